@@ -604,3 +604,22 @@ TEST(CompressorEngine, ClearRestartsTheRing) {
   EXPECT_EQ(e->rmsSum, 0.0f);
   for (int i = 0; i < 2 * 5512; ++i) ASSERT_EQ(e->buffer[i], 0.0f);
 }
+
+// The engine forms the attack and release steps as float numerator times the double
+// reciprocal of the integer length; for lengths below 2^26 this rounds to the same float
+// as the stated double division.
+TEST(CompressorEngine, ReciprocalStepsRoundLikeTheDivision) {
+  const int lengths[] = {1, 2, 3, 7, 10, 44, 100, 441, 880, 960, 4410, 8800, 9600, 12345, 53760, 1 << 20, (1 << 26) - 1};
+  const std::vector<float> nums = noise(200000, 77, 1.0f);
+  for (int a : lengths) {
+    const double inv = 1.0 / static_cast<double>(a);
+    for (float x : nums) {
+      const double num = static_cast<double>(x);
+      ASSERT_TRUE(same_bits(static_cast<float>(num / a), static_cast<float>(num * inv))) << x << " / " << a;
+    }
+    for (int k = 1; k < 4096; ++k) {  // small exact multiples and powers of two
+      const double num = static_cast<double>(static_cast<float>(k) * 0x1p-12f);
+      ASSERT_TRUE(same_bits(static_cast<float>(num / a), static_cast<float>(num * inv))) << k << " / " << a;
+    }
+  }
+}
