@@ -247,7 +247,7 @@ DspResult compressor_init(CompressorEngine* e, std::int32_t channels, std::int32
     return kDspNoMemory;
   }
   e->ringStart = e->ringWrite = p;
-  // The spec'd initial ring is `frames` floats; it is kept inside the buffer and
+  // The ring starts as `frames` floats (kept inside the buffer);
   // set-parameters makes it 512 before any processing.
   const std::int64_t initialRing = (frames > 0 && frames <= floats) ? frames : kCompressorRingFloats;
   e->ringEnd = p + initialRing;
