@@ -1,0 +1,76 @@
+#include "dsp/biquad.h"
+
+#include <algorithm>
+#include <cmath>
+
+DspResult biquad_init(Biquad* f, int sampleRate) {
+  if (f == nullptr) return kDspNoRecord;
+  f->sampleRate = sampleRate;
+  f->x2 = f->x1 = f->y2 = f->y1 = 0.0f;
+  f->a2 = f->a1 = f->a0 = 1.0f;
+  f->b2 = f->b1 = f->b0 = 1.0f;
+  return kDspOk;
+}
+
+DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q) {
+  if (f == nullptr) return kDspNoRecord;
+  f->type = type;
+  f->q = q;
+  // Single precision, in this order: (2 / sr) * f, capped at the Nyquist frequency.
+  const float w = std::min(2.0f / static_cast<float>(f->sampleRate) * static_cast<float>(frequency), 1.0f);
+  f->w = w;
+  f->enable = static_cast<float>(enable);
+
+  const float omega = static_cast<float>(static_cast<double>(w) * 3.141592653589793);
+  const double c = std::cos(static_cast<double>(omega));
+  const double s = std::sin(static_cast<double>(omega));
+  const double alpha = s / static_cast<double>(q + q);
+
+  switch (type) {
+    case kBiquadLowPass:
+      f->b0 = f->b2 = static_cast<float>((1.0 - c) * 0.5);
+      f->b1 = static_cast<float>(1.0 - c);
+      break;
+    case kBiquadHighPass:
+      f->b0 = f->b2 = static_cast<float>((1.0 + c) * 0.5);
+      f->b1 = static_cast<float>(-(1.0 + c));
+      break;
+    case kBiquadBandPass:
+      f->b0 = static_cast<float>(s * 0.5);
+      f->b1 = 0.0f;
+      f->b2 = static_cast<float>(s * -0.5);
+      break;
+    default:
+      return kDspOk;  // unknown type: the former coefficients stay in force
+  }
+  f->a0 = static_cast<float>(1.0 + alpha);
+  f->a1 = static_cast<float>(-2.0 * c);
+  f->a2 = static_cast<float>(1.0 - alpha);
+  return kDspOk;
+}
+
+DspResult biquad_process(Biquad* f, float* out, const float* in, std::int32_t n) {
+  if (f == nullptr) return kDspNoRecord;
+  if (n <= 0) return kDspOk;
+  if (out == nullptr || in == nullptr) return kDspNoBuffer;
+  const float inv = 1.0f / f->a0;
+  const float b0 = f->b0, b1 = f->b1, b2 = f->b2, a1 = f->a1, a2 = f->a2;
+  float x1 = f->x1, x2 = f->x2, y1 = f->y1, y2 = f->y2;
+  // The history lives in locals, so processing in place gives the same result.
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float x = in[i];
+    const float y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
+    out[i] = y;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+  }
+  f->x1 = x1;
+  f->x2 = x2;
+  f->y1 = y1;
+  f->y2 = y2;
+  return kDspOk;
+}
+
+DspResult biquad_check(const Biquad* f) { return f == nullptr ? kDspNoRecord : kDspOk; }
