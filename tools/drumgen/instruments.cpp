@@ -79,7 +79,7 @@ std::vector<double> kick(const KickP& p, const Variation& v) {
 
 const KickP kKicks[9] = {
     // len   f0   f1   sweep  body  click clickLp noise nTau  drive sq  hold bits lp     shell
-    {0.40, 165, 60, 0.022, 0.10, 0.55, 6000, 0.05, 0.010, 1.6, 0.0, 1, 0, 0, 0.10},   // Kick Drum 1: dry studio
+    {0.32, 165, 60, 0.020, 0.06, 0.55, 6000, 0.05, 0.010, 1.6, 0.0, 1, 0, 0, 0.10},   // Kick Drum 1: dry studio
     {0.50, 140, 53, 0.032, 0.16, 0.35, 3500, 0.03, 0.012, 1.2, 0.0, 1, 0, 0, 0.18},   // Kick Drum 2: rounder
     {1.30, 230, 46, 0.040, 0.55, 0.12, 3000, 0.00, 0.010, 1.1, 0.0, 1, 0, 0, 0.00},   // Optic: long electronic
     {0.70, 185, 50, 0.028, 0.26, 0.60, 2200, 0.04, 0.010, 3.0, 0.0, 1, 0, 0, 0.05},   // Hip: punchy, saturated
@@ -146,7 +146,7 @@ const SnareP kSnares[8] = {
     {0.32, 180, 330, 0.050, 0.90, 0.08, 0.60, 1200, 7000,  0.0, 0.0,  1.5, 1, 0, 0.00, 0}, // DJ: machine snare
     {0.26, 240, 420, 0.030, 0.50, 0.05, 0.85, 1100, 8000,  0.2, 0.0,  1.2, 1, 0, 0.00, 2}, // RnB: tight, clap-layered
     {0.60, 160, 280, 0.100, 0.80, 0.18, 0.80, 1000, 8000,  0.5, 0.0,  2.5, 1, 0, 0.35, 0}, // Macho: big, roomy
-    {0.32, 200, 350, 0.030, 0.08, 0.07, 1.00, 400,  3200,  0.0, 12.0, 0.0, 1, 0, 0.00, 0}, // BrushTap: soft swish
+    {0.32, 200, 350, 0.030, 0.15, 0.07, 1.00, 300,  1800,  0.0, 12.0, 0.0, 1, 0, 0.00, 0}, // BrushTap: soft swish
 };
 
 // ---------------------------------------------------------------------------
@@ -159,7 +159,8 @@ std::vector<double> sticks(const Variation& v) {
            c = Biquad::bandpass(4300 * v.pitch, 3);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double n = rng.bipolar() * std::exp(-t / 0.0015);
+        // Struck wood: an impulse with a little noise, so the variations stay close.
+        const double n = (i == 0 ? 1.0 : 0.0) + 0.02 * rng.bipolar() * std::exp(-t / 0.0015);
         out[i] = (6 * a(n) + 5 * b(n) + c(n)) * std::exp(-t / (0.025 * v.decay));
     }
     return out;
