@@ -137,7 +137,7 @@ double band_distance(const Sound& a, const Sound& b) {
 }
 
 TEST(DrumSounds, EverySampleIsLoudEnoughEndsQuietlyAndIsUnique) {
-    std::vector<std::pair<std::int32_t, std::int64_t>> fingerprints;
+    std::vector<std::pair<std::int32_t, std::uint64_t>> fingerprints;
     for (int i = 0; i < kDrumBankSampleCount; ++i) {
         const std::int16_t* d = nullptr;
         std::int32_t n = 0;
@@ -146,8 +146,8 @@ TEST(DrumSounds, EverySampleIsLoudEnoughEndsQuietlyAndIsUnique) {
         EXPECT_GT(peak(s), 0.3) << i;
         EXPECT_LE(peak(s), 0.9) << i;
         EXPECT_LT(std::abs(static_cast<int>(d[n - 1])), 64) << i;
-        std::int64_t sum = 0;
-        for (int k = 0; k < n; ++k) sum = sum * 31 + d[k];
+        std::uint64_t sum = 0;
+        for (int k = 0; k < n; ++k) sum = sum * 31u + static_cast<std::uint16_t>(d[k]);
         fingerprints.push_back({n, sum});
     }
     std::sort(fingerprints.begin(), fingerprints.end());
