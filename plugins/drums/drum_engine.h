@@ -92,6 +92,12 @@ enum DrumBus : std::int32_t {
     kDrumBusCount
 };
 
+// drum_engine_process writes only the channels whose pointer is set, so a host that
+// passes fewer buses (or a bus with one channel) gets sound on what it passed:
+// - a group whose bus is missing plays through Main;
+// - a bus with one channel gets its group's two sides summed (mono);
+// - Main is the sum of the group buses (a mono bus adds half to each side of Main);
+// - with no channel at all the result is -2 and nothing moves.
 struct DrumOutputs {
     float* channels[2 * kDrumBusCount];
 };

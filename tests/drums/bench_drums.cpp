@@ -25,6 +25,10 @@ void run(benchmark::State& state, bool voices) {
         benchmark::DoNotOptimize(b.data[0][0]);
         ++block;
     }
+    int sounding = 0;
+    for (const DrumSlot& slot : e.slots)
+        for (const DrumVoice& v : slot.voices) sounding += v.voiceId != 0 ? 1 : 0;
+    state.counters["voices"] = sounding;
     state.counters["realtime_x"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * frames / 48000.0, benchmark::Counter::kIsRate);
 }

@@ -80,6 +80,26 @@ TEST(DrumEngine, FadeSpansBlocksAndEndsAfter128Frames) {
     EXPECT_EQ(0, first.fadeLength);
 }
 
+TEST(DrumEngine, HitAtFrameZeroFadesThePreviousHitFromFrameZero) {
+    DrumEngine e;
+    make_engine(e);
+    const auto s = ramp(10000);
+    use_sample(e.slots[kSnareSlot], s);
+    drum_note(&e, 0, 144, -1, 0, 38, 127);
+    Buses b;
+    drum_engine_process(&e, &b.out, 0, 100);
+    const std::vector<std::int16_t> silent(10000, 0);
+    e.slots[kSnareSlot].samples[1] = silent.data();  // the second hit is silent: only the fade is heard
+    drum_note(&e, 0, 144, -1, 0, 38, 127);
+    drum_engine_process(&e, &b.out, 0, 200);
+    const Gains g = gains(127, 1.0f, 0.0f);
+    for (int i = 0; i < 200; ++i) {
+        const float x = static_cast<float>(s[static_cast<std::size_t>(100 + i)]);
+        const float expect = i < 128 ? x * g.left * (static_cast<float>(128 - i) / 128.0f) : 0.0f;
+        ASSERT_EQ(expect, b.left(kDrumBusSnare)[i]) << i;
+    }
+}
+
 TEST(DrumEngine, HitAtOrBeyondTheBlockEndStartsAtFrameZeroOfTheNextBlock) {
     for (int offset : {64, 65, 1000}) {
         DrumEngine e;

@@ -4,6 +4,8 @@
 //   drum_sample_index.h    byte offset and byte length of every sample
 //   drum_sample_store.cpp  the store linked into the module with .incbin
 // Usage: qx_drumgen OUTDIR [--dump DIR]   (--dump also writes each sample as .raw)
+// To listen to or measure a dumped sample:
+//   sox -t raw -r 44100 -e signed -b 16 -c 1 -L DIR/NNN_....raw out.wav; sox out.wav -n stat
 //
 // Deterministic: every sample has fixed seeds and is computed by one thread from start
 // to end, so the number of threads changes nothing in the output.
