@@ -457,7 +457,7 @@ inline bool newer(std::uint32_t stamp, std::uint32_t than) {
 
 std::uint32_t next_stamp(DrumPending* p) {
     const std::uint32_t s = p->stamp.load(std::memory_order_relaxed) + 1u;
-    p->stamp.store(s, std::memory_order_relaxed);
+    p->stamp.store(s, std::memory_order_release);
     return s;
 }
 
@@ -477,16 +477,15 @@ DspResult drum_pending_reset(DrumPending* p) {
     }
     p->writerDepth = 0;
     p->appliedStamp = 0;
-    std::atomic_thread_fence(std::memory_order_release);
+    p->seq.store(0, std::memory_order_release);
     return 0;
 }
 
 DspResult drum_pending_begin(DrumPending* p) {
     if (p == nullptr) return -1;
-    if (p->writerDepth++ == 0) {
-        p->seq.store(p->seq.load(std::memory_order_relaxed) + 1u, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-    }
+    // The stores of a group are release stores, so a reader that sees any of them also
+    // sees this odd sequence number and drops what it read.
+    if (p->writerDepth++ == 0) p->seq.store(p->seq.load(std::memory_order_relaxed) + 1u, std::memory_order_relaxed);
     return 0;
 }
 
@@ -500,8 +499,8 @@ DspResult drum_pending_end(DrumPending* p) {
 DspResult drum_pending_init(DrumPending* p, std::int32_t /*sampleRate*/, std::int32_t multiOut) {
     if (p == nullptr) return -1;
     drum_pending_begin(p);
-    p->initMultiOut.store(multiOut != 0 ? 1 : 0, std::memory_order_relaxed);
-    p->initStamp.store(next_stamp(p), std::memory_order_relaxed);
+    p->initMultiOut.store(multiOut != 0 ? 1 : 0, std::memory_order_release);
+    p->initStamp.store(next_stamp(p), std::memory_order_release);
     drum_pending_end(p);
     return 0;
 }
@@ -509,8 +508,8 @@ DspResult drum_pending_init(DrumPending* p, std::int32_t /*sampleRate*/, std::in
 DspResult drum_pending_off(DrumPending* p) {
     if (p == nullptr) return -1;
     drum_pending_begin(p);
-    p->enabledValue.store(0, std::memory_order_relaxed);
-    p->enabledStamp.store(next_stamp(p), std::memory_order_relaxed);
+    p->enabledValue.store(0, std::memory_order_release);
+    p->enabledStamp.store(next_stamp(p), std::memory_order_release);
     drum_pending_end(p);
     return 0;
 }
@@ -521,11 +520,11 @@ DspResult drum_pending_control(DrumPending* p, std::int32_t /*unused*/, std::int
     drum_pending_begin(p);
     const std::int32_t c = code - kDrumControlFirst;
     if (hold == 0 && c >= 0 && c < kDrumControlCodes) {
-        p->controlValue[c].store(value, std::memory_order_relaxed);
-        p->controlStamp[c].store(next_stamp(p), std::memory_order_relaxed);
+        p->controlValue[c].store(value, std::memory_order_release);
+        p->controlStamp[c].store(next_stamp(p), std::memory_order_release);
     }
-    p->enabledValue.store(1, std::memory_order_relaxed);
-    p->enabledStamp.store(next_stamp(p), std::memory_order_relaxed);
+    p->enabledValue.store(1, std::memory_order_release);
+    p->enabledStamp.store(next_stamp(p), std::memory_order_release);
     drum_pending_end(p);
     return 0;
 }
@@ -534,20 +533,21 @@ DspResult drum_pending_apply(DrumEngine* engine, DrumPending* p) {
     if (engine == nullptr || p == nullptr) return -1;
     const std::uint32_t s1 = p->seq.load(std::memory_order_acquire);
     if ((s1 & 1u) != 0) return 0;  // the UI thread is writing: take it next block
-    const std::uint32_t top = p->stamp.load(std::memory_order_relaxed);
+    const std::uint32_t top = p->stamp.load(std::memory_order_acquire);
     if (top == p->appliedStamp) return 0;
 
-    const std::uint32_t initStamp = p->initStamp.load(std::memory_order_relaxed);
-    const std::int32_t initMultiOut = p->initMultiOut.load(std::memory_order_relaxed);
-    const std::uint32_t enabledStamp = p->enabledStamp.load(std::memory_order_relaxed);
-    const std::int32_t enabledValue = p->enabledValue.load(std::memory_order_relaxed);
+    const std::uint32_t initStamp = p->initStamp.load(std::memory_order_acquire);
+    const std::int32_t initMultiOut = p->initMultiOut.load(std::memory_order_acquire);
+    const std::uint32_t enabledStamp = p->enabledStamp.load(std::memory_order_acquire);
+    const std::int32_t enabledValue = p->enabledValue.load(std::memory_order_acquire);
     std::uint32_t controlStamp[kDrumControlCodes];
     std::int32_t controlValue[kDrumControlCodes];
     for (std::int32_t c = 0; c < kDrumControlCodes; ++c) {
-        controlStamp[c] = p->controlStamp[c].load(std::memory_order_relaxed);
-        controlValue[c] = p->controlValue[c].load(std::memory_order_relaxed);
+        controlStamp[c] = p->controlStamp[c].load(std::memory_order_acquire);
+        controlValue[c] = p->controlValue[c].load(std::memory_order_acquire);
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // The loads above are acquire loads: this one cannot move before them, and any value
+    // they took from a newer group brings that group's odd sequence number with it.
     if (p->seq.load(std::memory_order_relaxed) != s1) return 0;  // changed while read: next block
 
     const std::uint32_t applied = p->appliedStamp;

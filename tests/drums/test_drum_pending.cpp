@@ -132,25 +132,24 @@ TEST(DrumPending, ConcurrentKitChangesAreSeenWhole) {
     });
     Buses b;
     long checks = 0;
-    while (!done.load() || checks < 10) {
+    bool whole = true;
+    while ((!done.load() || checks < 10) && whole) {
         drum_pending_apply(&e, &q.p);
         drum_note(&e, 0, 144, -1, 0, 36, 100);
         drum_engine_process(&e, &b.out, 0, 32);
         const std::int32_t kick = e.slots[0].choice;
-        ASSERT_TRUE(kick == 0 || kick == 1 || kick == 5) << kick;
-        if (kick != 0) {
+        if (kick == 1 || kick == 5) {
             const std::int32_t* kit = drum_kit_choices(kick == 1 ? 1 : 4);
-            ASSERT_EQ(kit[1], e.slots[1].choice);
-            ASSERT_EQ(kit[2], e.slots[2].choice);
-            ASSERT_EQ(kit[3], e.slots[3].choice);
-            ASSERT_EQ(kit[4], e.slots[24].choice);
-            ASSERT_EQ(kit[5], e.slots[11].choice);
-            ASSERT_EQ(kit[6], e.slots[19].choice);
-            ASSERT_EQ(kit[7], e.slots[17].choice);
+            whole = kit[1] == e.slots[1].choice && kit[2] == e.slots[2].choice && kit[3] == e.slots[3].choice &&
+                    kit[4] == e.slots[24].choice && kit[5] == e.slots[11].choice &&
+                    kit[6] == e.slots[19].choice && kit[7] == e.slots[17].choice;
+        } else {
+            whole = kick == 0;  // still the kit the engine started with
         }
         ++checks;
     }
     ui.join();
+    EXPECT_TRUE(whole) << "the audio thread saw part of a kit after " << checks << " blocks";
     drum_pending_apply(&e, &q.p);
     EXPECT_EQ(5, e.slots[0].choice);  // the last kit posted was Room
 }
