@@ -245,12 +245,13 @@ TEST(DrumSounds, EveryChoiceOfAGroupSoundsDifferent) {
     struct Group {
         std::int32_t id, choices;
     };
-    const Group groups[] = {{10, 9}, {20, 8}, {32, 4}, {40, 5}, {42, 5}, {50, 4}, {60, 6}, {62, 6}};
+    const Group groups[] = {{10, 9}, {20, 8}, {30, 4}, {31, 4}, {32, 4}, {33, 4}, {34, 4}, {40, 5}, {41, 5}, {42, 5},
+                            {43, 5}, {44, 5}, {50, 4}, {51, 4}, {60, 6}, {61, 6}, {62, 6}};
     for (const Group& g : groups) {
         for (int a = 0; a < g.choices; ++a) {
             for (int b = a + 1; b < g.choices; ++b) {
-                const Sound sa = sample_of(g.id, a, g.id == 50 && a > 0 ? 1 : 0);
-                const Sound sb = sample_of(g.id, b, g.id == 50 && b > 0 ? 1 : 0);
+                const Sound sa = sample_of(g.id, a, g.id >= 50 && g.id <= 51 && a > 0 ? 1 : 0);
+                const Sound sb = sample_of(g.id, b, g.id >= 50 && g.id <= 51 && b > 0 ? 1 : 0);
                 const double d = band_distance(sa, sb);
                 const double lengthRatio = static_cast<double>(std::max(sa.length, sb.length)) / std::min(sa.length, sb.length);
                 const double ringRatio = std::max(ring_time(sa), ring_time(sb)) / std::min(ring_time(sa), ring_time(sb));
