@@ -207,6 +207,16 @@ std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* v
 // 0..1 (and NaN) are held to that range first.
 std::int32_t drum_velocity_from_float(float velocity);
 
+// The engine calls of a kit change: drum_control for the codes 151 to 158, in this order,
+// with the choices of kit `kit` (any other index acts as kit 0). `_apply` acts on the
+// engine (audio thread); `_post` posts the same calls as one group (UI thread).
+DspResult drum_kit_apply(DrumEngine* engine, std::int32_t kit);
+DspResult drum_kit_post(DrumPending* pending, std::int32_t kit);
+// The engine call of a group value (tags 102 to 107): drum_control with the tag's code and
+// drum_group_choice(tag, value). Other tags: nothing.
+DspResult drum_group_apply(DrumEngine* engine, std::int32_t tag, double value);
+DspResult drum_group_post(DrumPending* pending, std::int32_t tag, double value);
+
 // Display names of the choices of tags 101 to 107, or nullptr when the index names none.
 const char* drum_choice_name(std::int32_t tag, std::int32_t index);
 // The name that a normalised value of tag 101 to 107 selects (same index as the processor's).

@@ -112,3 +112,34 @@ const char* drum_value_name(std::int32_t tag, double value) {
     if (tag == 101) return drum_choice_name(tag, drum_kit_index(value));
     return drum_choice_name(tag, drum_group_choice(tag, value));
 }
+
+DspResult drum_kit_apply(DrumEngine* engine, std::int32_t kit) {
+    if (engine == nullptr) return -1;
+    const std::int32_t* choices = drum_kit_choices(kit);
+    for (std::int32_t c = 0; c < kDrumControlCodes; ++c) drum_control(engine, 0, 0, kDrumControlFirst + c, choices[c]);
+    return 0;
+}
+
+DspResult drum_kit_post(DrumPending* pending, std::int32_t kit) {
+    if (pending == nullptr) return -1;
+    const std::int32_t* choices = drum_kit_choices(kit);
+    drum_pending_begin(pending);
+    for (std::int32_t c = 0; c < kDrumControlCodes; ++c)
+        drum_pending_control(pending, 0, 0, kDrumControlFirst + c, choices[c]);
+    drum_pending_end(pending);
+    return 0;
+}
+
+DspResult drum_group_apply(DrumEngine* engine, std::int32_t tag, double value) {
+    if (engine == nullptr) return -1;
+    const std::int32_t code = drum_group_code(tag);
+    if (code != 0) drum_control(engine, 0, 0, code, drum_group_choice(tag, value));
+    return 0;
+}
+
+DspResult drum_group_post(DrumPending* pending, std::int32_t tag, double value) {
+    if (pending == nullptr) return -1;
+    const std::int32_t code = drum_group_code(tag);
+    if (code != 0) drum_pending_control(pending, 0, 0, code, drum_group_choice(tag, value));
+    return 0;
+}

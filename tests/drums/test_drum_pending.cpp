@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "tests/drums/drum_test_util.h"
@@ -117,6 +118,48 @@ TEST(DrumPending, AGroupBeingWrittenWaitsForTheNextBlock) {
     EXPECT_EQ(-1, drum_pending_apply(nullptr, &q.p));
     EXPECT_EQ(-1, drum_pending_apply(&e, nullptr));
     EXPECT_EQ(-1, drum_pending_control(nullptr, 0, 0, 151, 1));
+}
+
+TEST(DrumPending, KitAndGroupHelpersActAlikeOnEngineAndHandOver) {
+    // setActive then setState, as the processor makes them: initialisation, the kit,
+    // then stored group values that differ from the kit's.
+    const double stored[6] = {0.99, 0.5, 1.0, 0.34, 0.2, 0.75};
+    DrumEngine direct, handed;
+    std::memset(&direct, 0, sizeof direct);
+    std::memset(&handed, 0, sizeof handed);
+    drum_engine_init(&direct, 48000, 1);
+    drum_kit_apply(&direct, 2);
+    for (int g = 0; g < 6; ++g) drum_group_apply(&direct, 102 + g, stored[g]);
+    Pending q;
+    drum_pending_begin(&q.p);
+    drum_pending_init(&q.p, 48000, 1);
+    drum_kit_post(&q.p, 2);
+    for (int g = 0; g < 6; ++g) drum_group_post(&q.p, 102 + g, stored[g]);
+    drum_pending_end(&q.p);
+    drum_pending_apply(&handed, &q.p);
+    EXPECT_EQ(direct.multiOut, handed.multiOut);
+    EXPECT_EQ(direct.enabled, handed.enabled);
+    for (int i = 0; i < kDrumSlotCount; ++i) {
+        const DrumSlot& a = direct.slots[i];
+        const DrumSlot& b = handed.slots[i];
+        EXPECT_EQ(a.instrumentId, b.instrumentId) << i;
+        EXPECT_EQ(a.choice, b.choice) << i;
+        EXPECT_EQ(a.gain, b.gain) << i;
+        EXPECT_EQ(a.pan, b.pan) << i;
+        EXPECT_EQ(a.sampleCount, b.sampleCount) << i;
+        EXPECT_EQ(a.layers, b.layers) << i;
+        EXPECT_EQ(a.variations, b.variations) << i;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(a.samples[k], b.samples[k]) << i;
+    }
+    EXPECT_EQ(8, handed.slots[0].choice);   // trunc(8 * 0.99 + 0.1)
+    EXPECT_EQ(5, handed.slots[2].choice);   // kick 2 from the kit Brush
+    EXPECT_EQ(3, handed.slots[1].choice);   // trunc(7 * 0.5 + 0.1)
+    EXPECT_EQ(3, handed.slots[20].choice);  // toms 1.0
+    EXPECT_EQ(3, handed.slots[7].choice);   // hi-hats trunc(4 * 0.75 + 0.1)
+    EXPECT_EQ(1, handed.enabled);
+    EXPECT_EQ(-1, drum_kit_apply(nullptr, 0));
+    EXPECT_EQ(-1, drum_kit_post(nullptr, 0));
+    EXPECT_EQ(0, drum_group_apply(&direct, 101, 0.5));  // not a group: nothing
 }
 
 // The UI thread switches kits back and forth while the audio thread applies and plays:
