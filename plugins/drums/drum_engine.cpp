@@ -112,7 +112,7 @@ void render_voice(DrumVoice& v, const DrumSlot& slot, float* left, float* right,
         std::int32_t n = frames - i;
         const std::int32_t toStop = v.stop - v.pos;
         if (toStop < n) n = toStop > 0 ? toStop : 0;
-        play_run<kOut>(v.sample + v.pos, left + i, right + i, n, gl, gr);
+        if constexpr (kOut != Out::None) play_run<kOut>(v.sample + v.pos, left + i, right + i, n, gl, gr);
         i += n;
         v.pos += n;
         if (v.pos < v.stop) return;  // the block ended first
