@@ -9,8 +9,14 @@
 #include <atomic>
 #include <cstdint>
 
-// 0 done, -1 missing record, -2 missing buffer, -3 missing buffer record.
+// 0 done, -1 missing record, -2 missing buffer, -3 missing buffer record. The suite's
+// module library declares the same type; until it is part of the tree the engine
+// declares it itself (an identical alias).
+#if __has_include("dsp/dsp_result.h")
+#include "dsp/dsp_result.h"
+#else
 using DspResult = std::int32_t;
+#endif
 
 // ---------------------------------------------------------------------------
 // Sample sets (module data, constant)
