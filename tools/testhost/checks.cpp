@@ -860,8 +860,13 @@ void ClassChecks::textRoundTrip (Check& c)
 	auto* ctrl = in->controller ();
 	Rng rng (R.opt.seed + 7);
 	int parsed = 0, unparsed = 0;
+	int outputs = 0;
 	for (auto& p : parameters (ctrl))
 	{
+		// Program selectors follow their program list; read-only (output) parameters are
+		// only ever shown, never typed in: both get the display check only.
+		const bool shownOnly = !settable (p);
+		outputs += shownOnly;
 		std::vector<ParamValue> vals = {p.defaultNormalizedValue, 0.0, 1.0, 0.5};
 		for (int k = 0; k < 5; ++k)
 			vals.push_back (rng.uniform ());
@@ -870,7 +875,7 @@ void ClassChecks::textRoundTrip (Check& c)
 		{
 			bool ok = false;
 			const std::string text = paramText (ctrl, p.id, v, &ok);
-			if (!c.expect (ok, tag + fmt (": no text for %g", v)))
+			if (!c.expect (ok, tag + fmt (": no text for %g", v)) || shownOnly)
 				continue;
 			// Plain and normalized conversions must be inverse (within a step for stepped values).
 			const ParamValue plain = ctrl->normalizedParamToPlain (p.id, v);
@@ -899,7 +904,7 @@ void ClassChecks::textRoundTrip (Check& c)
 			          tag + fmt (": %g → \"%s\" → %g → \"%s\"", v, text.c_str (), parsedValue, again.c_str ()));
 		}
 	}
-	c.note (fmt ("%d texts parsed back, %d texts the plug-in does not parse", parsed, unparsed));
+	c.note (fmt ("%d texts parsed back, %d texts the plug-in does not parse; %d read-only or program parameters shown only", parsed, unparsed, outputs));
 }
 
 void ClassChecks::unknownParameters (Check& c)
@@ -1654,8 +1659,14 @@ void ClassChecks::stateRoundTrip (Check& c)
 		return;
 	bool ok = false;
 	const int32 frames = 44100;
+	// Two renders before any change: if they differ, the plug-in keeps signal history across
+	// activations, and the comparison after restoring can only be as close as these two.
+	const auto a0 = renderNoise (*in, 44100, 256, frames, R.opt.seed + 29, &ok);
 	const auto a1 = renderNoise (*in, 44100, 256, frames, R.opt.seed + 29, &ok);
 	c.expect (ok, "render before randomising failed");
+	double history = 0;
+	for (size_t i = a0.size () / 2; i < a0.size () && i < a1.size (); ++i)
+		history = std::max (history, static_cast<double> (std::fabs (a0[i] - a1[i])));
 	Rng rng (R.opt.seed + 31);
 	{
 		Session s (*in);
@@ -1693,7 +1704,8 @@ void ClassChecks::stateRoundTrip (Check& c)
 	double maxDiff = 0;
 	for (size_t i = a1.size () / 2; i < a1.size (); ++i)
 		maxDiff = std::max (maxDiff, static_cast<double> (std::fabs (a1[i] - a2[i])));
-	c.expect (maxDiff <= 1e-5, fmt ("audio after restoring the state differs from before (by %g in the second half)", maxDiff));
+	const double allowed = std::max (1e-5, 4 * history);
+	c.expect (maxDiff <= allowed, fmt ("audio after restoring the state differs from before (by %g in the second half; repeat renders differ by %g)", maxDiff, history));
 	c.note (fmt ("audio after restore first differs at sample %zu, then settles", firstDiff));
 }
 
