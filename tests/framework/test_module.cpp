@@ -142,6 +142,52 @@ TEST (FixtureModule, LoadsThroughALinkAndKeepsItsOwnFactory)
 	EXPECT_EQ (dlclose (lib), 0);
 	fs::remove (link);
 }
+
+// Two copies of the module in one process (two bundles): each has its own factory, its
+// own module handle and its own lifetime.
+TEST (FixtureModule, TwoLoadedModulesKeepTheirOwnFactories)
+{
+	const fs::path dir = fs::temp_directory_path () / ("qx_two_modules_" + std::to_string (getpid ()));
+	fs::remove_all (dir);
+	fs::create_directories (dir);
+	const fs::path copy = dir / "QXFixtureCopy.so";
+	fs::copy_file (QX_FIXTURE_MODULE, copy);
+
+	void* a = dlopen (QX_FIXTURE_MODULE, RTLD_NOW | RTLD_LOCAL);
+	void* b = dlopen (copy.c_str (), RTLD_NOW | RTLD_LOCAL);
+	ASSERT_TRUE (a && b);
+	ASSERT_NE (a, b);
+	using GetFactory = Steinberg::IPluginFactory* (*) ();
+	auto getA = reinterpret_cast<GetFactory> (dlsym (a, "GetPluginFactory"));
+	auto getB = reinterpret_cast<GetFactory> (dlsym (b, "GetPluginFactory"));
+	ASSERT_TRUE (getA && getB);
+	ASSERT_NE (reinterpret_cast<void*> (getA), reinterpret_cast<void*> (getB));
+	auto entryA = reinterpret_cast<bool (*) (void*)> (dlsym (a, "ModuleEntry"));
+	auto entryB = reinterpret_cast<bool (*) (void*)> (dlsym (b, "ModuleEntry"));
+	auto exitA = reinterpret_cast<bool (*) ()> (dlsym (a, "ModuleExit"));
+	auto exitB = reinterpret_cast<bool (*) ()> (dlsym (b, "ModuleExit"));
+	ASSERT_TRUE (entryA (a));
+	ASSERT_TRUE (entryB (b));
+
+	Steinberg::IPluginFactory* fa = getA ();
+	Steinberg::IPluginFactory* fb = getB ();
+	ASSERT_TRUE (fa && fb);
+	EXPECT_NE (fa, fb);
+	// Releasing one module's factory leaves the other's in place.
+	EXPECT_EQ (fa->release (), 0u);
+	EXPECT_EQ (getB (), fb);
+	EXPECT_EQ (fb->release (), 1u);
+	EXPECT_EQ (fb->countClasses (), 2);
+	EXPECT_EQ (fb->release (), 0u);
+
+	// Each module counts its own entries: one exit each, then a second one is refused.
+	EXPECT_TRUE (exitA ());
+	EXPECT_TRUE (exitB ());
+	EXPECT_FALSE (exitA ());
+	EXPECT_EQ (dlclose (b), 0);
+	EXPECT_EQ (dlclose (a), 0);
+	fs::remove_all (dir);
+}
 #endif
 
 } // namespace
