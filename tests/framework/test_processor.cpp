@@ -44,6 +44,14 @@ public:
 		lastChannels = channels;
 	}
 	double meter_value (std::size_t i) { return i == 0 ? 0.125 : 0.875; }
+	int extraOutputCalls = 0;
+	int blockDoneCalls = 0;
+	void send_extra_outputs (IParameterChanges* out)
+	{
+		++extraOutputCalls;
+		qx::send_output_value (out, 101, 0.5); // as the four-band clipper writes its limits
+	}
+	void on_block_done (ProcessData&) { ++blockDoneCalls; }
 };
 
 // The same table in the field-by-field form.
@@ -257,6 +265,7 @@ TEST (Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk)
 		EXPECT_TRUE (p->isSwitchOn (0));
 		EXPECT_EQ (p->processCalls, 0); // no audio reached the engine
 		EXPECT_EQ (p->setParamsCalls, earlyReturn ? 0 : 1);
+		EXPECT_EQ (p->blockDoneCalls, earlyReturn ? 0 : 1);
 		EXPECT_EQ (b.outChanges.queues.empty (), earlyReturn); // meters only past the early return
 		EXPECT_EQ (b.outL[0], 7.0f);
 	}
@@ -306,9 +315,12 @@ TEST (Processor, MetersGoToTheOutputListAtOffsetZero)
 	IPtr<WideProcessor> p = makeInitialised<WideProcessor> ();
 	Block b;
 	ASSERT_EQ (p->process (b.data), kResultOk);
-	ASSERT_EQ (b.outChanges.queues.size (), 2u);
+	ASSERT_EQ (b.outChanges.queues.size (), 3u);
 	EXPECT_EQ (b.outChanges.queues[0].id, 403u);
 	EXPECT_EQ (b.outChanges.queues[1].id, 404u);
+	EXPECT_EQ (b.outChanges.queues[2].id, 101u); // the plug-in's own outputs come after the meters
+	EXPECT_EQ (p->extraOutputCalls, 1);
+	EXPECT_EQ (p->blockDoneCalls, 1);
 	ASSERT_EQ (b.outChanges.queues[0].points.size (), 1u);
 	EXPECT_EQ (b.outChanges.queues[0].points[0].offset, 0);
 	EXPECT_EQ (b.outChanges.queues[0].points[0].value, 0.125);
@@ -317,6 +329,8 @@ TEST (Processor, MetersGoToTheOutputListAtOffsetZero)
 	// No output list: nothing sent, nothing breaks. A list that gives no queue: skipped.
 	b.data.outputParameterChanges = nullptr;
 	EXPECT_EQ (p->process (b.data), kResultOk);
+	EXPECT_EQ (p->extraOutputCalls, 1);
+	EXPECT_EQ (p->blockDoneCalls, 2);
 	Block b2;
 	b2.outChanges.refuseNewQueues = true;
 	EXPECT_EQ (p->process (b2.data), kResultOk);
