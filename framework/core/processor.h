@@ -164,6 +164,7 @@ public:
 	static constexpr auto kStateOrder = detail::stateOrder<Desc> ();
 	static constexpr auto kSwitchIds = detail::switches<Desc> ();
 	static constexpr auto kMeterIds = detail::meters<Desc> ();
+	static constexpr int32 kMaxPieceChannels = 32;
 
 	static_assert (kParamCount <= kSlotCount, "every parameter needs a value slot");
 	static_assert (Desc::kInitial.size () == kSlotCount, "one initial value per slot");
@@ -240,8 +241,30 @@ public:
 		// A host that ignored the bus rule may pass fewer output than input channels:
 		// the engine never gets more channels than both sides have.
 		const int32 channels = std::min (in.numChannels, out.numChannels);
-		if (channels > 0 && channels_present (in, channels) && channels_present (out, channels))
+		if (channels <= 0 || !channels_present (in, channels) || !channels_present (out, channels))
+			return;
+		const int32 limit = blockLimit ();
+		if (data.numSamples <= limit)
+		{
 			self ().engine_process (out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+			return;
+		}
+		// Engines size their work buffers for the announced maximum block. A host that
+		// passes a longer block gets it processed in pieces of that size.
+		if (limit <= 0 || channels > kMaxPieceChannels)
+			return;
+		float* inPiece[kMaxPieceChannels];
+		float* outPiece[kMaxPieceChannels];
+		for (int32 start = 0; start < data.numSamples; start += limit)
+		{
+			const int32 n = std::min (limit, data.numSamples - start);
+			for (int32 c = 0; c < channels; ++c)
+			{
+				inPiece[c] = in.channelBuffers32[c] + start;
+				outPiece[c] = out.channelBuffers32[c] + start;
+			}
+			self ().engine_process (outPiece, inPiece, n, channels);
+		}
 	}
 
 	// 5. One point per meter, when the host gives an output list.

@@ -374,6 +374,26 @@ TEST (Processor, EngineNeverGetsMoreChannelsThanBothSidesHave)
 	EXPECT_EQ (p->lastChannels, 1);
 }
 
+TEST (Processor, BlockLongerThanAnnouncedIsProcessedInPieces)
+{
+	auto p = makeInitialised<FixtureProcessor> ();
+	ProcessSetup s {kRealtime, kSample32, 3, 48000.0};
+	ASSERT_EQ (p->setupProcessing (s), kResultOk);
+	ASSERT_EQ (p->setActive (true), kResultOk);
+	s.maxSamplesPerBlock = 2; // a host changing the setup while active: the engine still has 3
+	p->setupProcessing (s);
+	Block b; // 8 frames
+	b.inChanges.add (qx::fixture::kParamGain, {0.25});
+	ASSERT_EQ (p->process (b.data), kResultOk);
+	EXPECT_EQ (p->engineRecord ().blocks, 3); // 3 + 3 + 2
+	for (int32 i = 0; i < Block::kFrames; ++i)
+	{
+		EXPECT_EQ (b.outL[i], b.inL[i] * 0.5f) << i;
+		EXPECT_EQ (b.outR[i], b.inR[i] * 0.5f) << i;
+	}
+	p->setActive (false);
+}
+
 TEST (Processor, SetupProcessingKeepsUsableSetups)
 {
 	auto p = makeInitialised<FixtureProcessor> ();
