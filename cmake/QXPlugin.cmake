@@ -36,14 +36,17 @@ function(qx_add_plugin)
     LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/x86_64-linux
     LINK_DEPENDS ${QX_PLUGIN_VERSION_SCRIPT})
   # Pull the entry points out of the static framework even though nothing in the module
-  # calls them, export those and nothing else, and refuse unresolved symbols.
+  # calls them, export those and nothing else, and refuse unresolved symbols. -Bsymbolic:
+  # the module's own calls of its exported functions (the VST2 entry asks GetPluginFactory)
+  # stay inside the module even when the host loaded another module globally first.
   set(keep "")
   foreach(sym ${QX_PLUGIN_EXPORTS})
     list(APPEND keep "LINKER:--undefined=${sym}")
   endforeach()
   target_link_options(${name} PRIVATE ${keep}
     "LINKER:--version-script=${QX_PLUGIN_VERSION_SCRIPT}"
-    "LINKER:--no-undefined")
+    "LINKER:--no-undefined"
+    "LINKER:-Bsymbolic")
 
   # Resources, copied when they change.
   set(copied "")

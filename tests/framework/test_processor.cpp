@@ -573,6 +573,55 @@ TEST (State, GarbageValuesAreRefusedLikeFailedReads)
 	}
 }
 
+// Random bytes of every length up to a full stream and beyond: never a crash, and the
+// values afterwards are always ones the processor could hold.
+TEST (State, RandomStreamsLeaveUsableValues)
+{
+	uint32 seed = 12345;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return seed >> 8;
+	};
+	for (int round = 0; round < 3000; ++round)
+	{
+		std::vector<char> bytes (next () % 30);
+		for (char& c : bytes)
+			c = char (next () & 0xFF);
+		// Every fourth stream carries plausible floats, so that some are accepted.
+		if (round % 4 == 0)
+			for (size_t at = 8; at + 4 <= bytes.size (); at += 4)
+			{
+				auto f = leFloat (float (next () % 1000) / 999.0f);
+				std::copy (f.begin (), f.end (), bytes.begin () + long (at));
+			}
+		IPtr<WideProcessor> all = makeInitialised<WideProcessor> ();
+		auto field = makeInitialised<WideFieldProcessor> ();
+		ByteStream s1 (bytes), s2 (bytes);
+		const tresult r1 = all->setState (&s1);
+		const tresult r2 = field->setState (&s2);
+		EXPECT_EQ (r1, r2);
+		if (bytes.size () < 24)
+		{
+			EXPECT_EQ (r1, kResultFalse); // shorter than a full stream
+		}
+		for (std::size_t slot = 0; slot < 4; ++slot)
+		{
+			for (double v : {all->value (slot), field->value (slot)})
+			{
+				ASSERT_TRUE (std::isfinite (v));
+				if (slot < 2)
+				{
+					ASSERT_TRUE (v >= 0.0 && v <= 1.0);
+				}
+			}
+		}
+		if (r1 != kResultOk)
+		{
+			EXPECT_EQ (all->value (0), 0.25); // all or nothing: nothing
+		}
+	}
+}
+
 TEST (State, ControllerFollowsProcessorState)
 {
 	auto p = makeInitialised<FixtureProcessor> ();
