@@ -71,6 +71,8 @@ enum class Level
 	Robustness
 };
 
+void isolated (Check& c, const std::function<void (Check&)>& body);
+
 struct Runner
 {
 	CheckOptions opt;
@@ -84,7 +86,12 @@ struct Runner
 			return;
 		Check c;
 		const auto t0 = std::chrono::steady_clock::now ();
-		body (c);
+		// Each check runs in a child process (unless told otherwise): a crash, an abort or an
+		// exception escaping the plug-in fails that check, and the others still run.
+		if (opt.isolate)
+			isolated (c, body);
+		else
+			body (c);
 		const double secs = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
 		std::string timing = opt.verbose ? fmt (" (%.2f s)", secs) : "";
 		if (!c.failures.empty () && level == Level::Robustness && opt.contractOnly)
@@ -136,6 +143,7 @@ void isolated (Check& c, const std::function<void (Check&)>& body)
 		close (fds[0]);
 		Check child;
 		body (child);
+		std::fflush (stdout);
 		std::string msg;
 		for (auto& f : child.failures)
 			msg += "F" + f + '\n';
@@ -758,7 +766,8 @@ void ClassChecks::parameterScan (Check& c)
 		c.expect (!title.empty (), fmt ("parameter %u has no title", p.id));
 		c.expect (p.defaultNormalizedValue >= 0.0 && p.defaultNormalizedValue <= 1.0, tag + fmt (": default %g outside [0,1]", p.defaultNormalizedValue));
 		c.expect (p.unitId >= kNoParentUnitId, tag + ": unit ID below -1");
-		if (unitInfo)
+		// The root unit exists whether or not IUnitInfo lists it.
+		if (unitInfo && p.unitId != kRootUnitId)
 			c.expect (units.count (p.unitId) > 0, tag + fmt (": unit %d does not exist", p.unitId));
 		else
 			c.expect (p.unitId == kRootUnitId, tag + fmt (": unit %d without IUnitInfo", p.unitId));
@@ -1798,7 +1807,7 @@ void ClassChecks::bypassPersistence (Check& c)
 
 void ClassChecks::badStateStreams (Check& c)
 {
-	isolated (c, [this] (Check& c) {
+	{
 		auto in = make (c);
 		if (!in)
 			return;
@@ -1848,12 +1857,12 @@ void ClassChecks::badStateStreams (Check& c)
 		getComponentState (comp, back);
 		c.expect (back == good, "the valid state did not restore after bad ones");
 		c.note (fmt ("%zu truncated or garbage streams, %d refused", bad.size (), refused));
-	});
+	}
 }
 
 void ClassChecks::nullStreams (Check& c)
 {
-	isolated (c, [this] (Check& c) {
+	{
 		auto in = make (c);
 		if (!in)
 			return;
@@ -1868,12 +1877,12 @@ void ClassChecks::nullStreams (Check& c)
 			c.expect (ctrl->getState (nullptr) != kResultOk, "controller getState(nullptr) answered kResultOk");
 		}
 		c.expect (in->processor ()->setBusArrangements (nullptr, 1, nullptr, 1) != kResultTrue, "setBusArrangements(nullptr, 1, nullptr, 1) answered kResultTrue");
-	});
+	}
 }
 
 void ClassChecks::nullPointers (Check& c)
 {
-	isolated (c, [this] (Check& c) {
+	{
 		auto in = make (c);
 		if (!in)
 			return;
@@ -1898,7 +1907,7 @@ void ClassChecks::nullPointers (Check& c)
 		d.numInputs = d.numOutputs = 0;
 		d.inputs = d.outputs = nullptr;
 		c.expect (in->processor ()->process (d) == kResultOk, "process with no buses and 256 samples failed");
-	});
+	}
 }
 
 //------------------------------------------------------------------------------------------
@@ -2041,6 +2050,8 @@ int runCheckMode (int argc, char** argv)
 			o.seed = std::strtoull (argv[++i], nullptr, 10);
 		else if (a == "--only" && i + 1 < argc)
 			o.only = argv[++i];
+		else if (a == "--no-fork")
+			o.isolate = false;
 		else if (a == "--contract-only")
 			o.contractOnly = true;
 		else if (a == "-v" || a == "--verbose")
@@ -2055,7 +2066,7 @@ int runCheckMode (int argc, char** argv)
 	}
 	if (bundle.empty ())
 	{
-		std::fprintf (stderr, "usage: qx_testhost check <bundle.vst3|module.so> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [-v]\n");
+		std::fprintf (stderr, "usage: qx_testhost check <bundle.vst3|module.so> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--no-fork] [-v]\n");
 		return 2;
 	}
 	const CheckSummary s = runChecks (bundle, o);

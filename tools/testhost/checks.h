@@ -17,6 +17,8 @@ struct CheckOptions
 	// documentation asks for without the validators enforcing it) report as warnings
 	// instead of failures. For third-party modules; the project's own modules get them all.
 	bool contractOnly = false;
+	// Run each check in a child process so that a crash fails one check, not the run.
+	bool isolate = true;
 };
 
 struct CheckSummary
