@@ -1225,9 +1225,10 @@ void ClassChecks::silenceTruth (Check& c)
 	const int32 blocks = iterations (20 * 44100 / block, 20);
 	int flagged = 0;
 	onAudioThread ([&] {
-		for (int32 k = 0; k < blocks; ++k)
+		// Silence first (where flags are expected), then noise (where a flag would hide audio).
+		for (int32 k = 0; k < blocks + 32; ++k)
 		{
-			s.fillInputs (Session::Signal::Silence, block, rng);
+			s.fillInputs (k < blocks ? Session::Signal::Silence : Session::Signal::Noise, block, rng);
 			c.expect (s.process (block) == kResultOk, "process failed");
 			for (int32 b = 0; b < s.out.busCount (); ++b)
 				for (int32 ch = 0; ch < s.out.channels (b) && ch < 64; ++ch)
