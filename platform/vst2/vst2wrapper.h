@@ -1,12 +1,9 @@
 #pragma once
 // VST2 entry: a wrapper that presents a module's VST3 processor and controller
-// to a VST2 host through the AEffect ABI.
+// to a VST2 host through the AEffect ABI (declared in aeffect.h).
 #include <cstdint>
+#include "platform/vst2/aeffect.h"
 #include "pluginterfaces/base/ipluginbase.h"
-
-struct AEffect;
-using audioMasterCallback = intptr_t (*)(AEffect* effect, int32_t opcode, int32_t index,
-                                         intptr_t value, void* ptr, float opt);
 
 namespace Steinberg {
 namespace Vst {
@@ -14,7 +11,11 @@ class Vst2Wrapper
 {
 public:
 	// Builds a VST2 effect around the processor class `vst3ComponentID` of `factory`.
-	// Returns null when the host or the factory cannot serve one.
+	// Returns null when the host or the factory cannot serve one: no audioMaster, a host
+	// that answers audioMasterVersion with 0, an unknown class, or a component that does not
+	// initialise. The caller keeps its reference to `factory`; the wrapper takes its own
+	// references to the objects it creates and releases them on effClose, which also frees
+	// the returned AEffect.
 	static AEffect* create (IPluginFactory* factory, const TUID vst3ComponentID, int32_t vst2ID,
 	                        audioMasterCallback audioMaster);
 };

@@ -1,0 +1,66 @@
+#pragma once
+// A small VST3 processor/controller pair that records what a host hands it, used to
+// see exactly what the VST2 wrapper delivers: parameter changes, note events, buffers,
+// block lengths. The effect class has one stereo bus each way; the instrument class has
+// no audio input, two stereo outputs and one event input.
+#include <cstdint>
+#include <vector>
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+
+namespace probe {
+
+enum ParamIds : Steinberg::Vst::ParamID
+{
+	kGain = 10,
+	kBypass = 20,
+	kMeter = 30,
+};
+
+struct Change
+{
+	Steinberg::Vst::ParamID id;
+	int32_t offset;
+	double value;
+};
+
+struct NoteEvent
+{
+	bool on;
+	int pitch;
+	float velocity;
+	int32_t offset;
+	int channel;
+};
+
+// What the last process calls saw (the wrapper's audio-thread view).
+struct Log
+{
+	std::vector<Change> changes;           // of the last call with changes
+	int callsWithChanges = 0;
+	std::vector<NoteEvent> notes;          // all notes since clear()
+	std::vector<int32_t> blockLengths;     // of every call since clear()
+	int maxBlock = 0;                      // from setupProcessing
+	double sampleRate = 0;
+	bool active = false;
+	bool processing = false;
+	double gain = 0.5;
+	Steinberg::Vst::IComponentHandler* handler = nullptr; // the controller's handler
+	Steinberg::Vst::IEditController* controller = nullptr;
+	void clear ()
+	{
+		changes.clear ();
+		callsWithChanges = 0;
+		notes.clear ();
+		blockLengths.clear ();
+	}
+};
+Log& log ();
+
+// Factory with the effect (index 0), the instrument (1) and their controller (2).
+Steinberg::IPluginFactory* factory ();
+extern const Steinberg::TUID effectCid;
+extern const Steinberg::TUID instrumentCid;
+
+} // namespace probe
