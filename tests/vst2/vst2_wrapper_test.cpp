@@ -661,3 +661,12 @@ TEST (TestHostVst2Mode, FailsOnAModuleThatIsNotThere)
 	char* empty[] = {mode.data ()};
 	EXPECT_NE (runVst2Mode (1, empty), 0);
 }
+
+#ifdef QX_FIXTURE_MODULE
+TEST (TestHostVst2Mode, PassesOnTheFixtureModule)
+{
+	std::string mode = "vst2", path = QX_FIXTURE_MODULE;
+	char* argv[] = {mode.data (), path.data ()};
+	EXPECT_EQ (runVst2Mode (2, argv), 0);
+}
+#endif

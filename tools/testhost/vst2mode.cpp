@@ -194,17 +194,21 @@ AEffect* openEffect (PluginMain main, audioMasterCallback cb)
 
 int runVst2Mode (int argc, char** argv)
 {
-	// Accepts the arguments with or without the program name and the mode word before them.
+	// Accepts the arguments with or without the program name and the mode word before them:
+	// everything up to the first "vst2" is skipped.
 	std::string modulePath;
 	double rate = 48000.0;
 	int block = 256;
+	int first = 0;
 	for (int i = 0; i < argc; ++i)
+		if (argv[i] && std::strcmp (argv[i], "vst2") == 0)
+		{
+			first = i + 1;
+			break;
+		}
+	for (int i = first; i < argc; ++i)
 	{
-		std::string a = argv[i] ? argv[i] : "";
-		if (i == 0 && std::filesystem::path (a).filename () == "qx_testhost")
-			continue;
-		if (a == "vst2" && modulePath.empty ())
-			continue;
+		const std::string a = argv[i] ? argv[i] : "";
 		if (a == "--rate" && i + 1 < argc)
 			rate = std::atof (argv[++i]);
 		else if (a == "--block" && i + 1 < argc)
