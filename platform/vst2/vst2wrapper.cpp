@@ -37,6 +37,7 @@ constexpr int32_t kParamTextBytes = 32;
 constexpr int32_t kMaxBlockLimit = 65536;  // longer host blocks are processed in pieces
 constexpr int32 kMaxEvents = 2048;         // note events held for one block
 constexpr int32 kOutputPointsPerParam = 16;
+constexpr int32 kUnlistedIds = 16;        // output IDs the controller does not list
 
 void copyText (char* dst, const std::string& src, int32_t bytes)
 {
@@ -444,6 +445,7 @@ private:
 	void readParameterInfos ();
 	void readValuesFromController (bool dropPending);
 	void flushToController ();
+	void reportUnlisted (ParamID id, ParamValue v);
 	void setValue (int32_t index, double value, bool fromController);
 	bool configure ();
 	void resume ();
@@ -484,6 +486,13 @@ private:
 	std::unique_ptr<ParamSlot[]> params;
 	int32_t paramCount = 0;
 	std::vector<std::pair<ParamID, int32_t>> idToIndex; // sorted by id
+	struct UnlistedSlot
+	{
+		std::atomic<ParamID> id {kNoParamId};
+		std::atomic<double> value {0.0};
+		std::atomic<bool> dirty {false};
+	};
+	UnlistedSlot unlisted[kUnlistedIds];
 	std::atomic<bool> anyToProcessor {false};
 	std::atomic<bool> anyToController {false};
 
@@ -723,7 +732,7 @@ void Vst2Effect::readParameterInfos ()
 	}
 	std::sort (idToIndex.begin (), idToIndex.end ());
 	inChanges.setCapacity (paramCount, 1);
-	outChanges.setCapacity (paramCount, kOutputPointsPerParam);
+	outChanges.setCapacity (paramCount + kUnlistedIds, kOutputPointsPerParam);
 	pendingEvents.setCapacity (kMaxEvents);
 	blockEvents.setCapacity (kMaxEvents);
 	outEvents.setCapacity (kMaxEvents);
@@ -760,6 +769,10 @@ void Vst2Effect::flushToController ()
 		if (p.toController.exchange (false, std::memory_order_acq_rel))
 			controller->setParamNormalized (p.id, p.value.load (std::memory_order_acquire));
 	}
+	for (auto& slot : unlisted)
+		if (slot.dirty.exchange (false, std::memory_order_acq_rel))
+			controller->setParamNormalized (slot.id.load (std::memory_order_acquire),
+			                                slot.value.load (std::memory_order_acquire));
 }
 
 void Vst2Effect::setValue (int32_t index, double value, bool fromController)
@@ -1055,13 +1068,36 @@ void Vst2Effect::processPiece (float** inputs, float** outputs, int32 offset, in
 		ParamValue v = 0;
 		if (n <= 0 || queue->getPoint (n - 1, at, v) != kResultOk || !std::isfinite (v))
 			continue;
-		int32_t index = indexOf (queue->getParameterId ());
+		const ParamID id = queue->getParameterId ();
+		int32_t index = indexOf (id);
 		if (index < 0)
+		{
+			reportUnlisted (id, v);
 			continue;
+		}
 		ParamSlot& p = params[static_cast<size_t> (index)];
 		p.value.store (std::clamp (v, 0.0, 1.0), std::memory_order_release);
 		p.toController.store (true, std::memory_order_release);
 		anyToController.store (true, std::memory_order_release);
+	}
+}
+
+// An output value for an ID the controller does not list (a display tag such as a note
+// meter) is still the controller's to show: it is kept in a small table of its own, which
+// only the audio thread extends.
+void Vst2Effect::reportUnlisted (ParamID id, ParamValue v)
+{
+	for (auto& slot : unlisted)
+	{
+		const ParamID held = slot.id.load (std::memory_order_acquire);
+		if (held != id && held != kNoParamId)
+			continue;
+		if (held == kNoParamId)
+			slot.id.store (id, std::memory_order_release);
+		slot.value.store (v, std::memory_order_release);
+		slot.dirty.store (true, std::memory_order_release);
+		anyToController.store (true, std::memory_order_release);
+		return;
 	}
 }
 

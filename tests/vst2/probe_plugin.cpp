@@ -136,6 +136,11 @@ public:
 			int32 index = 0;
 			if (IParamValueQueue* q = data.outputParameterChanges->addParameterData (kMeter, index))
 				q->addPoint (0, 0.75, index);
+			if (IParamValueQueue* q = data.outputParameterChanges->addParameterData (kDisplayTag, index))
+			{
+				q->addPoint (0, 0.1, index);
+				q->addPoint (5, 0.625, index);
+			}
 		}
 		return kResultOk;
 	}
@@ -189,6 +194,15 @@ public:
 			return kResultFalse;
 		setParamNormalized (kGain, gain);
 		return kResultOk;
+	}
+	tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) override
+	{
+		if (id == kDisplayTag)
+		{
+			log ().displayTag = value;
+			return kResultOk;
+		}
+		return EditController::setParamNormalized (id, value);
 	}
 	tresult PLUGIN_API setComponentHandler (IComponentHandler* handler) override
 	{

@@ -16,6 +16,7 @@ enum ParamIds : Steinberg::Vst::ParamID
 	kGain = 10,
 	kBypass = 20,
 	kMeter = 30,
+	kDisplayTag = 201, // reported by the processor, not a listed parameter
 };
 
 struct Change
@@ -46,6 +47,7 @@ struct Log
 	bool active = false;
 	bool processing = false;
 	double gain = 0.5;
+	double displayTag = -1; // last value the controller got for kDisplayTag
 	Steinberg::Vst::IComponentHandler* handler = nullptr; // the controller's handler
 	Steinberg::Vst::IEditController* controller = nullptr;
 	void clear ()

@@ -89,6 +89,7 @@ protected:
 		gHostCalls.reserve (1024);
 		probe::log ().clear ();
 		probe::log ().gain = 0.5;
+		probe::log ().displayTag = -1;
 		probe::log ().changes.reserve (64);
 		probe::log ().notes.reserve (256);
 		probe::log ().blockLengths.reserve (256);
@@ -285,6 +286,7 @@ TEST_F (ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero)
 	call (e, effEditIdle);
 	EXPECT_EQ (probe::log ().controller->getParamNormalized (probe::kMeter), 0.75);
 	EXPECT_EQ (probe::log ().controller->getParamNormalized (probe::kGain), 0.25);
+	EXPECT_EQ (probe::log ().displayTag, 0.625) << "an unlisted display tag still reaches the controller, last point";
 	// Bypass through effSetBypass.
 	EXPECT_EQ (call (e, effSetBypass, 0, 1), 1);
 	e->processReplacing (e, in.get (), out.get (), 64);
