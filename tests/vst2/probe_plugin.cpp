@@ -64,7 +64,7 @@ public:
 		return kResultTrue;
 	}
 	tresult PLUGIN_API canProcessSampleSize (int32 size) override { return size == kSample32 ? kResultTrue : kResultFalse; }
-	uint32 PLUGIN_API getLatencySamples () override { return 7; }
+	uint32 PLUGIN_API getLatencySamples () override { return log ().latency; }
 	tresult PLUGIN_API setupProcessing (ProcessSetup& setup) override
 	{
 		log ().maxBlock = setup.maxSamplesPerBlock;
@@ -88,6 +88,12 @@ public:
 		Log& l = log ();
 		if (l.blockLengths.size () < l.blockLengths.capacity ())
 			l.blockLengths.push_back (data.numSamples);
+		if (data.processContext)
+		{
+			l.tempo = data.processContext->tempo;
+			l.contextState = data.processContext->state;
+			l.projectTime = data.processContext->projectTimeSamples;
+		}
 		if (auto* changes = data.inputParameterChanges; changes && changes->getParameterCount () > 0)
 		{
 			++l.callsWithChanges;

@@ -47,6 +47,10 @@ struct Log
 	bool active = false;
 	bool processing = false;
 	double gain = 0.5;
+	uint32_t latency = 7;
+	double tempo = 0;        // from the last process context
+	uint32_t contextState = 0;
+	int64_t projectTime = -1;
 	double displayTag = -1; // last value the controller got for kDisplayTag
 	Steinberg::Vst::IComponentHandler* handler = nullptr; // the controller's handler
 	Steinberg::Vst::IEditController* controller = nullptr;

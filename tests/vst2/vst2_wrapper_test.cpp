@@ -13,10 +13,13 @@
 
 #include "platform/vst2/vst2wrapper.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "tests/vst2/probe_plugin.h"
 #include "tools/testhost/vst2mode.h"
 
 using namespace Steinberg;
+using namespace Steinberg::Vst;
 
 // Allocations made while `gCountAllocations` is set (alloc_counter.cpp).
 extern std::atomic<bool> gCountAllocations;
@@ -41,11 +44,14 @@ struct HostCall
 };
 std::vector<HostCall> gHostCalls;
 intptr_t gVersionAnswer = 2400;
+VstTimeInfo* gTime = nullptr;
 
 intptr_t host (AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt)
 {
 	if (opcode == audioMasterVersion)
 		return gVersionAnswer;
+	if (opcode == audioMasterGetTime)
+		return reinterpret_cast<intptr_t> (gTime);
 	if (opcode != audioMasterGetTime && gHostCalls.size () < gHostCalls.capacity ())
 		gHostCalls.push_back ({opcode, index, opt});
 	return 0;
@@ -90,6 +96,8 @@ protected:
 		probe::log ().clear ();
 		probe::log ().gain = 0.5;
 		probe::log ().displayTag = -1;
+		probe::log ().latency = 7;
+		gTime = nullptr;
 		probe::log ().changes.reserve (64);
 		probe::log ().notes.reserve (256);
 		probe::log ().blockLengths.reserve (256);
@@ -444,6 +452,43 @@ TEST_F (ProbeEffect, RateAndBlockChangesWhileRunning)
 	Buffers in (2, 8192, 1.f), out (2, 8192);
 	e->processReplacing (e, in.get (), out.get (), 8192);
 	EXPECT_EQ (out.data[1][8191], 1.f);
+}
+
+TEST_F (ProbeEffect, LatencyAndTransportReachTheirReaders)
+{
+	call (e, effMainsChanged, 0, 1);
+	gHostCalls.clear ();
+	probe::log ().latency = 12;
+	EXPECT_EQ (probe::log ().handler->restartComponent (kLatencyChanged), kResultOk);
+	EXPECT_EQ (e->initialDelay, 12);
+	ASSERT_EQ (gHostCalls.size (), 1u);
+	EXPECT_EQ (gHostCalls[0].opcode, audioMasterIOChanged);
+	gHostCalls.clear ();
+	EXPECT_EQ (probe::log ().handler->restartComponent (kParamValuesChanged), kResultOk);
+	ASSERT_EQ (gHostCalls.size (), 1u);
+	EXPECT_EQ (gHostCalls[0].opcode, audioMasterUpdateDisplay);
+
+	Buffers in (2, 64), out (2, 64);
+	e->processReplacing (e, in.get (), out.get (), 64);
+	e->processReplacing (e, in.get (), out.get (), 64);
+	EXPECT_EQ (probe::log ().projectTime, 64) << "without host time, samples since resume";
+	EXPECT_EQ (probe::log ().contextState & ProcessContext::kPlaying, 0u);
+	VstTimeInfo time {};
+	time.samplePos = 4800;
+	time.sampleRate = 48000;
+	time.tempo = 120;
+	time.ppqPos = 2.0;
+	time.timeSigNumerator = 3;
+	time.timeSigDenominator = 4;
+	time.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
+	gTime = &time;
+	e->processReplacing (e, in.get (), out.get (), 64);
+	gTime = nullptr;
+	EXPECT_EQ (probe::log ().tempo, 120.0);
+	EXPECT_EQ (probe::log ().projectTime, 4800);
+	const uint32_t want = ProcessContext::kPlaying | ProcessContext::kTempoValid |
+	                      ProcessContext::kProjectTimeMusicValid | ProcessContext::kTimeSigValid;
+	EXPECT_EQ (probe::log ().contextState & want, want);
 }
 
 // ---- the instrument ----
