@@ -609,7 +609,7 @@ bool Vst2Effect::init (IPluginFactory* factory, const TUID cid, int32_t vst2ID)
 		// The controller starts from the processor's state, as in any VST3 host.
 		std::vector<uint8_t> state;
 		ByteStream out (&state);
-		if (component->getState (&out) == kResultOk)
+		if (!controllerIsComponent && component->getState (&out) == kResultOk)
 		{
 			ByteStream in (state.data (), static_cast<int64> (state.size ()));
 			controller->setComponentState (&in);
@@ -1243,13 +1243,13 @@ intptr_t Vst2Effect::setChunk (const void* bytes, intptr_t size)
 	ByteStream forComponent (static_cast<const uint8_t*> (bytes), static_cast<int64> (size));
 	if (component->setState (&forComponent) != kResultOk)
 		return 0;
-	if (controller)
+	if (controller && !controllerIsComponent)
 	{
 		ByteStream forController (static_cast<const uint8_t*> (bytes), static_cast<int64> (size));
 		controller->setComponentState (&forController);
-		// The processor has its values from the state; only the host's view is refreshed.
-		readValuesFromController (true);
 	}
+	// The processor has its values from the state; only the host's view is refreshed.
+	readValuesFromController (true);
 	host (audioMasterUpdateDisplay);
 	return 1;
 }

@@ -188,6 +188,8 @@ public:
 		parameters.addParameter (STR16 ("Gain"), STR16 ("dB"), 0, 0.5, ParameterInfo::kCanAutomate, kGain);
 		parameters.addParameter (STR16 ("Bypass"), nullptr, 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kBypass);
 		parameters.addParameter (STR16 ("Meter"), nullptr, 0, 0, ParameterInfo::kIsReadOnly, kMeter);
+		// 30 ASCII characters, then two-byte characters in UTF-8.
+		parameters.addParameter (u"012345678901234567890123456789\u00F6\u00F6", u"\u00B5s", 0, 0, ParameterInfo::kCanAutomate, kLongName);
 		log ().controller = this;
 		return kResultOk;
 	}

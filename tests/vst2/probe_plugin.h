@@ -16,6 +16,7 @@ enum ParamIds : Steinberg::Vst::ParamID
 	kGain = 10,
 	kBypass = 20,
 	kMeter = 30,
+	kLongName = 40,    // a name longer than a host's name buffer
 	kDisplayTag = 201, // reported by the processor, not a listed parameter
 };
 

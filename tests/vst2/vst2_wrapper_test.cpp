@@ -204,7 +204,7 @@ TEST_F (ProbeEffect, DescribesItself)
 	EXPECT_EQ (e->object != nullptr, true);
 	EXPECT_EQ (e->numInputs, 2);
 	EXPECT_EQ (e->numOutputs, 2);
-	EXPECT_EQ (e->numParams, 3);
+	EXPECT_EQ (e->numParams, 4);
 	EXPECT_EQ (e->numPrograms, 1);
 	EXPECT_EQ (e->flags & (effFlagsCanReplacing | effFlagsProgramChunks), effFlagsCanReplacing | effFlagsProgramChunks);
 	EXPECT_EQ (e->flags & (effFlagsIsSynth | effFlagsHasEditor), 0);
@@ -263,10 +263,10 @@ TEST_F (ProbeEffect, ParameterNamesLabelsAndTexts)
 	EXPECT_EQ (e->getParameter (e, gain), 1.f);
 	e->setParameter (e, gain, NAN);
 	EXPECT_EQ (e->getParameter (e, gain), 1.f);
-	// Names longer than a host's small buffers are cut, with a terminator.
-	char name[kVstMaxEffectNameLen] {};
-	call (e, effGetEffectName, 0, 0, name);
-	EXPECT_STREQ (name, "ProbeFx");
+	// Texts are UTF-8, cut to 31 bytes and a terminator, never inside a character.
+	const int32_t longName = 3;
+	EXPECT_EQ (text (e, effGetParamName, longName), "012345678901234567890123456789");
+	EXPECT_EQ (text (e, effGetParamLabel, longName), "\xC2\xB5s");
 }
 
 TEST_F (ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero)
