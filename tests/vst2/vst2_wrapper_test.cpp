@@ -269,6 +269,31 @@ TEST_F (ProbeEffect, ParameterNamesLabelsAndTexts)
 	EXPECT_EQ (text (e, effGetParamLabel, longName), "\xC2\xB5s");
 }
 
+TEST_F (ProbeEffect, EveryOpcodeIsSafeWithNullPointersAndBadNumbers)
+{
+	for (AEffect* who : {static_cast<AEffect*> (nullptr), e})
+		for (int32_t op = -2; op < 128; ++op)
+		{
+			if (op == effClose)
+				continue;
+			for (int32_t index : {-1, 0, 1 << 30})
+				for (intptr_t value : {intptr_t (-1), intptr_t (0), intptr_t (1) << 40})
+				{
+					e->dispatcher (who, op, index, value, nullptr, NAN);
+					e->dispatcher (who, op, index, value, nullptr, -1.f);
+				}
+		}
+	// Still working afterwards.
+	call (e, effSetBlockSize, 0, 64);
+	call (e, effMainsChanged, 0, 1);
+	Buffers in (2, 64, 1.f), out (2, 64);
+	e->processReplacing (e, in.get (), out.get (), 64);
+	EXPECT_EQ (out.data[0][5], 1.f);
+	EXPECT_EQ (e->getParameter (nullptr, 0), 0.f);
+	e->setParameter (nullptr, 0, 0.5f);
+	e->processReplacing (nullptr, in.get (), out.get (), 64);
+}
+
 TEST_F (ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero)
 {
 	const int32_t gain = indexOf ("Gain");
