@@ -1008,7 +1008,7 @@ void Vst2Effect::processPiece (float** inputs, float** outputs, int32 offset, in
 	for (int32 o = 0; o < outChannels; ++o)
 	{
 		float* out = outputs ? outputs[o] : nullptr;
-		// Pins the host does not take share one scratch area per channel.
+		// A pin the host gives no buffer writes into scratch of its own.
 		outPtrs[static_cast<size_t> (o)] =
 		    scratchOut ? out
 		    : out      ? out + offset

@@ -7,6 +7,18 @@
 
 namespace Steinberg {
 namespace Vst {
+// What a VST2 host sees:
+// - pins: every audio bus of the component, activated, in its default arrangement; inputs
+//   are the input channels (none for an instrument), outputs all output channels;
+// - parameters: the controller's list in its order; values are normalised; name, label
+//   (units) and display text come from the controller; host changes reach the processor
+//   at offset 0 of the next block, values the processor reports reach the controller on
+//   the next UI-thread call (effEditIdle, effIdle, ...);
+// - a program-change parameter, if any, also appears as VST2 programs;
+// - the chunk is the component's state (effFlagsProgramChunks);
+// - category effect, or synth for sub-categories containing "Instrument", with
+//   effFlagsIsSynth and MIDI note on/off passed on as note events;
+// - no editor yet: effFlagsHasEditor is clear and the editor opcodes answer 0.
 class Vst2Wrapper
 {
 public:
