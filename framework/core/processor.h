@@ -21,6 +21,8 @@
 //   void engine_set_params ();                    every block that gets past the early return
 //   void engine_process (float** out, float** in, int32 samples, int32 channels);
 //   double meter_value (std::size_t meterIndex);
+//   void send_extra_outputs (IParameterChanges* out);  after the meters, when the host gave a list
+//   void on_block_done (ProcessData&);            last, every block past the early return
 //   void apply_parameter (ParamID, ParamValue);   to take over the default (call apply_default)
 //   void write_state_extras (IBStreamer&);        after the values (field-by-field form)
 //   bool read_state_extras (IBStreamer&);
@@ -162,6 +164,7 @@ public:
 	static constexpr auto kStateOrder = detail::stateOrder<Desc> ();
 	static constexpr auto kSwitchIds = detail::switches<Desc> ();
 	static constexpr auto kMeterIds = detail::meters<Desc> ();
+	static constexpr int32 kMaxPieceChannels = 32;
 
 	static_assert (kParamCount <= kSlotCount, "every parameter needs a value slot");
 	static_assert (Desc::kInitial.size () == kSlotCount, "one initial value per slot");
@@ -200,34 +203,78 @@ public:
 		return AudioEffect::setBusArrangements (inputs, numIns, outputs, numOuts);
 	}
 
+	// The block, in the order every effect follows. Always answers kResultOk.
 	tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE
+	{
+		applyParameterChanges (data);
+		if (isEarlyReturn (data))
+			return Steinberg::kResultOk;
+		self ().engine_set_params ();
+		runEngine (data);
+		sendMeters (data);
+		self ().on_block_done (data);
+		return Steinberg::kResultOk;
+	}
+
+	// The steps of process, for a plug-in that adds its own between them.
+	// 1. The last point of every queue; earlier points are never read.
+	void applyParameterChanges (Steinberg::Vst::ProcessData& data)
 	{
 		for_each_last_point (data.inputParameterChanges,
 		                     [this] (ParamID id, ParamValue v) { self ().apply_parameter (id, v); });
+	}
 
-		if (data.numInputs <= 0 || !data.inputs || data.numOutputs <= 0 || !data.outputs ||
-		    data.numSamples <= 0)
-			return Steinberg::kResultOk;
+	// 2. No input bus, no output bus or no samples: nothing more to do for this block.
+	static bool isEarlyReturn (const Steinberg::Vst::ProcessData& data)
+	{
+		return data.numInputs <= 0 || !data.inputs || data.numOutputs <= 0 || !data.outputs ||
+		       data.numSamples <= 0;
+	}
 
-		self ().engine_set_params ();
-
-		if (data.symbolicSampleSize == Steinberg::Vst::kSample32)
+	// 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
+	void runEngine (Steinberg::Vst::ProcessData& data)
+	{
+		if (data.symbolicSampleSize != Steinberg::Vst::kSample32)
+			return;
+		Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
+		Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
+		// A host that ignored the bus rule may pass fewer output than input channels:
+		// the engine never gets more channels than both sides have.
+		const int32 channels = std::min (in.numChannels, out.numChannels);
+		if (channels <= 0 || !channels_present (in, channels) || !channels_present (out, channels))
+			return;
+		const int32 limit = blockLimit ();
+		if (data.numSamples <= limit)
 		{
-			Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
-			Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
-			// A host that ignored the bus rule may pass fewer output than input channels:
-			// the engine never gets more channels than both sides have.
-			const int32 channels = std::min (in.numChannels, out.numChannels);
-			if (channels > 0 && channels_present (in, channels) && channels_present (out, channels))
-				self ().engine_process (out.channelBuffers32, in.channelBuffers32, data.numSamples,
-				                        channels);
+			self ().engine_process (out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+			return;
 		}
+		// Engines size their work buffers for the announced maximum block. A host that
+		// passes a longer block gets it processed in pieces of that size.
+		if (limit <= 0 || channels > kMaxPieceChannels)
+			return;
+		float* inPiece[kMaxPieceChannels];
+		float* outPiece[kMaxPieceChannels];
+		for (int32 start = 0; start < data.numSamples; start += limit)
+		{
+			const int32 n = std::min (limit, data.numSamples - start);
+			for (int32 c = 0; c < channels; ++c)
+			{
+				inPiece[c] = in.channelBuffers32[c] + start;
+				outPiece[c] = out.channelBuffers32[c] + start;
+			}
+			self ().engine_process (outPiece, inPiece, n, channels);
+		}
+	}
 
-		if (data.outputParameterChanges)
-			for (std::size_t m = 0; m < kMeterIds.size (); ++m)
-				send_output_value (data.outputParameterChanges, kMeterIds[m], self ().meter_value (m));
-
-		return Steinberg::kResultOk;
+	// 5. One point per meter, when the host gives an output list.
+	void sendMeters (Steinberg::Vst::ProcessData& data)
+	{
+		if (!data.outputParameterChanges)
+			return;
+		for (std::size_t m = 0; m < kMeterIds.size (); ++m)
+			send_output_value (data.outputParameterChanges, kMeterIds[m], self ().meter_value (m));
+		self ().send_extra_outputs (data.outputParameterChanges);
 	}
 
 	//--- IComponent
@@ -334,6 +381,8 @@ public:
 	void engine_set_params () {}
 	void engine_process (float** /*out*/, float** /*in*/, int32 /*samples*/, int32 /*channels*/) {}
 	double meter_value (std::size_t /*meterIndex*/) { return 0.0; }
+	void send_extra_outputs (Steinberg::Vst::IParameterChanges* /*out*/) {}
+	void on_block_done (Steinberg::Vst::ProcessData& /*data*/) {}
 	void apply_parameter (ParamID id, ParamValue v) { apply_default (id, v); }
 	void write_state_extras (Steinberg::IBStreamer& /*s*/) {}
 	bool read_state_extras (Steinberg::IBStreamer& /*s*/) { return true; }

@@ -74,6 +74,13 @@ tresult PLUGIN_API AudioEffect::terminate ()
 	return Component::terminate ();
 }
 
+tresult PLUGIN_API AudioEffect::setActive (TBool state)
+{
+	if (state)
+		maxBlockAtActivation = processSetup.maxSamplesPerBlock;
+	return Component::setActive (state);
+}
+
 tresult PLUGIN_API AudioEffect::setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
                                                     SpeakerArrangement* outputs, int32 numOuts)
 {

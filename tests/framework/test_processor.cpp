@@ -44,6 +44,14 @@ public:
 		lastChannels = channels;
 	}
 	double meter_value (std::size_t i) { return i == 0 ? 0.125 : 0.875; }
+	int extraOutputCalls = 0;
+	int blockDoneCalls = 0;
+	void send_extra_outputs (IParameterChanges* out)
+	{
+		++extraOutputCalls;
+		qx::send_output_value (out, 101, 0.5); // as the four-band clipper writes its limits
+	}
+	void on_block_done (ProcessData&) { ++blockDoneCalls; }
 };
 
 // The same table in the field-by-field form.
@@ -257,6 +265,7 @@ TEST (Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk)
 		EXPECT_TRUE (p->isSwitchOn (0));
 		EXPECT_EQ (p->processCalls, 0); // no audio reached the engine
 		EXPECT_EQ (p->setParamsCalls, earlyReturn ? 0 : 1);
+		EXPECT_EQ (p->blockDoneCalls, earlyReturn ? 0 : 1);
 		EXPECT_EQ (b.outChanges.queues.empty (), earlyReturn); // meters only past the early return
 		EXPECT_EQ (b.outL[0], 7.0f);
 	}
@@ -306,9 +315,12 @@ TEST (Processor, MetersGoToTheOutputListAtOffsetZero)
 	IPtr<WideProcessor> p = makeInitialised<WideProcessor> ();
 	Block b;
 	ASSERT_EQ (p->process (b.data), kResultOk);
-	ASSERT_EQ (b.outChanges.queues.size (), 2u);
+	ASSERT_EQ (b.outChanges.queues.size (), 3u);
 	EXPECT_EQ (b.outChanges.queues[0].id, 403u);
 	EXPECT_EQ (b.outChanges.queues[1].id, 404u);
+	EXPECT_EQ (b.outChanges.queues[2].id, 101u); // the plug-in's own outputs come after the meters
+	EXPECT_EQ (p->extraOutputCalls, 1);
+	EXPECT_EQ (p->blockDoneCalls, 1);
 	ASSERT_EQ (b.outChanges.queues[0].points.size (), 1u);
 	EXPECT_EQ (b.outChanges.queues[0].points[0].offset, 0);
 	EXPECT_EQ (b.outChanges.queues[0].points[0].value, 0.125);
@@ -317,6 +329,8 @@ TEST (Processor, MetersGoToTheOutputListAtOffsetZero)
 	// No output list: nothing sent, nothing breaks. A list that gives no queue: skipped.
 	b.data.outputParameterChanges = nullptr;
 	EXPECT_EQ (p->process (b.data), kResultOk);
+	EXPECT_EQ (p->extraOutputCalls, 1);
+	EXPECT_EQ (p->blockDoneCalls, 2);
 	Block b2;
 	b2.outChanges.refuseNewQueues = true;
 	EXPECT_EQ (p->process (b2.data), kResultOk);
@@ -358,6 +372,26 @@ TEST (Processor, EngineNeverGetsMoreChannelsThanBothSidesHave)
 	b.in.numChannels = 1;
 	ASSERT_EQ (p->process (b.data), kResultOk);
 	EXPECT_EQ (p->lastChannels, 1);
+}
+
+TEST (Processor, BlockLongerThanAnnouncedIsProcessedInPieces)
+{
+	auto p = makeInitialised<FixtureProcessor> ();
+	ProcessSetup s {kRealtime, kSample32, 3, 48000.0};
+	ASSERT_EQ (p->setupProcessing (s), kResultOk);
+	ASSERT_EQ (p->setActive (true), kResultOk);
+	s.maxSamplesPerBlock = 2; // a host changing the setup while active: the engine still has 3
+	p->setupProcessing (s);
+	Block b; // 8 frames
+	b.inChanges.add (qx::fixture::kParamGain, {0.25});
+	ASSERT_EQ (p->process (b.data), kResultOk);
+	EXPECT_EQ (p->engineRecord ().blocks, 3); // 3 + 3 + 2
+	for (int32 i = 0; i < Block::kFrames; ++i)
+	{
+		EXPECT_EQ (b.outL[i], b.inL[i] * 0.5f) << i;
+		EXPECT_EQ (b.outR[i], b.inR[i] * 0.5f) << i;
+	}
+	p->setActive (false);
 }
 
 TEST (Processor, SetupProcessingKeepsUsableSetups)
@@ -536,6 +570,55 @@ TEST (State, GarbageValuesAreRefusedLikeFailedReads)
 		EXPECT_TRUE (field->isBypassed ()); // read before the bad value
 		EXPECT_TRUE (std::isfinite (field->value (1)) && field->value (1) >= 0 && field->value (1) <= 1);
 		EXPECT_TRUE (std::isfinite (field->value (2)));
+	}
+}
+
+// Random bytes of every length up to a full stream and beyond: never a crash, and the
+// values afterwards are always ones the processor could hold.
+TEST (State, RandomStreamsLeaveUsableValues)
+{
+	uint32 seed = 12345;
+	auto next = [&seed] {
+		seed = seed * 1664525u + 1013904223u;
+		return seed >> 8;
+	};
+	for (int round = 0; round < 3000; ++round)
+	{
+		std::vector<char> bytes (next () % 30);
+		for (char& c : bytes)
+			c = char (next () & 0xFF);
+		// Every fourth stream carries plausible floats, so that some are accepted.
+		if (round % 4 == 0)
+			for (size_t at = 8; at + 4 <= bytes.size (); at += 4)
+			{
+				auto f = leFloat (float (next () % 1000) / 999.0f);
+				std::copy (f.begin (), f.end (), bytes.begin () + long (at));
+			}
+		IPtr<WideProcessor> all = makeInitialised<WideProcessor> ();
+		auto field = makeInitialised<WideFieldProcessor> ();
+		ByteStream s1 (bytes), s2 (bytes);
+		const tresult r1 = all->setState (&s1);
+		const tresult r2 = field->setState (&s2);
+		EXPECT_EQ (r1, r2);
+		if (bytes.size () < 24)
+		{
+			EXPECT_EQ (r1, kResultFalse); // shorter than a full stream
+		}
+		for (std::size_t slot = 0; slot < 4; ++slot)
+		{
+			for (double v : {all->value (slot), field->value (slot)})
+			{
+				ASSERT_TRUE (std::isfinite (v));
+				if (slot < 2)
+				{
+					ASSERT_TRUE (v >= 0.0 && v <= 1.0);
+				}
+			}
+		}
+		if (r1 != kResultOk)
+		{
+			EXPECT_EQ (all->value (0), 0.25); // all or nothing: nothing
+		}
 	}
 }
 

@@ -47,6 +47,17 @@ public:
 	tresult PLUGIN_API process (ProcessData& /*data*/) SMTG_OVERRIDE { return kNotImplemented; }
 	uint32 PLUGIN_API getTailSamples () SMTG_OVERRIDE { return kNoTail; }
 
+	//--- IComponent
+	// Remembers the largest block of the setup the effect is activated with.
+	tresult PLUGIN_API setActive (TBool state) SMTG_OVERRIDE;
+
+	// The largest block the engines were prepared for: the setup's maximum at the last
+	// activation, or the current setup's before any activation.
+	int32 blockLimit () const
+	{
+		return maxBlockAtActivation > 0 ? maxBlockAtActivation : processSetup.maxSamplesPerBlock;
+	}
+
 	//--- IProcessContextRequirements: the suite reads nothing from the process context.
 	uint32 PLUGIN_API getProcessContextRequirements () SMTG_OVERRIDE { return 0; }
 
@@ -64,6 +75,7 @@ protected:
 
 private:
 	bool initialized = false;
+	int32 maxBlockAtActivation = 0;
 };
 
 } // namespace Vst
