@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/vst2wrapper.h"
@@ -328,6 +329,26 @@ TEST_F (ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero)
 	EXPECT_EQ (probe::log ().changes[0].value, 1.0);
 	call (e, effMainsChanged, 0, 0);
 	EXPECT_FALSE (probe::log ().active || probe::log ().processing);
+}
+
+TEST_F (ProbeEffect, TheLastValueSetFromAnotherThreadArrives)
+{
+	const int32_t gain = indexOf ("Gain");
+	call (e, effMainsChanged, 0, 1);
+	Buffers in (2, 64, 1.f), out (2, 64);
+	std::atomic<bool> done {false};
+	std::thread writer ([&] {
+		for (int i = 0; i < 20000; ++i)
+			e->setParameter (e, gain, static_cast<float> (i % 1000) / 1000.f);
+		e->setParameter (e, gain, 0.125f);
+		done = true;
+	});
+	while (!done)
+		e->processReplacing (e, in.get (), out.get (), 64);
+	writer.join ();
+	e->processReplacing (e, in.get (), out.get (), 64);
+	EXPECT_EQ (probe::log ().gain, 0.125);
+	EXPECT_EQ (out.data[0][0], 0.25f);
 }
 
 TEST_F (ProbeEffect, ControllerEditsBecomeAutomation)
