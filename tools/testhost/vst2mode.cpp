@@ -344,6 +344,27 @@ int runVst2Mode (int argc, char** argv)
 	}
 	call (e, effMainsChanged, 0, 0);
 
+	// The extremes of rate and block size hosts use.
+	{
+		const struct
+		{
+			float rate;
+			int block;
+		} extremes[] = {{1000.f, 1}, {384000.f, 8192}, {44100.f, 33}, {96000.f, 4096}};
+		bool finite = true;
+		for (const auto& x : extremes)
+		{
+			call (e, effSetSampleRate, 0, 0, nullptr, x.rate);
+			call (e, effSetBlockSize, 0, x.block);
+			call (e, effMainsChanged, 0, 1);
+			finite = finite && render (e, 3, x.block, x.rate, synth).finite;
+			call (e, effMainsChanged, 0, 0);
+		}
+		t.check (finite, "finite output from 1000 Hz with 1-frame blocks to 384000 Hz with 8192-frame blocks");
+		call (e, effSetSampleRate, 0, 0, nullptr, static_cast<float> (rate));
+		call (e, effSetBlockSize, 0, block);
+	}
+
 	// Chunk round trip: another instance loaded from the chunk gives the same bytes and the
 	// same audio as the instance that made it.
 	{
