@@ -109,7 +109,11 @@ public:
 					if (l.changes.size () < l.changes.capacity ())
 						l.changes.push_back ({queue->getParameterId (), offset, v});
 					if (queue->getParameterId () == kGain)
-						l.gain = v;
+						l.gain = gain = v;
+					else if (queue->getParameterId () == kBypass)
+						bypass = v;
+					else if (queue->getParameterId () == kLongName)
+						other = v;
 				}
 			}
 		}
@@ -120,7 +124,14 @@ public:
 				Event e {};
 				data.inputEvents->getEvent (i, e);
 				if (l.notes.size () >= l.notes.capacity ())
+				{
+					level = e.type == Event::kNoteOnEvent ? e.noteOn.velocity : e.type == Event::kNoteOffEvent ? 0.f : level;
 					continue;
+				}
+				if (e.type == Event::kNoteOnEvent)
+					level = e.noteOn.velocity;
+				else if (e.type == Event::kNoteOffEvent)
+					level = 0.f;
 				if (e.type == Event::kNoteOnEvent)
 					l.notes.push_back ({true, e.noteOn.pitch, e.noteOn.velocity, e.sampleOffset, e.noteOn.channel});
 				else if (e.type == Event::kNoteOffEvent)
@@ -129,10 +140,15 @@ public:
 		}
 		// Writes every output before reading any input: correct only if the host keeps
 		// them apart, as VST3 allows a processor to assume.
-		const float g = static_cast<float> (l.gain * 2.0);
+		const float g = static_cast<float> (gain * 2.0);
 		for (int32 b = 0; b < data.numOutputs; ++b)
 			for (int32 c = 0; c < data.outputs[b].numChannels; ++c)
 				std::memset (data.outputs[b].channelBuffers32[c], 0, sizeof (float) * static_cast<size_t> (data.numSamples));
+		// The instrument sounds a constant of its last note-on velocity until the note-off.
+		if (instrument && data.numOutputs > 0)
+			for (int32 c = 0; c < data.outputs[0].numChannels; ++c)
+				for (int32 i = 0; i < data.numSamples; ++i)
+					data.outputs[0].channelBuffers32[c][i] = level * 0.5f;
 		if (data.numInputs > 0 && data.numOutputs > 0)
 			for (int32 c = 0; c < data.outputs[0].numChannels && c < data.inputs[0].numChannels; ++c)
 				for (int32 i = 0; i < data.numSamples; ++i)
@@ -155,16 +171,24 @@ public:
 	{
 		IBStreamer s (state, kLittleEndian);
 		uint32 magic = 0;
-		double gain = 0;
-		if (!s.readInt32u (magic) || magic != kStateMagic || !s.readDouble (gain) || !(gain >= 0 && gain <= 1))
+		double v[3] {};
+		if (!s.readInt32u (magic) || magic != kStateMagic || !s.readDouble (v[0]) || !s.readDouble (v[1]) ||
+		    !s.readDouble (v[2]))
 			return kResultFalse;
-		log ().gain = gain;
+		for (double x : v)
+			if (!(x >= 0 && x <= 1))
+				return kResultFalse;
+		log ().gain = gain = v[0];
+		bypass = v[1];
+		other = v[2];
 		return kResultOk;
 	}
 	tresult PLUGIN_API getState (IBStream* state) override
 	{
 		IBStreamer s (state, kLittleEndian);
-		return s.writeInt32u (kStateMagic) && s.writeDouble (log ().gain) ? kResultOk : kResultFalse;
+		return s.writeInt32u (kStateMagic) && s.writeDouble (gain) && s.writeDouble (bypass) && s.writeDouble (other)
+		           ? kResultOk
+		           : kResultFalse;
 	}
 
 	OBJ_METHODS (Processor, Component)
@@ -175,6 +199,8 @@ public:
 
 private:
 	bool instrument;
+	float level = 0.f;
+	double gain = 0.5, bypass = 0, other = 0; // the state
 };
 
 class Controller : public EditController
@@ -197,10 +223,13 @@ public:
 	{
 		IBStreamer s (state, kLittleEndian);
 		uint32 magic = 0;
-		double gain = 0;
-		if (!s.readInt32u (magic) || magic != kStateMagic || !s.readDouble (gain))
+		double v[3] {};
+		if (!s.readInt32u (magic) || magic != kStateMagic || !s.readDouble (v[0]) || !s.readDouble (v[1]) ||
+		    !s.readDouble (v[2]))
 			return kResultFalse;
-		setParamNormalized (kGain, gain);
+		setParamNormalized (kGain, v[0]);
+		setParamNormalized (kBypass, v[1]);
+		setParamNormalized (kLongName, v[2]);
 		return kResultOk;
 	}
 	tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) override

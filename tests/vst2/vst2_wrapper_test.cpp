@@ -452,7 +452,7 @@ TEST_F (ProbeEffect, ChunkIsTheProcessorState)
 	e->processReplacing (e, in.get (), out.get (), 64);
 	void* data = nullptr;
 	const intptr_t size = call (e, effGetChunk, 0, 0, &data);
-	ASSERT_EQ (size, 12);
+	ASSERT_EQ (size, 28);
 	std::vector<uint8_t> chunk (static_cast<uint8_t*> (data), static_cast<uint8_t*> (data) + size);
 	e->setParameter (e, gain, 0.9f);
 	e->processReplacing (e, in.get (), out.get (), 64);
@@ -470,11 +470,12 @@ TEST_F (ProbeEffect, ChunkIsTheProcessorState)
 	e->processReplacing (e, in.get (), out.get (), 64);
 	EXPECT_FLOAT_EQ (out.data[0][0], 0.6f);
 	// Refused chunks change nothing.
-	std::vector<uint8_t> garbage (12, 0xEE);
-	EXPECT_EQ (call (e, effSetChunk, 0, 12, garbage.data ()), 0);
+	std::vector<uint8_t> garbage (28, 0xEE);
+	EXPECT_EQ (call (e, effSetChunk, 0, 28, garbage.data ()), 0);
 	EXPECT_EQ (call (e, effSetChunk, 0, 5, chunk.data ()), 0);
 	EXPECT_EQ (call (e, effSetChunk, 0, 0, chunk.data ()), 0);
-	EXPECT_EQ (call (e, effSetChunk, 0, 12, nullptr), 0);
+	EXPECT_EQ (call (e, effSetChunk, 0, 28, nullptr), 0);
+	EXPECT_EQ (call (e, effSetChunk, 0, 27, chunk.data ()), 0) << "cut by one byte";
 	EXPECT_FLOAT_EQ (e->getParameter (e, gain), 0.3f);
 }
 
@@ -744,6 +745,13 @@ TEST (TestHostVst2Mode, PassesOnTheWrappedThirdPartyModule)
 	EXPECT_EQ (runVst2Mode (3, argv), 0);
 	char* shifted[] = {mode.data (), path.data ()};
 	EXPECT_EQ (runVst2Mode (2, shifted), 0);
+}
+
+TEST (TestHostVst2Mode, PassesOnAnInstrumentModule)
+{
+	std::string mode = "vst2", path = QX_PROBE_VST2_MODULE;
+	char* argv[] = {mode.data (), path.data ()};
+	EXPECT_EQ (runVst2Mode (2, argv), 0);
 }
 
 TEST (TestHostVst2Mode, FailsOnAModuleThatIsNotThere)
