@@ -530,7 +530,8 @@ bool Vst2Effect::init (IPluginFactory* factory, const TUID cid, int32_t vst2ID)
 	std::string version = "1.0.0.0";
 	const FUID wanted = FUID::fromTUID (cid);
 	IPluginFactory2* factory2 = nullptr;
-	factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2));
+	if (factory->queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)) != kResultOk)
+		factory2 = nullptr;
 	for (int32 i = 0, n = factory->countClasses (); i < n; ++i)
 	{
 		PClassInfo info {};
