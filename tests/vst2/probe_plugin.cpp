@@ -21,6 +21,7 @@ namespace probe {
 const TUID effectCid = INLINE_UID (0x11111111, 0x22222222, 0x33333333, 0x44444444);
 const TUID instrumentCid = INLINE_UID (0x55555555, 0x66666666, 0x77777777, 0x88888888);
 const TUID controllerCid = INLINE_UID (0x99999999, 0xAAAAAAAA, 0xBBBBBBBB, 0xCCCCCCCC);
+const TUID lonelyCid = INLINE_UID (0xDDDDDDDD, 0xEEEEEEEE, 0xFFFFFFFF, 0x12345678);
 
 Log& log ()
 {
@@ -35,9 +36,10 @@ constexpr uint32 kStateMagic = 0x51585052; // "QXPR"
 class Processor : public Component, public IAudioProcessor
 {
 public:
-	explicit Processor (bool instrument) : instrument (instrument)
+	explicit Processor (bool instrument, bool withController = true) : instrument (instrument)
 	{
-		setControllerClass (FUID::fromTUID (controllerCid));
+		if (withController)
+			setControllerClass (FUID::fromTUID (controllerCid));
 	}
 	tresult PLUGIN_API initialize (FUnknown* context) override
 	{
@@ -276,7 +278,7 @@ public:
 		*info = PFactoryInfo ("Probe Vendor", "https://example.org", "mailto:probe@example.org", PFactoryInfo::kUnicode);
 		return kResultOk;
 	}
-	int32 PLUGIN_API countClasses () override { return 3; }
+	int32 PLUGIN_API countClasses () override { return 4; }
 	tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
 	{
 		PClassInfo2 i2;
@@ -300,6 +302,9 @@ public:
 			case 2:
 				*info = PClassInfo2 (controllerCid, PClassInfo::kManyInstances, kVstComponentControllerClass, "ProbeController", 0, "", nullptr, "1.2.3.4", "VST 3.6.9");
 				return kResultOk;
+			case 3:
+				*info = PClassInfo2 (lonelyCid, PClassInfo::kManyInstances, kVstAudioEffectClass, "ProbeLonely", 1, "Fx", nullptr, "1.0.0.0", "VST 3.6.9");
+				return kResultOk;
 		}
 		return kInvalidArgument;
 	}
@@ -313,6 +318,8 @@ public:
 			made = static_cast<IAudioProcessor*> (new Processor (false));
 		else if (FUnknownPrivate::iidEqual (cid, instrumentCid))
 			made = static_cast<IAudioProcessor*> (new Processor (true));
+		else if (FUnknownPrivate::iidEqual (cid, lonelyCid))
+			made = static_cast<IAudioProcessor*> (new Processor (false, false));
 		else if (FUnknownPrivate::iidEqual (cid, controllerCid))
 			made = static_cast<IEditController*> (new Controller);
 		if (!made)

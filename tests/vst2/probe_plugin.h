@@ -65,9 +65,11 @@ struct Log
 };
 Log& log ();
 
-// Factory with the effect (index 0), the instrument (1) and their controller (2).
+// Factory with the effect (index 0), the instrument (1), their controller (2) and an
+// effect that names no controller (3).
 Steinberg::IPluginFactory* factory ();
 extern const Steinberg::TUID effectCid;
 extern const Steinberg::TUID instrumentCid;
+extern const Steinberg::TUID lonelyCid; // an effect without a controller
 
 } // namespace probe

@@ -538,6 +538,27 @@ TEST_F (ProbeEffect, LatencyAndTransportReachTheirReaders)
 	EXPECT_EQ (probe::log ().contextState & want, want);
 }
 
+TEST (Vst2WrapperCreate, AnEffectWithoutControllerStillServes)
+{
+	gVersionAnswer = 2400;
+	AEffect* e = Vst::Vst2Wrapper::create (probe::factory (), probe::lonelyCid, 1, host);
+	ASSERT_NE (e, nullptr);
+	EXPECT_EQ (e->numParams, 0);
+	EXPECT_EQ (e->getParameter (e, 0), 0.f);
+	EXPECT_EQ (text (e, effGetParamName, 0), std::string (255, '\x7F'));
+	call (e, effSetBlockSize, 0, 32);
+	call (e, effMainsChanged, 0, 1);
+	Buffers in (2, 32, 1.f), out (2, 32);
+	e->processReplacing (e, in.get (), out.get (), 32);
+	EXPECT_EQ (out.data[1][31], 1.f);
+	void* data = nullptr;
+	const intptr_t size = call (e, effGetChunk, 0, 0, &data);
+	ASSERT_EQ (size, 28);
+	std::vector<uint8_t> chunk (static_cast<uint8_t*> (data), static_cast<uint8_t*> (data) + size);
+	EXPECT_EQ (call (e, effSetChunk, 0, size, chunk.data ()), 1);
+	call (e, effClose);
+}
+
 // ---- the instrument ----
 TEST_F (ProbeInstrument, IsASynthThatTakesMidi)
 {
