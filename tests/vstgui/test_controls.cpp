@@ -353,3 +353,38 @@ TEST (Timers, AnInstalledSourceTakesOverRunningTimers)
 
 } // namespace
 } // namespace qxtest
+
+namespace qxtest {
+namespace {
+using namespace VSTGUI;
+
+TEST (Fonts, ArialIsDrawnWithItsMetricCompatibleSubstitute)
+{
+	const std::string family = resolveFontFamily ("Arial");
+	// Arial itself where installed; otherwise Liberation Sans, which has Arial's widths.
+	EXPECT_TRUE (family == "Arial" || family == "Liberation Sans") << family;
+	COffscreenContext* ctx = COffscreenContext::create (10, 10);
+	CFontDesc arial ("Arial", 12);
+	ctx->setFont (&arial);
+	// Arial's digits at 12 px advance 6.67 px (1139 of 2048 units), 7 once hinted to whole
+	// pixels; the wider fallback face (DejaVu Sans, 7.6 px) would give 76 or more.
+	const double w = ctx->getStringWidth ("0000000000");
+	EXPECT_GE (w, 66.);
+	EXPECT_LE (w, 70.5);
+	ctx->forget ();
+}
+
+TEST (Robustness, AbsurdSizesAndPointsStayDefined)
+{
+	EXPECT_EQ (COffscreenContext::create (1e308, 10), nullptr);
+	EXPECT_EQ (COffscreenContext::create (-5, 10), nullptr);
+	CBitmap huge (1e12, 1e12);
+	EXPECT_FALSE (huge.isLoaded ());
+	auto* v = new CVerticalSwitch (CRect (0, 0, 10, 1e-300), nullptr, 1, 5, 10, 5, nullptr);
+	Stage s (v);
+	s.frame->platformMouseDown (CPoint (5, 1e300), kLButton);
+	s.frame->platformMouseUp (CPoint (5, 1e300), kLButton);
+	SUCCEED ();
+}
+} // namespace
+} // namespace qxtest
