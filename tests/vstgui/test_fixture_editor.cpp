@@ -177,6 +177,25 @@ TEST_F (FixtureEditor, WheelAndKeysStepTheKnobAsOneEdit)
 	EXPECT_EQ (ed->keyDown (VSTGUI::VKEY_RETURN), -1);
 }
 
+TEST_F (FixtureEditor, HostKeysAndWheelReachTheEditorThroughItsPlugView)
+{
+	open ();
+	EXPECT_EQ (view->onKeyDown (0, VSTGUI::VKEY_UP, 0), kResultFalse); // no focus yet
+	ed->mouseDown (125, 12); // the on/off button takes the focus
+	EXPECT_EQ (controller->getParamNormalized (kBypass), 1.0);
+	handler.events.clear ();
+	EXPECT_EQ (view->onKeyDown (0, VSTGUI::VKEY_RETURN, 1 /* shift */), kResultFalse);
+	EXPECT_EQ (view->onKeyDown (0, VSTGUI::VKEY_RETURN, 0), kResultTrue);
+	EXPECT_EQ (controller->getParamNormalized (kBypass), 0.0);
+	EXPECT_EQ (handler.kinds (), "bpe");
+	// The host's wheel has no position: it goes where the mouse was last.
+	ed->mouseMoved (20, 20);
+	handler.events.clear ();
+	EXPECT_EQ (view->onWheel (-1.f), kResultTrue);
+	EXPECT_NEAR (controller->getParamNormalized (kGain), 0.4, 1e-6);
+	EXPECT_EQ (handler.kinds (), "bpe");
+}
+
 TEST_F (FixtureEditor, RightClickIsNotHandledAndStartsNoEdit)
 {
 	open ();

@@ -209,12 +209,23 @@ tresult PLUGIN_API VSTGUIEditor::paintOffscreen (TBool all)
 tresult PLUGIN_API VSTGUIEditor::readPixels (uint32* pixels, int32 width, int32 height, int32 stride)
 {
 	if (!offscreen || !pixels || width < 0 || height < 0 || stride < width) return kResultFalse;
+	cairo_surface_t* s = offscreen->getSurface ();
+	cairo_surface_flush (s);
+	const int sw = cairo_image_surface_get_width (s);
+	const int sh = cairo_image_surface_get_height (s);
+	const int sstride = cairo_image_surface_get_stride (s);
+	const unsigned char* data = cairo_image_surface_get_data (s);
 	for (int32 y = 0; y < height; ++y)
 		for (int32 x = 0; x < width; ++x) {
-			const CColor c = offscreen->getPixel (x, y);
-			pixels[static_cast<size_t> (y) * static_cast<size_t> (stride) + static_cast<size_t> (x)] =
-			    (static_cast<uint32> (c.alpha) << 24) | (static_cast<uint32> (c.red) << 16) |
-			    (static_cast<uint32> (c.green) << 8) | c.blue;
+			uint32 out = 0;
+			if (x < sw && y < sh) {
+				// Premultiplied to straight alpha.
+				const uint32 px = *reinterpret_cast<const uint32*> (data + y * sstride + x * 4);
+				const uint32 a = px >> 24;
+				auto un = [a] (uint32 c) { return a == 0 ? 0u : std::min<uint32> (255u, (c * 255u + a / 2) / a); };
+				out = (a << 24) | (un ((px >> 16) & 0xFF) << 16) | (un ((px >> 8) & 0xFF) << 8) | un (px & 0xFF);
+			}
+			pixels[static_cast<size_t> (y) * static_cast<size_t> (stride) + static_cast<size_t> (x)] = out;
 		}
 	return kResultOk;
 }
