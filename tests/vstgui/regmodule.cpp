@@ -2,6 +2,8 @@
 // initialisation and reports which class its registry builds.
 #include "vstgui/vstgui.h"
 
+#include <string>
+
 using namespace VSTGUI;
 
 namespace {
@@ -36,4 +38,12 @@ extern "C" __attribute__ ((visibility ("default"))) const char* qx_registry_prob
 		result = (v->getWidth () == 10 && v->getHeight () == 20) ? m->mark () : "unsized";
 	v->forget ();
 	return result;
+}
+
+// The resource folder this module finds from its own file.
+extern "C" __attribute__ ((visibility ("default"))) const char* qx_resource_folder ()
+{
+	static std::string folder;
+	folder = getResourceFolder ();
+	return folder.c_str ();
 }

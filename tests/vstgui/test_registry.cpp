@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 using Probe = const char* (*) ();
@@ -61,5 +64,32 @@ TEST (Registry, LaterCreatorWithTheSameNameReplacesTheEarlier)
 	VSTGUI::UIViewFactory::unregisterViewCreator (second);
 	VSTGUI::UIViewFactory::unregisterViewCreator (first);
 	EXPECT_EQ (VSTGUI::UIViewFactory::getViewCreator ("LocalTwin"), nullptr);
+}
+} // namespace
+
+namespace {
+TEST (Resources, AModuleFindsTheResourcesOfItsOwnBundle)
+{
+	namespace fs = std::filesystem;
+	const fs::path root = fs::temp_directory_path () / ("qx_bundle_" + std::to_string (::getpid ()));
+	const fs::path bin = root / "QXTest.vst3" / "Contents" / "x86_64-linux";
+	fs::create_directories (bin);
+	fs::create_directories (root / "QXTest.vst3" / "Contents" / "Resources");
+	fs::copy_file (QX_REGMOD_A, bin / "QXTest.so", fs::copy_options::overwrite_existing);
+	// Reached through a symbolic link, the module still finds its real bundle.
+	fs::create_symlink (bin / "QXTest.so", root / "link.so");
+	{
+		Module m ((root / "link.so").c_str (), RTLD_NOW | RTLD_LOCAL);
+		ASSERT_NE (m.handle, nullptr) << dlerror ();
+		using Folder = const char* (*) ();
+		auto folder = reinterpret_cast<Folder> (dlsym (m.handle, "qx_resource_folder"));
+		ASSERT_NE (folder, nullptr);
+		EXPECT_EQ (fs::path (folder ()), fs::canonical (root / "QXTest.vst3" / "Contents" / "Resources"));
+	}
+	// The host program's own override does not reach into the module, and vice versa.
+	VSTGUI::setResourceFolder ("/somewhere");
+	EXPECT_EQ (VSTGUI::getResourceFolder (), "/somewhere");
+	VSTGUI::setResourceFolder ("");
+	fs::remove_all (root);
 }
 } // namespace
