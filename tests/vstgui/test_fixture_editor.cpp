@@ -215,6 +215,24 @@ TEST_F (FixtureEditor, PressInsideReleaseOutsideStillEndsTheEdit)
 	EXPECT_EQ (handler.events.back ().kind, 'e');
 }
 
+TEST_F (FixtureEditor, EscapeOrClosingDuringADragCancelsAndEndsTheEdit)
+{
+	open ();
+	ed->mouseDown (20, 20);
+	ed->mouseMoved (20, 0); // +0.1
+	EXPECT_NEAR (controller->getParamNormalized (kGain), 0.6, 1e-6);
+	EXPECT_EQ (ed->keyDown (VSTGUI::VKEY_ESCAPE), 1);
+	EXPECT_NEAR (controller->getParamNormalized (kGain), 0.5, 1e-6); // back where it began
+	EXPECT_EQ (handler.events.back ().kind, 'e');
+	ed->mouseUp (20, 0); // nothing left to end
+	EXPECT_EQ (handler.kinds (), "bppe");
+	handler.events.clear ();
+	ed->mouseDown (20, 20);
+	ed->mouseMoved (20, 10);
+	ed.reset (); // the editor closes mid-drag
+	EXPECT_EQ (handler.kinds (), "bppe");
+}
+
 TEST_F (FixtureEditor, SwitchesSelectTheZoneUnderTheMouse)
 {
 	open ();

@@ -390,10 +390,14 @@ CFrame::~CFrame () noexcept
 
 void CFrame::close ()
 {
+	// A drag in progress ends first, so an edit it began is ended before the views go.
+	remember ();
+	onMouseCancel ();
+	captureView = nullptr;
 	removeAll (true);
 	observers.clear ();
 	focusView = nullptr;
-	captureView = nullptr;
+	forget ();
 	forget ();
 }
 
@@ -457,6 +461,14 @@ bool CFrame::platformWheel (const CPoint& where, const CMouseWheelAxis& axis, fl
 
 int32 CFrame::platformKeyDown (const VstKeyCode& key)
 {
+	// Escape during a drag cancels it.
+	if (key.virt == VKEY_ESCAPE && mouseDownView) {
+		remember ();
+		onMouseCancel ();
+		captureView = nullptr;
+		forget ();
+		return 1;
+	}
 	if (!focusView) return -1;
 	VstKeyCode k = key;
 	CView* v = focusView;
