@@ -341,6 +341,49 @@ TEST_F (FixtureEditor, ObserversSeeEveryViewAddedAndRemovedBeforeTheEditorGoes)
 	EXPECT_EQ (controller->destroyed, 1);
 }
 
+// Stands in for the window layer: counts repaint requests.
+struct FakeWindow : VSTGUI::IPlatformFrame {
+	static inline int made = 0;
+	static inline int invalidations = 0;
+	static inline void* parent = nullptr;
+	void invalidate () override { ++invalidations; }
+	static VSTGUI::IPlatformFrame* make (VSTGUI::CFrame*, void* p, IPlugFrame*)
+	{
+		++made;
+		parent = p;
+		return new FakeWindow ();
+	}
+};
+
+TEST_F (FixtureEditor, HostsAttachThroughTheInstalledWindowLayer)
+{
+	view = controller->createView (ViewType::kEditor);
+	// Without a window layer no platform type is offered.
+	EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultFalse);
+	int parentWindow = 0;
+	EXPECT_EQ (view->attached (&parentWindow, kPlatformTypeX11EmbedWindowID), kResultFalse);
+	VSTGUI::setPlatformFrameFactory (&FakeWindow::make);
+	EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+	EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultFalse);
+	ASSERT_EQ (view->attached (&parentWindow, kPlatformTypeX11EmbedWindowID), kResultTrue);
+	EXPECT_EQ (FakeWindow::made, 1);
+	EXPECT_EQ (FakeWindow::parent, &parentWindow);
+	ASSERT_NE (frame (), nullptr);
+	EXPECT_EQ (FakeWindow::invalidations, 1); // the first paint
+	VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create (240, 160);
+	frame ()->paint (ctx);
+	ctx->forget ();
+	EXPECT_FALSE (frame ()->hasDirtyRegion ());
+	// A parameter change marks the knob dirty and asks the window for a repaint.
+	const int before = FakeWindow::invalidations;
+	controller->setParamNormalized (kGain, 0.9);
+	EXPECT_GT (FakeWindow::invalidations, before);
+	EXPECT_TRUE (frame ()->hasDirtyRegion ());
+	EXPECT_EQ (view->removed (), kResultTrue);
+	EXPECT_EQ (frame (), nullptr);
+	VSTGUI::setPlatformFrameFactory (nullptr);
+}
+
 TEST_F (FixtureEditor, AnEditorWithoutItsDescriptionDoesNotOpen)
 {
 	view = new VSTGUI::VST3Editor (controller, "MyEditor", "missing.uidesc");

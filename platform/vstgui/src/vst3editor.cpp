@@ -305,9 +305,13 @@ public:
 	void PLUGIN_API update (Steinberg::FUnknown*, Steinberg::int32 message) override
 	{
 		if (message != IDependent::kChanged || !editor) return;
+		// Plug-in code reached from here may take views down, and with them this binding.
+		addRef ();
 		const std::vector<CControl*> list = controls;
 		for (auto* c : list)
-			if (std::find (controls.begin (), controls.end (), c) != controls.end ()) editor->updateControl (c, id);
+			if (parameter && std::find (controls.begin (), controls.end (), c) != controls.end ())
+				editor->updateControl (c, id);
+		release ();
 	}
 
 	VST3Editor* editor;

@@ -254,7 +254,12 @@ public:
 	// Draws the dirty areas (or everything with `all`) and forgets them.
 	void paint (CDrawContext* context, bool all = false);
 
-	void setPlatformFrame (IPlatformFrame* pf) { platformFrame = pf; }
+	// The window side; told at once when something already waits to be painted.
+	void setPlatformFrame (IPlatformFrame* pf)
+	{
+		platformFrame = pf;
+		if (platformFrame && hasDirtyRegion ()) platformFrame->invalidate ();
+	}
 	IPlatformFrame* getPlatformFrame () const { return platformFrame; }
 
 	void setSize (CCoord width, CCoord height);
