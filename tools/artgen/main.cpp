@@ -10,6 +10,7 @@
 // instead, so a layout change in the description moves the captions with it.
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,13 +74,17 @@ Font menu_font(double size, bool narrow = false) {
 struct Captions {
   std::map<std::string, std::string> text;
   double gap = 6;  // caption centre below the knob's bottom edge
+  double size = 8.5;
 };
 
 void decorate_views(Canvas& c, const Layout& l, const Captions& caps) {
   for (const View& v : l) {
     if (v.cls == "CTextLabel") {
       if (v.tag == "FileName") continue;  // laid over its own button
-      draw_well(c, v.x - 1, v.y, v.w + 2, v.h);
+      // Wells are at most 48 wide, so labels placed closer than their width (the
+      // exciter's) still get separate windows.
+      const double ww = std::min(v.w + 2.0, 48.0);
+      draw_well(c, v.x + v.w / 2.0 - ww / 2.0, v.y, ww, v.h);
     } else if (v.cls.rfind("Diagram", 0) == 0) {
       draw_screen(c, v.x, v.y, v.w, v.h);
     }
@@ -89,7 +94,7 @@ void decorate_views(Canvas& c, const Layout& l, const Captions& caps) {
     draw_knob_scale(c, v.x, v.y, v.w, v.h);
     auto it = caps.text.find(v.tag);
     if (it != caps.text.end() && !it->second.empty())
-      draw_caption(c, it->second, v.x + v.w / 2.0, v.y + v.h + caps.gap, Align::Center);
+      draw_caption(c, it->second, v.x + v.w / 2.0, v.y + v.h + caps.gap, Align::Center, caps.size);
   }
 }
 
@@ -362,13 +367,12 @@ void amp(Out& out, const Layout& l) {
 void bass(Out& out, const Layout& l) {
   emit(out, "back.png", 441, 182, [&](Canvas& c) {
     draw_panel(c);
-    draw_section(c, 12, 40, 294, 132, "");
-    draw_section(c, 303 + 3, 40, 123, 132, "");
+    draw_section(c, 12, 38, 290, 134, "PREAMP");
+    draw_section(c, 306, 38, 123, 134, "CABINET");
     Captions caps;
     caps.text = {{"KnopDirect", "DIRECT"}, {"KnopSub", "SUB"}, {"KnopDrive", "DRIVE"}, {"KnopGain", "GAIN"},
                  {"KnopContur", "CONTOUR"}};
     decorate_views(c, l, caps);
-    caption_above(c, find(l, "MenuCabinet"), "CABINET", 0);
     caption_left(c, find(l, "ButtonBypass"), "BASS AMPLIFIER", 10);
     draw_brand(c, 426, 163);
   });
@@ -403,9 +407,8 @@ void exciter(Out& out, const Layout& l) {
 void delay(Out& out, const Layout& l) {
   emit(out, "back.png", 449, 150, [&](Canvas& c) {
     draw_panel(c);
-    draw_title(c, 14, 14, "Delay", "STEREO DELAY", 14);
-    draw_section(c, 10, 24, 122, 112, "TIME");
-    draw_section(c, 136, 24, 208, 112, "FEEDBACK");
+    draw_title(c, 14, 13, "Delay", "", 14);
+    draw_section(c, 136, 24, 208, 112, "");
     draw_section(c, 348, 24, 90, 112, "");
     Captions caps;
     caps.text = {{"KnopFeedback", "FEEDBACK"}, {"KnopDamp", "DAMP"},  {"KnopDiffuse", "DIFFUSE"},
@@ -478,10 +481,11 @@ void limiter(Out& out, const Layout& l) {
     Captions caps;
     caps.text = {{"KnopGain", "GAIN"}, {"KnopLimit", "CEILING"}, {"KnopAttack", "LOOKAHEAD"},
                  {"KnopDecay", "RELEASE"}};
+    caps.size = 7.5;
     decorate_views(c, l, caps);
     if (const View* v = find(l, "MeterComp")) {
       draw_well(c, v->x - 2, v->y - 2, v->w + 4, v->h + 4, 2);
-      draw_caption(c, "GAIN", v->x + v->w + 8, v->y + v->h / 2.0, Align::Left);
+      draw_caption(c, "GR", v->x + v->w + 8, v->y + v->h / 2.0, Align::Left);
     }
     draw_title(c, 18, 134, "Limit", "LOOK-AHEAD LIMITER", 14);
     draw_brand(c, 342, 134);
