@@ -2,7 +2,8 @@
 //
 //   qx_artgen <plugin> <outdir> [<plug.uidesc>]   write the plug-in's PNG files
 //   qx_artgen --list <plugin>                     print the file names, one a line
-//   qx_artgen --preview <plugin> <dir> <out.png>  compose an editor-like picture
+//   qx_artgen --preview <plugin> <dir> <out.png> [scale]  compose an editor-like picture
+//   qx_artgen --sheet <strip.png> <w> <h> <out.png> <scale>  frames of a strip side by side
 //
 // The backgrounds put a caption beside each control, so they must know where the
 // controls are. Every plug-in has a built-in layout (the positions its editor uses);
@@ -747,6 +748,32 @@ bool preview(const Layout& l, const std::string& dir, const std::string& file, i
   return big.save(file);
 }
 
+// Lays the frames of a vertical strip out in rows, scaled, on a mid-grey ground.
+bool contact_sheet(const std::string& strip, int fw, int fh, const std::string& file, int scale) {
+  cairo_surface_t* bmp = cairo_image_surface_create_from_png(strip.c_str());
+  if (cairo_surface_status(bmp) != CAIRO_STATUS_SUCCESS || fw <= 0 || fh <= 0 || scale <= 0) return false;
+  const int frames = cairo_image_surface_get_height(bmp) / fh;
+  const int cols = std::max(1, std::min(frames, 1000 / (fw * scale + 4)));
+  const int rows = (frames + cols - 1) / cols;
+  Canvas c(cols * (fw * scale + 4), rows * (fh * scale + 4));
+  cairo_t* cr = c.cr();
+  set_color(cr, rgb255(40, 44, 48));
+  cairo_paint(cr);
+  for (int k = 0; k < frames; ++k) {
+    cairo_save(cr);
+    cairo_translate(cr, (k % cols) * (fw * scale + 4) + 2, (k / cols) * (fh * scale + 4) + 2);
+    cairo_scale(cr, scale, scale);
+    cairo_rectangle(cr, 0, 0, fw, fh);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, bmp, 0, -k * fh);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  cairo_surface_destroy(bmp);
+  return c.save(file);
+}
+
 int usage() {
   std::fprintf(stderr, "usage: qx_artgen <plugin> <outdir> [<plug.uidesc>]\n       qx_artgen --list <plugin>\n");
   std::fprintf(stderr, "plug-ins:");
@@ -766,6 +793,8 @@ int main(int argc, char** argv) {
       if (std::strcmp(argv[2], p.name) == 0) return preview(p.layout(), argv[3], argv[4], scale) ? 0 : 1;
     return usage();
   }
+  if (argc == 7 && std::strcmp(argv[1], "--sheet") == 0)
+    return contact_sheet(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], std::atoi(argv[6])) ? 0 : 1;
   if (argc < 3) return usage();
   const bool list = std::strcmp(argv[1], "--list") == 0;
   const std::string name = list ? argv[2] : argv[1];
