@@ -1,7 +1,8 @@
 # Runs qx_artgen for every plug-in twice and checks: the files written are exactly the
 # files the build expects, every file is a PNG, and two runs give identical bytes.
+string(REPLACE "," ";" PLUGINS "${PLUGINS}")
 foreach(plugin ${PLUGINS})
-  set(expected "$ENV{QX_ART_FILES_${plugin}}")
+  string(REPLACE "," ";" expected "${FILES_${plugin}}")
   string(REPLACE ";" "\n" expected_lines "${expected}")
   execute_process(COMMAND ${ARTGEN} --list ${plugin} OUTPUT_VARIABLE listed RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
