@@ -14,6 +14,8 @@ DisplayEditor::DisplayEditor(Steinberg::Vst::EditController* controller, UTF8Str
   views.fill(nullptr);
 }
 
+DisplayEditor::~DisplayEditor() noexcept { close(); }
+
 void DisplayEditor::onViewAdded(CFrame* frame, CView* view) {
   if (auto* control = dynamic_cast<CControl*>(view)) {
     const int32 tag = control->getTag();

@@ -24,7 +24,9 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   // kMaxDisplayTags, extra tags are ignored.
   DisplayEditor(Steinberg::Vst::EditController* controller, VSTGUI::UTF8StringPtr templateName,
                 VSTGUI::UTF8StringPtr xmlFile, std::initializer_list<VSTGUI::int32> displayTags);
-  ~DisplayEditor() noexcept override = default;
+  // Takes the views down while this part of the editor still exists, so the display
+  // pointers are cleared even when the host never removed the view.
+  ~DisplayEditor() noexcept override;
 
   // A control whose tag is a display tag becomes that tag's view (every matching tag);
   // then the plug-in's hook, then the base. Views that are no controls are ignored.
