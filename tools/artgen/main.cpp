@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -107,6 +108,25 @@ void caption_below(Canvas& c, const View* v, const std::string& text, double gap
 }
 void caption_left(Canvas& c, const View* v, const std::string& text, double gap = 5) {
   if (v) draw_caption(c, text, v->x - gap, v->y + v->h / 2.0, Align::Right);
+}
+
+// A framed group around the given views (and their captions below), so the frame
+// follows the layout when a UI description moves the views.
+void section_around(Canvas& c, const Layout& l, std::initializer_list<const char*> tags, const std::string& heading,
+                    double padX, double padTop, double padBottom, double left = -1, double right = -1) {
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (const char* t : tags)
+    for (const View& v : l)
+      if (v.tag == t) {
+        x0 = std::min<double>(x0, v.x);
+        y0 = std::min<double>(y0, v.y);
+        x1 = std::max<double>(x1, v.x + v.w);
+        y1 = std::max<double>(y1, v.y + v.h);
+      }
+  if (x0 > x1) return;
+  x0 = left >= 0 ? left : x0 - padX;
+  x1 = right >= 0 ? right : x1 + padX;
+  draw_section(c, x0, y0 - padTop, x1 - x0, y1 - y0 + padTop + padBottom, heading);
 }
 
 // Knob strips: the four sizes of the suite, 75 frames each.
@@ -333,9 +353,12 @@ void amp(Out& out, const Layout& l) {
   emit(out, "back.png", 409, 368, [&](Canvas& c) {
     draw_panel(c);
     draw_title(c, 16, 21, "Amp", "GUITAR AMPLIFIER");
-    draw_section(c, 10, 42, 389, 98, "AMPLIFIER");
-    draw_section(c, 10, 150, 389, 94, "EQUALIZER");
-    draw_section(c, 10, 254, 389, 104, "CABINET");
+    section_around(c, l, {"KnopGain", "KnopGate", "MenuType", "KnopOut"}, "AMPLIFIER", 0, 16, 25, 10, 399);
+    section_around(c, l, {"KnopLow", "KnopMidLowGain", "KnopMidLowFreq", "KnopMidHiGain", "KnopMidHiFreq", "KnopHi"},
+                   "EQUALIZER", 0, 16, 20, 10, 399);
+    section_around(c, l, {"MenuSpeaker_1", "MenuSpeaker_2", "MenuSpeaker_3", "MenuSpeaker_4", "ButtonFile", "KnopMic",
+                          "ButtonPhase", "KnopMix"},
+                   "CABINET", 0, 20, 13, 10, 399);
     Captions caps;
     caps.text = {{"KnopGain", "GAIN"},          {"KnopGate", "GATE"},        {"KnopOut", "OUTPUT"},
                  {"KnopLow", "LOW"},            {"KnopMidLowGain", "MID LO"}, {"KnopMidLowFreq", "FREQ"},
@@ -525,7 +548,7 @@ void clipper(Out& out, const Layout& l) {
     Captions caps;
     caps.text = {{"KnopGain", "GAIN"}, {"KnopLimit", "LIMIT"}, {"KnopSoft", "SOFT"}};
     decorate_views(c, l, caps);
-    if (const View* v = find(l, "ButtonDisplay")) draw_caption(c, "CLIPPER", v->x + v->w + 8, v->y + v->h / 2.0, Align::Left);
+    if (const View* v = find(l, "ButtonDisplay")) draw_caption(c, "DISPLAY", v->x + v->w + 6, v->y + v->h / 2.0, Align::Left);
     draw_title(c, 13, 129, "Clip", "SOFT-KNEE CLIPPER", 13);
     draw_brand(c, 272, 129);
   });
