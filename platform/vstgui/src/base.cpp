@@ -265,9 +265,8 @@ private:
 
 VirtualClock& virtualClock ()
 {
-	// Never destroyed: timers may stop during static destruction.
-	static auto* clock = new VirtualClock;
-	return *clock;
+	static VirtualClock clock;
+	return clock;
 }
 
 ITimerSource*& installedSource ()
@@ -278,8 +277,8 @@ ITimerSource*& installedSource ()
 
 std::vector<CVSTGUITimer*>& runningTimers ()
 {
-	static auto* timers = new std::vector<CVSTGUITimer*>;
-	return *timers;
+	static std::vector<CVSTGUITimer*> timers;
+	return timers;
 }
 
 ITimerSource& currentSource ()

@@ -24,7 +24,14 @@ namespace {
 // its metric-compatible substitute when the real one is absent). Kept for the module's life.
 cairo_font_face_t* fontFace (const std::string& family, int32 style)
 {
-	static auto* cache = new std::map<std::pair<std::string, int32>, cairo_font_face_t*>;
+	struct Cache : std::map<std::pair<std::string, int32>, cairo_font_face_t*> {
+		~Cache ()
+		{
+			for (auto& e : *this) cairo_font_face_destroy (e.second);
+		}
+	};
+	static Cache cacheObject;
+	Cache* cache = &cacheObject;
 	const auto key = std::make_pair (family, style & (kBoldFace | kItalicFace));
 	auto it = cache->find (key);
 	if (it != cache->end ()) return it->second;

@@ -13,16 +13,17 @@ using Registry = std::map<std::string, const IViewCreator*>;
 
 void addBuiltins (Registry& r);
 
-// Built on first use, so creators may register from any static constructor of the module.
-// Never destroyed: static destructors of the module may still look it up.
+// Built on first use, so creators may register from any static constructor of the module;
+// a creator that registers in its constructor is destroyed before the registry. The registry
+// goes with the module when it is unloaded.
 Registry& registry ()
 {
-	static Registry* r = [] {
-		auto* reg = new Registry;
-		addBuiltins (*reg);
+	static Registry r = [] {
+		Registry reg;
+		addBuiltins (reg);
 		return reg;
 	}();
-	return *r;
+	return r;
 }
 
 template <class T>

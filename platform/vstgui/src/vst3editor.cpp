@@ -25,12 +25,12 @@ PlatformFrameFactory& frameFactory ()
 }
 
 // Parameter changes reach the editor through the SDK's dependency mechanism, which needs an
-// update handler in the module. It lives as long as the module.
+// update handler in the module. It lives as long as the module (and installs itself).
 void ensureUpdateHandler ()
 {
 	if (!Steinberg::FObject::getUpdateHandler ()) {
-		static Steinberg::UpdateHandler* handler = new Steinberg::UpdateHandler ();
-		if (!Steinberg::FObject::getUpdateHandler ()) Steinberg::FObject::setUpdateHandler (handler);
+		static Steinberg::UpdateHandler handler;
+		if (!Steinberg::FObject::getUpdateHandler ()) Steinberg::FObject::setUpdateHandler (&handler);
 	}
 }
 
