@@ -10,6 +10,7 @@
 // when a UI description is given, the positions of its views are taken from there
 // instead, so a layout change in the description moves the captions with it.
 #include <expat.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -808,7 +809,23 @@ int usage() {
 }  // namespace
 }  // namespace artgen
 
+namespace {
+
+int run(int argc, char** argv);
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const int result = run(argc, argv);
+  // Give back the font caches so leak checkers see a clean exit.
+  cairo_debug_reset_static_data();
+  FcFini();
+  return result;
+}
+
+namespace {
+
+int run(int argc, char** argv) {
   using namespace artgen;
   if (argc >= 5 && std::strcmp(argv[1], "--preview") == 0) {
     const int scale = argc > 5 ? std::atoi(argv[5]) : 1;
@@ -842,3 +859,5 @@ int main(int argc, char** argv) {
     for (const auto& f : out.written) std::printf("%s\n", f.c_str());
   return out.ok ? 0 : 1;
 }
+
+}  // namespace
