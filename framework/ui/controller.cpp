@@ -12,6 +12,15 @@ tresult param_string(ValueTextFunction function, ParamValue value, String128 tex
   return kResultOk;
 }
 
+bool format_tag_text(const TagText* table, std::size_t count, ParamID tag, ParamValue value, String128 text) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (table[i].tag == tag) {
+      param_string(table[i].function, value, text);
+      return true;
+    }
+  return false;
+}
+
 void add_bypass_parameter(ParameterContainer& parameters) {
   parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
                           static_cast<int32>(kBypassTag), 0, nullptr);

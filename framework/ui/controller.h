@@ -41,6 +41,16 @@ void add_continuous_parameter(Steinberg::Vst::ParameterContainer& parameters, co
                               const Steinberg::Vst::TChar* units = nullptr,
                               const Steinberg::Vst::TChar* shortTitle = nullptr);
 
+// A tag and the value text that formats it (getParamStringByValue tables).
+struct TagText {
+  Steinberg::Vst::ParamID tag;
+  ValueTextFunction function;
+};
+
+// When `tag` is in the table: formats it (see param_string) and answers true.
+bool format_tag_text(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                     Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text);
+
 // One field of a state stream as the controller reads it.
 struct StateField {
   enum Kind { kFlag, kFloat };  // int32 applied as 1.0 (non-zero) or 0.0; float32 widened
@@ -96,6 +106,32 @@ class ControllerSkeleton : public Steinberg::Vst::EditControllerEx1, public VSTG
   // the view exist. Answers kResultOk either way.
   Steinberg::tresult showDisplayValue(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) {
     if (editor != nullptr) show_meter_value(editor->displayView(static_cast<VSTGUI::int32>(tag)), value);
+    return Steinberg::kResultOk;
+  }
+
+  // initialize's shape: the base's initialize first; when it fails (a second
+  // initialize), answer kResultOk without registering anything; otherwise run
+  // `registerParameters` and answer kResultOk. Own members are set before the call.
+  template <class Register>
+  Steinberg::tresult initializeWith(Steinberg::FUnknown* context, Register&& registerParameters) {
+    if (EditControllerEx1::initialize(context) != Steinberg::kResultOk) return Steinberg::kResultOk;
+    registerParameters();
+    return Steinberg::kResultOk;
+  }
+
+  // getParamStringByValue's shape: the table's tags get their value text, every other
+  // tag the SDK's own text.
+  Steinberg::tresult paramStringWith(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                                     Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text) {
+    if (format_tag_text(table, count, tag, value, text)) return Steinberg::kResultOk;
+    return EditControllerEx1::getParamStringByValue(tag, value, text);
+  }
+
+  // A label with a display tag takes a text from plug-in code when it exists.
+  Steinberg::tresult showDisplayText(Steinberg::Vst::ParamID tag, const char* text) {
+    if (editor != nullptr)
+      if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(editor->displayView(static_cast<VSTGUI::int32>(tag))))
+        label->setText(text != nullptr ? text : "");
     return Steinberg::kResultOk;
   }
 

@@ -58,21 +58,22 @@ class FixtureController : public qx::ControllerSkeleton<FixtureEditor> {
   bool recordSets = false;
 
   tresult PLUGIN_API initialize(FUnknown* context) override {
-    if (EditControllerEx1::initialize(context) != kResultOk) return kResultOk;
-    qx::add_bypass_parameter(parameters);
-    qx::add_continuous_parameter(parameters, STR16("Gain"), 101, 0.5, STR16(""));
-    qx::add_continuous_parameter(parameters, STR16("Mid Low Freq"), 107, 0.5, STR16(""));
-    qx::add_continuous_parameter(parameters, STR16("Profile 1"), 112, 0.0, STR16(""));
-    qx::add_continuous_parameter(parameters, STR16("Profile 2"), 113, 0.0, STR16(""));
-    qx::add_switch_parameter(parameters, STR16("Phase"), 118);
-    return kResultOk;
+    return initializeWith(context, [this] {
+      qx::add_bypass_parameter(parameters);
+      qx::add_continuous_parameter(parameters, STR16("Gain"), 101, 0.5, STR16(""));
+      qx::add_continuous_parameter(parameters, STR16("Mid Low Freq"), 107, 0.5, STR16(""));
+      qx::add_continuous_parameter(parameters, STR16("Profile 1"), 112, 0.0, STR16(""));
+      qx::add_continuous_parameter(parameters, STR16("Profile 2"), 113, 0.0, STR16(""));
+      qx::add_switch_parameter(parameters, STR16("Phase"), 118);
+    });
   }
 
   tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue value, String128 text) override {
-    if (tag == 101) return qx::param_string(qx::format_percent, value, text);
-    if (tag == 107) return qx::param_string(qx::format_hz, value, text);
-    return EditControllerEx1::getParamStringByValue(tag, value, text);
+    static const qx::TagText texts[] = {{101, qx::format_percent}, {107, qx::format_hz}};
+    return paramStringWith(texts, std::size(texts), tag, value, text);
   }
+
+  void showFileName(const char* name) { showDisplayText(kFileName, name); }
 
   tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override {
     if (recordSets) setCalls.emplace_back(tag, value);
@@ -326,6 +327,10 @@ TEST_F(Skeleton, DisplayPointersLiveWithTheirViews) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(std::string(label->getText()), "room.wav");
 
+    // Texts reach a label with a display tag through the controller.
+    controller->showFileName("cab.aif");
+    EXPECT_EQ(std::string(label->getText()), "cab.aif");
+
     // Meter values reach the view through the controller.
     EXPECT_EQ(controller->setParamNormalized(kMeterIn, 1.0), kResultOk);
     EXPECT_EQ(editor->displayView(kMeterIn)->getValue(), 1.0f);
@@ -346,8 +351,9 @@ TEST_F(Skeleton, DisplayPointersLiveWithTheirViews) {
   }
   view->release();
   EXPECT_EQ(controller->getEditor(), nullptr);
-  // A meter value arriving afterwards finds no editor.
+  // A meter value or a label text arriving afterwards finds no editor.
   EXPECT_EQ(controller->setParamNormalized(kMeterIn, 0.5), kResultOk);
+  controller->showFileName("late.wav");
 }
 
 TEST_F(Skeleton, ReleasingAnOpenEditorClearsItsPointers) {
@@ -439,6 +445,39 @@ TEST_F(Skeleton, PushButtonInTheEditor) {
     controller->setParamNormalized(118, 0.0);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 0, rx, ry)));
+  }
+  view->release();
+}
+
+TEST_F(Skeleton, ReturnKeyTogglesTheFocusedButton) {
+  IPlugView* view = controller->createView("editor");
+  ASSERT_NE(view, nullptr);
+  {
+    VSTGUI::OffscreenEditor screen(view);
+    ASSERT_TRUE(screen.isOpen());
+    const int px = 238 + 13, py = 334 + 5;
+    // A click gives the button the key focus (its creator asks for it) and lights it.
+    screen.mouseDown(px, py);
+    screen.mouseUp(px, py);
+    EXPECT_EQ(controller->getParamNormalized(118), 1.0);
+    handler.calls.clear();
+    struct Case {
+      Steinberg::int32 modifiers;
+      Steinberg::int32 result;
+      double after;
+    } cases[] = {{VSTGUI::MODIFIER_SHIFT, -1, 1.0}, {VSTGUI::MODIFIER_CONTROL, -1, 1.0}, {0, 1, 0.0}, {0, 1, 1.0}};
+    for (const auto& c : cases) {
+      handler.calls.clear();
+      EXPECT_EQ(screen.keyDown(VSTGUI::VKEY_RETURN, c.modifiers), c.result) << c.modifiers;
+      EXPECT_EQ(controller->getParamNormalized(118), c.after);
+      if (c.result == 1) {
+        char perform[32];
+        std::snprintf(perform, sizeof perform, "perform 118 %.3f", c.after);
+        EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", perform, "end 118"}));
+      } else {
+        EXPECT_TRUE(handler.calls.empty());
+      }
+    }
   }
   view->release();
 }
