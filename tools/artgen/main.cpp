@@ -587,6 +587,7 @@ void drums(Out& out, const Layout& l) {
   emit(out, "back.png", 473, 241, [&](Canvas& c) {
     draw_panel(c);
     draw_caption(c, "KIT", 20, 15, Align::Left);
+    draw_section(c, 10, 46, 453, 158, "");
     struct Group { const char* tag; const char* caption; };
     const Group groups[] = {{"Menu_Kick", "KICK"},   {"Menu_Snare", "SNARE"}, {"Menu_Toms", "TOMS"},
                             {"Menu_Crash", "CRASH"}, {"Menu_Ride", "RIDE"},   {"Menu_Hihat", "HI-HAT"}};
