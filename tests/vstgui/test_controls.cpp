@@ -353,3 +353,97 @@ TEST (Timers, AnInstalledSourceTakesOverRunningTimers)
 
 } // namespace
 } // namespace qxtest
+
+namespace qxtest {
+namespace {
+using namespace VSTGUI;
+
+TEST (Fonts, ArialIsDrawnWithItsMetricCompatibleSubstitute)
+{
+	const std::string family = resolveFontFamily ("Arial");
+	// Arial itself where installed; otherwise Liberation Sans, which has Arial's widths.
+	EXPECT_TRUE (family == "Arial" || family == "Liberation Sans") << family;
+	COffscreenContext* ctx = COffscreenContext::create (10, 10);
+	CFontDesc arial ("Arial", 12);
+	ctx->setFont (&arial);
+	// Arial's digits at 12 px advance 6.67 px (1139 of 2048 units), 7 once hinted to whole
+	// pixels; the wider fallback face (DejaVu Sans, 7.6 px) would give 76 or more.
+	const double w = ctx->getStringWidth ("0000000000");
+	EXPECT_GE (w, 66.);
+	EXPECT_LE (w, 70.5);
+	ctx->forget ();
+}
+
+TEST (Robustness, AbsurdSizesAndPointsStayDefined)
+{
+	EXPECT_EQ (COffscreenContext::create (1e308, 10), nullptr);
+	EXPECT_EQ (COffscreenContext::create (-5, 10), nullptr);
+	CBitmap huge (1e12, 1e12);
+	EXPECT_FALSE (huge.isLoaded ());
+	auto* v = new CVerticalSwitch (CRect (0, 0, 10, 1e-300), nullptr, 1, 5, 10, 5, nullptr);
+	Stage s (v);
+	s.frame->platformMouseDown (CPoint (5, 1e300), kLButton);
+	s.frame->platformMouseUp (CPoint (5, 1e300), kLButton);
+	SUCCEED ();
+}
+} // namespace
+} // namespace qxtest
+
+namespace qxtest {
+namespace {
+using namespace VSTGUI;
+
+TEST (FileSelector, TellsItsDelegateAndSurvivesTheCallersRelease)
+{
+	struct Delegate : CBaseObject {
+		std::string file;
+		bool selectorSeen {false};
+		int ends {0};
+		CMessageResult notify (CBaseObject* sender, IdStringPtr message) override
+		{
+			if (message != CNewFileSelector::kSelectEndMessage) return kMessageUnknown;
+			++ends;
+			if (auto* s = dynamic_cast<CNewFileSelector*> (sender)) {
+				selectorSeen = true;
+				if (s->getNumSelectedFiles () > 0) file = s->getSelectedFile (0);
+				EXPECT_EQ (s->getSelectedFile (1), nullptr);
+			}
+			return kMessageNotified;
+		}
+	} delegate;
+	static std::string seenTitle;
+	static size_t seenFilters;
+	CNewFileSelector::setBackend ([] (const CNewFileSelector& s, std::vector<std::string>& files) {
+		seenTitle = s.getTitle ().getString ();
+		seenFilters = s.getFileExtensions ().size ();
+		files.push_back ("/tmp/\xc3\xa9t\xc3\xa9.wav");
+		return true;
+	});
+	EXPECT_EQ (CNewFileSelector::create (nullptr), nullptr);
+	auto* frame = new CFrame (CRect (0, 0, 10, 10), nullptr);
+	CNewFileSelector* sel = CNewFileSelector::create (frame, CNewFileSelector::kSelectFile);
+	ASSERT_NE (sel, nullptr);
+	sel->addFileExtension (CFileExtension ("AIFF-File", "aif", "audio"));
+	sel->addFileExtension (CFileExtension ("WAVE-File", "wav", "audio"));
+	sel->setDefaultExtension (CFileExtension ("WAVE-File", "wav"));
+	sel->setTitle ("Select Impulse...");
+	sel->run (&delegate);
+	sel->forget ();
+	EXPECT_EQ (delegate.ends, 1);
+	EXPECT_TRUE (delegate.selectorSeen);
+	EXPECT_EQ (delegate.file, "/tmp/\xc3\xa9t\xc3\xa9.wav");
+	EXPECT_EQ (seenTitle, "Select Impulse...");
+	EXPECT_EQ (seenFilters, 2u);
+	// Cancelled: the delegate still hears of the end, with no file.
+	CNewFileSelector::setBackend ([] (const CNewFileSelector&, std::vector<std::string>&) { return true; });
+	delegate.file.clear ();
+	sel = CNewFileSelector::create (frame);
+	sel->run (&delegate);
+	sel->forget ();
+	EXPECT_EQ (delegate.ends, 2);
+	EXPECT_EQ (delegate.file, "");
+	CNewFileSelector::setBackend (nullptr);
+	frame->close ();
+}
+} // namespace
+} // namespace qxtest

@@ -22,8 +22,20 @@ int32 frameFor (float normalized, int32 n)
 int32 stripCount (int32 stated, const CBitmap* bitmap, CCoord frameHeight)
 {
 	if (stated > 0) return stated;
-	if (bitmap && frameHeight > 0) return std::max<int32> (1, static_cast<int32> (bitmap->getHeight () / frameHeight));
+	if (bitmap && frameHeight >= 1) {
+		const double n = std::floor (bitmap->getHeight () / frameHeight);
+		return static_cast<int32> (std::clamp (n, 1., 1e6));
+	}
 	return 1;
+}
+
+// Zone k of n along a span: floor(offset * n / length), kept within 0..n-1.
+int32 zoneAt (double offset, double length, int32 n)
+{
+	if (!(length > 0) || n <= 1) return 0;
+	const double k = std::floor (offset * n / length);
+	if (!(k == k)) return 0;
+	return static_cast<int32> (std::clamp (k, 0., static_cast<double> (n - 1)));
 }
 } // namespace
 
@@ -384,18 +396,12 @@ int32 CSwitchBase::onKeyDown (VstKeyCode& key)
 
 int32 CVerticalSwitch::positionAt (const CPoint& where) const
 {
-	const int32 n = getNumSubPixmaps ();
-	const double h = size.getHeight ();
-	if (h <= 0 || n <= 1) return 0;
-	return std::clamp (static_cast<int32> (std::floor ((where.y - size.top) * n / h)), 0, n - 1);
+	return zoneAt (where.y - size.top, size.getHeight (), getNumSubPixmaps ());
 }
 
 int32 CHorizontalSwitch::positionAt (const CPoint& where) const
 {
-	const int32 n = getNumSubPixmaps ();
-	const double w = size.getWidth ();
-	if (w <= 0 || n <= 1) return 0;
-	return std::clamp (static_cast<int32> (std::floor ((where.x - size.left) * n / w)), 0, n - 1);
+	return zoneAt (where.x - size.left, size.getWidth (), getNumSubPixmaps ());
 }
 
 //------------------------------------------------------------------------

@@ -20,6 +20,21 @@ CFontRef kSystemFont = &gSystemFont;
 CFontRef kNormalFont = &gNormalFont;
 
 namespace {
+FcPattern* matchFont (const std::string& family, int32 style)
+{
+	FcPattern* pattern = FcPatternCreate ();
+	if (!pattern) return nullptr;
+	FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.empty () ? "Arial" : family.c_str ()));
+	FcPatternAddInteger (pattern, FC_WEIGHT, (style & kBoldFace) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+	FcPatternAddInteger (pattern, FC_SLANT, (style & kItalicFace) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+	FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+	FcDefaultSubstitute (pattern);
+	FcResult result = FcResultNoMatch;
+	FcPattern* match = FcFontMatch (nullptr, pattern, &result);
+	FcPatternDestroy (pattern);
+	return match;
+}
+
 // Font faces by family and style, resolved once through fontconfig ("Arial" is matched to
 // its metric-compatible substitute when the real one is absent). Kept for the module's life.
 cairo_font_face_t* fontFace (const std::string& family, int32 style)
@@ -37,20 +52,9 @@ cairo_font_face_t* fontFace (const std::string& family, int32 style)
 	if (it != cache->end ()) return it->second;
 
 	cairo_font_face_t* face = nullptr;
-	FcPattern* pattern = FcPatternCreate ();
-	if (pattern) {
-		FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.empty () ? "Arial" : family.c_str ()));
-		FcPatternAddInteger (pattern, FC_WEIGHT, (style & kBoldFace) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-		FcPatternAddInteger (pattern, FC_SLANT, (style & kItalicFace) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-		FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
-		FcDefaultSubstitute (pattern);
-		FcResult result = FcResultNoMatch;
-		FcPattern* match = FcFontMatch (nullptr, pattern, &result);
-		if (match) {
-			face = cairo_ft_font_face_create_for_pattern (match);
-			FcPatternDestroy (match);
-		}
-		FcPatternDestroy (pattern);
+	if (FcPattern* match = matchFont (family, style)) {
+		face = cairo_ft_font_face_create_for_pattern (match);
+		FcPatternDestroy (match);
 	}
 	if (!face || cairo_font_face_status (face) != CAIRO_STATUS_SUCCESS) {
 		if (face) cairo_font_face_destroy (face);
@@ -89,6 +93,18 @@ cairo_surface_t* loadPNG (const std::string& path)
 }
 } // namespace
 
+std::string resolveFontFamily (const std::string& name, int32 style)
+{
+	std::string family;
+	if (FcPattern* match = matchFont (name, style)) {
+		FcChar8* value = nullptr;
+		if (FcPatternGetString (match, FC_FAMILY, 0, &value) == FcResultMatch && value)
+			family = reinterpret_cast<const char*> (value);
+		FcPatternDestroy (match);
+	}
+	return family;
+}
+
 //------------------------------------------------------------------------
 CBitmap::CBitmap (const CResourceDescription& desc) : resourceDesc (desc)
 {
@@ -111,6 +127,7 @@ CBitmap::CBitmap (const CResourceDescription& desc) : resourceDesc (desc)
 
 CBitmap::CBitmap (CCoord w, CCoord h)
 {
+	if (!(w >= 0 && w <= 16384 && h >= 0 && h <= 1 << 20)) return;
 	surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, static_cast<int> (w), static_cast<int> (h));
 	if (cairo_surface_status (surface) != CAIRO_STATUS_SUCCESS) {
 		cairo_surface_destroy (surface);
@@ -426,6 +443,9 @@ COffscreenContext::COffscreenContext (cairo_t* cr_, cairo_surface_t* surface_, c
 
 COffscreenContext* COffscreenContext::create (CCoord width, CCoord height)
 {
+	// Image sizes beyond what any editor needs are refused rather than attempted.
+	constexpr double kMaxSide = 16384.;
+	if (!(width >= 0 && width <= kMaxSide && height >= 0 && height <= kMaxSide)) return nullptr;
 	const int w = std::max (1, static_cast<int> (std::ceil (width)));
 	const int h = std::max (1, static_cast<int> (std::ceil (height)));
 	cairo_surface_t* s = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h);

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Steinberg {
@@ -324,8 +325,11 @@ VST3Editor::VST3Editor (Steinberg::Vst::EditController* controller_, UTF8StringP
 			minSize = CRect (CPoint (0, 0), minS);
 			maxSize = CRect (CPoint (0, 0), maxS);
 			// The editor's size is the template's, kept within its minimum and maximum.
-			const CCoord w = std::clamp (size.x, std::min (minS.x, maxS.x), std::max (minS.x, maxS.x));
-			const CCoord h = std::clamp (size.y, std::min (minS.y, maxS.y), std::max (minS.y, maxS.y));
+			CCoord w = std::clamp (size.x, std::min (minS.x, maxS.x), std::max (minS.x, maxS.x));
+			CCoord h = std::clamp (size.y, std::min (minS.y, maxS.y), std::max (minS.y, maxS.y));
+			// Sizes a window cannot have leave the editor unopenable, not undefined.
+			w = std::clamp (std::round (w), 0., 16384.);
+			h = std::clamp (std::round (h), 0., 16384.);
 			rect = Steinberg::ViewRect (0, 0, static_cast<Steinberg::int32> (w), static_cast<Steinberg::int32> (h));
 		}
 	}
@@ -352,8 +356,12 @@ bool VST3Editor::buildFrame ()
 	if (!description || (!description->isParsed () && !description->parse ())) return false;
 	CView* view = description->createView (templateName.c_str (), this);
 	if (!view) return false;
-	const CCoord w = rect.getWidth () > 0 ? rect.getWidth () : view->getWidth ();
-	const CCoord h = rect.getHeight () > 0 ? rect.getHeight () : view->getHeight ();
+	const CCoord w = rect.getWidth () > 0 ? rect.getWidth () : std::clamp (std::round (view->getWidth ()), 0., 16384.);
+	const CCoord h = rect.getHeight () > 0 ? rect.getHeight () : std::clamp (std::round (view->getHeight ()), 0., 16384.);
+	if (!(w >= 1 && h >= 1)) {
+		view->forget ();
+		return false;
+	}
 	CRect vs = view->getViewSize ();
 	if (vs.getWidth () != w || vs.getHeight () != h) {
 		vs.setWidth (w);
@@ -473,6 +481,13 @@ void VST3Editor::onViewAdded (CFrame*, CView* view)
 void VST3Editor::onViewRemoved (CFrame*, CView* view)
 {
 	if (auto* control = dynamic_cast<CControl*> (view)) unbindControl (control);
+}
+
+CView* VST3Editor::createView (const UIAttributes& attributes, const IUIDescription* desc)
+{
+	const std::string* name = attributes.getAttributeValue ("custom-view-name");
+	if (!delegate || !name) return nullptr;
+	return delegate->createCustomView (name->c_str (), attributes, desc, this);
 }
 
 CView* VST3Editor::verifyView (CView* view, const UIAttributes& attributes, const IUIDescription* desc)

@@ -6,6 +6,7 @@
 #include "vstgui/lib/cview.h"
 #include "vstgui/lib/controls.h"
 #include "vstgui/lib/cvstguitimer.h"
+#include "vstgui/lib/cfileselector.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/uidescription/uiattributes.h"
 #include "vstgui/uidescription/iviewcreator.h"

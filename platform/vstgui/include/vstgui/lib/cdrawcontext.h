@@ -57,6 +57,10 @@ using CFontRef = CFontDesc*;
 extern CFontRef kSystemFont;
 extern CFontRef kNormalFont;
 
+// The family fontconfig draws for a font name and style (e.g. "Liberation Sans" for "Arial"
+// where only its metric-compatible substitute is installed); empty when nothing matches.
+std::string resolveFontFamily (const std::string& name, int32 style = kNormalFace);
+
 //------------------------------------------------------------------------
 // Names a resource: a file name inside the module's resource folder, or an integer id.
 class CResourceDescription {

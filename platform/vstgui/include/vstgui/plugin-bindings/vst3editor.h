@@ -147,7 +147,8 @@ public:
 	void onViewAdded (CFrame* frame, CView* view) override;
 	void onViewRemoved (CFrame* frame, CView* view) override;
 
-	// IController
+	// IController (custom-view-name views come from the delegate)
+	CView* createView (const UIAttributes& attributes, const IUIDescription* description) override;
 	CView* verifyView (CView* view, const UIAttributes& attributes, const IUIDescription* description) override;
 
 	CMessageResult notify (CBaseObject* sender, IdStringPtr message) override;
