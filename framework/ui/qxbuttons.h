@@ -37,7 +37,7 @@ class QXPushButton : public VSTGUI::CControl {
   VSTGUI::int32 isPressed() const { return pressed; }
   VSTGUI::int32 getExtraValue() const { return extraValue; }
 
- private:
+ protected:
   VSTGUI::int32 pressed = 0;
   VSTGUI::int32 extraValue = 0;
 };

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 float norm_to_gain(float x, float hi, float lo) {
   const float level = (hi - lo) * x + lo;
@@ -93,6 +94,20 @@ bool format_out_db(float value, char* text, std::size_t size) {
 
 bool format_ratio(float value, char* text, std::size_t size) {
   return write(text, size, "%d:1", rounded(9.0f * value) + 1);
+}
+
+}  // namespace qx
+
+namespace qx {
+
+bool parse_linear_text(const char* text, float scale, float offset, double& x) {
+  if (text == nullptr || scale == 0.0f) return false;
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || !std::isfinite(number)) return false;
+  const double v = (number - static_cast<double>(offset)) / static_cast<double>(scale);
+  x = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+  return true;
 }
 
 }  // namespace qx

@@ -1,0 +1,142 @@
+#include "plugins/compressor/compressor_controller.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "plugins/compressor/display_channel.h"
+#include "plugins/compressor/level.h"
+
+namespace Steinberg::Vst::QXCompress {
+
+// ---- CompressEditor -------------------------------------------------------------------
+
+CompressEditor::CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName,
+                               VSTGUI::UTF8StringPtr xmlFile)
+    : DisplayEditor(controller, templateName, xmlFile, {kTagDiagram, kTagMeterIn, kTagMeterOut, kTagMeterComp}) {}
+
+qx::DiagramCompressView* CompressEditor::diagramView() const {
+  return dynamic_cast<qx::DiagramCompressView*>(displayView(kTagDiagram));
+}
+
+void CompressEditor::displayViewAdded(VSTGUI::int32 tag, VSTGUI::CControl* control) {
+  if (tag != kTagDiagram) return;
+  if (auto* view = dynamic_cast<qx::DiagramCompressView*>(control)) view->setFeed(traceFeed);
+}
+
+void CompressEditor::onViewRemoved(VSTGUI::CFrame* frame, VSTGUI::CView* view) {
+  if (view != nullptr && view == displayView(kTagDiagram))
+    if (auto* diagram = dynamic_cast<qx::DiagramCompressView*>(view)) diagram->setFeed(nullptr);
+  DisplayEditor::onViewRemoved(frame, view);
+}
+
+// ---- PlugController -------------------------------------------------------------------
+
+tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
+  return initializeWith(context, [this] {
+    qx::add_bypass_parameter(parameters);
+    qx::add_continuous_parameter(parameters, STR16("Gain"), kParamGain, 0.5, STR16("dB"));
+    qx::add_continuous_parameter(parameters, STR16("Limit"), kParamLimit, 0.5, STR16("dB"));
+    qx::add_continuous_parameter(parameters, STR16("Ratio"), kParamRatio, 0.5, STR16("%"));
+    qx::add_continuous_parameter(parameters, STR16("Attack"), kParamAttack, 0.5, STR16("%"));
+    qx::add_continuous_parameter(parameters, STR16("Decay"), kParamDecay, 0.5, STR16("%"));
+    qx::add_switch_parameter(parameters, STR16("Knee"), kParamKnee);
+    qx::add_switch_parameter(parameters, STR16("Rms"), kParamRms);
+    qx::add_switch_parameter(parameters, STR16("Peek"), kParamPeek);
+    qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
+  });
+}
+
+tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
+  static const qx::TagText texts[] = {
+      {kParamGain, qx::format_gain_db},     {kParamLimit, qx::format_limit_db},
+      {kParamRatio, qx::format_ratio},      {kParamAttack, qx::format_attack_ms},
+      {kParamDecay, qx::format_release_ms}, {kParamDisplay, qx::format_display_mode},
+  };
+  const tresult result = paramStringWith(texts, std::size(texts), tag, valueNormalized, string);
+  // The labels' text requests are the route by which the diagram follows these three.
+  if (qx::DiagramCompressView* view = diagram()) {
+    const float v = static_cast<float>(valueNormalized);
+    if (tag == kParamGain) view->setGain(v);
+    if (tag == kParamLimit) view->setLimit(v);
+    if (tag == kParamRatio) view->setRatio(v);
+  }
+  return result;
+}
+
+tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
+  struct Linear {
+    ParamID tag;
+    float scale, offset;
+  };
+  // What each text prints: scale x + offset.
+  static const Linear linear[] = {{kParamGain, 18.0f, -6.0f},  {kParamLimit, 24.0f, -24.0f}, {kParamRatio, 9.0f, 1.0f},
+                                  {kParamAttack, 54.0f, 1.0f}, {kParamDecay, 270.0f, 10.0f}};
+  const bool display = tag == kParamDisplay;
+  const Linear* entry = nullptr;
+  for (const Linear& l : linear)
+    if (l.tag == tag) entry = &l;
+  if (entry == nullptr && !display) return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
+  if (string == nullptr) return kInvalidArgument;
+  char text[128] = {};
+  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
+    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
+  if (display) {
+    if (std::strcmp(text, "Curve") == 0) valueNormalized = 1.0;
+    else if (std::strcmp(text, "Waveform") == 0) valueNormalized = 0.0;
+    else return kResultFalse;
+    return kResultOk;
+  }
+  double x = 0.0;
+  if (!qx::parse_linear_text(text, entry->scale, entry->offset, x)) return kResultFalse;
+  valueNormalized = x;
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
+  switch (tag) {
+    case kTagPushInput:
+    case kTagPushOutput:
+    case kTagPushGain:
+      if (qx::DiagramCompressView* view = diagram()) {
+        const float v = static_cast<float>(value);
+        if (tag == kTagPushInput) view->pushInputLevel(v);
+        if (tag == kTagPushOutput) view->pushOutputLevel(v);
+        if (tag == kTagPushGain) view->pushGainLevel(v);
+      }
+      return kResultOk;
+    case kTagMeterIn:
+    case kTagMeterOut:
+    case kTagMeterComp:
+      return showDisplayValue(tag, value);
+    case kParamDisplay:
+      if (qx::DiagramCompressView* view = diagram()) view->setDisplay(static_cast<float>(value));
+      return EditControllerEx1::setParamNormalized(tag, value);
+    default:
+      return EditControllerEx1::setParamNormalized(tag, value);
+  }
+}
+
+tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
+  static const qx::StateField fields[] = {
+      {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamGain},
+      {qx::StateField::kFloat, kParamLimit}, {qx::StateField::kFloat, kParamRatio},
+      {qx::StateField::kFloat, kParamAttack}, {qx::StateField::kFloat, kParamDecay},
+      {qx::StateField::kFloat, kParamKnee},  {qx::StateField::kFloat, kParamRms},
+      {qx::StateField::kFloat, kParamPeek},  {qx::StateField::kFloat, kParamDisplay},
+  };
+  return readComponentState(state, fields, std::size(fields));
+}
+
+tresult PLUGIN_API PlugController::notify(IMessage* message) {
+  if (message != nullptr && message->getMessageID() != nullptr &&
+      std::strcmp(message->getMessageID(), qx::kLatencyMessage) == 0) {
+    if (componentHandler) componentHandler->restartComponent(kLatencyChanged);
+    return kResultOk;
+  }
+  tresult result = kResultOk;
+  if (qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, result))
+    return result;
+  return EditControllerEx1::notify(message);
+}
+
+}  // namespace Steinberg::Vst::QXCompress

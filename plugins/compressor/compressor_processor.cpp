@@ -1,0 +1,146 @@
+#include "plugins/compressor/compressor_processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "plugins/compressor/level.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+namespace Steinberg::Vst::QXCompress {
+
+namespace {
+
+// trunc(x) as an int32; values beyond its range are held at its ends, NaN is 0. Hosts
+// send values in 0..1, but a damaged host must not make the conversion undefined.
+std::int32_t trunc_int(double x) {
+  if (!(x == x)) return 0;
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::trunc(std::clamp(x, lo, hi)));
+}
+
+std::int32_t held_product(std::int32_t a, std::int32_t b) {
+  const std::int64_t p = static_cast<std::int64_t>(a) * static_cast<std::int64_t>(b);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t held_sum(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b,
+                                                            std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t latency_of(AudioEffect& effect) {
+  SpeakerArrangement arrangement = 0;
+  if (effect.getBusArrangement(kInput, 0, arrangement) != kResultOk) return 0;
+  return compressor_latency_frames(SpeakerArr::getChannelCount(arrangement));
+}
+
+}  // namespace
+
+CompressorSettings compressor_settings(double gain, double limit, double ratio, double attack, double decay,
+                                       double knee, double rms, std::int32_t hostRate) {
+  CompressorSettings s{};
+  s.inputGain = norm_to_gain(static_cast<float>(gain), 12.0f, -6.0f);
+  s.threshold = norm_to_gain(static_cast<float>(limit), 0.0f, -24.0f);
+  s.ratioExponent = static_cast<float>(1.0 / (9.0 * ratio + 1.0));
+  const std::int32_t perMs = hostRate / 1000;
+  s.attack = held_product(held_sum(trunc_int(54.0 * attack + 0.5), 1), perMs);
+  s.release = held_product(held_sum(trunc_int(270.0 * decay + 0.5), 10), perMs);
+  s.softKnee = trunc_int(knee);
+  s.rms = trunc_int(rms);
+  return s;
+}
+
+PlugProcessor::~PlugProcessor() { compressor_free(&engine); }
+
+void PlugProcessor::on_initialize() {
+  compressor_free(&engine);  // nothing to release unless the host initialises twice
+  std::memset(&engine, 0, sizeof engine);
+}
+
+tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
+  const tresult result = EffectProcessor::initialize(context);
+  if (result == kResultOk) sender.prepare(*this, sizeof engine);
+  return result;
+}
+
+tresult PLUGIN_API PlugProcessor::terminate() {
+  sender.release();
+  compressor_free(&engine);
+  return EffectProcessor::terminate();
+}
+
+tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
+  if (state) {
+    qx::send_set_active(*this, true);
+    const double rate = processSetup.sampleRate;
+    sampleRate = (rate >= 0.0 && rate < 2147483647.0) ? static_cast<int32>(rate) : 0;
+    // Built for two channels at 44,100 Hz whatever the host's rate: the display's
+    // slots always span 220 frames; attack and release follow the host's rate.
+    compressor_init(&engine, 2, 44100);
+  } else {
+    qx::send_set_active(*this, false);
+    compressor_free(&engine);
+  }
+  return EffectProcessor::setActive(state);
+}
+
+void PlugProcessor::engine_set_params() {
+  const CompressorSettings s =
+      compressor_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6], sampleRate);
+  compressor_set_params(&engine, bypass ? 1 : 0, s.rms, s.softKnee, s.inputGain, s.threshold, s.ratioExponent,
+                        s.attack, s.release);
+}
+
+double PlugProcessor::meter_value(std::size_t meterIndex) {
+  switch (meterIndex) {
+    case 0:
+      return gain_to_norm(engine.inPeak, 12.0f, -36.0f);
+    case 1:
+      return gain_to_norm(engine.outPeak, 12.0f, -36.0f);
+    default:
+      return 1.0f - gain_to_norm(engine.blockStartGain, 0.0f, -18.0f);
+  }
+}
+
+// The whole block in one call: the engine needs no block-sized buffers, and its traces
+// must see the block as one so that the message carries all of its finished slots.
+void PlugProcessor::runCompressor(ProcessData& data) {
+  if (data.symbolicSampleSize != kSample32) return;
+  AudioBusBuffers& in = data.inputs[0];
+  AudioBusBuffers& out = data.outputs[0];
+  const int32 channels = std::min(in.numChannels, out.numChannels);
+  if (channels <= 0 || !qx::channels_present(in, channels) || !qx::channels_present(out, channels)) return;
+  compressor_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+}
+
+tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
+  applyParameterChanges(data);
+  if (isEarlyReturn(data)) return kResultOk;
+  engine_set_params();
+  runCompressor(data);
+  if (bypass) {
+    engine.inPeak = engine.outPeak = 0.0f;
+    engine.blockStartGain = 1.0f;
+  }
+  sender.send(*this, &engine, sizeof engine);
+  sendMeters(data);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                     SpeakerArrangement* outputs, int32 numOuts) {
+  const std::int32_t before = latency_of(*this);
+  const tresult result = EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts);
+  const std::int32_t after = latency_of(*this);
+  if (after != before) qx::send_latency_changed(*this, static_cast<uint32>(after));
+  return result;
+}
+
+uint32 PLUGIN_API PlugProcessor::getLatencySamples() { return static_cast<uint32>(latency_of(*this)); }
+
+}  // namespace Steinberg::Vst::QXCompress

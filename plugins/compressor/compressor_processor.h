@@ -1,0 +1,69 @@
+// The compressor's processor: ten parameters mapped to the engine every block, three
+// meters, and the level display's messages to the controller.
+//
+// The engine delays its output by its ring (256 stereo frames, 512 mono samples), in
+// bypass as well, and the processor reports that delay as its latency, so that hosts
+// that compensate latency keep the track aligned. When a new bus arrangement changes
+// the latency, the controller is told, and it asks the host to read it again.
+#pragma once
+
+#include <array>
+
+#include "framework/core/processor.h"
+#include "plugins/compressor/compressor_engine.h"
+#include "plugins/compressor/compressor_ids.h"
+#include "plugins/compressor/display_channel.h"
+
+namespace Steinberg::Vst::QXCompress {
+
+struct Desc {
+  static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXCompress;
+  static constexpr std::array<ParamID, 9> kParams{kParamGain,  kParamLimit, kParamRatio, kParamAttack, kParamDecay,
+                                                  kParamKnee,  kParamRms,   kParamPeek,  kParamDisplay};
+  static constexpr std::array<double, 9> kInitial{0.335, 0.75, 0.175, 0.35, 0.705, 0.0, 0.0, 1.0, 0.0};
+  static constexpr std::array<ParamID, 3> kMeters{kTagMeterIn, kTagMeterOut, kTagMeterComp};
+  static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
+};
+
+// The engine settings of one block, from the normalised values.
+struct CompressorSettings {
+  std::int32_t rms, softKnee;
+  float inputGain, threshold, ratioExponent;
+  std::int32_t attack, release;
+};
+// hostRate: the host's rate cut to an integer (its thousandth gives samples per ms).
+CompressorSettings compressor_settings(double gain, double limit, double ratio, double attack, double decay,
+                                       double knee, double rms, std::int32_t hostRate);
+
+class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+ public:
+  PlugProcessor() = default;
+  ~PlugProcessor() override;
+
+  tresult PLUGIN_API initialize(FUnknown* context) override;
+  tresult PLUGIN_API terminate() override;
+  tresult PLUGIN_API setActive(TBool state) override;
+  tresult PLUGIN_API process(ProcessData& data) override;
+  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                        int32 numOuts) override;
+  // The ring's delay for the current arrangement: 256 frames in stereo, 512 in mono.
+  uint32 PLUGIN_API getLatencySamples() override;
+
+  // Hooks of the processor shape.
+  void on_initialize();
+  void engine_set_params();
+  double meter_value(std::size_t meterIndex);
+
+  // For tests.
+  const CompressorEngine& engineRecord() const { return engine; }
+  int32 hostRate() const { return sampleRate; }
+
+ private:
+  void runCompressor(ProcessData& data);
+
+  CompressorEngine engine{};
+  int32 sampleRate = 0;
+  qx::ProcessDataSender sender;
+};
+
+}  // namespace Steinberg::Vst::QXCompress
