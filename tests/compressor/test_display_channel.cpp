@@ -1,0 +1,416 @@
+// The level display's channel on its own: the "Core" record's byte positions as they
+// travel in "Process Data", the controller side's reading of it (slot counts, the
+// compressor's conversion, missing and short records, hostile indices), the pooled
+// messages of the processor side, and the trace feed between the threads.
+#include "plugins/compressor/display_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "plugins/compressor/compressor_engine.h"
+#include "plugins/compressor/level.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+extern std::atomic<long> g_test_allocations;
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// The peer of a processor: keeps what each "Process Data" carried.
+struct Peer : IConnectionPoint {
+  std::vector<std::vector<unsigned char>> records;
+  std::vector<std::string> ids;
+  IMessage* held = nullptr;  // a host that keeps the message to deliver it later
+  bool hold = false;
+  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API notify(IMessage* message) override {
+    ids.emplace_back(message->getMessageID());
+    const void* data = nullptr;
+    uint32 size = 0;
+    if (message->getAttributes()->getBinary(qx::kCoreAttribute, data, size) == kResultOk) {
+      const auto* bytes = static_cast<const unsigned char*>(data);
+      records.emplace_back(bytes, bytes + size);
+    }
+    if (hold) {
+      message->addRef();
+      held = message;
+    }
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+// A component connected to a Peer, with a host that hands out messages.
+struct Sender : ComponentBase {
+  HostApplication host;
+  Peer peer;
+  Sender() {
+    initialize(&host);
+    connect(&peer);
+  }
+  ~Sender() override {
+    disconnect(&peer);
+    terminate();
+  }
+};
+
+template <class T>
+T field(const std::vector<unsigned char>& record, std::size_t at) {
+  T v{};
+  std::memcpy(&v, record.data() + at, sizeof v);
+  return v;
+}
+
+// An engine after one stereo block of n frames: left 0.2, right -0.7 on every frame,
+// and a louder frame in the third slot.
+struct EngineFixture {
+  CompressorEngine engine{};
+  EngineFixture() {
+    compressor_init(&engine, 2, 44100);
+    compressor_set_params(&engine, 0, 0, 0, 1.0f, 1.0f, 1.0f, 880, 8800);
+  }
+  ~EngineFixture() { compressor_free(&engine); }
+  void run(int n) {
+    std::vector<float> l(n, 0.2f), r(n, -0.7f), ol(n), orr(n);
+    if (n > 500) l[500] = 0.9f;
+    const float* in[] = {l.data(), r.data()};
+    float* out[] = {ol.data(), orr.data()};
+    compressor_process(&engine, out, in, n, 2);
+  }
+};
+
+TEST(DisplayChannel, RecordTravelsWithItsFieldsAtTheirPositions) {
+  EngineFixture f;
+  f.run(1000);
+  Sender s;
+  qx::ProcessDataSender sender;
+  sender.prepare(s, sizeof f.engine);
+  ASSERT_TRUE(sender.send(s, &f.engine, sizeof f.engine));
+  ASSERT_EQ(s.peer.ids.size(), 1u);
+  EXPECT_EQ(s.peer.ids[0], "Process Data");
+  ASSERT_EQ(s.peer.records.size(), 1u);
+  const auto& rec = s.peer.records[0];
+  ASSERT_EQ(rec.size(), 3208u);
+  EXPECT_EQ(field<std::int32_t>(rec, 8), 44100 / 8);       // frames
+  EXPECT_EQ(field<std::int32_t>(rec, 12), 2);              // channels
+  EXPECT_EQ(field<std::int32_t>(rec, 16), 44100);          // sampleRate
+  EXPECT_EQ(field<std::int32_t>(rec, 32), 880);            // attack
+  EXPECT_EQ(field<std::int32_t>(rec, 36), 8800);           // release
+  EXPECT_EQ(field<float>(rec, 56), 0.9f);                  // inPeak
+  EXPECT_EQ(field<std::int32_t>(rec, 108), 220);           // samplesPerSlot
+  for (std::size_t trace : {112u, 1144u, 2176u}) {
+    EXPECT_EQ(field<std::int32_t>(rec, trace + 1024), 4) << trace;  // 1000 frames: 4 slots
+  }
+  // The partial fifth slot: 120 frames, two values a frame in the level traces.
+  EXPECT_EQ(field<std::int32_t>(rec, 112 + 1028), 2 * 120);
+  EXPECT_EQ(field<std::int32_t>(rec, 1144 + 1028), 2 * 120);
+  EXPECT_EQ(field<std::int32_t>(rec, 2176 + 1028), 120);
+  // Input slots: the larger channel of each frame; slot 2 (frames 440..659) holds 0.9.
+  EXPECT_EQ(field<float>(rec, 112 + 0), 0.7f);
+  EXPECT_EQ(field<float>(rec, 112 + 4 * 2), 0.9f);
+  EXPECT_EQ(field<float>(rec, 112 + 4 * 3), 0.7f);
+  // Output slots: the ring's silence for the first 256 frames, then the delayed input.
+  EXPECT_EQ(field<float>(rec, 1144 + 0), 0.0f);
+  EXPECT_EQ(field<float>(rec, 1144 + 4 * 1), 0.7f);
+  EXPECT_EQ(field<float>(rec, 1144 + 4 * 2), 0.7f);
+  EXPECT_EQ(field<float>(rec, 1144 + 4 * 3), 0.9f);  // frame 500 comes out at 756
+  // Gain slots: unity, nothing above the threshold of 1.0.
+  EXPECT_EQ(field<float>(rec, 2176 + 0), 1.0f);
+  // The record is the engine's, byte for byte.
+  EXPECT_EQ(std::memcmp(rec.data(), &f.engine, sizeof f.engine), 0);
+}
+
+TEST(DisplayChannel, ControllerPushesFinishedSlotsWithTheCompressorConversion) {
+  EngineFixture f;
+  f.run(1000);
+  qx::CoreMessage* m = qx::CoreMessage::create(sizeof f.engine);
+  m->setMessageID("Process Data");
+  m->setBinary("Core", &f.engine, sizeof f.engine);
+  qx::TraceFeed feed;
+  int reader = 0;
+  feed.open(&reader);
+  tresult result = kResultFalse;
+  ASSERT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, result));
+  EXPECT_EQ(result, kResultOk);
+  std::vector<qx::TraceSlotValues> got;
+  feed.drain(&reader, [&](const qx::TraceSlotValues& v) { got.push_back(v); });
+  ASSERT_EQ(got.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].v[0], gain_to_norm(f.engine.inTrace.slot[i], 0, -18)) << i;
+    EXPECT_EQ(got[i].v[1], gain_to_norm(f.engine.outTrace.slot[i], 0, -18)) << i;
+    EXPECT_EQ(got[i].v[2], gain_to_norm(f.engine.gainTrace.slot[i], 0, -18)) << i;
+  }
+  EXPECT_EQ(got[0].v[2], 1.0f);                              // unity gain: top of the scale
+  EXPECT_EQ(got[0].v[0], gain_to_norm(0.7f, 0.0f, -18.0f));  // the louder channel
+  m->release();
+}
+
+TEST(DisplayChannel, SixtyFourFrameBlocksSendOneSlotEveryFourthBlock) {
+  EngineFixture f;
+  qx::TraceFeed feed;
+  int reader = 0;
+  feed.open(&reader);
+  qx::CoreMessage* m = qx::CoreMessage::create(sizeof f.engine);
+  m->setMessageID("Process Data");
+  std::vector<std::size_t> pushed;
+  for (int block = 0; block < 5; ++block) {
+    f.run(64);
+    m->setBinary("Core", &f.engine, sizeof f.engine);
+    tresult r;
+    qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
+    pushed.push_back(feed.drain(&reader, [](const qx::TraceSlotValues&) {}));
+  }
+  EXPECT_EQ(pushed, (std::vector<std::size_t>{0, 0, 0, 1, 0}));
+  m->release();
+}
+
+// Records that do not hold what they should: nothing is read past their end, and a
+// trace's index never leads past its 256 slots.
+TEST(DisplayChannel, HostileRecordsAreReadSafely) {
+  struct Case {
+    const char* what;
+    std::uint32_t size;
+    std::int32_t index;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"whole record", 3208, 3, 3},    {"index past the slots", 3208, 100000, 256},
+      {"negative index", 3208, -5, 0}, {"short record", 3207, 3, 0},
+      {"empty record", 0, 3, 0},       {"longer record", 4000, 2, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<unsigned char> bytes(std::max<std::uint32_t>(c.size, 3208), 0);
+    std::memcpy(bytes.data() + 112 + 1024, &c.index, 4);
+    std::size_t n = 0;
+    const std::int32_t read = qx::read_trace_slots(bytes.data(), c.size, qx::kCompressorTraces,
+                                                   [&](std::int32_t, const qx::TraceSlotValues&) { ++n; });
+    EXPECT_EQ(n, c.expected) << c.what;
+    EXPECT_EQ(static_cast<std::size_t>(read), c.expected) << c.what;
+  }
+  // Layouts without a gain trace give 0 for it.
+  std::vector<unsigned char> sat(2108, 0);
+  const std::int32_t two = 2;
+  const float level = 0.5f;
+  std::memcpy(sat.data() + 44 + 1024, &two, 4);
+  std::memcpy(sat.data() + 1076 + 4, &level, 4);
+  std::vector<qx::TraceSlotValues> got;
+  qx::read_trace_slots(sat.data(), 2108, qx::kSaturatorTraces,
+                       [&](std::int32_t, const qx::TraceSlotValues& v) { got.push_back(v); });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].v[1], 0.5f);
+  EXPECT_EQ(got[1].v[2], 0.0f);
+}
+
+TEST(DisplayChannel, NotifyAnswersEveryKindOfMessage) {
+  qx::TraceFeed feed;
+  int reader = 0;
+  tresult r = kResultOk;
+  // No message.
+  EXPECT_TRUE(qx::receive_display_message(nullptr, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(r, kResultFalse);
+  qx::CoreMessage* m = qx::CoreMessage::create(3208);
+  // "setActive": accepted, nothing else.
+  m->setMessageID("setActive");
+  m->setFloat("State", 1.0);
+  r = kResultFalse;
+  EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(r, kResultOk);
+  // Any other id: the base class answers.
+  m->setMessageID("TextMessage");
+  EXPECT_FALSE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  // "Process Data" without "Core", with a short one, or with no view: accepted, ignored.
+  feed.open(&reader);
+  m->setMessageID("Process Data");
+  r = kResultFalse;
+  EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(r, kResultOk);
+  std::vector<unsigned char> record(3208, 0);
+  const std::int32_t four = 4;
+  std::memcpy(record.data() + 112 + 1024, &four, 4);
+  m->setBinary("Core", record.data(), 1000);
+  EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(feed.waiting(), 0u);
+  m->setBinary("Other", record.data(), 3208);
+  EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(feed.waiting(), 0u);
+  m->setBinary("Core", record.data(), 3208);
+  EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(feed.waiting(), 4u);
+  feed.close(&reader);
+  EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
+  EXPECT_EQ(r, kResultOk);
+  EXPECT_EQ(feed.waiting(), 4u);  // nothing added while no view has it
+  m->release();
+}
+
+TEST(DisplayChannel, PooledMessagesAreReusedOnlyWhenNobodyHoldsThem) {
+  Sender s;
+  qx::ProcessDataSender sender;
+  sender.prepare(s, 3208);
+  std::vector<unsigned char> a(3208, 1), b(3208, 2);
+  // A host that keeps each message it is given: the pool runs dry, then nothing is sent.
+  s.peer.hold = true;
+  std::vector<IMessage*> held;
+  for (std::size_t i = 0; i < qx::ProcessDataSender::kPoolSize; ++i) {
+    ASSERT_TRUE(sender.send(s, a.data(), 3208));
+    held.push_back(s.peer.held);
+  }
+  EXPECT_FALSE(sender.send(s, b.data(), 3208));
+  // What the host holds never changed under it.
+  for (IMessage* m : held) {
+    const void* data = nullptr;
+    uint32 size = 0;
+    ASSERT_EQ(m->getAttributes()->getBinary("Core", data, size), kResultOk);
+    EXPECT_EQ(std::memcmp(data, a.data(), 3208), 0);
+  }
+  // Released ones come back; the pool outlives its owner while the host holds messages.
+  s.peer.hold = false;
+  held[2]->release();
+  EXPECT_TRUE(sender.send(s, b.data(), 3208));
+  EXPECT_EQ(s.peer.records.back(), b);
+  sender.release();
+  for (std::size_t i = 0; i < held.size(); ++i)
+    if (i != 2) held[i]->release();
+  // A record larger than the pool's messages is not sent.
+  sender.prepare(s, 3208);
+  std::vector<unsigned char> big(4000, 0);
+  EXPECT_FALSE(sender.send(s, big.data(), 4000));
+}
+
+TEST(DisplayChannel, SendingAndReceivingAllocateNothing) {
+  // The processor's message goes straight to the controller side, as with a host that
+  // delivers it on the audio thread before sendMessage returns.
+  struct Controller : IConnectionPoint {
+    qx::TraceFeed feed;
+    int reader = 0;
+    int delivered = 0;
+    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+    tresult PLUGIN_API notify(IMessage* message) override {
+      tresult r = kResultFalse;
+      qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
+      ++delivered;
+      return r;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+  };
+  struct Comp : ComponentBase {
+    HostApplication host;
+    Controller peer;
+  } c;
+  c.initialize(&c.host);
+  c.connect(&c.peer);
+  c.peer.feed.open(&c.peer.reader);
+  qx::ProcessDataSender sender;
+  sender.prepare(c, 3208);
+  EngineFixture f;
+  f.run(1000);
+  const long before = g_test_allocations.load();
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(sender.send(c, &f.engine, sizeof f.engine));
+  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(c.peer.delivered, 10);
+  EXPECT_EQ(c.peer.feed.waiting(), 40u);
+  sender.release();
+  c.disconnect(&c.peer);
+  c.terminate();
+}
+
+TEST(DisplayChannel, HostWithoutMessagesGetsNone) {
+  struct Bare : ComponentBase {
+    Peer peer;
+  } bare;
+  bare.connect(&bare.peer);
+  qx::ProcessDataSender sender;
+  sender.prepare(bare, 3208);  // no host context: allocateMessage gives nothing
+  EXPECT_FALSE(sender.isPrepared());
+  std::vector<unsigned char> a(3208, 0);
+  EXPECT_FALSE(sender.send(bare, a.data(), 3208));
+  qx::send_set_active(bare, true);
+  EXPECT_TRUE(bare.peer.ids.empty());
+  bare.disconnect(&bare.peer);
+}
+
+TEST(DisplayChannel, SetActiveCarriesTheState) {
+  struct Reader : Peer {
+    std::vector<double> states;
+    tresult PLUGIN_API notify(IMessage* message) override {
+      double v = -1;
+      message->getAttributes()->getFloat("State", v);
+      states.push_back(v);
+      return Peer::notify(message);
+    }
+  };
+  struct Comp : ComponentBase {
+    HostApplication host;
+    Reader peer;
+  } c;
+  c.initialize(&c.host);
+  c.connect(&c.peer);
+  qx::send_set_active(c, true);
+  qx::send_set_active(c, false);
+  EXPECT_EQ(c.peer.ids, (std::vector<std::string>{"setActive", "setActive"}));
+  EXPECT_EQ(c.peer.states, (std::vector<double>{1.0, 0.0}));
+  c.disconnect(&c.peer);
+  c.terminate();
+}
+
+TEST(TraceFeed, FullRingDropsNewSlotsAndKeepsOrder) {
+  qx::TraceFeed feed;
+  int reader = 0, other = 0;
+  {
+    qx::TraceFeed::Writer w(feed);
+    EXPECT_FALSE(w.ok());  // closed: nothing is taken
+  }
+  feed.open(&reader);
+  std::uint32_t accepted = 0;
+  {
+    qx::TraceFeed::Writer w(feed);
+    ASSERT_TRUE(w.ok());
+    qx::TraceFeed::Writer second(feed);  // a second writer at the same time drops its slots
+    EXPECT_FALSE(second.ok());
+    for (std::uint32_t i = 0; i < qx::TraceFeed::kCapacity + 10; ++i)
+      if (w.put({{static_cast<float>(i), 0, 0}})) ++accepted;
+  }
+  EXPECT_EQ(accepted, qx::TraceFeed::kCapacity);
+  // Only the reader that opened it drains it.
+  EXPECT_EQ(feed.drain(&other, [](const qx::TraceSlotValues&) {}), 0u);
+  float expect = 0;
+  bool inOrder = true;
+  EXPECT_EQ(feed.drain(&reader,
+                       [&](const qx::TraceSlotValues& v) {
+                         inOrder = inOrder && v.v[0] == expect;
+                         expect += 1;
+                       }),
+            qx::TraceFeed::kCapacity);
+  EXPECT_TRUE(inOrder);
+  // A newer reader takes the feed and drops what waited; the older one cannot close it.
+  {
+    qx::TraceFeed::Writer w(feed);
+    w.put({{1, 2, 3}});
+  }
+  feed.open(&other);
+  EXPECT_EQ(feed.waiting(), 0u);
+  feed.close(&reader);
+  EXPECT_TRUE(feed.isOpen());
+  feed.close(&other);
+  EXPECT_FALSE(feed.isOpen());
+}
+
+}  // namespace
