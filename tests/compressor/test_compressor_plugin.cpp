@@ -1,0 +1,687 @@
+// The compressor plug-in: processor settings, latency in every arrangement and in
+// bypass, meters, the controller's parameters and texts, the display channel from
+// processor to view, the view's drawing at its pixel coordinates in both modes, its
+// scrolling, timer and click cycle, QXPushOnButton, and a screenshot of the editor fed
+// by audio.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "base/source/fstreamer.h"
+#include "plugins/compressor/level.h"
+#include "plugins/compressor/qxpushon_button.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "tests/compressor/compressor_plugin_fixture.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
+
+namespace {
+const qx::DiagramCompressViewCreator diagramCreator;
+const qx::QXPushButtonViewCreator pushCreator;
+const qx::QXPushOnButtonViewCreator pushOnCreator;
+const qx::QXSelectButtonViewCreator selectCreator;
+}  // namespace
+
+namespace {
+
+using namespace qxtest;
+using namespace Steinberg::Vst::QXCompress;
+using VSTGUI::CColor;
+using VSTGUI::CRect;
+
+std::string text_of(PlugController* c, ParamID id, ParamValue v) {
+  String128 t{};
+  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
+  std::string s;
+  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
+  return s;
+}
+
+int peak_index(const std::vector<float>& x) {
+  int best = -1;
+  float peak = 0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::fabs(x[i]) > peak) {
+      peak = std::fabs(x[i]);
+      best = static_cast<int>(i);
+    }
+  return best;
+}
+
+// ---- processor --------------------------------------------------------------------------
+
+TEST(CompressorProcessor, InitialValuesGiveTheEngineSettings) {
+  struct Case {
+    double rate;
+    std::int32_t attack, release;
+  };
+  for (const Case& c : {Case{44100.0, 880, 8800}, Case{48000.0, 960, 9600}, Case{96000.0, 1920, 19200}}) {
+    Compressor p;
+    p.activate(c.rate);
+    p.run(64, 0.0f, 0.0f);
+    const CompressorEngine& e = p.processor->engineRecord();
+    EXPECT_EQ(e.inputGain, 1.0034717f) << c.rate;
+    EXPECT_EQ(e.threshold, 0.5f);
+    EXPECT_EQ(e.ratioExponent, 0.38834953f);
+    EXPECT_EQ(e.attack, c.attack) << c.rate;
+    EXPECT_EQ(e.release, c.release) << c.rate;
+    EXPECT_EQ(e.rms, 0);
+    EXPECT_EQ(e.softKnee, 0);
+    // The engine is built for 44,100 Hz whatever the host's rate.
+    EXPECT_EQ(e.sampleRate, 44100);
+    EXPECT_EQ(e.samplesPerSlot, 220);
+    EXPECT_EQ(e.frames, 5512);
+  }
+}
+
+TEST(CompressorProcessor, SettingsFromNormalisedValues) {
+  // trunc(x) gives 1 only for exactly 1.
+  auto s = compressor_settings(0.0, 1.0, 1.0, 0.0, 1.0, 0.999, 1.0, 44100);
+  EXPECT_EQ(s.inputGain, 0.5f);
+  EXPECT_EQ(s.threshold, 1.0f);
+  EXPECT_EQ(s.ratioExponent, 0.1f);
+  EXPECT_EQ(s.attack, 44);
+  EXPECT_EQ(s.release, 280 * 44);
+  EXPECT_EQ(s.softKnee, 0);
+  EXPECT_EQ(s.rms, 1);
+  // Values no host should send convert without overflow.
+  s = compressor_settings(0.5, 0.5, 0.5, 1e300, -1e300, 1e30, std::nan(""), 48000);
+  EXPECT_EQ(s.attack, 2147483647);
+  EXPECT_LT(s.release, 0);  // the engine makes it 1
+  EXPECT_EQ(s.softKnee, 2147483647);
+  EXPECT_EQ(s.rms, 0);
+}
+
+TEST(CompressorProcessor, LatencyFollowsTheArrangementAndTheHostIsTold) {
+  Compressor p;
+  EXPECT_EQ(p.processor->getLatencySamples(), 256u);  // stereo by default
+  SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
+  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+  EXPECT_EQ(p.processor->getLatencySamples(), 512u);
+  EXPECT_EQ(p.handler.restarts.load(), 1);
+  EXPECT_EQ(p.handler.flags.load() & kLatencyChanged, kLatencyChanged);
+  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+  EXPECT_EQ(p.handler.restarts.load(), 1);  // unchanged: nothing to tell
+  SpeakerArrangement wrong = SpeakerArr::k51;
+  EXPECT_EQ(p.processor->setBusArrangements(&wrong, 1, &stereo, 1), kResultFalse);
+  EXPECT_EQ(p.processor->getLatencySamples(), 512u);
+  EXPECT_EQ(p.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
+  EXPECT_EQ(p.processor->getLatencySamples(), 256u);
+  EXPECT_EQ(p.handler.restarts.load(), 2);
+}
+
+// An impulse comes out exactly at the reported latency, compressed or bypassed, so a
+// host that compensates keeps the track aligned either way.
+TEST(CompressorProcessor, ImpulseArrivesAtTheReportedLatencyInBypassToo) {
+  for (int32 channels : {1, 2})
+    for (bool bypass : {false, true}) {
+      Compressor p;
+      p.activate(44100.0, 4096, channels);
+      p.set(kParamBypass, bypass ? 1.0 : 0.0);
+      std::vector<float> impulse(2048, 0.0f), out;
+      impulse[0] = 0.25f;
+      p.run(impulse, impulse);
+      const uint32 latency = p.processor->getLatencySamples();
+      EXPECT_EQ(latency, channels == 1 ? 512u : 256u);
+      EXPECT_EQ(peak_index(p.out[0]), static_cast<int>(latency)) << channels << " " << bypass;
+      EXPECT_EQ(p.out[0][latency], bypass ? 0.25f : 0.25f * 1.0034717f) << channels << " " << bypass;
+    }
+}
+
+TEST(CompressorProcessor, MetersAndBypass) {
+  Compressor p;
+  p.activate();
+  p.run(1024, 0.5f, -0.25f);
+  p.run(1024, 0.5f, -0.25f);  // the gain meter shows the gain at the start of a block
+  const CompressorEngine& e = p.processor->engineRecord();
+  EXPECT_EQ(e.inPeak, 0.5f);
+  EXPECT_EQ(p.output(kTagMeterIn), gain_to_norm(0.5f, 12.0f, -36.0f));
+  EXPECT_EQ(p.output(kTagMeterOut), gain_to_norm(e.outPeak, 12.0f, -36.0f));
+  EXPECT_EQ(p.output(kTagMeterComp), 1.0f - gain_to_norm(e.blockStartGain, 0.0f, -18.0f));
+  EXPECT_GT(p.output(kTagMeterComp), 0.0);  // above the threshold: compressing
+  p.set(kParamBypass, 1.0);
+  p.run(1024, 0.5f, -0.25f);
+  EXPECT_EQ(p.output(kTagMeterIn), 0.0);
+  EXPECT_EQ(p.output(kTagMeterOut), 0.0);
+  EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+}
+
+TEST(CompressorProcessor, StateIsAllOrNothing) {
+  Compressor p;
+  auto stream = [](std::int32_t words) {
+    auto* s = new MemoryStream;
+    IBStreamer w(s, kLittleEndian);
+    w.writeInt32(1);
+    for (int i = 1; i < words; ++i) w.writeFloat(0.25f);
+    s->seek(0, IBStream::kIBSeekSet, nullptr);
+    return s;
+  };
+  MemoryStream* shortOne = stream(9);
+  EXPECT_EQ(p.processor->setState(shortOne), kResultFalse);
+  EXPECT_FALSE(p.processor->isBypassed());
+  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.335f));
+  shortOne->release();
+  MemoryStream* whole = stream(10);
+  EXPECT_EQ(p.processor->setState(whole), kResultOk);
+  EXPECT_TRUE(p.processor->isBypassed());
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(p.processor->value(i), 0.25);
+  whole->release();
+  // getState writes the same ten words.
+  MemoryStream out;
+  EXPECT_EQ(p.processor->getState(&out), kResultOk);
+  int64 size = 0;
+  out.seek(0, IBStream::kIBSeekEnd, &size);
+  EXPECT_EQ(size, 40);
+}
+
+// ---- controller -------------------------------------------------------------------------
+
+TEST(CompressorController, ParametersInTableOrder) {
+  Compressor p;
+  struct Row {
+    ParamID id;
+    const char* title;
+    const char* units;
+    int32 steps;
+    double def;
+    int32 flags;
+  };
+  const Row rows[] = {
+      {100, "Bypass", "", 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
+      {101, "Gain", "dB", 0, 0.5, ParameterInfo::kCanAutomate},
+      {102, "Limit", "dB", 0, 0.5, ParameterInfo::kCanAutomate},
+      {103, "Ratio", "%", 0, 0.5, ParameterInfo::kCanAutomate},
+      {104, "Attack", "%", 0, 0.5, ParameterInfo::kCanAutomate},
+      {105, "Decay", "%", 0, 0.5, ParameterInfo::kCanAutomate},
+      {106, "Knee", "", 1, 0, ParameterInfo::kCanAutomate},
+      {107, "Rms", "", 1, 0, ParameterInfo::kCanAutomate},
+      {108, "Peek", "", 1, 0, ParameterInfo::kCanAutomate},
+      {400, "Display", "", 1, 0, ParameterInfo::kCanAutomate},
+  };
+  ASSERT_EQ(p.controller->getParameterCount(), 10);
+  auto ascii = [](const String128 s) {
+    std::string r;
+    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
+    return r;
+  };
+  for (int32 i = 0; i < 10; ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, rows[i].id);
+    EXPECT_EQ(ascii(info.title), rows[i].title);
+    EXPECT_EQ(ascii(info.units), rows[i].units);
+    EXPECT_EQ(info.stepCount, rows[i].steps);
+    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
+    EXPECT_EQ(info.flags, rows[i].flags);
+  }
+  ParameterInfo info{};
+  EXPECT_NE(p.controller->getParameterInfo(10, info), kResultOk);
+}
+
+TEST(CompressorController, TextsAndTheirReadBack) {
+  Compressor p;
+  struct Case {
+    ParamID id;
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {101, 0.5, "3.0 dB"},  {101, 0.0, "-6.0 dB"}, {102, 0.75, "-6.0 dB"},  {102, 0.0, "-24.0 dB"},
+      {103, 0.175, "3:1"},   {103, 1.0, "10:1"},    {104, 0.5, "28 ms"},     {104, 1.0, "55 ms"},
+      {105, 0.705, "200 ms"}, {105, 0.0, "10 ms"},  {400, 0.5, "Waveform"},  {400, 1.0, "Curve"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
+    String128 t{};
+    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
+    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
+    EXPECT_GE(back, 0.0);
+    EXPECT_LE(back, 1.0);
+  }
+}
+
+TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
+  Compressor p;
+  auto* s = new MemoryStream;
+  {
+    IBStreamer w(s, kLittleEndian);
+    w.writeInt32(7);
+    w.writeFloat(0.1f);
+    w.writeFloat(0.2f);
+    w.writeFloat(std::nanf(""));  // no parameter can hold it: the reading stops here
+  }
+  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
+  EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
+  EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
+  EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
+  EXPECT_EQ(p.controller->getParamNormalized(103), 0.5);
+  s->release();
+}
+
+TEST(CompressorController, SetActiveAndOtherMessages) {
+  Compressor p(false);
+  IMessage* m = p.processor->allocateMessage();
+  m->setMessageID("setActive");
+  m->getAttributes()->setFloat("State", 1.0);
+  EXPECT_EQ(p.controller->notify(m), kResultOk);
+  m->setMessageID("Process Data");  // no "Core", no editor
+  EXPECT_EQ(p.controller->notify(m), kResultOk);
+  EXPECT_EQ(p.controller->notify(nullptr), kResultFalse);
+  m->release();
+}
+
+// ---- editor and view ----------------------------------------------------------------------
+
+class CompressorEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
+    view = p.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
+    ASSERT_TRUE(off->isOpen());
+    editor = p.controller->getEditor();
+    ASSERT_NE(editor, nullptr);
+    diagram = editor->diagramView();
+    ASSERT_NE(diagram, nullptr);
+  }
+  void TearDown() override {
+    off.reset();
+    if (view) view->release();
+    VSTGUI::setResourceFolder("");
+  }
+  Compressor p;
+  IPlugView* view = nullptr;
+  std::unique_ptr<VSTGUI::OffscreenEditor> off;
+  CompressEditor* editor = nullptr;
+  qx::DiagramCompressView* diagram = nullptr;
+};
+
+TEST_F(CompressorEditor, DisplayViewsAndParameterRoutes) {
+  EXPECT_EQ(off->width(), 290);
+  EXPECT_EQ(off->height(), 232);
+  ASSERT_NE(editor->meterIn(), nullptr);
+  ASSERT_NE(editor->meterOut(), nullptr);
+  ASSERT_NE(editor->meterComp(), nullptr);
+  EXPECT_EQ(diagram->getViewSize(), CRect(18, 18, 117, 117));
+  // Opening asked the labels for their texts: the view has the controller's defaults.
+  EXPECT_EQ(diagram->getGainLevel(), 3.0f);
+  EXPECT_EQ(diagram->getLimitLevel(), -12.0f);
+  EXPECT_EQ(diagram->getRatio(), 5.5f);
+  // A text request for 102 sets the view's limit.
+  EXPECT_EQ(text_of(p.controller, 102, 0.75), "-6.0 dB");
+  EXPECT_EQ(diagram->getLimitLevel(), -6.0f);
+  text_of(p.controller, 101, 0.0);
+  EXPECT_EQ(diagram->getGainLevel(), -6.0f);
+  text_of(p.controller, 103, 1.0);
+  EXPECT_EQ(diagram->getRatio(), 10.0f);
+  // Meters: shown, not stored.
+  EXPECT_EQ(p.controller->setParamNormalized(304, 0.5), kResultOk);
+  EXPECT_EQ(editor->meterIn()->getValue(), 0.5f);
+  EXPECT_EQ(p.controller->getParamNormalized(304), 0.0);
+  EXPECT_EQ(p.controller->setParamNormalized(306, 0.25), kResultOk);
+  EXPECT_EQ(editor->meterComp()->getValue(), 0.25f);
+  // Display: the view's mode and the stored parameter.
+  EXPECT_EQ(p.controller->setParamNormalized(400, 1.0), kResultOk);
+  EXPECT_EQ(diagram->getDisplay(), 1.0f);
+  EXPECT_EQ(p.controller->getParamNormalized(400), 1.0);
+  // The second route into the traces.
+  EXPECT_EQ(p.controller->setParamNormalized(302, 0.5), kResultOk);
+  EXPECT_EQ(diagram->outputColumns()[99], 49);
+  EXPECT_EQ(p.controller->setParamNormalized(303, 1.0), kResultOk);
+  EXPECT_EQ(diagram->gainColumns()[99], 0);
+}
+
+// "Process Data" from the processor reaches the view through the controller, converted
+// with gain_to_norm(v, 0, -18), once the view's timer runs on the UI thread.
+TEST_F(CompressorEditor, ProcessDataReachesTheViewOnItsTimer) {
+  p.activate();
+  std::vector<float> left(1000), right(1000);
+  for (int i = 0; i < 1000; ++i) {
+    left[i] = 0.1f + 0.0005f * i;
+    right[i] = -0.05f;
+  }
+  p.run(left, right);
+  const CompressorEngine& e = p.processor->engineRecord();
+  ASSERT_EQ(e.inTrace.index, 4);
+  EXPECT_EQ(p.controller->traceFeed().waiting(), 4u);
+  EXPECT_EQ(diagram->inputColumns()[99], 100);  // nothing reaches the view before its timer
+  off->advanceTime(50);
+  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
+  // Four slots with the divisor 4: no scroll yet, column 99 holds the last slot.
+  EXPECT_EQ(diagram->getScrollCounter(), 4);
+  using qx::DiagramCompressView;
+  EXPECT_EQ(diagram->inputColumns()[99], DiagramCompressView::column(gain_to_norm(e.inTrace.slot[3], 0, -18)));
+  EXPECT_EQ(diagram->outputColumns()[99], DiagramCompressView::column(gain_to_norm(e.outTrace.slot[3], 0, -18)));
+  EXPECT_EQ(diagram->gainColumns()[99], DiagramCompressView::column(gain_to_norm(e.gainTrace.slot[3], 0, -18)));
+  EXPECT_EQ(diagram->inputColumns()[99], DiagramCompressView::column(gain_to_norm(0.1f + 0.0005f * 879, 0, -18)));
+  // A bypassed block: gain slots 1.0 (top row), output slots 0 (bottom row).
+  p.set(kParamBypass, 1.0);
+  p.run(1000, 0.5f, 0.5f);
+  off->advanceTime(50);
+  EXPECT_EQ(diagram->gainColumns()[99], 0);
+  EXPECT_EQ(diagram->outputColumns()[99], 98);
+}
+
+TEST_F(CompressorEditor, ClosedEditorDropsTheSlots) {
+  p.activate();
+  off.reset();
+  view->release();
+  view = nullptr;
+  EXPECT_EQ(p.controller->getEditor(), nullptr);
+  EXPECT_FALSE(p.controller->traceFeed().isOpen());
+  p.run(1000, 0.5f, 0.5f);
+  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
+}
+
+TEST_F(CompressorEditor, ScrollAndClickCycle) {
+  using qx::DiagramCompressView;
+  EXPECT_EQ(DiagramCompressView::column(1.0f), 0);
+  EXPECT_EQ(DiagramCompressView::column(0.0f), 98);
+  EXPECT_EQ(DiagramCompressView::column(0.5f), 49);
+  EXPECT_EQ(DiagramCompressView::column(std::nanf("")), 98);
+  EXPECT_EQ(DiagramCompressView::column(1e30f), 98 - 1000000);
+  // Five input pushes with the divisor 4: the fifth scrolls twice.
+  for (int k = 1; k <= 5; ++k) {
+    diagram->pushInputLevel(0.1f * k);
+    diagram->pushOutputLevel(0.05f * k);
+  }
+  EXPECT_EQ(diagram->getScrollCounter(), 0);
+  const auto& in = diagram->inputColumns();
+  const auto& out = diagram->outputColumns();
+  for (int i = 97; i <= 99; ++i) EXPECT_EQ(in[i], DiagramCompressView::column(0.5f)) << i;
+  EXPECT_EQ(in[96], 100);
+  // The previous output is repeated in 97..99 until the next push overwrites 99.
+  EXPECT_EQ(out[97], DiagramCompressView::column(0.2f));
+  EXPECT_EQ(out[98], DiagramCompressView::column(0.2f));
+  EXPECT_EQ(out[99], DiagramCompressView::column(0.25f));
+  // Clicks anywhere in the view cycle the divisor 1, 2, 4, 0, 1.
+  std::vector<std::int32_t> divisors;
+  for (int k = 0; k < 5; ++k) {
+    off->mouseDown(30 + k, 100);
+    off->mouseUp(30 + k, 100);
+    divisors.push_back(diagram->getScrollDivisor());
+  }
+  EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 4, 0, 1}));
+  EXPECT_EQ(diagram->getClickMode(), 1);
+  // Divisor 0: every input push scrolls two columns.
+  for (int k = 0; k < 3; ++k) {
+    off->mouseDown(30, 100);
+    off->mouseUp(30, 100);
+  }
+  ASSERT_EQ(diagram->getScrollDivisor(), 0);
+  const int before = in[90];
+  diagram->pushInputLevel(1.0f);
+  EXPECT_EQ(in[97], 0);
+  EXPECT_EQ(in[88], before);
+}
+
+TEST_F(CompressorEditor, TimerRedrawsOnlyWhenDataArrived) {
+  off->render();
+  off->advanceTime(50);
+  double l, t, r, b;
+  off->render(false);
+  EXPECT_FALSE(off->dirtyBounds(l, t, r, b));
+  EXPECT_EQ(diagram->isDataDirty(), 0);
+  diagram->pushGainLevel(0.5f);
+  EXPECT_FALSE(off->dirtyBounds(l, t, r, b));  // waits for the timer
+  off->advanceTime(50);
+  ASSERT_TRUE(off->dirtyBounds(l, t, r, b));
+  EXPECT_LE(l, 18);
+  EXPECT_LE(t, 18);
+  EXPECT_GE(r, 117);
+  EXPECT_GE(b, 117);
+  EXPECT_EQ(diagram->isDataDirty(), 0);
+  // setLimit asks for the redraw at once.
+  off->render(false);
+  diagram->setLimit(0.5f);
+  EXPECT_TRUE(off->dirtyBounds(l, t, r, b));
+  EXPECT_EQ(diagram->newCopy(), nullptr);
+  EXPECT_EQ(diagram->notify(nullptr, "something else"), VSTGUI::kMessageUnknown);
+  EXPECT_EQ(diagram->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
+}
+
+// Audio through the processor while the editor is open; the picture is kept for a look
+// (QX_SCREENSHOT names the file).
+TEST_F(CompressorEditor, ScreenshotOfTheScrollingDisplay) {
+  p.activate();
+  p.set(kParamGain, 0.6);
+  p.set(kParamRatio, 0.5);
+  p.run(64, 0.0f, 0.0f);
+  // The controller follows the processor's state, as a host makes it.
+  MemoryStream state;
+  ASSERT_EQ(p.processor->getState(&state), kResultOk);
+  state.seek(0, IBStream::kIBSeekSet, nullptr);
+  ASSERT_EQ(p.controller->setComponentState(&state), kResultOk);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  // Bursts of noise with a slow swell: the output bars follow it and the gain line dips.
+  const int block = 441;
+  for (int b = 0; b < 160; ++b) {
+    const float envelope = 0.05f + 0.6f * std::pow(std::sin(b * 0.06f), 2.0f) * ((b / 20) % 2 ? 1.0f : 0.35f);
+    std::vector<float> l(block), r(block);
+    for (int i = 0; i < block; ++i) {
+      l[i] = envelope * noise(rng);
+      r[i] = envelope * noise(rng);
+    }
+    p.run(l, r);
+    p.controller->setParamNormalized(kTagMeterIn, p.output(kTagMeterIn));
+    p.controller->setParamNormalized(kTagMeterOut, p.output(kTagMeterOut));
+    p.controller->setParamNormalized(kTagMeterComp, p.output(kTagMeterComp));
+    if (b % 5 == 4) off->advanceTime(50);
+  }
+  off->advanceTime(50);
+  off->render();
+  const char* path = std::getenv("QX_SCREENSHOT");
+  if (path != nullptr && *path) {
+    EXPECT_TRUE(off->savePNG(path));
+  }
+  // Output bars and the gain line are on the screen.
+  int bars = 0, gain = 0;
+  for (int y = 18; y < 117; ++y)
+    for (int x = 18; x < 117; ++x) {
+      const Steinberg::uint32 px = off->pixel(x, y);
+      if (px == 0xFF4064BEu) ++bars;
+      // The overlay lies over the lines and tints the gain line a little.
+      const int red = (px >> 16) & 255, green = (px >> 8) & 255, blue = px & 255;
+      if (red > 220 && green > 170 && green < 215 && blue < 60) ++gain;
+    }
+  EXPECT_GT(bars, 500);
+  EXPECT_GT(gain, 30);
+}
+
+// ---- the view's drawing on its own ------------------------------------------------------
+
+struct Canvas {
+  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
+  ~Canvas() { ctx->forget(); }
+  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
+};
+
+struct LooseView {
+  qx::DiagramCompressView* view = new qx::DiagramCompressView(CRect(18, 18, 117, 117), nullptr, 300, nullptr);
+  ~LooseView() { view->forget(); }
+  // Draws as the editor does: clipped to the view.
+  void drawInto(Canvas& c) {
+    c.ctx->setClipRect(view->getViewSize());
+    view->draw(c.ctx);
+  }
+};
+
+const CColor kBar(64, 100, 190, 255), kOutline(110, 135, 240, 255), kGain(250, 191, 0, 255), kRed(255, 0, 0, 255),
+    kCyan(0, 220, 250, 255), kNone(0, 0, 0, 0);
+
+TEST(DiagramCompressView, TraceModePixels) {
+  LooseView v;
+  v.view->setScrollDivisor(0);
+  for (int k = 0; k < 60; ++k) {
+    v.view->pushInputLevel(0.5f);
+    v.view->pushOutputLevel(0.25f);  // row 74
+    v.view->pushGainLevel(0.75f);    // row 25, drawn one pixel higher
+  }
+  Canvas c;
+  v.drawInto(c);
+  for (int x : {18, 60, 116}) {
+    EXPECT_EQ(c.at(x, 18 + 74), kOutline) << x;
+    EXPECT_EQ(c.at(x, 18 + 75), kBar) << x;
+    EXPECT_EQ(c.at(x, 116), kBar) << x;
+    EXPECT_EQ(c.at(x, 17 + 25), kGain) << x;
+    EXPECT_EQ(c.at(x, 18 + 31), kRed) << x;  // limit -6: trunc(6 x 5.333) = 31
+    EXPECT_EQ(c.at(x, 30), kNone) << x;
+  }
+  EXPECT_EQ(c.at(117, 100), kNone);  // column 99 is not drawn; nothing outside the view
+  EXPECT_EQ(c.at(60, 117), kNone);
+  // Limit 0 puts the red line on the top row; the level is cut to whole units first.
+  Canvas c2;
+  v.view->setLimit(1.0f);
+  v.drawInto(c2);
+  EXPECT_EQ(c2.at(60, 18), kRed);
+  Canvas c3;
+  v.view->setLimit(0.7f);  // level -7.2: trunc(7 x 5.333) = 37
+  v.drawInto(c3);
+  EXPECT_EQ(c3.at(60, 18 + 37), kRed);
+  EXPECT_NE(c3.at(60, 18 + 38), kRed);
+}
+
+TEST(DiagramCompressView, CurveModePixels) {
+  struct Case {
+    const char* what;
+    float input;  // pushed input level (sets f)
+    float limit;  // setLimit value
+    float ratio;  // setRatio value
+    std::vector<std::pair<std::pair<int, int>, CColor>> pixels;
+  };
+  // Default gain 0 (h = 0). limit 0.75: level -6, l = 31. ratio 1/9: R = 2.
+  const Case cases[] = {
+      // f = 49 > l: cyan from P (18, 116) to I (67, 67), red I-K (85, 49) and K-E (116, 22).
+      {"input below the threshold", 0.5f, 0.75f, 1.0f / 9.0f,
+       {{{18, 116}, kCyan}, {{40, 94}, kCyan}, {{66, 68}, kCyan}, {{67, 67}, kRed}, {{76, 58}, kRed},
+        {{85, 49}, kRed}, {{116, 22}, kRed}, {{40, 93}, kNone}}},
+      // f = 10 <= l: cyan P-K and K-J (106, 31), red J-E.
+      {"input above the threshold", 0.9f, 0.75f, 1.0f / 9.0f,
+       {{{18, 116}, kCyan}, {{50, 84}, kCyan}, {{85, 49}, kCyan}, {{106, 31}, kRed}, {{116, 22}, kRed}}},
+      // Limit 0: the knee at the right edge, one-to-one all the way.
+      {"limit 0", 0.5f, 1.0f, 0.5f,
+       {{{18, 116}, kCyan}, {{66, 68}, kCyan}, {{67, 67}, kRed}, {{100, 34}, kRed}, {{116, 18}, kRed}}},
+      // R = 1: the upper segment keeps the slope: E = (116, 18 + 31 - 31) = (116, 18).
+      {"ratio 1", 0.5f, 0.75f, 0.0f, {{{116, 18}, kRed}, {{100, 34}, kRed}}},
+      // R = 10: 0.1 pixel per pixel: E = (116, 49 - trunc(3.1)) = (116, 46).
+      {"ratio 10", 0.5f, 0.75f, 1.0f, {{{116, 46}, kRed}, {{85, 49}, kRed}, {{116, 45}, kNone}}},
+  };
+  for (const Case& k : cases) {
+    LooseView v;
+    v.view->setDisplay(1.0f);
+    v.view->pushInputLevel(k.input);
+    v.view->setLimit(k.limit);
+    v.view->setRatio(k.ratio);
+    Canvas c;
+    v.drawInto(c);
+    for (const auto& [xy, colour] : k.pixels)
+      EXPECT_EQ(c.at(xy.first, xy.second), colour) << k.what << " at " << xy.first << "," << xy.second;
+  }
+}
+
+TEST(DiagramCompressView, OtherModesDrawOnlyTheBitmap) {
+  LooseView v;
+  v.view->pushOutputLevel(0.5f);
+  v.view->setDisplay(0.5f);
+  Canvas c;
+  v.drawInto(c);
+  int drawn = 0;
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
+  EXPECT_EQ(drawn, 0);
+}
+
+TEST(DiagramCompressView, CreatorAndTimer) {
+  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramCompressView");
+  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
+  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Compress View");
+  VSTGUI::UIAttributes attributes;
+  VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
+  auto* view = dynamic_cast<qx::DiagramCompressView*>(made);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
+  EXPECT_EQ(view->getTag(), -1);
+  EXPECT_EQ(view->getListener(), nullptr);
+  EXPECT_EQ(view->getDrawBackground(), nullptr);
+  ASSERT_NE(view->getTimer(), nullptr);
+  EXPECT_TRUE(view->getTimer()->isRunning());
+  EXPECT_EQ(view->getTimer()->getFireTime(), 50u);
+  EXPECT_EQ(view->inputColumns()[0], 100);
+  EXPECT_EQ(view->gainColumns()[0], 0);
+  made->forget();
+}
+
+// ---- QXPushOnButton ------------------------------------------------------------------
+
+struct Recorder : VSTGUI::IControlListener {
+  std::vector<std::string> events;
+  void valueChanged(VSTGUI::CControl* c) override { events.push_back("change " + std::to_string(c->getValue())); }
+  void controlBeginEdit(VSTGUI::CControl*) override { events.push_back("begin"); }
+  void controlEndEdit(VSTGUI::CControl*) override { events.push_back("end"); }
+};
+
+TEST(QXPushOnButton, SwitchesOnlyOn) {
+  Recorder r;
+  auto* b = new qx::QXPushOnButton(CRect(10, 10, 58, 24), &r, 5, nullptr);
+  VSTGUI::CPoint inside(20, 15), outside(100, 100);
+  VSTGUI::CButtonState left(VSTGUI::kLButton);
+  // Off: a click inside switches on and reports it.
+  b->onMouseDown(inside, left);
+  EXPECT_EQ(b->isPressed(), 1);
+  b->onMouseUp(inside, left);
+  EXPECT_EQ(b->isPressed(), 0);
+  EXPECT_EQ(b->getValue(), 1.0f);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "change 1.000000", "end"}));
+  // On: a click leaves it on, Return is not handled.
+  r.events.clear();
+  b->onMouseDown(inside, left);
+  b->onMouseUp(inside, left);
+  EXPECT_EQ(b->getValue(), 1.0f);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "end"}));
+  VSTGUI::VstKeyCode ret{0, VSTGUI::VKEY_RETURN, 0};
+  EXPECT_EQ(b->onKeyDown(ret), -1);
+  // Off again (from outside): a release outside changes nothing; Return switches on.
+  b->setValue(0.0f);
+  r.events.clear();
+  b->onMouseDown(inside, left);
+  b->onMouseUp(outside, left);
+  EXPECT_EQ(b->getValue(), 0.0f);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "end"}));
+  VSTGUI::VstKeyCode shifted{0, VSTGUI::VKEY_RETURN, VSTGUI::MODIFIER_SHIFT};
+  EXPECT_EQ(b->onKeyDown(shifted), -1);
+  r.events.clear();
+  EXPECT_EQ(b->onKeyDown(ret), 1);
+  EXPECT_EQ(b->getValue(), 1.0f);
+  EXPECT_EQ(r.events, (std::vector<std::string>{"begin", "change 1.000000", "end"}));
+  // A value that is neither 0 nor 1 stays.
+  b->setValue(0.8f);
+  b->onMouseDown(inside, left);
+  b->onMouseUp(inside, left);
+  EXPECT_EQ(b->getValue(), 0.8f);
+  auto* copy = dynamic_cast<qx::QXPushOnButton*>(b->newCopy());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getValue(), 0.8f);
+  copy->forget();
+  b->forget();
+  EXPECT_STREQ(pushOnCreator.getViewName(), "QXPushOnButton");
+  EXPECT_STREQ(pushOnCreator.getBaseViewName(), "CControl");
+  EXPECT_STREQ(pushOnCreator.getDisplayName(), "QXPushOnButton");
+  VSTGUI::UIAttributes attributes;
+  VSTGUI::CView* made = pushOnCreator.create(attributes, nullptr);
+  auto* button = dynamic_cast<qx::QXPushOnButton*>(made);
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->wantsFocus());
+  EXPECT_EQ(button->getTag(), -1);
+  made->forget();
+}
+
+}  // namespace
