@@ -234,6 +234,8 @@ bool benchBundle (const std::string& bundle, const ParamList& params, int runs, 
 		}
 		for (auto& [id, v] : params)
 			inst->controller ()->setParamNormalized (id, v);
+		out.inChannels = s.in.busCount () ? s.in.channels (0) : 0;
+		out.outChannels = s.out.busCount () ? s.out.channels (0) : 0;
 		Rng rng (1);
 		// Pre-generated noise so that generating it is not measured.
 		std::vector<std::vector<float>> noise (static_cast<size_t> (s.in.busCount () ? s.in.channels (0) : 0),
@@ -324,7 +326,8 @@ int runBenchMode (int argc, char** argv)
 		std::fprintf (stderr, "bench: %s\n", err.c_str ());
 		return 1;
 	}
-	std::printf ("48000 Hz, stereo, 256-frame blocks, -12 dBFS white noise, median of %d runs of %g s\n", runs, seconds);
+	std::printf ("48000 Hz, %d in / %d out channels, 256-frame blocks, -12 dBFS white noise, median of %d runs of %g s\n", r.inChannels,
+	             r.outChannels, runs, seconds);
 	std::printf ("CPU: %.3f %% of one core (%.1f x real time)\n", r.percentOfCore, r.timesRealTime);
 	return 0;
 }
