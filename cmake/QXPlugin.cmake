@@ -1,9 +1,11 @@
 # qx_add_plugin(NAME <Name> SOURCES <files...> [RESOURCES <files...>] [LIBS <targets...>]
-#               [RESOURCE_DEPENDS <targets...>])
+#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>])
 #
 # Builds the plug-in module <Name> as a VST3 bundle:
 #   ${CMAKE_BINARY_DIR}/vst3/<Name>.vst3/Contents/x86_64-linux/<Name>.so
 #   ${CMAKE_BINARY_DIR}/vst3/<Name>.vst3/Contents/Resources/<each resource file>
+# (BUNDLE_DIR replaces ${CMAKE_BINARY_DIR}/vst3 for modules that are not to be installed,
+# such as test fixtures). The bundle's folder is the target property QX_BUNDLE_DIR.
 # Resources are copied at build time, so generated files work: give their full path in
 # the build tree and the target or custom command that makes them (RESOURCE_DEPENDS or
 # an OUTPUT of add_custom_command in the same directory).
@@ -17,7 +19,7 @@ set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 set_property(GLOBAL PROPERTY QX_PLUGINS "")
 
 function(qx_add_plugin)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS" ${ARGN})
   if(NOT ARG_NAME)
     message(FATAL_ERROR "qx_add_plugin: NAME is required")
   endif()
@@ -25,7 +27,10 @@ function(qx_add_plugin)
     message(FATAL_ERROR "qx_add_plugin(${ARG_NAME}): SOURCES is required")
   endif()
   set(name ${ARG_NAME})
-  set(bundle ${CMAKE_BINARY_DIR}/vst3/${name}.vst3)
+  if(NOT ARG_BUNDLE_DIR)
+    set(ARG_BUNDLE_DIR ${CMAKE_BINARY_DIR}/vst3)
+  endif()
+  set(bundle ${ARG_BUNDLE_DIR}/${name}.vst3)
 
   add_library(${name} MODULE ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qx_framework qx_vst2 ${ARG_LIBS})

@@ -57,21 +57,35 @@ struct ZeroFilledStorage
 
 // Creation functions for the factory. The processor comes back as its IAudioProcessor,
 // the controller (T derives from ZeroFilledStorage) as its IEditController, each with its
-// initial reference; null when no object could be made.
+// initial reference; null when no object could be made. No exception reaches the host.
 template <typename T>
-Steinberg::FUnknown* create_processor (void* /*context*/)
+Steinberg::FUnknown* create_processor (void* /*context*/) noexcept
 {
-	T* p = new (std::nothrow) T;
-	return p ? static_cast<Steinberg::Vst::IAudioProcessor*> (p) : nullptr;
+	try
+	{
+		T* p = new (std::nothrow) T;
+		return p ? static_cast<Steinberg::Vst::IAudioProcessor*> (p) : nullptr;
+	}
+	catch (...)
+	{
+		return nullptr;
+	}
 }
 
 template <typename T>
-Steinberg::FUnknown* create_controller (void* /*context*/)
+Steinberg::FUnknown* create_controller (void* /*context*/) noexcept
 {
 	static_assert (std::is_base_of_v<ZeroFilledStorage, T>,
 	               "controllers are made in zero-filled storage");
-	T* p = new T;
-	return p ? static_cast<Steinberg::Vst::IEditController*> (p) : nullptr;
+	try
+	{
+		T* p = new T; // ZeroFilledStorage: null instead of an exception when out of memory
+		return p ? static_cast<Steinberg::Vst::IEditController*> (p) : nullptr;
+	}
+	catch (...)
+	{
+		return nullptr; // the constructor failed; its storage went back through the same pair
+	}
 }
 
 // The module's factory: the same object (one more reference) while any host holds it,
@@ -97,8 +111,16 @@ Steinberg::IPluginFactory* get_plugin_factory (Steinberg::CPluginFactory::Create
 	if (!factory)
 		return nullptr;
 	gPluginFactory = factory;
-	factory->registerClass (&processorClass, createProcessor);
-	factory->registerClass (&controllerClass, createController);
+	try
+	{
+		factory->registerClass (&processorClass, createProcessor);
+		factory->registerClass (&controllerClass, createController);
+	}
+	catch (...)
+	{
+		factory->release (); // clears gPluginFactory
+		return nullptr;
+	}
 	return factory;
 }
 

@@ -264,7 +264,15 @@ tresult PLUGIN_API CPluginFactory::createInstance (FIDString cid, FIDString _iid
 	{
 		if (std::memcmp (e.info8.cid, cid, sizeof (TUID)) != 0)
 			continue;
-		FUnknown* instance = e.createFunc (e.context);
+		FUnknown* instance = nullptr;
+		try
+		{
+			instance = e.createFunc (e.context);
+		}
+		catch (...)
+		{
+			instance = nullptr; // an exception never crosses into the host
+		}
 		if (!instance)
 			break;
 		tresult result = instance->queryInterface (_iid, obj);

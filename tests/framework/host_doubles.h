@@ -18,7 +18,7 @@ using namespace Steinberg::Vst;
 	uint32 PLUGIN_API addRef () override { return 1; }                            \
 	uint32 PLUGIN_API release () override { return 1; }
 
-class Queue : public IParamValueQueue
+class Queue final : public IParamValueQueue
 {
 public:
 	explicit Queue (ParamID id) : id (id) {}
@@ -56,7 +56,7 @@ public:
 	}
 };
 
-class Changes : public IParameterChanges
+class Changes final : public IParameterChanges
 {
 public:
 	Changes () { queues.reserve (64); } // queue addresses stay stable within a test

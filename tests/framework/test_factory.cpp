@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "framework/core/module.h"
@@ -249,6 +250,35 @@ TEST (Factory, ControllerStorageIsZeroFilled)
 			ASSERT_EQ (bytes[i], 0) << "byte " << i;
 		qx::ZeroFilledStorage::operator delete (p);
 	}
+}
+
+// Objects whose construction fails come back as null, and their storage is returned
+// (the sanitizer build checks for leaks and mismatched releases).
+struct FailingController : public EditControllerEx1, public qx::ZeroFilledStorage
+{
+	FailingController () { throw std::runtime_error ("construction failed"); }
+};
+struct FailingProcessor : public AudioEffect
+{
+	FailingProcessor () { throw std::runtime_error ("construction failed"); }
+};
+
+TEST (Factory, FailedConstructionGivesNull)
+{
+	EXPECT_EQ (qx::create_controller<FailingController> (nullptr), nullptr);
+	EXPECT_EQ (qx::create_processor<FailingProcessor> (nullptr), nullptr);
+
+	CPluginFactory* f = new CPluginFactory (PFactoryInfo ("v", "u", "e", PFactoryInfo::kUnicode));
+	PClassInfo2 info (qx::ClassIds<qx::ids::QXAmp>::processor, PClassInfo::kManyInstances, "Audio Module Class",
+	                  "x", 0, "", "", "1", "VST 3.6.9");
+	ASSERT_TRUE (f->registerClass (&info, [] (void*) -> FUnknown* { throw std::bad_alloc (); }));
+	EXPECT_FALSE (f->registerClass (&info, &qx::create_processor<FailingProcessor>)); // same ID twice
+	EXPECT_EQ (f->countClasses (), 1);
+	void* obj = reinterpret_cast<void*> (1);
+	EXPECT_EQ (f->createInstance (qx::ClassIds<qx::ids::QXAmp>::processor, IAudioProcessor::iid, &obj),
+	           kNoInterface);
+	EXPECT_EQ (obj, nullptr);
+	EXPECT_EQ (f->release (), 0u);
 }
 
 TEST (Identifiers, Vst2IdsAreDistinctAndFourCharacters)

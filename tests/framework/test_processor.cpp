@@ -641,6 +641,21 @@ TEST (State, ControllerFollowsProcessorState)
 	EXPECT_EQ (c->getParamNormalized (qx::fixture::kParamBypass), 1.0);
 	EXPECT_EQ (c->getParamNormalized (qx::fixture::kParamGain), 0.75);
 	EXPECT_EQ (c->setComponentState (nullptr), kResultFalse);
+	auto bad = cat ({le32 (0), leFloat (std::numeric_limits<float>::quiet_NaN ())});
+	ByteStream badStream (bad);
+	EXPECT_EQ (c->setComponentState (&badStream), kResultFalse);
+	EXPECT_EQ (c->getParamNormalized (qx::fixture::kParamBypass), 0.0); // read before the bad value
+	EXPECT_EQ (c->getParamNormalized (qx::fixture::kParamGain), 0.75);
+	// Indices out of range are refused, not thrown at the host.
+	ParameterInfo info;
+	EXPECT_EQ (c->getParameterInfo (c->getParameterCount (), info), kInvalidArgument);
+	EXPECT_EQ (c->getParameterInfo (-1, info), kInvalidArgument);
+	EXPECT_EQ (c->getParameterInfo (0, info), kResultOk);
+	FUnknownPtr<IUnitInfo> units (unknown);
+	ASSERT_TRUE (units);
+	UnitInfo unit;
+	EXPECT_EQ (units->getUnitInfo (units->getUnitCount (), unit), kInvalidArgument);
+	EXPECT_EQ (units->getUnitInfo (-1, unit), kInvalidArgument);
 	MemoryStream dummy;
 	EXPECT_EQ (c->getState (&dummy), kNotImplemented);
 	c->terminate ();
