@@ -374,6 +374,31 @@ std::vector<float> renderNoise (Instance& inst, double rate, int32 block, int32 
 	return out;
 }
 
+// Edits a controller reports must come as beginEdit, performEdit…, endEdit per parameter,
+// with values a parameter can hold.
+void checkEdits (Check& c, Instance& in)
+{
+	std::map<ParamID, int> open;
+	for (auto& e : in.handler ().edits ())
+	{
+		if (e.kind == ComponentHandler::Edit::Begin)
+			++open[e.id];
+		else if (e.kind == ComponentHandler::Edit::Perform)
+		{
+			c.expect (open[e.id] > 0, fmt ("performEdit(%u) outside beginEdit/endEdit", e.id));
+			c.expect (e.value >= 0.0 && e.value <= 1.0, fmt ("performEdit(%u, %g) outside [0,1]", e.id, e.value));
+		}
+		else
+		{
+			c.expect (open[e.id] > 0, fmt ("endEdit(%u) without beginEdit", e.id));
+			if (open[e.id] > 0)
+				--open[e.id];
+		}
+	}
+	for (auto& [id, n] : open)
+		c.expect (n == 0, fmt ("beginEdit(%u) never ended", id));
+}
+
 double parseSdkVersion (const char* s)
 {
 	// "VST 3.7.2" → 3.0702
@@ -1542,6 +1567,7 @@ void ClassChecks::concurrentEdits (Check& c)
 	}
 	audio.join ();
 	c.expect (bad == 0, fmt ("%d blocks failed or gave NaN/Inf/subnormal output while the controller was edited", bad.load ()));
+	checkEdits (c, *in);
 	c.note (fmt ("%d controller edits during %d blocks", edits, blocks));
 }
 
@@ -1596,6 +1622,28 @@ void ClassChecks::latency (Check& c)
 		const uint32 latBypassed = in->processor ()->getLatencySamples ();
 		c.expect (latBypassed == lat, fmt ("latency %u in bypass, %u otherwise", latBypassed, lat));
 		applyValues (s, {{bypass->id, 0.0}});
+	}
+	// A latency that follows the parameters must be announced to the host.
+	{
+		Rng rng (R.opt.seed + 43);
+		in->handler ().reset ();
+		for (int k = 0; k < 4; ++k)
+		{
+			applyValues (s, randomValues (ps, rng, false));
+			const uint32 now = in->processor ()->getLatencySamples ();
+			if (now != lat)
+			{
+				c.expect ((in->handler ().restartFlags () & kLatencyChanged) != 0,
+				          fmt ("latency changed from %u to %u without restartComponent(kLatencyChanged)", lat, now));
+				break;
+			}
+		}
+		// Back to the values the measurement below expects.
+		std::vector<std::pair<ParamID, ParamValue>> defaults;
+		for (auto& p : ps)
+			if (settable (p))
+				defaults.push_back ({p.id, p.defaultNormalizedValue});
+		applyValues (s, defaults);
 	}
 	if (lat == 0)
 		return c.note ("reports no latency");
@@ -1715,6 +1763,7 @@ void ClassChecks::stateRoundTrip (Check& c)
 	for (size_t i = a1.size () / 2; i < a1.size (); ++i)
 		maxDiff = std::max (maxDiff, static_cast<double> (std::fabs (a1[i] - a2[i])));
 	const double allowed = std::max (1e-5, 4 * history);
+	checkEdits (c, *in);
 	c.expect (maxDiff <= allowed, fmt ("audio after restoring the state differs from before (by %g in the second half; repeat renders differ by %g)", maxDiff, history));
 	c.note (fmt ("audio after restore first differs at sample %zu, then settles", firstDiff));
 }
@@ -1804,6 +1853,7 @@ void ClassChecks::bypassPersistence (Check& c)
 	s.fillInputs (Session::Signal::Noise, 256, rng);
 	c.expect (s.process (256) == kResultOk, "process in bypass failed");
 	c.expect (s.scanOutputs (256).clean (), "bypassed output has NaN, Inf or subnormal samples");
+	checkEdits (c, *in);
 }
 
 void ClassChecks::badStateStreams (Check& c)
