@@ -918,9 +918,9 @@ void ClassChecks::textRoundTrip (Check& c)
 			const double tol = p.stepCount > 0 ? 0.5 / p.stepCount : 1e-5;
 			c.expect (std::fabs (back - v) <= tol, tag + fmt (": %g → plain %g → %g", v, plain, back));
 
-			TChar wide[128] {};
-			for (size_t i = 0; i < text.size () && i < 127; ++i)
-				wide[i] = static_cast<unsigned char> (text[i]);
+			// Parse exactly the UTF-16 text the plug-in gave (units like "°" or "µs" included).
+			String128 wide {};
+			ctrl->getParamStringByValue (p.id, v, wide);
 			ParamValue parsedValue = -1;
 			const tresult r = ctrl->getParamValueByString (p.id, wide, parsedValue);
 			if (r != kResultOk)
