@@ -1675,7 +1675,11 @@ void ClassChecks::tail (Check& c)
 	if (tailSamples == kInfiniteTail)
 		return c.skip ("reports an infinite tail");
 	const uint32 lat = in->processor ()->getLatencySamples ();
-	const int64_t quietAfter = static_cast<int64_t> (tailSamples) + lat;
+	// Filters ring on far below hearing; what a host may cut off is audio above the silence
+	// threshold of the silence-flag test (-77.6 dBFS) 50 ms after the reported tail and latency.
+	const float threshold = 1.32e-4f;
+	const int64_t grace = static_cast<int64_t> (0.05 * 44100);
+	const int64_t quietAfter = static_cast<int64_t> (tailSamples) + lat + grace;
 	Rng rng (R.opt.seed + 23);
 	for (int k = 0; k < 11; ++k)
 	{
@@ -1693,15 +1697,15 @@ void ClassChecks::tail (Check& c)
 		for (int32 b = 0; b < s.out.busCount (); ++b)
 			for (int32 ch = 0; ch < s.out.channels (b); ++ch)
 				for (int32 i = 0; i < block; ++i)
-					if (silent + i >= quietAfter && std::fabs (s.out.channel32 (b, ch)[i]) >= 1e-7f && std::fabs (s.out.channel32 (b, ch)[i]) > worst)
+					if (silent + i >= quietAfter && std::fabs (s.out.channel32 (b, ch)[i]) > threshold && std::fabs (s.out.channel32 (b, ch)[i]) > worst)
 					{
 						worst = std::fabs (s.out.channel32 (b, ch)[i]);
 						worstAt = silent + i;
 					}
 		silent += block;
 	}
-	c.expect (worstAt < 0, fmt ("tail %u + latency %u samples, but output reaches %g at %lld samples after the input stopped", tailSamples, lat,
-	                            worst, (long long)worstAt));
+	c.expect (worstAt < 0, fmt ("tail %u + latency %u samples, but output reaches %g (above %g) at %lld samples after the input stopped",
+	                            tailSamples, lat, worst, threshold, (long long)worstAt));
 	c.note (fmt ("tail %u samples", tailSamples));
 }
 

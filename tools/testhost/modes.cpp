@@ -114,7 +114,8 @@ int runRenderMode (int argc, char** argv)
 	{
 		std::fprintf (stderr, "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
 		                      "                          [--notes] [--seconds S] [--pcm16]\n"
-		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n");
+		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n"
+		                      "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n");
 		return 2;
 	}
 	WavData input;
@@ -163,6 +164,11 @@ int runRenderMode (int argc, char** argv)
 		WavData output;
 		output.sampleRate = rate;
 		const int32 outCh = s.out.busCount () ? s.out.channels (0) : 0;
+		if (outCh <= 0)
+		{
+			std::fprintf (stderr, "render: the plug-in has no audio output\n");
+			return 1;
+		}
 		output.channels.assign (static_cast<size_t> (outCh), {});
 		const int64_t frames = input.frames ();
 		for (int64_t done = 0; done < frames; done += block)
@@ -243,7 +249,7 @@ bool benchBundle (const std::string& bundle, const ParamList& params, int runs, 
 		for (auto& ch : noise)
 			for (auto& x : ch)
 				x = rng.noise (amp);
-		const int64_t blocksPerRun = static_cast<int64_t> (secondsPerRun * rate / block);
+		const int64_t blocksPerRun = std::max<int64_t> (1, static_cast<int64_t> (secondsPerRun * rate / block));
 		int64_t pos = 0;
 		auto runBlocks = [&] (int64_t count, bool first) {
 			for (int64_t k = 0; k < count; ++k)

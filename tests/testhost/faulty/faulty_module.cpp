@@ -142,12 +142,12 @@ public:
 		else if (mFault == "silence")
 			data.outputs[0].silenceFlags = 3;
 		else if (mFault == "tail")
-			// An echo 100 samples late while the tail is reported as none.
+			// An echo 100 ms late (at 44.1 kHz) while the tail is reported as none.
 			for (int32 i = 0; i < n; ++i)
 			{
 				const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
 				mEcho[mEchoPos] = y;
-				mEchoPos = (mEchoPos + 1) % 100;
+				mEchoPos = (mEchoPos + 1) % static_cast<int32> (mEcho.size ());
 				out[0][i] = y;
 			}
 		return kResultOk;
@@ -182,7 +182,7 @@ private:
 	bool mBypass = false;
 	double mGain = 0.5;
 	int mSaves = 0;
-	std::array<float, 100> mEcho {};
+	std::array<float, 4410> mEcho {};
 	int32 mEchoPos = 0;
 };
 
