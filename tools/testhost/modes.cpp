@@ -1,4 +1,5 @@
 #include "tools/testhost/modes.h"
+#include "tools/testhost/midifile.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
 #include "tools/testhost/wav.h"
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <thread>
 #include <xmmintrin.h>
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 namespace qx::testhost {
 
@@ -75,6 +78,39 @@ void patternEvents (Session& s, int64_t start, int32 frames)
 	}
 }
 
+// Hands the file's messages that fall into [start, start + frames) to the block: notes as
+// events, controllers through the plug-in's MIDI mapping as parameter changes.
+void midiEvents (Session& s, const std::vector<MidiMessage>& msgs, size_t& next, int64_t start, int32 frames, IMidiMapping* mapping)
+{
+	while (next < msgs.size ())
+	{
+		const MidiMessage& m = msgs[next];
+		const auto at = static_cast<int64_t> (std::llround (m.seconds * s.sampleRate));
+		if (at >= start + frames)
+			break;
+		++next;
+		const int32 offset = static_cast<int32> (std::max<int64_t> (0, at - start));
+		const int16 channel = m.status & 0x0F;
+		const uint8_t kind = m.status & 0xF0;
+		if (kind == 0x90 && m.data2 > 0)
+		{
+			auto e = makeNoteOn (offset, channel, m.data1, m.data2 / 127.f, -1);
+			s.inEvents.addEvent (e);
+		}
+		else if (kind == 0x80 || kind == 0x90)
+		{
+			auto e = makeNoteOff (offset, channel, m.data1, m.data2 / 127.f, -1);
+			s.inEvents.addEvent (e);
+		}
+		else if (kind == 0xB0 && mapping)
+		{
+			ParamID id = 0;
+			if (mapping->getMidiControllerAssignment (0, channel, m.data1, id) == kResultTrue)
+				s.inParams.add (id, offset, m.data2 / 127.0);
+		}
+	}
+}
+
 } // namespace
 
 int runRenderMode (int argc, char** argv)
@@ -84,7 +120,8 @@ int runRenderMode (int argc, char** argv)
 	int block = 512;
 	bool notes = false;
 	bool pcm16 = false;
-	double seconds = 0;
+	double seconds = -1;
+	std::string midiPath;
 	ParamList params;
 	for (int i = 0; i < argc; ++i)
 	{
@@ -105,6 +142,8 @@ int runRenderMode (int argc, char** argv)
 			notes = true;
 		else if (a == "--seconds" && i + 1 < argc)
 			seconds = std::atof (argv[++i]);
+		else if (a == "--midi" && i + 1 < argc)
+			midiPath = argv[++i];
 		else if (a == "--pcm16")
 			pcm16 = true;
 		else
@@ -113,13 +152,21 @@ int runRenderMode (int argc, char** argv)
 	if (pos.size () != 3 || block < 1 || block > 65536)
 	{
 		std::fprintf (stderr, "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
-		                      "                          [--notes] [--seconds S] [--pcm16]\n"
+		                      "                          [--notes] [--midi file.mid] [--seconds S] [--pcm16]\n"
 		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n"
 		                      "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n");
 		return 2;
 	}
 	WavData input;
 	std::string err;
+	std::vector<MidiMessage> midi;
+	if (!midiPath.empty () && !readMidiFile (midiPath, midi, err))
+	{
+		std::fprintf (stderr, "render: %s\n", err.c_str ());
+		return 1;
+	}
+	if (seconds < 0)
+		seconds = midi.empty () ? 0 : midi.back ().seconds + 2.0; // the file and two seconds of release
 	if (pos[1] == "-")
 	{
 		input.sampleRate = rate > 0 ? rate : 48000;
@@ -161,6 +208,13 @@ int runRenderMode (int argc, char** argv)
 		}
 		for (auto& [id, v] : params)
 			inst->controller ()->setParamNormalized (id, v);
+		IPtr<IMidiMapping> mapping;
+		{
+			void* p = nullptr;
+			if (inst->controller ()->queryInterface (IMidiMapping::iid, &p) == kResultOk && p)
+				mapping = owned (static_cast<IMidiMapping*> (p));
+		}
+		size_t nextMidi = 0;
 		WavData output;
 		output.sampleRate = rate;
 		const int32 outCh = s.out.busCount () ? s.out.channels (0) : 0;
@@ -186,6 +240,8 @@ int runRenderMode (int argc, char** argv)
 				}
 			if (notes && !s.layout.eventIn.empty ())
 				patternEvents (s, done, n);
+			if (!midi.empty ())
+				midiEvents (s, midi, nextMidi, done, n, mapping.get ());
 			if (s.process (n, false) != kResultOk)
 			{
 				std::fprintf (stderr, "render: process failed at frame %lld\n", (long long)done);
