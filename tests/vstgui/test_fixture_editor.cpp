@@ -306,6 +306,19 @@ TEST_F (FixtureEditor, LabelTextsAreRequestedOnOpenOnlyForParameters)
 	EXPECT_EQ (kept->getText ().getString (), "1.5 s");
 }
 
+TEST_F (FixtureEditor, AControlThatChangesItsTagFollowsTheNewParameter)
+{
+	open ();
+	auto* knob = findControl<VSTGUI::CAnimKnob> (frame (), kGain);
+	ASSERT_NE (knob, nullptr);
+	knob->setTag (kMode);
+	EXPECT_EQ (knob->getValue (), 0.f); // the mode parameter's value
+	controller->setParamNormalized (kGain, 1.0);
+	EXPECT_EQ (knob->getValue (), 0.f);
+	controller->setParamNormalized (kMode, 0.5);
+	EXPECT_EQ (knob->getValue (), 0.5f);
+}
+
 TEST_F (FixtureEditor, ValuesChangedWhileClosedShowWhenOpened)
 {
 	controller->setParamNormalized (kGain, 1.0);

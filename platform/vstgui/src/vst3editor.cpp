@@ -531,6 +531,16 @@ void VST3Editor::controlEndEdit (CControl* control)
 	if (isParameter (tag)) controller->endEdit (static_cast<ParamID> (tag));
 }
 
+void VST3Editor::controlTagWillChange (CControl* control)
+{
+	if (frame && control->getFrame () == frame) unbindControl (control);
+}
+
+void VST3Editor::controlTagDidChange (CControl* control)
+{
+	if (frame && control->getFrame () == frame) bindControl (control);
+}
+
 CMessageResult VST3Editor::notify (CBaseObject* sender, IdStringPtr message)
 {
 	return CBaseObject::notify (sender, message);

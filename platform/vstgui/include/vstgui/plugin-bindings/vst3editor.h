@@ -142,6 +142,9 @@ public:
 	void valueChanged (CControl* control) override;
 	void controlBeginEdit (CControl* control) override;
 	void controlEndEdit (CControl* control) override;
+	// A control that changes its tag moves to the new tag's parameter.
+	void controlTagWillChange (CControl* control) override;
+	void controlTagDidChange (CControl* control) override;
 
 	// IViewAddedRemovedObserver: binds and unbinds controls.
 	void onViewAdded (CFrame* frame, CView* view) override;
