@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <memory>
+#include <thread>
 
 namespace qxtest {
 namespace {
@@ -287,6 +288,19 @@ TEST_F (FixtureEditor, ControlsAndLabelsFollowParameterChangesInTheController)
 	EXPECT_PIXEL (*ed, 55, 15, vswitchColour (1));
 	EXPECT_EQ (findControl<VSTGUI::CTextLabel> (frame (), kGain)->getText ().getString (), "G 0.25");
 	EXPECT_TRUE (handler.events.empty ()); // following is not editing
+}
+
+TEST_F (FixtureEditor, ChangesFromAnotherThreadWaitForTheEditorsThread)
+{
+	open ();
+	auto* knob = findControl<VSTGUI::CAnimKnob> (frame (), kGain);
+	std::thread other ([this] { controller->setParamNormalized (kGain, 0.25); });
+	other.join ();
+	EXPECT_EQ (knob->getValue (), 0.5f); // not touched from the other thread
+	ed->render (false);                  // the next idle applies it
+	EXPECT_EQ (knob->getValue (), 0.25f);
+	EXPECT_PIXEL (*ed, 15, 15, knobColour (1));
+	EXPECT_EQ (findControl<VSTGUI::CTextLabel> (frame (), kGain)->getText ().getString (), "G 0.25");
 }
 
 TEST_F (FixtureEditor, LabelTextsAreRequestedOnOpenOnlyForParameters)

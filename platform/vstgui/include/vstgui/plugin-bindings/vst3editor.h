@@ -9,9 +9,11 @@
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace VSTGUI {
 
@@ -163,6 +165,8 @@ public:
 
 	// Re-reads every bound parameter into its controls and label texts.
 	void syncParameters ();
+	// Applies parameter changes that arrived on other threads than the editor's.
+	void doIdleStuff () override;
 
 private:
 	friend class ParameterBinding;
@@ -180,6 +184,8 @@ private:
 	CRect minSize;
 	CRect maxSize;
 	bool opening {false};
+	std::thread::id uiThread;
+	std::atomic<bool> pendingChanges {false};
 };
 
 } // namespace VSTGUI
