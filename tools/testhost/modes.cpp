@@ -1,4 +1,5 @@
 #include "tools/testhost/modes.h"
+#include "tools/testhost/midifile.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
 #include "tools/testhost/wav.h"
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <thread>
 #include <xmmintrin.h>
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 namespace qx::testhost {
 
@@ -75,6 +78,39 @@ void patternEvents (Session& s, int64_t start, int32 frames)
 	}
 }
 
+// Hands the file's messages that fall into [start, start + frames) to the block: notes as
+// events, controllers through the plug-in's MIDI mapping as parameter changes.
+void midiEvents (Session& s, const std::vector<MidiMessage>& msgs, size_t& next, int64_t start, int32 frames, IMidiMapping* mapping)
+{
+	while (next < msgs.size ())
+	{
+		const MidiMessage& m = msgs[next];
+		const auto at = static_cast<int64_t> (std::llround (m.seconds * s.sampleRate));
+		if (at >= start + frames)
+			break;
+		++next;
+		const int32 offset = static_cast<int32> (std::max<int64_t> (0, at - start));
+		const int16 channel = m.status & 0x0F;
+		const uint8_t kind = m.status & 0xF0;
+		if (kind == 0x90 && m.data2 > 0)
+		{
+			auto e = makeNoteOn (offset, channel, m.data1, m.data2 / 127.f, -1);
+			s.inEvents.addEvent (e);
+		}
+		else if (kind == 0x80 || kind == 0x90)
+		{
+			auto e = makeNoteOff (offset, channel, m.data1, m.data2 / 127.f, -1);
+			s.inEvents.addEvent (e);
+		}
+		else if (kind == 0xB0 && mapping)
+		{
+			ParamID id = 0;
+			if (mapping->getMidiControllerAssignment (0, channel, m.data1, id) == kResultTrue)
+				s.inParams.add (id, offset, m.data2 / 127.0);
+		}
+	}
+}
+
 } // namespace
 
 int runRenderMode (int argc, char** argv)
@@ -84,7 +120,8 @@ int runRenderMode (int argc, char** argv)
 	int block = 512;
 	bool notes = false;
 	bool pcm16 = false;
-	double seconds = 0;
+	double seconds = -1;
+	std::string midiPath;
 	ParamList params;
 	for (int i = 0; i < argc; ++i)
 	{
@@ -105,6 +142,8 @@ int runRenderMode (int argc, char** argv)
 			notes = true;
 		else if (a == "--seconds" && i + 1 < argc)
 			seconds = std::atof (argv[++i]);
+		else if (a == "--midi" && i + 1 < argc)
+			midiPath = argv[++i];
 		else if (a == "--pcm16")
 			pcm16 = true;
 		else
@@ -113,12 +152,21 @@ int runRenderMode (int argc, char** argv)
 	if (pos.size () != 3 || block < 1 || block > 65536)
 	{
 		std::fprintf (stderr, "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
-		                      "                          [--notes] [--seconds S] [--pcm16]\n"
-		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n");
+		                      "                          [--notes] [--midi file.mid] [--seconds S] [--pcm16]\n"
+		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n"
+		                      "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n");
 		return 2;
 	}
 	WavData input;
 	std::string err;
+	std::vector<MidiMessage> midi;
+	if (!midiPath.empty () && !readMidiFile (midiPath, midi, err))
+	{
+		std::fprintf (stderr, "render: %s\n", err.c_str ());
+		return 1;
+	}
+	if (seconds < 0)
+		seconds = midi.empty () ? 0 : midi.back ().seconds + 2.0; // the file and two seconds of release
 	if (pos[1] == "-")
 	{
 		input.sampleRate = rate > 0 ? rate : 48000;
@@ -160,9 +208,21 @@ int runRenderMode (int argc, char** argv)
 		}
 		for (auto& [id, v] : params)
 			inst->controller ()->setParamNormalized (id, v);
+		IPtr<IMidiMapping> mapping;
+		{
+			void* p = nullptr;
+			if (inst->controller ()->queryInterface (IMidiMapping::iid, &p) == kResultOk && p)
+				mapping = owned (static_cast<IMidiMapping*> (p));
+		}
+		size_t nextMidi = 0;
 		WavData output;
 		output.sampleRate = rate;
 		const int32 outCh = s.out.busCount () ? s.out.channels (0) : 0;
+		if (outCh <= 0)
+		{
+			std::fprintf (stderr, "render: the plug-in has no audio output\n");
+			return 1;
+		}
 		output.channels.assign (static_cast<size_t> (outCh), {});
 		const int64_t frames = input.frames ();
 		for (int64_t done = 0; done < frames; done += block)
@@ -180,6 +240,8 @@ int runRenderMode (int argc, char** argv)
 				}
 			if (notes && !s.layout.eventIn.empty ())
 				patternEvents (s, done, n);
+			if (!midi.empty ())
+				midiEvents (s, midi, nextMidi, done, n, mapping.get ());
 			if (s.process (n, false) != kResultOk)
 			{
 				std::fprintf (stderr, "render: process failed at frame %lld\n", (long long)done);
@@ -234,6 +296,8 @@ bool benchBundle (const std::string& bundle, const ParamList& params, int runs, 
 		}
 		for (auto& [id, v] : params)
 			inst->controller ()->setParamNormalized (id, v);
+		out.inChannels = s.in.busCount () ? s.in.channels (0) : 0;
+		out.outChannels = s.out.busCount () ? s.out.channels (0) : 0;
 		Rng rng (1);
 		// Pre-generated noise so that generating it is not measured.
 		std::vector<std::vector<float>> noise (static_cast<size_t> (s.in.busCount () ? s.in.channels (0) : 0),
@@ -241,7 +305,7 @@ bool benchBundle (const std::string& bundle, const ParamList& params, int runs, 
 		for (auto& ch : noise)
 			for (auto& x : ch)
 				x = rng.noise (amp);
-		const int64_t blocksPerRun = static_cast<int64_t> (secondsPerRun * rate / block);
+		const int64_t blocksPerRun = std::max<int64_t> (1, static_cast<int64_t> (secondsPerRun * rate / block));
 		int64_t pos = 0;
 		auto runBlocks = [&] (int64_t count, bool first) {
 			for (int64_t k = 0; k < count; ++k)
@@ -324,7 +388,8 @@ int runBenchMode (int argc, char** argv)
 		std::fprintf (stderr, "bench: %s\n", err.c_str ());
 		return 1;
 	}
-	std::printf ("48000 Hz, stereo, 256-frame blocks, -12 dBFS white noise, median of %d runs of %g s\n", runs, seconds);
+	std::printf ("48000 Hz, %d in / %d out channels, 256-frame blocks, -12 dBFS white noise, median of %d runs of %g s\n", r.inChannels,
+	             r.outChannels, runs, seconds);
 	std::printf ("CPU: %.3f %% of one core (%.1f x real time)\n", r.percentOfCore, r.timesRealTime);
 	return 0;
 }

@@ -70,10 +70,23 @@ public:
 	{
 		mEcho.fill (0.f);
 		mEchoPos = 0;
+		for (auto& d : mDelay)
+			d.fill (0.f);
+		mDelayPos = 0;
 		return AudioEffect::setActive (state);
 	}
 
-	uint32 PLUGIN_API getLatencySamples () override { return mFault == "latency" ? 10 : 0; }
+	// "latency" reports a delay it does not have; "delayed" (no fault) has the delay it reports,
+	// bypassed or not.
+	uint32 PLUGIN_API getLatencySamples () override { return mFault == "latency" || mFault == "delayed" ? 10 : 0; }
+
+	// "sample64" is no fault: the variant that processes 64-bit samples as well.
+	tresult PLUGIN_API canProcessSampleSize (int32 size) override
+	{
+		if (size == kSample64 && mFault == "sample64")
+			return kResultTrue;
+		return size == kSample32 ? kResultTrue : kResultFalse;
+	}
 
 	tresult PLUGIN_API process (ProcessData& data) override
 	{
@@ -90,8 +103,18 @@ public:
 				else if (q->getParameterId () == kGain)
 					mGain = v;
 			}
-		if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs ||
-		    data.symbolicSampleSize != kSample32)
+		if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
+			return kResultOk;
+		if (data.symbolicSampleSize == kSample64 && mFault == "sample64")
+		{
+			const int32 channels = std::min (data.inputs[0].numChannels, data.outputs[0].numChannels);
+			const double g = mBypass ? 1.0 : mGain * 2.0;
+			for (int32 c = 0; c < channels; ++c)
+				for (int32 i = 0; i < data.numSamples; ++i)
+					data.outputs[0].channelBuffers64[c][i] = data.inputs[0].channelBuffers64[c][i] * g;
+			return kResultOk;
+		}
+		if (data.symbolicSampleSize != kSample32)
 			return kResultOk;
 		const int32 n = data.numSamples;
 		const int32 channels = std::min (data.inputs[0].numChannels, data.outputs[0].numChannels);
@@ -102,6 +125,19 @@ public:
 			for (int32 i = 0; i < n; ++i)
 				out[c][i] = in[c][i] * g;
 		data.outputs[0].silenceFlags = 0;
+		if (mFault == "delayed")
+		{
+			for (int32 i = 0; i < n; ++i)
+			{
+				for (int32 c = 0; c < channels && c < 2; ++c)
+				{
+					const float y = mDelay[static_cast<size_t> (c)][static_cast<size_t> (mDelayPos)];
+					mDelay[static_cast<size_t> (c)][static_cast<size_t> (mDelayPos)] = out[c][i];
+					out[c][i] = y;
+				}
+				mDelayPos = (mDelayPos + 1) % 10;
+			}
+		}
 
 		if (mFault == "nan")
 			out[0][0] = std::nanf ("");
@@ -124,12 +160,12 @@ public:
 		else if (mFault == "silence")
 			data.outputs[0].silenceFlags = 3;
 		else if (mFault == "tail")
-			// An echo 100 samples late while the tail is reported as none.
+			// An echo 100 ms late (at 44.1 kHz) while the tail is reported as none.
 			for (int32 i = 0; i < n; ++i)
 			{
 				const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
 				mEcho[mEchoPos] = y;
-				mEchoPos = (mEchoPos + 1) % 100;
+				mEchoPos = (mEchoPos + 1) % static_cast<int32> (mEcho.size ());
 				out[0][i] = y;
 			}
 		return kResultOk;
@@ -164,7 +200,9 @@ private:
 	bool mBypass = false;
 	double mGain = 0.5;
 	int mSaves = 0;
-	std::array<float, 100> mEcho {};
+	std::array<float, 4410> mEcho {};
+	std::array<std::array<float, 10>, 2> mDelay {};
+	int32 mDelayPos = 0;
 	int32 mEchoPos = 0;
 };
 
