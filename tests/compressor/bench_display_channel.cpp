@@ -1,0 +1,72 @@
+// The display channel's cost per block on the audio thread: the engine record copied
+// into a pooled "Process Data" message, delivered at once to the controller side, which
+// reads the finished slots, converts them and writes them into the open trace feed (a
+// reader drains it now and then, as the view's timer does).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "plugins/compressor/compressor_engine.h"
+#include "plugins/compressor/display_channel.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+struct Receiver : IConnectionPoint {
+  qx::TraceFeed feed;
+  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API notify(IMessage* message) override {
+    tresult r = kResultFalse;
+    qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
+    return r;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+struct Component : ComponentBase {
+  HostApplication host;
+  Receiver peer;
+};
+
+// Arg: finished slots per block (a 512-frame block at 44.1 kHz finishes 2 or 3).
+void BM_ProcessDataToFeed(benchmark::State& state) {
+  auto c = std::make_unique<Component>();
+  c->initialize(&c->host);
+  c->connect(&c->peer);
+  int reader = 0;
+  c->peer.feed.open(&reader);
+  qx::ProcessDataSender sender;
+  sender.prepare(*c, sizeof(CompressorEngine));
+  auto e = std::make_unique<CompressorEngine>();
+  std::memset(static_cast<void*>(e.get()), 0, sizeof(CompressorEngine));
+  const auto slots = static_cast<std::int32_t>(state.range(0));
+  for (PeakTrace* t : {&e->inTrace, &e->outTrace, &e->gainTrace}) {
+    for (int i = 0; i < kPeakTraceSlots; ++i) t->slot[i] = 0.1f + 0.003f * i;
+    t->index = slots;
+  }
+  int blocks = 0;
+  for (auto _ : state) {
+    sender.send(*c, e.get(), sizeof(CompressorEngine));
+    if (++blocks % 8 == 0) c->peer.feed.drain(&reader, [](const qx::TraceSlotValues&) {});
+  }
+  state.SetItemsProcessed(state.iterations());
+  sender.release();
+  c->disconnect(&c->peer);
+  c->terminate();
+}
+BENCHMARK(BM_ProcessDataToFeed)->Arg(0)->Arg(3)->Arg(256);
+
+}  // namespace
+
+BENCHMARK_MAIN();
