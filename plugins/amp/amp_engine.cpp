@@ -1,0 +1,291 @@
+#include "plugins/amp/amp_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The section design of biquad_set with the normalised frequency given directly, since
+// the engine forms it differently for its fixed corners (160 / sr rather than 2 / sr * 80).
+void design(Biquad* f, int type, float w, float q) {
+  f->type = type;
+  f->q = q;
+  f->w = w;
+  f->enable = 1.0f;
+  const float omega = static_cast<float>(static_cast<double>(w) * kPi);
+  const double c = std::cos(static_cast<double>(omega));
+  const double s = std::sin(static_cast<double>(omega));
+  const double alpha = s / static_cast<double>(q + q);
+  if (type == kBiquadHighPass) {
+    f->b0 = f->b2 = static_cast<float>((1.0 + c) * 0.5);
+    f->b1 = static_cast<float>(-(1.0 + c));
+  } else {
+    f->b0 = static_cast<float>(s * 0.5);
+    f->b1 = 0.0f;
+    f->b2 = static_cast<float>(s * -0.5);
+  }
+  f->a0 = static_cast<float>(1.0 + alpha);
+  f->a1 = static_cast<float>(-2.0 * c);
+  f->a2 = static_cast<float>(1.0 - alpha);
+}
+
+float rate_w(float numerator, const Biquad& f) {
+  return std::min(numerator / static_cast<float>(f.sampleRate), 1.0f);
+}
+
+bool copy_path(AmpEngine* e, const char* path) {
+  const size_t len = strnlen(path, kAmpPathBytes);
+  if (len >= static_cast<size_t>(kAmpPathBytes)) return false;
+  std::memcpy(e->path, path, len + 1);
+  return true;
+}
+
+// The four shapers; exp and sin in double of the float argument.
+float shape_clean(float c) {
+  const double x = c;
+  const float bend = static_cast<float>(c > 0.0f ? 1.0 - std::exp(-x) : std::exp(x) - 1.0);
+  return c + bend;
+}
+
+float shape_soft(float c) {
+  const float l = 4.0f * c;
+  if (l >= 0.0f) return static_cast<float>(1.0 - 1.0 / static_cast<double>(l + 1.0f));
+  return static_cast<float>(3.8181818181 / static_cast<double>(2.0f - l) - 1.90909090905);
+}
+
+float shape_drive(float c) {
+  const float x = 25.0f * c;
+  if (x > 0.0f) return static_cast<float>(1.0 - std::exp(-static_cast<double>(x)));
+  const float t = x + x;
+  return t > -1.570796327 ? static_cast<float>(std::sin(static_cast<double>(t)) * 0.5) : -0.5f;
+}
+
+float shape_extreme(float c) {
+  const float m = 200.0f * c;
+  const float m4 = 4.0f * m;  // equals 800c exactly: scaling by 4 commutes with rounding
+  const double ripple = std::sin(static_cast<double>(m4)) * 0.04;
+  if (m > 0.0f) {
+    const float rise = static_cast<float>(1.0 - std::exp(-static_cast<double>(m)));
+    return static_cast<float>(static_cast<double>(rise) + ripple);
+  }
+  const float t = m + m;
+  const float h = t > -1.570796327 ? static_cast<float>(std::sin(static_cast<double>(t)) * 0.5) : -0.5f;
+  return static_cast<float>(ripple + static_cast<double>(h));
+}
+
+template <float (*Shape)(float)>
+void shape_block(float* out, const float* in, int n) {
+  for (int i = 0; i < n; ++i) out[i] = Shape(in[i]);
+}
+
+void add_scaled(float* acc, const float* x, float g, int n) {
+  for (int i = 0; i < n; ++i) acc[i] = acc[i] + x[i] * g;
+}
+
+// One piece of at most blockSize samples, steps 4 to 8 of the signal path.
+void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
+  float* w0 = e->work0;
+  float* w1 = e->work1;
+  float* w2 = e->work2;
+  float* w3 = e->work3;
+
+  biquad_process(&e->hp80, w0, in0, n);
+  const float drive = e->drive;
+  float peakIn = e->meterIn;
+  for (int i = 0; i < n; ++i) {
+    w0[i] = w0[i] * drive;
+    peakIn = std::max(peakIn, std::fabs(w0[i]));
+  }
+  e->meterIn = peakIn;
+
+  biquad_process(&e->bp160, w1, w0, n);
+  for (int i = 0; i < n; ++i) w2[i] = w1[i] * e->lowGain;
+  biquad_process(&e->bpMidLow, w1, w0, n);
+  add_scaled(w2, w1, e->midLowGain, n);
+  biquad_process(&e->bpMidHi, w1, w0, n);
+  add_scaled(w2, w1, e->midHiGain, n);
+  biquad_process(&e->hp1600, w1, w0, n);
+  add_scaled(w2, w1, e->hiGain, n);
+
+  switch (e->ampType) {
+    case 0: shape_block<shape_clean>(w0, w2, n); break;
+    case 1: shape_block<shape_soft>(w0, w2, n); break;
+    case 2: shape_block<shape_drive>(w0, w2, n); break;
+    default: shape_block<shape_extreme>(w0, w2, n); break;
+  }
+
+  const int cab = std::clamp(e->cabIndex, 1, kAmpCabinets);
+  if (e->cabIndex >= 1 && e->cabIndex <= kAmpCabinets)
+    cabinet_process(&e->cabinet[cab - 1], w3, w0, n);
+  else
+    std::memcpy(w3, w0, sizeof(float) * n);  // no cabinet chosen yet
+
+  float env = e->gateEnv, gain = e->gateGain, peakOut = e->meterOut;
+  const float threshold = e->gateThreshold;
+  const double low = static_cast<double>(threshold) * 0.6;
+  const float outSq = e->outSq;
+  for (int i = 0; i < n; ++i) {
+    env = std::max(env, std::fabs(in0[i]));
+    if (env > 0.0001) env = static_cast<float>(env - 0.0001);
+    if (env >= low) {
+      if (env > threshold && gain < 1.0f) gain = static_cast<float>(gain + 0.01);
+    } else if (gain > 0.00001) {
+      gain = static_cast<float>(gain - 0.00001);
+    } else if (gain < 0.0f) {
+      gain = 0.0f;
+    }
+    const float y = static_cast<float>(static_cast<double>(w3[i] * outSq) * 0.2 * static_cast<double>(gain));
+    out0[i] = y;
+    peakOut = std::max(peakOut, std::fabs(y));
+  }
+  e->gateEnv = env;
+  e->gateGain = gain;
+  e->meterOut = peakOut;
+}
+
+}  // namespace
+
+DspResult amp_init(AmpEngine* e, int blockSize, int channels, int sampleRate) {
+  if (e == nullptr) return kDspNoRecord;
+  e->drive = 0.5f;
+  e->gateSq = 0.5f;
+  e->ampType = 0;
+  e->outSq = 0.5f;
+  e->lowGain = e->midLowGain = e->midHiGain = e->hiGain = 0.5f;
+  e->midLowFreq = e->midHiFreq = 0.5f;
+  e->cabIndex = 0;
+  e->fileReload = 0;
+  e->micCm = 1.0f;
+  e->mix = 0.0f;
+  e->path[0] = '\0';
+  e->meterIn = e->meterOut = 0.0f;
+  e->gateGain = 1.0f;
+  e->bypass = 0;
+  e->ready = 0;
+  e->blockSize = blockSize;
+  e->channels = channels;
+  e->sampleRate = sampleRate;
+  for (Biquad* f : {&e->hp80, &e->bpMidLow, &e->bpMidHi, &e->bp160, &e->hp1600}) biquad_init(f, sampleRate);
+
+  DspResult result = kDspOk;
+  for (CabinetConvolver& c : e->cabinet)
+    if (cabinet_init(&c, 1, sampleRate) != kDspOk) result = kDspNoMemory;
+  const size_t n = static_cast<size_t>(std::max(blockSize, 0));
+  for (float** w : {&e->work0, &e->work1, &e->work2, &e->work3}) {
+    *w = n > 0 ? new (std::nothrow) float[n]() : nullptr;
+    if (*w == nullptr) result = kDspNoMemory;
+  }
+  if (result != kDspOk) {
+    amp_free(e);
+    return result;
+  }
+  // The file cabinet starts with whatever the module-wide impulse buffer holds; it is
+  // taken over by the first amp_set_params.
+  cabinet_stage_file(&e->cabinet[kAmpFileCabinet - 1], nullptr);
+  return kDspOk;
+}
+
+DspResult amp_free(AmpEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  e->channels = 0;
+  e->sampleRate = 0;
+  e->path[0] = '\0';
+  for (CabinetConvolver& c : e->cabinet) cabinet_free(&c);
+  for (float** w : {&e->work0, &e->work1, &e->work2, &e->work3}) {
+    delete[] *w;
+    *w = nullptr;
+  }
+  return kDspOk;
+}
+
+DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, float gate, float type, float out,
+                         float low, float midLow, float midLowFreq, float midHi, float midHiFreq, float hi,
+                         float profile, float file, float mic, float phase, float mix, const char* path) {
+  if (e == nullptr) return kDspNoRecord;
+  e->gateSq = gate * gate;
+  e->ready = 0;
+  e->drive = gain;
+  e->bypass = bypass;
+  e->ampType = 3 - static_cast<std::int32_t>(type * 3.0f + 0.5f);
+  e->outSq = out * out;
+  e->lowGain = static_cast<float>(static_cast<double>(low * 8.0f) + 0.3);
+  e->midLowGain = static_cast<float>(static_cast<double>(midLow * 8.0f) + 0.3);
+  e->midHiGain = static_cast<float>(static_cast<double>(midHi * 8.0f) + 0.3);
+  e->hiGain = static_cast<float>(static_cast<double>(hi * 8.0f) + 0.1);
+  e->midLowFreq = midLowFreq * 800.0f + 200.0f;
+  e->midHiFreq = midHiFreq * 2000.0f + 1000.0f;
+  if (profile == 0.0f) e->cabIndex = 5;
+  else if (profile == 0.25f) e->cabIndex = 1;
+  else if (profile == 0.5f) e->cabIndex = 2;
+  else if (profile == 0.75f) e->cabIndex = 3;
+  else if (profile == 1.0f) e->cabIndex = 4;
+  e->fileReload = 0;
+  e->micCm = mic * 50.0f;
+  e->mix = mix;
+  e->phase = phase;
+  if (file != 0.0f) {
+    if (path == nullptr) e->path[0] = '\0';
+    else if (copy_path(e, path)) e->fileReload = 1;
+  }
+
+  design(&e->hp80, kBiquadHighPass, rate_w(160.0f, e->hp80), 0.5f);
+  design(&e->bpMidLow, kBiquadBandPass,
+         std::min(2.0f / static_cast<float>(e->bpMidLow.sampleRate) *
+                      static_cast<float>(static_cast<std::int32_t>(e->midLowFreq)),
+                  1.0f),
+         0.5f);
+  design(&e->bpMidHi, kBiquadBandPass,
+         std::min(2.0f / static_cast<float>(e->bpMidHi.sampleRate) *
+                      static_cast<float>(static_cast<std::int32_t>(e->midHiFreq)),
+                  1.0f),
+         0.5f);
+  design(&e->bp160, kBiquadBandPass, rate_w(320.0f, e->bp160), 0.5f);
+  design(&e->hp1600, kBiquadHighPass, rate_w(3200.0f, e->hp1600), 0.4f);
+
+  if (e->ampType == 0)
+    e->drive = static_cast<float>(2.0 * std::sqrt(static_cast<double>(gain)));
+  else
+    e->drive = gain * gain * 50.0f;
+  e->gateThreshold = static_cast<float>(static_cast<double>(e->gateSq) * 0.1);
+
+  const int phaseFlag = static_cast<int>(phase);
+  for (int k = 1; k <= 4; ++k) cabinet_set(&e->cabinet[k - 1], 0, k, mix, phaseFlag, e->micCm, 0, nullptr);
+  // A refused path loads nothing; an empty one reloads the impulse buffer as it is.
+  cabinet_set(&e->cabinet[kAmpFileCabinet - 1], 0, kAmpFileCabinet, mix, phaseFlag, e->micCm, e->fileReload,
+              e->path);
+  e->ready = 1;
+  return kDspOk;
+}
+
+DspResult amp_load_file(AmpEngine* e, const char* path) {
+  if (e == nullptr) return kDspNoRecord;
+  if (path == nullptr) path = "";
+  if (!copy_path(e, path)) return kDspNoMemory;
+  return cabinet_stage_file(&e->cabinet[kAmpFileCabinet - 1], path);
+}
+
+DspResult amp_process(AmpEngine* e, float* const* outputs, const float* const* inputs, int n, int channels) {
+  if (e == nullptr) return kDspNoRecord;
+  e->meterIn = e->meterOut = 0.0f;
+  if (n <= 0) return kDspOk;
+  if (outputs == nullptr || inputs == nullptr) return kDspNoBuffer;
+  if (e->bypass != 0 || e->ready == 0) {
+    if (channels == 1 || channels == 2) {
+      for (int ch = 0; ch < channels; ++ch)
+        if (outputs[ch] != inputs[ch]) std::memmove(outputs[ch], inputs[ch], sizeof(float) * n);
+    }
+    return kDspOk;
+  }
+  if (channels == 0) return kDspOk;
+  if (e->work0 == nullptr || e->blockSize <= 0) return kDspNoBuffer;
+  float* out0 = outputs[0];
+  const float* in0 = inputs[0];
+  for (int done = 0; done < n; done += e->blockSize)
+    process_piece(e, out0 + done, in0 + done, std::min(e->blockSize, n - done));
+  if (channels == 2 && outputs[1] != out0) std::memcpy(outputs[1], out0, sizeof(float) * n);
+  return kDspOk;
+}
