@@ -362,7 +362,12 @@ TEST(CabinetFile, HandOverNeverShowsAHalfWrittenResponse) {
   b[1023] = 0;
   std::atomic<bool> stop{false};
   std::thread loader([&] {
-    for (int k = 0; !stop.load(); ++k) cabinet_stage_samples(&cab.c, (k & 1) ? b.data() : a.data(), 1024 - (k & 1));
+    for (int k = 0; !stop.load(); ++k) {
+      cabinet_stage_samples(&cab.c, (k & 1) ? b.data() : a.data(), 1024 - (k & 1));
+      // Give the audio side a chance to take it (a waiting response may also be replaced).
+      for (int spin = 0; spin < 1000 && std::atomic_ref<int32_t>(cab.c.stageState).load() == kStageReady; ++spin)
+        std::this_thread::yield();
+    }
   });
   const std::vector<float> in = noise(128, 12);
   std::vector<float> out(128);
