@@ -116,7 +116,7 @@ class TempFile {
                 .string();
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     if (f != nullptr) {
-      std::fwrite(content.data(), 1, content.size(), f);
+      if (!content.empty()) std::fwrite(content.data(), 1, content.size(), f);
       std::fclose(f);
     }
   }

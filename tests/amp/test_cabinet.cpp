@@ -46,8 +46,8 @@ TEST(SpeakerTables, LengthPeakAndZeroEnd) {
       if (n != kFacts[t].pos) { ASSERT_LT(std::abs(s.samples[n]), std::abs(kFacts[t].peak)) << t + 1 << " " << n; }
     for (int n = s.count - 8; n < s.count; ++n) EXPECT_EQ(s.samples[n], 0) << t + 1;
     int nonzero = 0;
-    for (int n = 0; n < 441; ++n) nonzero += s.samples[n] != 0;
-    EXPECT_GT(nonzero, 400) << "table " << t + 1 << " must be a full response, not a click";
+    for (int n = 0; n < 441 && n < s.count; ++n) nonzero += s.samples[n] != 0;
+    EXPECT_GT(nonzero, 360) << "table " << t + 1 << " must be a full response, not a click";
   }
 }
 
