@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures.h"
@@ -10,6 +14,10 @@
 #include "plugins/amp/ir_loader.h"
 
 using namespace amp_test;
+
+// Allocation counter (alloc_count.cpp): the audio-thread calls must make none.
+extern std::atomic<bool> g_countAllocations;
+extern std::atomic<int> g_allocations;
 
 namespace {
 
@@ -513,6 +521,76 @@ TEST(AmpFile, NewEngineStartsWithTheModuleBuffer) {
   set(&en.e, Params{});
   EXPECT_EQ(en.e.cabinet[4].length, 300);
   EXPECT_EQ(en.e.cabinet[4].ir[5], static_cast<float>(top16(sample24(5, 0)) / 32768.0));
+}
+
+TEST(AmpRealTime, SetAndProcessAllocateNothing) {
+  Engine en(512, 48000);
+  TempFile f("amp_rt.wav", wave_file({.frames = 500}));
+  ASSERT_EQ(amp_load_file(&en.e, f.path()), 0);  // staged: taken over inside the counted calls
+  const std::vector<float> in = noise(512, 60, 0.3f);
+  std::vector<float> l(512), r(512);
+  const float* ins[2] = {in.data(), in.data()};
+  float* outs[2] = {l.data(), r.data()};
+  g_allocations = 0;
+  g_countAllocations = true;
+  { std::vector<float> probe(8); }
+  ASSERT_EQ(g_allocations.load(), 1);  // the counter sees allocations
+  g_allocations = 0;
+  for (float profile : {0.25f, 0.5f, 0.75f, 1.0f, 0.0f})
+    for (float type : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}) {
+      Params p;
+      p.profile = profile;
+      p.type = type;
+      set(&en.e, p);
+      amp_process(&en.e, outs, ins, 512, 2);
+    }
+  g_countAllocations = false;
+  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(en.e.cabinet[4].length, 500);
+}
+
+// A loading thread alternates two files while the audio side runs: cabinet 5 always
+// holds one of the two responses whole, and the output stays finite.
+TEST(AmpFile, LoadsRaceFreeWithTheAudioThread) {
+  Engine en(256, 44100);
+  TempFile fa("amp_race_a.wav", wave_file({.frames = 300}));
+  TempFile fb("amp_race_b.aiff", aiff_file({.channels = 2, .bits = 24, .frames = 400}));
+  Params p;
+  p.profile = 0.0f;
+  p.gate = 0.0f;
+  set(&en.e, p);
+  std::atomic<bool> stop{false};
+  std::atomic<int> loads{0};
+  std::thread loader([&] {
+    for (int k = 0; !stop.load(); ++k) {
+      amp_load_file(&en.e, (k & 1) ? fb.path() : fa.path());
+      loads.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+  const std::vector<float> in = noise(256, 61, 0.3f);
+  std::vector<float> out(256);
+  int seenA = 0, seenB = 0;
+  for (int block = 0; block < 4000 || loads.load() < 4; ++block) {
+    set(&en.e, p);
+    en.run(out, in);
+    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+    const CabinetConvolver& c = en.e.cabinet[4];
+    if (c.length == 300) {
+      ++seenA;
+      ASSERT_EQ(c.ir[299], static_cast<float>(top16(sample24(299, 0)) / 32768.0));
+      ASSERT_EQ(c.ir[300], 0.0f);
+    } else if (c.length == 401) {
+      ++seenB;
+      ASSERT_EQ(c.ir[0], 0.0f);
+      ASSERT_EQ(c.ir[400], static_cast<float>(top16(sample24(399, 0)) / 32768.0));
+    } else {
+      ASSERT_EQ(c.length, 0);
+    }
+  }
+  stop = true;
+  loader.join();
+  EXPECT_GT(seenA + seenB, 0);
 }
 
 }  // namespace
