@@ -37,6 +37,13 @@ float rate_w(float numerator, const Biquad& f) {
   return std::min(numerator / static_cast<float>(f.sampleRate), 1.0f);
 }
 
+// trunc() into an int32 for values a state stream may carry: NaN gives 0 and values
+// beyond any meaningful range saturate instead of overflowing the conversion.
+std::int32_t trunc_int(float v) {
+  if (!(v == v)) return 0;
+  return static_cast<std::int32_t>(std::clamp(v, -1.0e9f, 1.0e9f));
+}
+
 bool copy_path(AmpEngine* e, const char* path) {
   const size_t len = strnlen(path, kAmpPathBytes);
   if (len >= static_cast<size_t>(kAmpPathBytes)) return false;
@@ -233,7 +240,7 @@ DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, flo
   e->ready = 0;
   e->drive = gain;
   e->bypass = bypass;
-  e->ampType = 3 - static_cast<std::int32_t>(type * 3.0f + 0.5f);
+  e->ampType = 3 - trunc_int(type * 3.0f + 0.5f);
   e->outSq = out * out;
   e->lowGain = static_cast<float>(static_cast<double>(low * 8.0f) + 0.3);
   e->midLowGain = static_cast<float>(static_cast<double>(midLow * 8.0f) + 0.3);
@@ -258,12 +265,12 @@ DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, flo
   design(&e->hp80, kBiquadHighPass, rate_w(160.0f, e->hp80), 0.5f);
   design(&e->bpMidLow, kBiquadBandPass,
          std::min(2.0f / static_cast<float>(e->bpMidLow.sampleRate) *
-                      static_cast<float>(static_cast<std::int32_t>(e->midLowFreq)),
+                      static_cast<float>(trunc_int(e->midLowFreq)),
                   1.0f),
          0.5f);
   design(&e->bpMidHi, kBiquadBandPass,
          std::min(2.0f / static_cast<float>(e->bpMidHi.sampleRate) *
-                      static_cast<float>(static_cast<std::int32_t>(e->midHiFreq)),
+                      static_cast<float>(trunc_int(e->midHiFreq)),
                   1.0f),
          0.5f);
   design(&e->bp160, kBiquadBandPass, rate_w(320.0f, e->bp160), 0.5f);
@@ -275,7 +282,7 @@ DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, flo
     e->drive = gain * gain * 50.0f;
   e->gateThreshold = static_cast<float>(static_cast<double>(e->gateSq) * 0.1);
 
-  const int phaseFlag = static_cast<int>(phase);
+  const int phaseFlag = trunc_int(phase);
   for (int k = 1; k <= 4; ++k) cabinet_set(&e->cabinet[k - 1], 0, k, mix, phaseFlag, e->micCm, 0, nullptr);
   // A refused path loads nothing; an empty one reloads the impulse buffer as it is.
   cabinet_set(&e->cabinet[kAmpFileCabinet - 1], 0, kAmpFileCabinet, mix, phaseFlag, e->micCm, e->fileReload,

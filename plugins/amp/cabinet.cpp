@@ -73,20 +73,56 @@ void claim_stage(CabinetConvolver* c) {
   }
 }
 
-// Direct convolution of m samples: acc[i] loses dryW * x[i], then each input adds its
-// wetW-scaled response from acc[delay + i] on. Every accumulator cell receives its terms
-// in input order, exactly as the plain double loop does; the inner loop runs across the
-// response, where lanes are independent, so vector code gives the same bits.
+// One wet term, as the plain loop forms it: (ir[j] * x) * wetW, added to the cell.
+inline void add_term(float& cell, float tap, float x, float wetW) { cell += (tap * x) * wetW; }
+
+// Direct convolution of m samples. The plain loop, per input i in order, subtracts
+// dryW * x[i] from acc[i] and then adds the wet terms (ir[j] * x[i]) * wetW to
+// acc[delay + i + j]. Only the order in which each cell receives its terms matters, so:
+//  - the wet terms go in input order per cell, four inputs per pass over the response:
+//    each cell loads and stores once per four inputs, and the pass runs across the
+//    response, where lanes are independent, so vector code gives the same bits;
+//  - a cell p < m receives no wet term from inputs after p, so its dry term, subtracted
+//    at input p, comes after all its wet terms, except that with no delay the first tap
+//    of input p itself lands on cell p after the dry term: with delay 0 those terms
+//    are left out of the passes and added after the dry terms.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void convolve(float* __restrict acc, const float* __restrict ir, const float* in, int m, int taps,
+void convolve(float* __restrict acc, const float* __restrict ir, const float* __restrict in, int m, int taps,
               int delay, float dryW, float wetW) {
-  for (int i = 0; i < m; ++i) {
+  const int j0 = delay == 0 ? 1 : 0;
+  int i = 0;
+  for (; i + 4 <= m; i += 4) {
+    const float x0 = in[i], x1 = in[i + 1], x2 = in[i + 2], x3 = in[i + 3];
+    const float xs[4] = {x0, x1, x2, x3};
+    float* __restrict a = acc + delay + i;  // cell a[q] takes tap q - k of input i + k
+    auto edge = [&](int q) {
+      for (int k = 0; k < 4; ++k) {
+        const int j = q - k;
+        if (j >= j0 && j < taps) add_term(a[q], ir[j], xs[k], wetW);
+      }
+    };
+    const int headEnd = std::min(j0 + 3, taps + 3);
+    for (int q = j0; q < headEnd; ++q) edge(q);
+    for (int q = j0 + 3; q < taps; ++q) {
+      float v = a[q];
+      v += (ir[q] * x0) * wetW;
+      v += (ir[q - 1] * x1) * wetW;
+      v += (ir[q - 2] * x2) * wetW;
+      v += (ir[q - 3] * x3) * wetW;
+      a[q] = v;
+    }
+    for (int q = std::max(taps, j0 + 3); q < taps + 3; ++q) edge(q);
+  }
+  for (; i < m; ++i) {
     const float x = in[i];
-    acc[i] = acc[i] - dryW * x;
     float* __restrict a = acc + delay + i;
-    for (int j = 0; j < taps; ++j) a[j] += (ir[j] * x) * wetW;
+    for (int j = j0; j < taps; ++j) add_term(a[j], ir[j], x, wetW);
+  }
+  for (int p = 0; p < m; ++p) {
+    acc[p] = acc[p] - dryW * in[p];
+    if (delay == 0) add_term(acc[p], ir[0], in[p], wetW);
   }
 }
 
@@ -160,8 +196,10 @@ DspResult cabinet_set(CabinetConvolver* c, int /*mode*/, int index, float mix, i
   c->phaseSign = phase == 0 ? 1.0f : -1.0f;
   // Sound covers 1 cm in 1/33000 s. The delay is kept within the accumulator whatever
   // distance is asked for (0 to 50 cm gives at most 0.0016 * sampleRate samples).
+  // The accumulator needs room for a delayed block of at least one sample.
   const float d = static_cast<float>(c->sampleRate) * micCm * 3.030303e-5f;
-  c->micDelay = d >= 0.0f ? static_cast<std::int32_t>(std::min(d, static_cast<float>(c->capacity))) : 0;
+  const int room = std::max(0, std::min(c->capacity, c->capacity + kCabinetTail - c->sampleRate / 100));
+  c->micDelay = d >= 0.0f ? static_cast<std::int32_t>(std::min(d, static_cast<float>(room))) : 0;
 
   if (file != 0) cabinet_stage_file(c, path);  // file reading: never on the audio thread
   if (index == c->index && file == 0) {
@@ -198,7 +236,7 @@ DspResult cabinet_process(CabinetConvolver* c, float* output, const float* input
   const float wetW = c->mix * 0.5f * c->phaseSign;
   const int taps = c->sampleRate / 100;
   const int total = c->capacity + kCabinetTail;
-  const int delay = c->micDelay;
+  const int delay = std::clamp(c->micDelay, 0, std::max(0, total - taps));
   // acc is written up to delay + m + taps - 2, which must stay below total.
   const int piece = total - taps - delay + 1;
   for (int done = 0; done < n;) {

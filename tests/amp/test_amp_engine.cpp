@@ -124,6 +124,27 @@ TEST(AmpParams, LevelsBandsAndMicrophone) {
   EXPECT_EQ(en.e.bp160.type, kBiquadBandPass);
 }
 
+// Values a damaged state stream may carry: no undefined conversion, finite output.
+TEST(AmpParams, WildValuesStaySafe) {
+  Engine en;
+  const float wild[] = {NAN, INFINITY, -INFINITY, 1e30f, -1e30f, -5.0f, 7.0f};
+  const std::vector<float> in = noise(512, 70, 0.3f);
+  std::vector<float> out(512);
+  for (float v : wild) {
+    Params p;
+    p.type = v;
+    p.midLowFreq = v;
+    p.midHiFreq = v;
+    p.phase = v;
+    p.mic = v;
+    p.profile = v;
+    set(&en.e, p);
+    EXPECT_GE(en.e.cabinet[0].micDelay, 0);
+    EXPECT_LE(en.e.cabinet[0].micDelay, en.e.cabinet[0].capacity);
+    en.run(out, in);
+  }
+}
+
 // ---- pass-through rules ----
 
 TEST(AmpProcess, BeforeFirstSetAndInBypassTheInputPasses) {

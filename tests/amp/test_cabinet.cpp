@@ -184,6 +184,12 @@ TEST(Cabinet, MicDelay) {
   }
   cabinet_set(&cab.c, 0, 1, 1.0f, 0, 1e9f, 0, nullptr);
   EXPECT_LE(cab.c.micDelay, cab.c.capacity);  // far beyond any microphone: kept inside the accumulator
+  // At very high rates the response's 10 ms take most of the room: a block still fits.
+  Cab high(384000);
+  cabinet_set(&high.c, 0, 1, 1.0f, 0, 1e9f, 0, nullptr);
+  std::vector<float> in(5000, 0.25f), out(5000);
+  EXPECT_EQ(cabinet_process(&high.c, out.data(), in.data(), 5000), 0);
+  for (float v : out) ASSERT_TRUE(std::isfinite(v));
 }
 
 TEST(Cabinet, BusyRefusesAndPassesThrough) {
