@@ -10,3 +10,6 @@ inline constexpr DspResult kDspOk = 0;
 inline constexpr DspResult kDspNoRecord = -1;
 inline constexpr DspResult kDspNoMemory = -2;
 inline constexpr DspResult kDspNoBuffer = -3;
+
+// Does nothing; kept for engines that need a no-op entry in a table of module calls.
+DspResult dsp_noop();

@@ -1,0 +1,132 @@
+#include "dsp/allpass_comb.h"
+
+#include "dsp/buffer.h"
+
+namespace {
+
+using qx_dsp_detail::alloc_cleared;
+
+DspResult line_init(CircularLine* line, std::int32_t n) {
+  if (line == nullptr) return kDspNoRecord;
+  if (n < 0) return kDspNoMemory;
+  float* p = alloc_cleared(n);
+  line->data = p;
+  if (p == nullptr) {
+    line->start = line->end = line->position = nullptr;
+    line->capacity = line->length = 0;
+    return kDspNoMemory;
+  }
+  line->start = line->position = p;
+  line->end = p + n;
+  line->capacity = line->length = n;
+  line->gain = 0.4f;
+  return kDspOk;
+}
+
+DspResult line_set(CircularLine* line, std::int32_t n, float g) {
+  if (line == nullptr) return kDspNoRecord;
+  if (n >= 0) {
+    if (n > line->capacity) {
+      qx_dsp_detail::release(line->data);
+      float* p = alloc_cleared(n);
+      line->data = p;
+      line->capacity = line->length = (p != nullptr) ? n : 0;
+      line->start = line->position = p;
+    } else {
+      line->length = n;
+    }
+    line->end = line->start + line->length;
+  }
+  if (g >= 0.0f && g <= 1.0f) line->gain = g;  // false for NaN
+  return kDspOk;
+}
+
+DspResult line_clear(CircularLine* line) {
+  if (line == nullptr) return kDspNoRecord;
+  qx_dsp_detail::clear(line->data, line->capacity);
+  return kDspOk;
+}
+
+DspResult line_free(CircularLine* line) {
+  if (line == nullptr) return kDspNoRecord;
+  qx_dsp_detail::release(line->data);
+  line->data = line->start = line->end = line->position = nullptr;
+  line->capacity = line->length = 0;
+  line->gain = 0.0f;
+  return kDspOk;
+}
+
+// Walks the cycle in runs that need no wrap test inside; a position left beyond a
+// shortened end (or a line of length 0) takes one sample and returns to start.
+// step(slot, i) handles one sample; runs never exceed the line length, so each slot
+// is read and written once per run.
+template <typename Step>
+DspResult line_run(CircularLine* line, float* out, const float* in, std::int32_t count, Step step) {
+  if (line == nullptr) return kDspNoRecord;
+  if (count <= 0) return kDspOk;
+  if (line->data == nullptr || line->capacity < 1 || out == nullptr || in == nullptr) return kDspNoBuffer;
+  float* const start = line->start;
+  float* const end = line->end;
+  float* pos = line->position;
+  std::int32_t i = 0;
+  while (i < count) {
+    if (pos >= end) {
+      step(pos, i);
+      ++i;
+      pos = start;
+      continue;
+    }
+    std::int32_t run = static_cast<std::int32_t>(end - pos);
+    if (run > count - i) run = count - i;
+    for (std::int32_t j = 0; j < run; ++j) step(pos + j, i + j);
+    i += run;
+    pos += run;
+    if (pos >= end) pos = start;
+  }
+  line->position = pos;
+  return kDspOk;
+}
+
+}  // namespace
+
+DspResult allpass_init(AllpassLine* line, std::int32_t n) { return line_init(line, n); }
+DspResult allpass_set(AllpassLine* line, std::int32_t n, float g) { return line_set(line, n, g); }
+DspResult allpass_clear(AllpassLine* line) { return line_clear(line); }
+DspResult allpass_free(AllpassLine* line) { return line_free(line); }
+
+DspResult allpass_process(AllpassLine* line, float* out, const float* in, std::int32_t count) {
+  if (line == nullptr) return kDspNoRecord;
+  const float g = line->gain;
+  return line_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+    const float d = *slot;
+    // 0.8 x in double plus the float product g d, rounded once to float.
+    const float w = static_cast<float>(0.8 * static_cast<double>(in[i]) + static_cast<double>(g * d));
+    *slot = w;
+    out[i] = d - g * w;
+  });
+}
+
+DspResult comb_init(CombLine* line, std::int32_t n) { return line_init(line, n); }
+DspResult comb_set(CombLine* line, std::int32_t n, float g) { return line_set(line, n, g); }
+DspResult comb_clear(CombLine* line) { return line_clear(line); }
+DspResult comb_free(CombLine* line) { return line_free(line); }
+
+DspResult comb_process(CombLine* line, float* out, const float* in, std::int32_t count) {
+  if (line == nullptr) return kDspNoRecord;
+  const float g = line->gain;
+  return line_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+    const float d = *slot;
+    *slot = d * g + in[i];
+    out[i] = d;
+  });
+}
+
+DspResult comb_process_add(CombLine* line, float* out, const float* in, std::int32_t count) {
+  if (line == nullptr) return kDspNoRecord;
+  const float g = line->gain;
+  return line_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+    const float d = *slot;
+    *slot = d * g + in[i];
+    out[i] = d + out[i];
+  });
+}

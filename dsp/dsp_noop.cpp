@@ -1,0 +1,3 @@
+#include "dsp/dsp_result.h"
+
+DspResult dsp_noop() { return kDspOk; }
