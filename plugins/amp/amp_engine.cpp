@@ -1,5 +1,7 @@
 #include "plugins/amp/amp_engine.h"
 
+#include "dsp/waveshaper.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -51,38 +53,12 @@ bool copy_path(AmpEngine* e, const char* path) {
   return true;
 }
 
-// The four shapers; exp and sin in double of the float argument.
-float shape_clean(float c) {
-  const double x = c;
-  const float bend = static_cast<float>(c > 0.0f ? 1.0 - std::exp(-x) : std::exp(x) - 1.0);
-  return c + bend;
-}
-
-float shape_soft(float c) {
-  const float l = 4.0f * c;
-  if (l >= 0.0f) return static_cast<float>(1.0 - 1.0 / static_cast<double>(l + 1.0f));
-  return static_cast<float>(3.8181818181 / static_cast<double>(2.0f - l) - 1.90909090905);
-}
-
-float shape_drive(float c) {
-  const float x = 25.0f * c;
-  if (x > 0.0f) return static_cast<float>(1.0 - std::exp(-static_cast<double>(x)));
-  const float t = x + x;
-  return t > -1.570796327 ? static_cast<float>(std::sin(static_cast<double>(t)) * 0.5) : -0.5f;
-}
-
-float shape_extreme(float c) {
-  const float m = 200.0f * c;
-  const float m4 = 4.0f * m;  // equals 800c exactly: scaling by 4 commutes with rounding
-  const double ripple = std::sin(static_cast<double>(m4)) * 0.04;
-  if (m > 0.0f) {
-    const float rise = static_cast<float>(1.0 - std::exp(-static_cast<double>(m)));
-    return static_cast<float>(static_cast<double>(rise) + ripple);
-  }
-  const float t = m + m;
-  const float h = t > -1.570796327 ? static_cast<float>(std::sin(static_cast<double>(t)) * 0.5) : -0.5f;
-  return static_cast<float>(ripple + static_cast<double>(h));
-}
+// The four shapers: the suite's curves at the amp's input scalings.
+float shape_clean(float c) { return c + exp_clip(c); }
+float shape_soft(float c) { return asym_rational_clip(4.0f * c); }
+float shape_drive(float c) { return exp_sine_clip(25.0f * c); }
+// The ripple's sin(4 * 200c) equals sin(800c): scaling by 4 commutes with rounding.
+float shape_extreme(float c) { return exp_sine_ripple_clip(200.0f * c); }
 
 template <float (*Shape)(float)>
 void shape_block(float* out, const float* in, int n) {
