@@ -42,7 +42,10 @@ int prepare_response(int sampleRate, int capacity, const std::int16_t* src, int 
   return length;
 }
 
-void clear_acc(CabinetConvolver* c) { std::fill(c->acc, c->acc + c->capacity + kCabinetTail, 0.0f); }
+void clear_acc(CabinetConvolver* c) {
+  std::fill(c->acc, c->acc + c->capacity + kCabinetTail, 0.0f);
+  c->accLive = 0;
+}
 
 // Audio thread: takes over a response that a loader left complete in the stage. Never
 // waits: a stage being written is left for a later call.
@@ -143,6 +146,7 @@ DspResult cabinet_init(CabinetConvolver* c, int /*channels*/, int sampleRate) {
   c->acc = new (std::nothrow) float[c->capacity + kCabinetTail]();
   c->stage = new (std::nothrow) float[c->capacity]();
   c->stageLength = 0;
+  c->accLive = 0;
   stage_state(c).store(kStageEmpty, std::memory_order_release);
   if (c->ir == nullptr || c->acc == nullptr || c->stage == nullptr) {
     cabinet_free(c);
@@ -243,8 +247,13 @@ DspResult cabinet_process(CabinetConvolver* c, float* output, const float* input
     const int m = std::min(n - done, piece);
     convolve(c->acc, c->ir, input + done, m, taps, delay, dryW, wetW);
     std::memcpy(output + done, c->acc, sizeof(float) * m);
-    std::memmove(c->acc, c->acc + m, sizeof(float) * (total - m));
-    std::fill(c->acc + total - m, c->acc + total, 0.0f);
+    // Move the accumulator left by m. Cells past the live ones are 0 and stay 0, so only
+    // the live part moves and the cells it leaves are cleared.
+    const int live = std::min(total, std::max({c->accLive, m, delay + m + taps - 1}));
+    if (live > m) std::memmove(c->acc, c->acc + m, sizeof(float) * (live - m));
+    const int from = std::max(live - m, 0);
+    std::fill(c->acc + from, c->acc + live, 0.0f);
+    c->accLive = from;
     done += m;
   }
   return kDspOk;

@@ -32,6 +32,8 @@ struct CabinetConvolver {
   float* stage;
   std::int32_t stageLength;
   std::int32_t stageState;
+  // Cells of acc from this one on are all 0 (lets a block move only the live part).
+  std::int32_t accLive;
 };
 
 inline constexpr std::int32_t kCabinetTail = 2048;  // accumulator room beyond capacity

@@ -263,6 +263,25 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{22050, 4, 0.5f, 50.0f, 1, {4096, 17}},
                       ConvCase{96000, 1, 1.0f, 10.0f, 0, {2048, 20000}}));
 
+// The microphone moves between blocks: still the plain algorithm's bits.
+TEST(Convolution, DelayChangesBetweenBlocks) {
+  Cab cab(44100);
+  cabinet_set(&cab.c, 0, 4, 0.9f, 0, 50.0f, 0, nullptr);
+  Reference ref(cab.c);
+  unsigned seed = 30;
+  for (float cm : {50.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, 45.0f}) {
+    cabinet_set(&cab.c, 0, 4, 0.9f, 0, cm, 0, nullptr);
+    ref.delay = cab.c.micDelay;
+    for (int n : {100, 1, 700}) {
+      const std::vector<float> in = noise(n, seed++);
+      std::vector<float> got(n), want(n);
+      cabinet_process(&cab.c, got.data(), in.data(), n);
+      ref.run(want.data(), in.data(), n);
+      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * n)) << cm << " " << n;
+    }
+  }
+}
+
 TEST(Convolution, InPlaceGivesTheSameResult) {
   Cab a(44100), b(44100);
   cabinet_set(&a.c, 0, 2, 0.8f, 0, 10.0f, 0, nullptr);
