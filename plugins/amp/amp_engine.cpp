@@ -124,11 +124,11 @@ void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
     default: shape_block<shape_extreme>(w0, w2, n); break;
   }
 
-  const int cab = std::clamp(e->cabIndex, 1, kAmpCabinets);
+  // Until a profile value has chosen a cabinet the shaped signal passes unconvolved.
   if (e->cabIndex >= 1 && e->cabIndex <= kAmpCabinets)
-    cabinet_process(&e->cabinet[cab - 1], w3, w0, n);
+    cabinet_process(&e->cabinet[e->cabIndex - 1], w3, w0, n);
   else
-    std::memcpy(w3, w0, sizeof(float) * n);  // no cabinet chosen yet
+    std::memcpy(w3, w0, sizeof(float) * n);
 
   float env = e->gateEnv, gain = e->gateGain, peakOut = e->meterOut;
   const float threshold = e->gateThreshold;
