@@ -145,6 +145,31 @@ TEST(AmpParams, WildValuesStaySafe) {
   }
 }
 
+// Every type through every cabinet: finite and audible. Before a profile value has
+// chosen a cabinet, the shaped signal passes unconvolved.
+TEST(AmpRender, EveryTypeAndProfileSounds) {
+  TempFile f("amp_render.wav", wave_file({.frames = 800}));
+  const std::vector<float> in = noise(4096, 80, 0.2f);
+  for (float profile : {0.3f, 0.25f, 0.5f, 0.75f, 1.0f, 0.0f})
+    for (float type : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}) {
+      Engine en(512, 48000);
+      ASSERT_EQ(amp_load_file(&en.e, f.path()), 0);
+      Params p;
+      p.profile = profile;
+      p.type = type;
+      p.mic = 0.5f;
+      set(&en.e, p);
+      std::vector<float> out(4096);
+      en.run(out, in);
+      double energy = 0;
+      for (float v : out) {
+        ASSERT_TRUE(std::isfinite(v));
+        energy += v * v;
+      }
+      EXPECT_GT(energy, 1e-6) << "profile " << profile << " type " << type;
+    }
+}
+
 // ---- pass-through rules ----
 
 TEST(AmpProcess, BeforeFirstSetAndInBypassTheInputPasses) {
