@@ -1,6 +1,7 @@
 // Cost of the amp engine as a player runs it: 48 kHz, blocks of 512 samples, one engine
 // channel copied to a stereo output, Mix at 1, Mic at 0.5, the parameters handed over
-// every block. core_pct is the share of one core the engine takes in real time.
+// every block. core_pct is the share of one core the engine takes in real time, in
+// percent (the library prints it with an "s" suffix, as it does every inverted rate).
 #include <benchmark/benchmark.h>
 
 #include <vector>
