@@ -6,10 +6,12 @@
 #include "tools/testhost/editormode.h"
 #include "tools/testhost/module.h"
 
+#include "platform/vst2/aeffect.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <cairo.h>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -421,6 +423,95 @@ uint32_t knobFrame (double v)
 constexpr uint32_t kBack = 0x1E283C, kButtonOff = 0x787878, kButtonOn = 0xFAC800, kTickRed = 0xC80000,
                    kTickGreen = 0x00C800;
 
+//------------------------------------------------------------------------
+// The same editor through the module's VST2 entry, as a VST2 host shows it.
+struct Vst2Record
+{
+	int begins = 0, ends = 0, automates = 0, sizeWindows = 0;
+};
+Vst2Record gVst2;
+
+intptr_t vst2Host (AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+	switch (opcode)
+	{
+		case audioMasterVersion: return 2400;
+		case audioMasterAutomate: ++gVst2.automates; return 0;
+		case audioMasterBeginEdit: ++gVst2.begins; return 0;
+		case audioMasterEndEdit: ++gVst2.ends; return 0;
+		case audioMasterSizeWindow: ++gVst2.sizeWindows; return 1;
+		default: return 0;
+	}
+}
+
+void runVst2Editor (Display& display, const std::string& so)
+{
+	void* lib = dlopen (so.c_str (), RTLD_NOW | RTLD_LOCAL);
+	using Main = AEffect* (*) (audioMasterCallback);
+	auto entry = lib ? reinterpret_cast<Main> (dlsym (lib, "VSTPluginMain")) : nullptr;
+	AEffect* e = entry ? entry (&vst2Host) : nullptr;
+	check (e != nullptr, "VST2: the module's VSTPluginMain gives an effect");
+	if (!e)
+	{
+		if (lib)
+			dlclose (lib);
+		return;
+	}
+	auto call = [e] (int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+		return e->dispatcher (e, op, index, value, ptr, 0.f);
+	};
+	call (effOpen);
+	check ((e->flags & effFlagsHasEditor) != 0, "VST2: the effect offers an editor");
+	ERect* rect = nullptr;
+	check (call (effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == 300 && rect->bottom - rect->top == 200,
+	       "VST2: effEditGetRect answers 300 x 200");
+	auto idleFor = [&] (int ms) {
+		const uint64_t end = nowMs () + static_cast<uint64_t> (ms);
+		while (nowMs () < end)
+		{
+			call (effEditIdle);
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+	};
+	for (int round = 0; round < 2; ++round)
+	{
+		const std::string r = round ? " (opened again: the same editor)" : "";
+		check (call (effEditOpen, 0, 0, reinterpret_cast<void*> (static_cast<uintptr_t> (display.window))) == 1 &&
+		           display.children ().size () == 1,
+		       "VST2: effEditOpen embeds the editor in the host's window" + r);
+		idleFor (100);
+		auto px = display.grab ();
+		check (at (px, display, kBackX, kBackY) == kBack, "VST2: the editor is drawn" + r);
+		// The button (bypass, the first VST2 parameter) clicked: an edit the host sees.
+		const int before = gVst2.automates;
+		const float bypassBefore = e->getParameter (e, 0);
+		display.moveTo (kButtonX, kButtonY);
+		display.press (1);
+		display.releaseButton (1);
+		const uint64_t end = nowMs () + 3000;
+		while (gVst2.ends < round + 1 && nowMs () < end)
+		{
+			call (effEditIdle);
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		check (gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
+		           e->getParameter (e, 0) != bypassBefore,
+		       "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
+		check (call (effEditClose) == 1, "VST2: effEditClose" + r);
+		bool gone = false;
+		for (int i = 0; i < 400 && !gone; ++i)
+		{
+			gone = display.children ().empty ();
+			if (!gone)
+				std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		check (gone, "VST2: the editor's window is gone after effEditClose" + r);
+	}
+	call (effEditIdle); // after close: nothing to serve
+	call (effClose);
+	dlclose (lib);
+}
+
 } // namespace
 
 int runEditorMode (int argc, char** argv)
@@ -697,6 +788,7 @@ int runEditorMode (int argc, char** argv)
 	loop.offerRunLoop = true;
 
 	loop.unregisterTimer (&closer);
+	runVst2Editor (display, bundleBinaryPath (bundle));
 	display.close ();
 	inst.reset ();
 	module.reset ();
