@@ -1,6 +1,7 @@
 // The editor bridge (IPlugView on EditorView), offscreen driving, and VST3Editor with its
 // parameter bindings.
 #include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/lib/cfileselector.h"
 #include "vstgui/lib/cvstguitimer.h"
 
 #include "base/source/updatehandler.h"
@@ -448,6 +449,8 @@ bool VST3Editor::open (void* parent, const PlatformType& type)
 void VST3Editor::close ()
 {
 	if (!frame) return;
+	// A file dialog still open for this editor ends first (its delegate hears of it).
+	CNewFileSelector::cancelDialogs (frame);
 	if (delegate) delegate->willClose (this);
 	frame->setPlatformFrame (nullptr);
 	delete platformFrame;
