@@ -564,10 +564,9 @@ private:
 
 	void takeFocus (xcb_timestamp_t time)
 	{
-		// Keys reach the focused control only while the window has the X focus; give it back
-		// to the parent when the window goes.
-		if (frame && frame->getFocusView ())
-			xcb_set_input_focus (conn, XCB_INPUT_FOCUS_PARENT, window, time);
+		// Keys reach the focused control while the window has the X focus; it returns to the
+		// parent when the window goes.
+		xcb_set_input_focus (conn, XCB_INPUT_FOCUS_PARENT, window, time);
 	}
 
 	void handle (xcb_generic_event_t* ev)
@@ -604,8 +603,18 @@ private:
 					lastPressPoint = p;
 				}
 				const uint64 me = serial;
+				CView* focusBefore = frame->getFocusView ();
 				frame->platformMouseDown (p, b);
-				if (isAlive (me) && frame && frame->getFocusView ()) takeFocus (e->time);
+				if (!isAlive (me) || !frame) break;
+				// The window asks for the keyboard only when the click went to a view that takes
+				// keys; other clicks leave the host's keyboard alone.
+				if (CView* fv = frame->getFocusView ()) {
+					CPoint tl = fv->getViewSize ().getTopLeft ();
+					CPoint br = fv->getViewSize ().getBottomRight ();
+					fv->localToFrame (tl);
+					fv->localToFrame (br);
+					if (fv != focusBefore || CRect (tl, CPoint (br.x - tl.x, br.y - tl.y)).pointInside (p)) takeFocus (e->time);
+				}
 				break;
 			}
 			case XCB_MOTION_NOTIFY: {
