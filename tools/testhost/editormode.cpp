@@ -728,6 +728,31 @@ int runEditorMode (int argc, char** argv)
 	check (openFdCount () == fdsBefore, "no file descriptor left open (" + std::to_string (openFdCount ()) + " vs " +
 	                                        std::to_string (fdsBefore) + ")");
 
+	//--- two editors at once: closing the later one leaves the earlier one's timers running
+	{
+		IPlugView* first = ctrl->createView (Vst::ViewType::kEditor);
+		IPlugView* second = ctrl->createView (Vst::ViewType::kEditor);
+		first->setFrame (&loop);
+		second->setFrame (&loop);
+		const void* parent = reinterpret_cast<void*> (static_cast<uintptr_t> (display.window));
+		check (first->attached (const_cast<void*> (parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+		           second->attached (const_cast<void*> (parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+		           display.children ().size () == 2 && loop.fds.size () == 2,
+		       "two editors open side by side, each with its own window and descriptor");
+		loop.runFor (60);
+		closeView (second);
+		bool red = false, green = false;
+		loop.runUntil ([&] {
+			const uint32_t c = at (display.grab (), display, kTickX, kTickY);
+			red |= c == kTickRed;
+			green |= c == kTickGreen;
+			return red && green;
+		});
+		check (red && green && loop.fds.size () == 1, "after the later editor closes, the earlier one's timers still tick");
+		closeView (first);
+		check (children (0) && loop.fds.empty () && loop.timers.size () == hostTimers, "and both close cleanly");
+	}
+
 	//--- close while a timer is due: the host's own timer, dispatched first, closes the editor
 	view = ctrl->createView (Vst::ViewType::kEditor);
 	view->setFrame (&loop);
