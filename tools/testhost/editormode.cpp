@@ -34,6 +34,9 @@ using namespace qx::testhost;
 namespace L = Steinberg::Linux;
 
 int gPassed = 0, gFailed = 0;
+// The bundle is the project's test module (tests/x11), whose layout, colours and parameters
+// are known: pixel and value checks are made. Without it only what holds for any editor.
+bool gLayout = false;
 void check (bool ok, const std::string& what)
 {
 	std::printf ("%s %s\n", ok ? "ok  " : "FAIL", what.c_str ());
@@ -383,6 +386,19 @@ uint32_t at (const std::vector<uint32_t>& px, const Display& d, int ex, int ey)
 	return px.empty () ? 0xFFFFFFFFu : px[static_cast<size_t> (ey) * static_cast<size_t> (d.width) + static_cast<size_t> (ex)];
 }
 
+// Something was drawn: the editor's area is not one flat colour.
+bool drawn (const std::vector<uint32_t>& px, const Display& d, int w, int h)
+{
+	if (px.empty ())
+		return false;
+	const uint32_t first = at (px, d, 0, 0);
+	for (int yy = 0; yy < h && yy < d.height; ++yy)
+		for (int xx = 0; xx < w && xx < d.width; ++xx)
+			if (at (px, d, xx, yy) != first)
+				return true;
+	return false;
+}
+
 std::string hex (uint32_t v)
 {
 	char b[16];
@@ -444,7 +460,7 @@ intptr_t vst2Host (AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 	}
 }
 
-void runVst2Editor (Display& display, const std::string& so)
+void runVst2Editor (Display& display, const std::string& so, int width, int height)
 {
 	void* lib = dlopen (so.c_str (), RTLD_NOW | RTLD_LOCAL);
 	using Main = AEffect* (*) (audioMasterCallback);
@@ -463,8 +479,9 @@ void runVst2Editor (Display& display, const std::string& so)
 	call (effOpen);
 	check ((e->flags & effFlagsHasEditor) != 0, "VST2: the effect offers an editor");
 	ERect* rect = nullptr;
-	check (call (effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == 300 && rect->bottom - rect->top == 200,
-	       "VST2: effEditGetRect answers 300 x 200");
+	check (call (effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == width &&
+	           rect->bottom - rect->top == height,
+	       "VST2: effEditGetRect answers the editor's size");
 	auto idleFor = [&] (int ms) {
 		const uint64_t end = nowMs () + static_cast<uint64_t> (ms);
 		while (nowMs () < end)
@@ -481,22 +498,26 @@ void runVst2Editor (Display& display, const std::string& so)
 		       "VST2: effEditOpen embeds the editor in the host's window" + r);
 		idleFor (100);
 		auto px = display.grab ();
-		check (at (px, display, kBackX, kBackY) == kBack, "VST2: the editor is drawn" + r);
+		check (gLayout ? at (px, display, kBackX, kBackY) == kBack : drawn (px, display, width, height),
+		       "VST2: the editor is drawn" + r);
 		// The button (bypass, the first VST2 parameter) clicked: an edit the host sees.
-		const int before = gVst2.automates;
-		const float bypassBefore = e->getParameter (e, 0);
-		display.moveTo (kButtonX, kButtonY);
-		display.press (1);
-		display.releaseButton (1);
-		const uint64_t end = nowMs () + 3000;
-		while (gVst2.ends < round + 1 && nowMs () < end)
+		if (gLayout)
 		{
-			call (effEditIdle);
-			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+			const int before = gVst2.automates;
+			const float bypassBefore = e->getParameter (e, 0);
+			display.moveTo (kButtonX, kButtonY);
+			display.press (1);
+			display.releaseButton (1);
+			const uint64_t end = nowMs () + 3000;
+			while (gVst2.ends < round + 1 && nowMs () < end)
+			{
+				call (effEditIdle);
+				std::this_thread::sleep_for (std::chrono::milliseconds (5));
+			}
+			check (gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
+			           e->getParameter (e, 0) != bypassBefore,
+			       "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
 		}
-		check (gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
-		           e->getParameter (e, 0) != bypassBefore,
-		       "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
 		check (call (effEditClose) == 1, "VST2: effEditClose" + r);
 		bool gone = false;
 		for (int i = 0; i < 400 && !gone; ++i)
@@ -518,7 +539,7 @@ int runEditorMode (int argc, char** argv)
 {
 	if (argc < 1)
 	{
-		std::fprintf (stderr, "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N]\n");
+		std::fprintf (stderr, "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
 		return 2;
 	}
 	const std::string bundle = argv[0];
@@ -530,6 +551,8 @@ int runEditorMode (int argc, char** argv)
 			screenshot = argv[++i];
 		else if (!std::strcmp (argv[i], "--cycles") && i + 1 < argc)
 			cycles = std::atoi (argv[++i]);
+		else if (!std::strcmp (argv[i], "--test-layout"))
+			gLayout = true;
 	}
 
 	std::string error;
@@ -558,6 +581,16 @@ int runEditorMode (int argc, char** argv)
 	ComponentHandler& handler = inst->handler ();
 
 	Display display;
+	if (IPlugView* probe = ctrl->createView (Vst::ViewType::kEditor))
+	{
+		ViewRect r {};
+		if (probe->getSize (&r) == kResultOk)
+		{
+			display.width = std::max (400, r.getWidth () + 100);
+			display.height = std::max (300, r.getHeight () + 100);
+		}
+		probe->release ();
+	}
 	if (!display.open ())
 	{
 		std::fprintf (stderr, "no X display\n");
@@ -595,12 +628,19 @@ int runEditorMode (int argc, char** argv)
 		return 1;
 	check (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue, "X11EmbedWindowID is supported");
 	ViewRect size {};
-	check (view->getSize (&size) == kResultOk && size.getWidth () == 300 && size.getHeight () == 200,
-	       "getSize answers the template's size 300 x 200");
-	check (view->canResize () == kResultFalse, "an editor whose minimum and maximum size agree does not resize");
-	ViewRect bigger {0, 0, 500, 400};
-	check (view->checkSizeConstraint (&bigger) == kResultTrue && bigger.getWidth () == 300 && bigger.getHeight () == 200,
-	       "checkSizeConstraint keeps the template's size");
+	check (view->getSize (&size) == kResultOk && size.getWidth () > 0 && size.getHeight () > 0, "getSize answers a size");
+	const int W = size.getWidth (), H = size.getHeight ();
+	if (gLayout)
+	{
+		check (W == 300 && H == 200, "the size is the template's 300 x 200");
+		check (view->canResize () == kResultFalse, "an editor whose minimum and maximum size agree does not resize");
+	}
+	if (view->canResize () == kResultFalse)
+	{
+		ViewRect bigger {0, 0, W + 200, H + 200};
+		check (view->checkSizeConstraint (&bigger) == kResultTrue && bigger.getWidth () == W && bigger.getHeight () == H,
+		       "checkSizeConstraint keeps the size of an editor that does not resize");
+	}
 	const int fdsBefore = openFdCount ();
 	view->setFrame (&loop);
 	loop.view = view;
@@ -609,8 +649,8 @@ int runEditorMode (int argc, char** argv)
 	       "attached to the host window");
 	auto kids = display.children ();
 	int gx = -1, gy = -1, gw = 0, gh = 0;
-	check (kids.size () == 1 && display.geometry (kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == 300 && gh == 200,
-	       "one child window of 300 x 200 at the parent's origin");
+	check (kids.size () == 1 && display.geometry (kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
+	       "one child window of the editor's size at the parent's origin");
 	check (loop.fds.size () == 1, "the X connection's descriptor is registered with the host's run loop");
 	check (loop.timers.size () > hostTimers, "the editor's timers are registered with the host's run loop");
 
@@ -619,86 +659,111 @@ int runEditorMode (int argc, char** argv)
 	check (!px.empty (), "the host window can be read back");
 	if (!screenshot.empty ())
 		check (display.savePNG (px, screenshot), "screenshot saved to " + screenshot);
-	check (at (px, display, kBackX, kBackY) == kBack, "background bitmap drawn (" + hex (at (px, display, kBackX, kBackY)) + ")");
-	check (at (px, display, kKnobX, kKnobY) == knobFrame (0.5), "knob drawn at its value 0.5 (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
-	check (at (px, display, kButtonX, kButtonY) == kButtonOff, "button drawn off (" + hex (at (px, display, kButtonX, kButtonY)) + ")");
-	check (at (px, display, 310, 10) == 0, "outside the editor the host window is untouched");
+	check (drawn (px, display, W, H), "the editor's picture is in the host window");
+	check (at (px, display, W + 10, 10) == 0, "outside the editor the host window is untouched");
+	if (gLayout)
+	{
+		check (at (px, display, kBackX, kBackY) == kBack, "background bitmap drawn (" + hex (at (px, display, kBackX, kBackY)) + ")");
+		check (at (px, display, kKnobX, kKnobY) == knobFrame (0.5), "knob drawn at its value 0.5 (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
+		check (at (px, display, kButtonX, kButtonY) == kButtonOff, "button drawn off (" + hex (at (px, display, kButtonX, kButtonY)) + ")");
 
-	//--- toolkit timers tick and the ticking view repaints
-	bool seenRed = false, seenGreen = false;
-	loop.runUntil ([&] {
-		const uint32_t c = at (display.grab (), display, kTickX, kTickY);
-		seenRed |= c == kTickRed;
-		seenGreen |= c == kTickGreen;
-		return seenRed && seenGreen;
-	});
-	check (seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
+		//--- toolkit timers tick and the ticking view repaints
+		bool seenRed = false, seenGreen = false;
+		loop.runUntil ([&] {
+			const uint32_t c = at (display.grab (), display, kTickX, kTickY);
+			seenRed |= c == kTickRed;
+			seenGreen |= c == kTickGreen;
+			return seenRed && seenGreen;
+		});
+		check (seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
 
-	//--- drag the knob: press, move out of the knob and out of the window, release outside the knob
-	handler.reset ();
-	display.moveTo (kKnobX, kKnobY);
-	loop.runFor (30);
-	display.press (1);
-	loop.runFor (30);
-	display.moveTo (kKnobX, kKnobY - 25);
-	loop.runFor (30);
-	display.moveTo (kKnobX, kKnobY - 100); // above the editor's window
-	loop.runFor (30);
-	display.moveTo (kKnobX, kKnobY - 50);
-	loop.runFor (30);
-	display.releaseButton (1);
-	loop.runUntil ([&] { return kinds (handler.edits (), kGain).find ('e') != std::string::npos; });
-	const std::string dragEdits = kinds (handler.edits (), kGain);
-	check (dragEdits.size () >= 3 && dragEdits.front () == 'b' && dragEdits.back () == 'e' &&
-	           dragEdits.find ('p') != std::string::npos && std::count (dragEdits.begin (), dragEdits.end (), 'b') == 1,
-	       "drag reports beginEdit, performEdit, endEdit (" + dragEdits + ")");
-	check (std::fabs (ctrl->getParamNormalized (kGain) - 0.75) < 1e-6,
-	       "50 px up moves the gain from 0.5 to 0.75 (" + std::to_string (ctrl->getParamNormalized (kGain)) + ")");
-	double lastPerform = -1;
-	for (auto& e : handler.edits ())
-		if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform)
-			lastPerform = e.value;
-	check (std::fabs (lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
-	loop.runFor (40);
-	px = display.grab ();
-	check (at (px, display, kKnobX, kKnobY) == knobFrame (0.75), "the knob is repainted at 0.75 (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
+		//--- drag the knob: press, move out of the knob and out of the window, release outside the knob
+		handler.reset ();
+		display.moveTo (kKnobX, kKnobY);
+		loop.runFor (30);
+		display.press (1);
+		loop.runFor (30);
+		display.moveTo (kKnobX, kKnobY - 25);
+		loop.runFor (30);
+		display.moveTo (kKnobX, kKnobY - 100); // above the editor's window
+		loop.runFor (30);
+		display.moveTo (kKnobX, kKnobY - 50);
+		loop.runFor (30);
+		display.releaseButton (1);
+		loop.runUntil ([&] { return kinds (handler.edits (), kGain).find ('e') != std::string::npos; });
+		const std::string dragEdits = kinds (handler.edits (), kGain);
+		check (dragEdits.size () >= 3 && dragEdits.front () == 'b' && dragEdits.back () == 'e' &&
+		           dragEdits.find ('p') != std::string::npos && std::count (dragEdits.begin (), dragEdits.end (), 'b') == 1,
+		       "drag reports beginEdit, performEdit, endEdit (" + dragEdits + ")");
+		check (std::fabs (ctrl->getParamNormalized (kGain) - 0.75) < 1e-6,
+		       "50 px up moves the gain from 0.5 to 0.75 (" + std::to_string (ctrl->getParamNormalized (kGain)) + ")");
+		double lastPerform = -1;
+		for (auto& e : handler.edits ())
+			if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform)
+				lastPerform = e.value;
+		check (std::fabs (lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
+		loop.runFor (40);
+		px = display.grab ();
+		check (at (px, display, kKnobX, kKnobY) == knobFrame (0.75), "the knob is repainted at 0.75 (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
 
-	//--- wheel
-	handler.reset ();
-	display.moveTo (kKnobX, kKnobY);
-	display.press (4);
-	display.releaseButton (4);
-	loop.runUntil ([&] { return kinds (handler.edits (), kGain).find ('e') != std::string::npos; });
-	check (std::fabs (ctrl->getParamNormalized (kGain) - 0.85) < 1e-6 && kinds (handler.edits (), kGain) == "bpe",
-	       "one wheel notch up adds the wheel step 0.1 (" + std::to_string (ctrl->getParamNormalized (kGain)) + ", " +
-	           kinds (handler.edits (), kGain) + ")");
+		//--- wheel
+		handler.reset ();
+		display.moveTo (kKnobX, kKnobY);
+		display.press (4);
+		display.releaseButton (4);
+		loop.runUntil ([&] { return kinds (handler.edits (), kGain).find ('e') != std::string::npos; });
+		check (std::fabs (ctrl->getParamNormalized (kGain) - 0.85) < 1e-6 && kinds (handler.edits (), kGain) == "bpe",
+		       "one wheel notch up adds the wheel step 0.1 (" + std::to_string (ctrl->getParamNormalized (kGain)) + ", " +
+		           kinds (handler.edits (), kGain) + ")");
 
-	//--- a host change repaints the control
-	ctrl->setParamNormalized (kGain, 0.0);
-	loop.runFor (40);
-	px = display.grab ();
-	check (at (px, display, kKnobX, kKnobY) == knobFrame (0.0), "a host change of the gain repaints the knob (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
+		//--- a host change repaints the control
+		ctrl->setParamNormalized (kGain, 0.0);
+		loop.runFor (40);
+		px = display.grab ();
+		check (at (px, display, kKnobX, kKnobY) == knobFrame (0.0), "a host change of the gain repaints the knob (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
 
-	//--- click the button, then Return on the focused button
-	handler.reset ();
-	display.moveTo (kButtonX, kButtonY);
-	display.press (1);
-	display.releaseButton (1);
-	loop.runUntil ([&] { return kinds (handler.edits (), kBypass).find ('e') != std::string::npos; });
-	check (ctrl->getParamNormalized (kBypass) == 1.0 && kinds (handler.edits (), kBypass) == "bpe",
-	       "a click switches the button on (" + kinds (handler.edits (), kBypass) + ")");
-	loop.runFor (40);
-	px = display.grab ();
-	check (at (px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
-	handler.reset ();
-	const uint8_t ret = display.keycodeOf (0xff0d);
-	display.fake (2, ret);
-	display.fake (3, ret);
-	loop.runUntil ([&] { return kinds (handler.edits (), kBypass).find ('e') != std::string::npos; });
-	check (ret != 0 && ctrl->getParamNormalized (kBypass) == 0.0 && kinds (handler.edits (), kBypass) == "bpe",
-	       "Return on the focused button switches it off (" + kinds (handler.edits (), kBypass) + ")");
-	check (view->onKeyDown (0, 4 /* KEY_RETURN */, 0) == kResultTrue && ctrl->getParamNormalized (kBypass) == 1.0,
-	       "Return from the host (onKeyDown) reaches the focused button");
+		//--- click the button, then Return on the focused button
+		handler.reset ();
+		display.moveTo (kButtonX, kButtonY);
+		display.press (1);
+		display.releaseButton (1);
+		loop.runUntil ([&] { return kinds (handler.edits (), kBypass).find ('e') != std::string::npos; });
+		check (ctrl->getParamNormalized (kBypass) == 1.0 && kinds (handler.edits (), kBypass) == "bpe",
+		       "a click switches the button on (" + kinds (handler.edits (), kBypass) + ")");
+		loop.runFor (40);
+		px = display.grab ();
+		check (at (px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
+		handler.reset ();
+		const uint8_t ret = display.keycodeOf (0xff0d);
+		display.fake (2, ret);
+		display.fake (3, ret);
+		loop.runUntil ([&] { return kinds (handler.edits (), kBypass).find ('e') != std::string::npos; });
+		check (ret != 0 && ctrl->getParamNormalized (kBypass) == 0.0 && kinds (handler.edits (), kBypass) == "bpe",
+		       "Return on the focused button switches it off (" + kinds (handler.edits (), kBypass) + ")");
+		check (view->onKeyDown (0, 4 /* KEY_RETURN */, 0) == kResultTrue && ctrl->getParamNormalized (kBypass) == 1.0,
+		       "Return from the host (onKeyDown) reaches the focused button");
+	}
+	else
+	{
+		// Any editor: a drag from its centre; whatever edits it makes are bracketed.
+		handler.reset ();
+		display.moveTo (W / 2, H / 2);
+		loop.runFor (30);
+		display.press (1);
+		loop.runFor (30);
+		display.moveTo (W / 2, H / 2 - 30);
+		loop.runFor (30);
+		display.releaseButton (1);
+		loop.runFor (100);
+		bool bracketed = true;
+		for (auto& e : handler.edits ())
+		{
+			const std::string k = kinds (handler.edits (), e.id);
+			bracketed &= std::count (k.begin (), k.end (), 'b') == std::count (k.begin (), k.end (), 'e') &&
+			             (k.empty () || (k.front () == 'b' && k.back () == 'e'));
+		}
+		check (bracketed, "a drag in the editor brackets its edits with beginEdit and endEdit");
+	}
 
 	//--- close
 	closeView (view);
@@ -706,7 +771,8 @@ int runEditorMode (int argc, char** argv)
 	check (loop.fds.empty () && loop.timers.size () == hostTimers, "removed unregisters every descriptor and timer");
 
 	//--- open and close again and again
-	ctrl->setParamNormalized (kGain, 0.5);
+	if (gLayout)
+		ctrl->setParamNormalized (kGain, 0.5);
 	bool allOpened = true, allClean = true;
 	for (int i = 0; i < cycles; ++i)
 	{
@@ -741,14 +807,15 @@ int runEditorMode (int argc, char** argv)
 		       "two editors open side by side, each with its own window and descriptor");
 		loop.runFor (60);
 		closeView (second);
-		bool red = false, green = false;
+		bool red = !gLayout, green = !gLayout;
 		loop.runUntil ([&] {
 			const uint32_t c = at (display.grab (), display, kTickX, kTickY);
 			red |= c == kTickRed;
 			green |= c == kTickGreen;
 			return red && green;
 		});
-		check (red && green && loop.fds.size () == 1, "after the later editor closes, the earlier one's timers still tick");
+		check (red && green && loop.fds.size () == 1 && loop.timers.size () > hostTimers,
+		       "after the later editor closes, the earlier one's timers still run");
 		closeView (first);
 		check (children (0) && loop.fds.empty () && loop.timers.size () == hostTimers, "and both close cleanly");
 	}
@@ -792,7 +859,8 @@ int runEditorMode (int argc, char** argv)
 
 	//--- without a run loop from the host
 	loop.offerRunLoop = false;
-	ctrl->setParamNormalized (kGain, 0.5);
+	if (gLayout)
+		ctrl->setParamNormalized (kGain, 0.5);
 	view = ctrl->createView (Vst::ViewType::kEditor);
 	view->setFrame (&loop);
 	check (view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (display.window)), kPlatformTypeX11EmbedWindowID) ==
@@ -800,20 +868,24 @@ int runEditorMode (int argc, char** argv)
 	       "without a host run loop the editor opens and registers nothing");
 	std::this_thread::sleep_for (std::chrono::milliseconds (100));
 	px = display.grab ();
-	check (at (px, display, kKnobX, kKnobY) == knobFrame (0.5) && at (px, display, kBackX, kBackY) == kBack,
+	check (gLayout ? at (px, display, kKnobX, kKnobY) == knobFrame (0.5) && at (px, display, kBackX, kBackY) == kBack
+	               : drawn (px, display, W, H),
 	       "without a host run loop the editor's picture is on screen");
-	ctrl->setParamNormalized (kGain, 1.0);
-	ViewRect ignored {};
-	view->getSize (&ignored); // any call from the host lets the editor catch up
-	std::this_thread::sleep_for (std::chrono::milliseconds (50));
-	px = display.grab ();
-	check (at (px, display, kKnobX, kKnobY) == knobFrame (1.0), "without a host run loop a host call repaints what changed");
+	if (gLayout)
+	{
+		ctrl->setParamNormalized (kGain, 1.0);
+		ViewRect ignored {};
+		view->getSize (&ignored); // any call from the host lets the editor catch up
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		px = display.grab ();
+		check (at (px, display, kKnobX, kKnobY) == knobFrame (1.0), "without a host run loop a host call repaints what changed");
+	}
 	closeView (view);
 	check (children (0), "and it closes cleanly");
 	loop.offerRunLoop = true;
 
 	loop.unregisterTimer (&closer);
-	runVst2Editor (display, bundleBinaryPath (bundle));
+	runVst2Editor (display, bundleBinaryPath (bundle), W, H);
 	display.close ();
 	inst.reset ();
 	module.reset ();

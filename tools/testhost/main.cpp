@@ -15,7 +15,7 @@ static void usage ()
 	              "  render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...] [--notes] [--midi file.mid] [--seconds S] [--pcm16]\n"
 	              "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"
 	              "  vst2   <module.so> ...\n"
-	              "  editor <bundle> [--screenshot out.png] [--cycles N]\n");
+	              "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
 }
 
 int main (int argc, char** argv)
