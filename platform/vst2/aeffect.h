@@ -266,3 +266,12 @@ enum : intptr_t
 	kVstProcessPrecision32 = 0,
 	kVstProcessPrecision64 = 1,
 };
+
+// The editor's rectangle answered to effEditGetRect (pixels).
+struct ERect
+{
+	int16_t top;
+	int16_t left;
+	int16_t bottom;
+	int16_t right;
+};

@@ -7,6 +7,7 @@
 // controller on the next UI-thread dispatcher call. Everything the audio thread touches is
 // allocated before processing starts.
 #include "platform/vst2/vst2wrapper.h"
+#include "platform/vst2/vst2editor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -386,7 +387,13 @@ class Vst2Effect final : public IComponentHandler
 public:
 	AEffect effect {};
 
-	explicit Vst2Effect (audioMasterCallback master) : audioMaster (master) {}
+	explicit Vst2Effect (audioMasterCallback master)
+	: audioMaster (master),
+	  editorHost ([] (void* self, int32 w, int32 h) {
+		  static_cast<Vst2Effect*> (self)->host (audioMasterSizeWindow, w, h);
+	  }, this)
+	{
+	}
 	virtual ~Vst2Effect () { shutdown (); }
 
 	bool init (IPluginFactory* factory, const TUID cid, int32_t vst2ID);
@@ -465,6 +472,7 @@ private:
 	void shutdown ();
 
 	audioMasterCallback audioMaster = nullptr;
+	Vst2EditorHost editorHost;
 	WrapperHostContext hostContext;
 	IComponent* component = nullptr;
 	IAudioProcessor* processor = nullptr;
@@ -628,6 +636,9 @@ bool Vst2Effect::init (IPluginFactory* factory, const TUID cid, int32_t vst2ID)
 	effect.numInputs = isSynth ? 0 : inChannels;
 	effect.numOutputs = outChannels;
 	effect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
+	// One editor for the effect's life, offered when the controller has one for X11 windows.
+	if (controller && editorHost.create (controller))
+		effect.flags |= effFlagsHasEditor;
 	if (isSynth)
 		effect.flags |= effFlagsIsSynth;
 	effect.initialDelay = static_cast<int32_t> (std::min<uint32> (processor->getLatencySamples (),
@@ -1309,11 +1320,18 @@ std::string Vst2Effect::programText (intptr_t program)
 	return utf8FromUtf16 (text, 128);
 }
 
-// The editor is opened through the X11 embedding in a later step; until then none is
-// offered (effFlagsHasEditor stays clear) and every editor opcode answers 0.
-intptr_t Vst2Effect::editor (int32_t, intptr_t, void*)
+// The controller's editor in the host's X11 window (ptr of effEditOpen is the window id);
+// effEditIdle serves the editor's descriptors and timers.
+intptr_t Vst2Effect::editor (int32_t opcode, intptr_t, void* ptr)
 {
-	return 0;
+	switch (opcode)
+	{
+		case effEditGetRect: return editorHost.getRect (ptr);
+		case effEditOpen: return editorHost.open (ptr);
+		case effEditClose: return editorHost.close ();
+		case effEditIdle: return editorHost.idle ();
+		default: return 0;
+	}
 }
 
 intptr_t Vst2Effect::dispatch (int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
@@ -1485,6 +1503,8 @@ intptr_t Vst2Effect::dispatch (int32_t opcode, int32_t index, intptr_t value, vo
 //------------------------------------------------------------------------
 void Vst2Effect::shutdown ()
 {
+	// The editor goes before the controller it shows.
+	editorHost.destroy ();
 	if (processor && active)
 		suspend ();
 	if (componentPoint && controllerPoint)

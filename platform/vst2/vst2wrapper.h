@@ -18,7 +18,9 @@ namespace Vst {
 // - the chunk is the component's state (effFlagsProgramChunks);
 // - category effect, or synth for sub-categories containing "Instrument", with
 //   effFlagsIsSynth and MIDI note on/off passed on as note events;
-// - no editor yet: effFlagsHasEditor is clear and the editor opcodes answer 0.
+// - the controller's editor, when it has one for X11 windows (effFlagsHasEditor): one
+//   IPlugView for the effect's life, attached on effEditOpen (the X11 window id), removed on
+//   effEditClose, its descriptors and timers served on effEditIdle.
 class Vst2Wrapper
 {
 public:

@@ -385,7 +385,8 @@ struct FakeWindow : VSTGUI::IPlatformFrame {
 TEST_F (FixtureEditor, HostsAttachThroughTheInstalledWindowLayer)
 {
 	view = controller->createView (ViewType::kEditor);
-	// Without a window layer no platform type is offered.
+	// Without a window layer no platform type is offered (the X11 layer installs itself).
+	VSTGUI::setPlatformFrameFactory (nullptr);
 	EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultFalse);
 	int parentWindow = 0;
 	EXPECT_EQ (view->attached (&parentWindow, kPlatformTypeX11EmbedWindowID), kResultFalse);

@@ -1,5 +1,6 @@
 // qx_testhost: the project's VST3 test host.
 #include "tools/testhost/checks.h"
+#include "tools/testhost/editormode.h"
 #include "tools/testhost/modes.h"
 #include "tools/testhost/vst2mode.h"
 
@@ -13,7 +14,8 @@ static void usage ()
 	              "  check  <bundle> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--no-fork] [-v]\n"
 	              "  render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...] [--notes] [--midi file.mid] [--seconds S] [--pcm16]\n"
 	              "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"
-	              "  vst2   <module.so> ...\n");
+	              "  vst2   <module.so> ...\n"
+	              "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
 }
 
 int main (int argc, char** argv)
@@ -32,6 +34,8 @@ int main (int argc, char** argv)
 		return qx::testhost::runBenchMode (argc - 2, argv + 2);
 	if (std::strcmp (mode, "vst2") == 0)
 		return runVst2Mode (argc - 1, argv + 1); // argv[0] is "vst2", argv[1] the module
+	if (std::strcmp (mode, "editor") == 0)
+		return runEditorMode (argc - 2, argv + 2);
 	usage ();
 	return 2;
 }

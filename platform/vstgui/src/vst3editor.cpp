@@ -1,6 +1,7 @@
 // The editor bridge (IPlugView on EditorView), offscreen driving, and VST3Editor with its
 // parameter bindings.
 #include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/lib/cfileselector.h"
 #include "vstgui/lib/cvstguitimer.h"
 
 #include "base/source/updatehandler.h"
@@ -116,12 +117,14 @@ tresult PLUGIN_API VSTGUIEditor::removed ()
 tresult PLUGIN_API VSTGUIEditor::onWheel (float distance)
 {
 	if (!frame) return kResultFalse;
+	serviceFromHost ();
 	return frame->platformWheel (lastMouse, kMouseWheelAxisY, distance, 0) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VSTGUIEditor::onKeyDown (char16 key, int16 keyMsg, int16 modifiers)
 {
 	if (!frame) return kResultFalse;
+	serviceFromHost ();
 	VstKeyCode code;
 	code.character = key;
 	code.virt = static_cast<unsigned char> (keyMsg);
@@ -132,6 +135,7 @@ tresult PLUGIN_API VSTGUIEditor::onKeyDown (char16 key, int16 keyMsg, int16 modi
 tresult PLUGIN_API VSTGUIEditor::onKeyUp (char16 key, int16 keyMsg, int16 modifiers)
 {
 	if (!frame) return kResultFalse;
+	serviceFromHost ();
 	VstKeyCode code;
 	code.character = key;
 	code.virt = static_cast<unsigned char> (keyMsg);
@@ -144,7 +148,25 @@ tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
 	if (!newSize) return kInvalidArgument;
 	rect = *newSize;
 	if (frame) frame->setSize (newSize->getWidth (), newSize->getHeight ());
+	serviceFromHost ();
 	return kResultTrue;
+}
+
+tresult PLUGIN_API VSTGUIEditor::getSize (ViewRect* size)
+{
+	serviceFromHost ();
+	return CPluginView::getSize (size);
+}
+
+tresult PLUGIN_API VSTGUIEditor::onFocus (TBool state)
+{
+	serviceFromHost ();
+	return CPluginView::onFocus (state);
+}
+
+void VSTGUIEditor::serviceFromHost ()
+{
+	if (platformFrame) platformFrame->idle ();
 }
 
 tresult PLUGIN_API VSTGUIEditor::checkSizeConstraint (ViewRect* r)
@@ -427,6 +449,8 @@ bool VST3Editor::open (void* parent, const PlatformType& type)
 void VST3Editor::close ()
 {
 	if (!frame) return;
+	// A file dialog still open for this editor ends first (its delegate hears of it).
+	CNewFileSelector::cancelDialogs (frame);
 	if (delegate) delegate->willClose (this);
 	frame->setPlatformFrame (nullptr);
 	delete platformFrame;
@@ -568,6 +592,27 @@ void VST3Editor::controlTagWillChange (CControl* control)
 void VST3Editor::controlTagDidChange (CControl* control)
 {
 	if (frame && control->getFrame () == frame) bindControl (control);
+}
+
+Steinberg::tresult PLUGIN_API VST3Editor::canResize ()
+{
+	return minSize.getWidth () != maxSize.getWidth () || minSize.getHeight () != maxSize.getHeight ()
+	           ? Steinberg::kResultTrue
+	           : Steinberg::kResultFalse;
+}
+
+Steinberg::tresult PLUGIN_API VST3Editor::checkSizeConstraint (Steinberg::ViewRect* r)
+{
+	if (!r) return Steinberg::kInvalidArgument;
+	if (canResize () != Steinberg::kResultTrue) return VSTGUIEditor::checkSizeConstraint (r);
+	auto clampTo = [] (Steinberg::int32 v, CCoord a, CCoord b) {
+		const auto lo = static_cast<Steinberg::int32> (std::min (a, b));
+		const auto hi = static_cast<Steinberg::int32> (std::max (a, b));
+		return std::clamp (v, lo, hi);
+	};
+	r->right = r->left + clampTo (r->getWidth (), minSize.getWidth (), maxSize.getWidth ());
+	r->bottom = r->top + clampTo (r->getHeight (), minSize.getHeight (), maxSize.getHeight ());
+	return Steinberg::kResultTrue;
 }
 
 CMessageResult VST3Editor::notify (CBaseObject* sender, IdStringPtr message)

@@ -64,12 +64,20 @@ public:
 
 	static IdStringPtr kSelectEndMessage;
 
-	// Shows a dialog for `selector` and fills `files` (empty: cancelled). Installed by tests and
-	// by the window layer; the default runs zenity when it is present.
+	// Shows a dialog for `selector` and fills `files` (empty: cancelled), answering at once.
+	// Installed by tests; without one (null) the selector runs zenity when it is on the PATH
+	// (create fails when it is not): run returns at once and the delegate is told from a
+	// toolkit timer once the dialog has ended.
 	using Backend = bool (*) (const CNewFileSelector& selector, std::vector<std::string>& files);
 	static void setBackend (Backend backend);
 
+	// Ends the dialogs still open for `frame` (null: all), each delegate told with no file.
+	// The editor calls it when it closes.
+	static void cancelDialogs (CFrame* frame);
+
 private:
+	static void pollDialog (void* dialog, bool cancel);
+
 	CNewFileSelector (CFrame* parent, Style style) : frame (parent), style (style) {}
 
 	CFrame* frame;

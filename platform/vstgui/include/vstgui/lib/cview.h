@@ -219,6 +219,9 @@ public:
 	virtual ~IPlatformFrame () noexcept = default;
 	// Dirty areas exist: repaint them soon (on the UI thread).
 	virtual void invalidate () = 0;
+	// The host called the editor (on the UI thread): a window layer the host gives no run
+	// loop does its pending work here.
+	virtual void idle () {}
 };
 
 //------------------------------------------------------------------------

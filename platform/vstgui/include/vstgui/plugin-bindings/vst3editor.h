@@ -58,6 +58,8 @@ public:
 	tresult PLUGIN_API onSize (ViewRect* newSize) override;
 	tresult PLUGIN_API canResize () override { return kResultFalse; }
 	tresult PLUGIN_API checkSizeConstraint (ViewRect* rect) override;
+	tresult PLUGIN_API getSize (ViewRect* size) override;
+	tresult PLUGIN_API onFocus (TBool state) override;
 
 	// IQXOffscreenView
 	tresult PLUGIN_API openOffscreen () override;
@@ -86,6 +88,9 @@ public:
 	const VSTGUI::CPoint& getLastMousePosition () const { return lastMouse; }
 
 protected:
+	// Lets a window layer without a host run loop catch up on each call from the host.
+	void serviceFromHost ();
+
 	VSTGUI::CPoint lastMouse;
 	VSTGUI::IPlatformFrame* platformFrame {nullptr};
 	VSTGUI::COffscreenContext* offscreen {nullptr};
@@ -157,6 +162,10 @@ public:
 	CView* verifyView (CView* view, const UIAttributes& attributes, const IUIDescription* description) override;
 
 	CMessageResult notify (CBaseObject* sender, IdStringPtr message) override;
+
+	// The template's minimum and maximum size: resizable only when they differ.
+	Steinberg::tresult PLUGIN_API canResize () override;
+	Steinberg::tresult PLUGIN_API checkSizeConstraint (Steinberg::ViewRect* rect) override;
 
 	UIDescription* getUIDescription () const { return description; }
 	const std::string& getTemplateName () const { return templateName; }
