@@ -132,7 +132,13 @@ TEST (Processor, InitializeAddsOneStereoMainBusEachWay)
 TEST (Processor, SecondInitializeIsRefusedAndAddsNoBus)
 {
 	auto p = makeInitialised<FixtureProcessor> ();
+	Block b;
+	b.inChanges.add (qx::fixture::kParamGain, {0.75});
+	b.inChanges.add (qx::fixture::kParamBypass, {1.0});
+	p->process (b.data);
 	EXPECT_EQ (p->initialize (nullptr), kResultFalse);
+	EXPECT_EQ (p->value (0), 0.75); // nothing reset
+	EXPECT_TRUE (p->isBypassed ());
 	EXPECT_EQ (p->getBusCount (kAudio, kInput), 1);
 	EXPECT_EQ (p->getBusCount (kAudio, kOutput), 1);
 	EXPECT_EQ (p->terminate (), kResultOk);
@@ -140,6 +146,8 @@ TEST (Processor, SecondInitializeIsRefusedAndAddsNoBus)
 	EXPECT_EQ (p->initialize (nullptr), kResultOk);
 	EXPECT_EQ (p->getBusCount (kAudio, kInput), 1);
 	EXPECT_EQ (p->getBusCount (kAudio, kOutput), 1);
+	EXPECT_EQ (p->value (0), 0.5); // a new initialize starts from the initial values
+	EXPECT_FALSE (p->isBypassed ());
 }
 
 TEST (Processor, BusArrangementRule)
@@ -195,7 +203,7 @@ TEST (Processor, QueueWithThreePointsAppliesOnlyTheThird)
 	Queue& q = b.inChanges.add (qx::fixture::kParamGain, {0.1, 0.9, 0.3});
 	ASSERT_EQ (p->process (b.data), kResultOk);
 	EXPECT_DOUBLE_EQ (p->value (0), 0.3);
-	EXPECT_EQ (q.readIndices, std::vector<int32> ({2}));
+	EXPECT_EQ (q.readIndices.toVector (), std::vector<int32> ({2}));
 	// Gain 0.3 maps to 0.6, applied to the whole block.
 	for (int32 i = 0; i < Block::kFrames; ++i)
 	{

@@ -69,6 +69,9 @@ public:
 	REFCOUNT_METHODS (Component)
 
 protected:
+	// True between a successful initialize and terminate.
+	bool isInitialized () const { return initialized; }
+
 	// What the host last set with setupProcessing; until then realtime, 32-bit,
 	// 1024 samples per block at 44100 Hz.
 	ProcessSetup processSetup;
