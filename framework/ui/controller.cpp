@@ -1,5 +1,7 @@
 #include "framework/ui/controller.h"
 
+#include <cmath>
+
 namespace qx {
 
 using namespace Steinberg;
@@ -47,7 +49,8 @@ tresult apply_state_fields(IEditController& controller, IBStreamer& streamer, co
       value = flag != 0 ? 1.0 : 0.0;
     } else {
       float f = 0.0f;
-      if (!streamer.readFloat(f)) return kResultFalse;
+      // A value no parameter can hold is refused, as the processors refuse it.
+      if (!streamer.readFloat(f) || !std::isfinite(f) || f < 0.0f || f > 1.0f) return kResultFalse;
       value = static_cast<ParamValue>(f);
     }
     if (field.tag != kNoParameter) controller.setParamNormalized(static_cast<ParamID>(field.tag), value);

@@ -9,6 +9,7 @@
 // and meter values handed to the editor's display views.
 #pragma once
 
+#include "framework/core/controller_guards.h"
 #include "framework/ui/editor.h"
 #include "framework/ui/valuetext.h"
 
@@ -63,11 +64,12 @@ inline constexpr Steinberg::int32 kNoParameter = -1;
 // Reads the fields in order with little-endian byte order and applies each value right
 // after its read through controller.setParamNormalized (virtual: the plug-in's rules run).
 // The first failed read stops with kResultFalse; values applied before it stay applied.
+// A float that is not finite or lies outside 0..1 counts as a failed read.
 Steinberg::tresult apply_state_fields(Steinberg::Vst::IEditController& controller, Steinberg::IBStreamer& streamer,
                                       const StateField* fields, std::size_t count);
 
 template <class Editor>
-class ControllerSkeleton : public Steinberg::Vst::EditControllerEx1, public VSTGUI::VST3EditorDelegate {
+class ControllerSkeleton : public GuardedEditControllerEx1, public VSTGUI::VST3EditorDelegate {
  public:
   ~ControllerSkeleton() noexcept override = default;
 
