@@ -124,14 +124,20 @@ Steinberg::IPluginFactory* get_plugin_factory (Steinberg::CPluginFactory::Create
 	return factory;
 }
 
-// The VST2 hook: a wrapper around this module's processor class. The wrapper takes over
-// the factory reference it is given.
+// The VST2 hook: a wrapper around this module's processor class. The wrapper uses the
+// factory while it builds the effect and keeps references only to what it creates, so
+// the reference taken here is given back at once.
 template <const PluginIdentity& Id>
 AEffect* create_effect_instance (audioMasterCallback audioMaster,
                                  Steinberg::IPluginFactory* (*getFactory) ())
 {
-	return Steinberg::Vst::Vst2Wrapper::create (getFactory (), ClassIds<Id>::processor, Id.vst2Id,
-	                                            audioMaster);
+	Steinberg::IPluginFactory* factory = getFactory ();
+	if (!factory)
+		return nullptr;
+	AEffect* effect =
+		Steinberg::Vst::Vst2Wrapper::create (factory, ClassIds<Id>::processor, Id.vst2Id, audioMaster);
+	factory->release ();
+	return effect;
 }
 
 } // namespace qx

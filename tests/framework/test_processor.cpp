@@ -127,6 +127,7 @@ TEST (Processor, InitializeAddsOneStereoMainBusEachWay)
 	EXPECT_EQ (p->canProcessSampleSize (kSample64), kResultFalse);
 	EXPECT_DOUBLE_EQ (p->value (0), 0.5);
 	EXPECT_FALSE (p->isBypassed ());
+	EXPECT_EQ (p->getControllerClassId (nullptr), kInvalidArgument);
 }
 
 TEST (Processor, SecondInitializeIsRefusedAndAddsNoBus)

@@ -48,6 +48,14 @@ public:
 	uint32 PLUGIN_API getTailSamples () SMTG_OVERRIDE { return kNoTail; }
 
 	//--- IComponent
+	// A null destination is refused instead of written through.
+	tresult PLUGIN_API getControllerClassId (TUID classID) SMTG_OVERRIDE
+	{
+		if (!classID)
+			return kInvalidArgument;
+		return Component::getControllerClassId (classID);
+	}
+
 	// Remembers the largest block of the setup the effect is activated with.
 	tresult PLUGIN_API setActive (TBool state) SMTG_OVERRIDE;
 
