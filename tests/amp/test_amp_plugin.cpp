@@ -4,6 +4,7 @@
 // opened offscreen.
 #include "plugins/amp/amp_controller.h"
 #include "plugins/amp/amp_processor.h"
+#include "tests/amp/fixtures.h"
 #include "tests/framework/host_doubles.h"
 
 #include "framework/ui/qxbuttons.h"
@@ -391,6 +392,44 @@ TEST_F(AmpPlugin, TextsTooLongForThePathAreRefused) {
   EXPECT_EQ(controller->receiveText("/ir/c.wav"), kResultOk);
   EXPECT_EQ(controller->receiveText(tooLong.c_str()), kResultOk);
   EXPECT_STREQ(controller->getPath(), "/ir/c.wav");
+}
+
+// The file a text message names is loaded off the audio thread and taken over at the next
+// block; a rebuild loads this instance's own file again, not whatever another instance
+// left in the module-wide buffer.
+TEST_F(AmpPlugin, FileLoadsAndRebuildsKeepTheInstancesOwnFile) {
+  amp_test::TempFile x("x.wav", amp_test::wave_file({.frames = 100}));
+  amp_test::TempFile y("y.wav", amp_test::wave_file({.frames = 300}));
+  auto lengthAfterBlock = [this](PlugProcessor* p) {
+    Changes none;
+    PlugProcessor* saved = processor;
+    processor = p;
+    block(&none, nullptr);
+    processor = saved;
+    return p->engineRecord().cabinet[kAmpFileCabinet - 1].length;
+  };
+  activate(44100, 512);
+  ASSERT_EQ(processor->receiveText(x.path()), kResultOk);
+  const int32_t lengthX = lengthAfterBlock(processor);
+  EXPECT_GT(lengthX, 0);
+
+  auto* other = new PlugProcessor;
+  ASSERT_EQ(other->initialize(&host), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 512, 48000};
+  other->setupProcessing(setup);
+  other->setActive(true);
+  ASSERT_EQ(other->receiveText(y.path()), kResultOk);  // the module-wide buffer now holds y
+  const int32_t lengthY48 = lengthAfterBlock(other);
+  EXPECT_NE(lengthY48, 0);
+
+  ASSERT_EQ(processor->setActive(false), kResultOk);
+  activate(48000, 512);  // rebuilt
+  const int32_t rebuilt = lengthAfterBlock(processor);
+  EXPECT_NE(rebuilt, lengthY48);
+  ASSERT_EQ(other->receiveText(x.path()), kResultOk);
+  EXPECT_EQ(lengthAfterBlock(other), rebuilt);  // x at 48 kHz
+  other->terminate();
+  other->release();
 }
 
 //--- controller -----------------------------------------------------------------------------
