@@ -19,13 +19,43 @@ VST3EditorEx::VST3EditorEx(EditController* controller, UTF8StringPtr templateNam
 CTextLabel* VST3EditorEx::fileNameView() const { return dynamic_cast<CTextLabel*>(displayView(kTagFileName)); }
 
 void VST3EditorEx::showFileName(const char* text) {
-  if (CTextLabel* label = fileNameView()) label->setText(qx::amp::path_name_part(text));
+  const char* name = qx::amp::path_name_part(text);
+  if (std::this_thread::get_id() != uiThread) {
+    std::lock_guard<std::mutex> lock(labelMutex);
+    pendingName = name;
+    labelPending = true;
+    labelWaiting = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(labelMutex);
+    labelPending = false;  // a newer text than any waiting one
+  }
+  if (CTextLabel* label = fileNameView()) label->setText(name);
+}
+
+void VST3EditorEx::doIdleStuff() {
+  if (labelWaiting.exchange(false)) {
+    std::string name;
+    bool due = false;
+    {
+      std::lock_guard<std::mutex> lock(labelMutex);
+      due = labelPending;
+      labelPending = false;
+      name = pendingName;
+    }
+    if (due)
+      if (CTextLabel* label = fileNameView()) label->setText(name.c_str());
+  }
+  DisplayEditor::doIdleStuff();
 }
 
 void VST3EditorEx::displayViewAdded(int32 tag, CControl* /*control*/) {
   // A new editor shows the controller's file name at once.
-  if (tag == kTagFileName && controller != nullptr && controller->getPath()[0] != 0)
-    showFileName(controller->getPath());
+  if (tag != kTagFileName || controller == nullptr) return;
+  qx::amp::PathBuffer path;
+  controller->copyPath(path);
+  if (path[0] != 0) showFileName(path);
 }
 
 void VST3EditorEx::openImpulseSelector() {
@@ -127,6 +157,27 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
   return kResultOk;
 }
 
+IPlugView* PLUGIN_API PlugController::createView(FIDString name) {
+  std::lock_guard<std::mutex> lock(pathMutex);
+  return ControllerSkeleton::createView(name);
+}
+
+void PlugController::editorDestroyed(EditorView* view) {
+  std::lock_guard<std::mutex> lock(pathMutex);
+  ControllerSkeleton::editorDestroyed(view);
+}
+
+void PlugController::copyPath(qx::amp::PathBuffer& out) {
+  std::lock_guard<std::mutex> lock(pathMutex);
+  std::memcpy(out, path, sizeof(path));
+}
+
+std::string PlugController::getPath() {
+  qx::amp::PathBuffer copy;
+  copyPath(copy);
+  return copy;
+}
+
 void PlugController::reportEdit(ParamID tag, ParamValue value) {
   beginEdit(tag);
   performEdit(tag, value);
@@ -188,6 +239,7 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   if (qx::apply_state_fields(*this, streamer, fields, std::size(fields)) != kResultOk) return kResultFalse;
   // A path too long for the buffer is refused (the processor refuses it too): the
   // former path stays.
+  std::lock_guard<std::mutex> lock(pathMutex);
   qx::amp::read_path(streamer, path);
   if (editor != nullptr) {
     if (path[0] != 0) editor->fileLoaded = true;
@@ -199,6 +251,7 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
 
 tresult PlugController::receiveText(const char8* text) {
   if (text == nullptr) return kResultOk;
+  std::lock_guard<std::mutex> lock(pathMutex);
   // A text that does not fit the path is refused whole, as the processor refuses it.
   if (!qx::amp::set_path(path, text)) return kResultOk;
   if (editor == nullptr) return kResultOk;

@@ -10,6 +10,11 @@
 #include "plugins/amp/amp_processor.h"
 #include "vstgui/lib/cfileselector.h"
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace Steinberg::Vst::QXAmp {
 
 class PlugController;
@@ -27,14 +32,25 @@ class VST3EditorEx : public qx::DisplayEditor {
 
   // The file-name label, while it exists.
   VSTGUI::CTextLabel* fileNameView() const;
-  // Shows the name part of `path` in the file-name label, when it exists.
+  // Shows the name part of `path` in the file-name label, when it exists. Called on
+  // another thread than the editor's (a text message delivered there), the text waits
+  // for the editor's next idle call, so views are only ever touched on their own thread.
   void showFileName(const char* path);
 
+  void doIdleStuff() override;
+
   PlugController* controller = nullptr;
-  bool fileLoaded = false;
+  std::atomic<bool> fileLoaded{false};
 
  protected:
   void displayViewAdded(VSTGUI::int32 tag, VSTGUI::CControl* control) override;
+
+ private:
+  const std::thread::id uiThread = std::this_thread::get_id();
+  std::mutex labelMutex;
+  std::string pendingName;
+  bool labelPending = false;
+  std::atomic<bool> labelWaiting{false};
 };
 
 class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::ZeroFilledStorage {
@@ -53,8 +69,16 @@ class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::Z
   // Reports a value to the host as one complete edit (begin, perform, end).
   void reportEdit(ParamID tag, ParamValue value);
 
+  // createView and the editor's destruction take the lock that text messages from
+  // other threads take, so such a message never meets an editor that is going away.
+  IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
+  void editorDestroyed(EditorView* view) SMTG_OVERRIDE;
+
   bool isStateLoaded() const { return stateLoaded; }
-  const char* getPath() const { return path; }
+  // The last path that reached the controller (a copy: text messages may change it on
+  // another thread).
+  void copyPath(qx::amp::PathBuffer& out);
+  std::string getPath();
 
  protected:
   void editorCreated(VST3EditorEx* created) override { created->controller = this; }
@@ -65,6 +89,7 @@ class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::Z
 
   bool stateLoaded;           // zero-filled storage: false until a state was applied
   qx::amp::PathBuffer path;   // the last path that reached the controller
+  std::mutex pathMutex;       // path and editor pointer against text messages from other threads
 };
 
 }  // namespace Steinberg::Vst::QXAmp

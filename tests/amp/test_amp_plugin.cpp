@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 QX_REGISTER_BUTTON_VIEW_CREATORS()
@@ -336,7 +337,7 @@ TEST_F(AmpPlugin, StateRoundTripWithPathAndMessage) {
   EXPECT_TRUE(other->isBypassed());
   EXPECT_EQ(other->value(18), 0.375);
   EXPECT_EQ(pathOf(*other), "/home/me/IR/room.wav");
-  EXPECT_STREQ(controller->getPath(), "/home/me/IR/room.wav");
+  EXPECT_EQ(controller->getPath(), std::string("/home/me/IR/room.wav"));
   MemoryStream again;
   ASSERT_EQ(other->getState(&again), kResultOk);
   EXPECT_EQ(qx::test::bytesOf(again), saved);
@@ -391,7 +392,7 @@ TEST_F(AmpPlugin, TextsTooLongForThePathAreRefused) {
   EXPECT_EQ(pathOf(*processor), "/ir/kept.wav");
   EXPECT_EQ(controller->receiveText("/ir/c.wav"), kResultOk);
   EXPECT_EQ(controller->receiveText(tooLong.c_str()), kResultOk);
-  EXPECT_STREQ(controller->getPath(), "/ir/c.wav");
+  EXPECT_EQ(controller->getPath(), std::string("/ir/c.wav"));
 }
 
 // The file a text message names is loaded off the audio thread and taken over at the next
@@ -501,7 +502,7 @@ TEST_F(AmpPlugin, FileButtonBeforeAndAfterAState) {
   ASSERT_EQ(controller->setComponentState(&first), kResultOk);
   EXPECT_TRUE(controller->isStateLoaded());
   EXPECT_EQ(controller->getParamNormalized(kParamFile), static_cast<double>(0.8f));
-  EXPECT_STREQ(controller->getPath(), "C:\\IR\\room.wav");
+  EXPECT_EQ(controller->getPath(), std::string("C:\\IR\\room.wav"));
   EXPECT_EQ(gDialog.runs, 0);  // no editor
 
   // After a state, with File at 0: 0.5 or less stores nothing, more lights it (0.8).
@@ -546,7 +547,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
     EXPECT_TRUE(editor->fileLoaded);
     EXPECT_EQ(std::string(editor->fileNameView()->getText()), "room.wav");
     EXPECT_EQ(pathOf(*processor), "C:\\IR\\room.wav");  // sent to the processor
-    EXPECT_STREQ(controller->getPath(), "");               // the controller's own path is unchanged
+    EXPECT_EQ(controller->getPath(), std::string(""));               // the controller's own path is unchanged
     EXPECT_EQ(controller->getParamNormalized(kParamFile), 0.8);
 
     // A click on the lit File button opens the dialog again; cancelling lights Profile 1.
@@ -602,6 +603,31 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
   view->release();
   EXPECT_EQ(controller->getEditor(), nullptr);
   EXPECT_EQ(controller->setParamNormalized(kTagMeterIn, 0.5), kResultOk);
+}
+
+// A text message delivered on another thread reaches the label at the editor's next idle
+// call, on the editor's own thread.
+TEST_F(AmpPlugin, TextFromAnotherThreadWaitsForTheEditorsIdle) {
+  IPlugView* view = controller->createView("editor");
+  {
+    VSTGUI::OffscreenEditor screen(view);
+    ASSERT_TRUE(screen.isOpen());
+    VST3EditorEx* editor = controller->getEditor();
+    std::thread message([this] { controller->receiveText("/far/away.wav"); });
+    message.join();
+    EXPECT_EQ(controller->getPath(), "/far/away.wav");
+    EXPECT_TRUE(editor->fileLoaded);
+    EXPECT_EQ(std::string(editor->fileNameView()->getText()), "");
+    screen.advanceTime(20);
+    EXPECT_EQ(std::string(editor->fileNameView()->getText()), "away.wav");
+    // A text shown on the editor's thread since replaces one still waiting.
+    std::thread late([this] { controller->receiveText("/far/stale.wav"); });
+    late.join();
+    controller->receiveText("/near/fresh.wav");
+    screen.advanceTime(20);
+    EXPECT_EQ(std::string(editor->fileNameView()->getText()), "fresh.wav");
+  }
+  view->release();
 }
 
 TEST_F(AmpPlugin, StateAppliedTwiceOpensTheDialogWithTheEditorOpen) {
