@@ -85,6 +85,13 @@ bool dialog_backend(const VSTGUI::CNewFileSelector& s, std::vector<std::string>&
   return true;
 }
 
+// "/" followed by n times c.
+std::string slash_path(std::size_t n, char c) {
+  std::string s(n + 1, c);
+  s[0] = '/';
+  return s;
+}
+
 std::string pathOf(PlugProcessor& p) {
   qx::amp::PathBuffer b;
   p.copyPath(b);
@@ -364,10 +371,10 @@ TEST_F(AmpPlugin, StateEdges) {
        false, 0.5, "/ir/b.wav", "/ir/b.wav"},
       {"path with a newline", state_bytes(0, std::vector<float>(20, 0.5f), "/ir/new\nline.wav"), kResultOk, false,
        0.5, "/ir/new\nline.wav", "/ir/new\nline.wav"},
-      {"255 bytes fit", state_bytes(0, std::vector<float>(20, 0.5f), "/" + std::string(254, 'x')), kResultOk, false,
-       0.5, "/" + std::string(254, 'x'), "/" + std::string(254, 'x')},
-      {"256 bytes are refused", state_bytes(0, std::vector<float>(20, 0.5f), "/" + std::string(255, 'y')), kResultOk,
-       false, 0.5, "/" + std::string(254, 'x'), "-"},
+      {"255 bytes fit", state_bytes(0, std::vector<float>(20, 0.5f), slash_path(254, 'x')), kResultOk, false,
+       0.5, slash_path(254, 'x'), slash_path(254, 'x')},
+      {"256 bytes are refused", state_bytes(0, std::vector<float>(20, 0.5f), slash_path(255, 'y')), kResultOk,
+       false, 0.5, slash_path(254, 'x'), "-"},
   };
   for (auto& c : cases) {
     std::string before = controller->getPath();
@@ -385,7 +392,7 @@ TEST_F(AmpPlugin, StateEdges) {
 
 TEST_F(AmpPlugin, TextsTooLongForThePathAreRefused) {
   ASSERT_EQ(processor->receiveText("/ir/kept.wav"), kResultOk);
-  const std::string tooLong = "/" + std::string(300, 'z');
+  const std::string tooLong = slash_path(300, 'z');
   EXPECT_EQ(processor->receiveText(tooLong.c_str()), kResultOk);
   EXPECT_EQ(pathOf(*processor), "/ir/kept.wav");
   EXPECT_EQ(processor->receiveText(nullptr), kResultOk);
@@ -576,7 +583,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
     EXPECT_TRUE(editor->fileLoaded);
 
     // A chosen path too long for the path buffer is refused like a cancel.
-    gDialog.answer = {"/" + std::string(300, 'q') + ".wav"};
+    gDialog.answer = {slash_path(300, 'q') + ".wav"};
     controller->setParamNormalized(kParamFile, 1.0);  // old 0 after the cancel: lights, no dialog (file loaded)
     EXPECT_EQ(gDialog.runs, 2);
     controller->setParamNormalized(kParamFile, 0.8);  // lit: opens again
