@@ -49,8 +49,11 @@ tresult apply_state_fields(IEditController& controller, IBStreamer& streamer, co
       value = flag != 0 ? 1.0 : 0.0;
     } else {
       float f = 0.0f;
-      // A value no parameter can hold is refused, as the processors refuse it.
-      if (!streamer.readFloat(f) || !std::isfinite(f) || f < 0.0f || f > 1.0f) return kResultFalse;
+      if (!streamer.readFloat(f)) return kResultFalse;
+      // A damaged project must not push NaN or out-of-range values into the parameters;
+      // the processor refuses the same stream at the same field.
+      if (!std::isfinite(f)) return kResultFalse;
+      if (field.tag != kNoParameter && !(f >= 0.0f && f <= 1.0f)) return kResultFalse;
       value = static_cast<ParamValue>(f);
     }
     if (field.tag != kNoParameter) controller.setParamNormalized(static_cast<ParamID>(field.tag), value);

@@ -64,12 +64,11 @@ inline constexpr Steinberg::int32 kNoParameter = -1;
 // Reads the fields in order with little-endian byte order and applies each value right
 // after its read through controller.setParamNormalized (virtual: the plug-in's rules run).
 // The first failed read stops with kResultFalse; values applied before it stay applied.
-// A float that is not finite or lies outside 0..1 counts as a failed read.
 Steinberg::tresult apply_state_fields(Steinberg::Vst::IEditController& controller, Steinberg::IBStreamer& streamer,
                                       const StateField* fields, std::size_t count);
 
 template <class Editor>
-class ControllerSkeleton : public GuardedEditControllerEx1, public VSTGUI::VST3EditorDelegate {
+class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::VST3EditorDelegate {
  public:
   ~ControllerSkeleton() noexcept override = default;
 
