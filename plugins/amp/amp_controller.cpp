@@ -234,7 +234,10 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
       {qx::StateField::kFloat, 109}, {qx::StateField::kFloat, 110}, {qx::StateField::kFloat, 111},
       {qx::StateField::kFloat, 112}, {qx::StateField::kFloat, 113}, {qx::StateField::kFloat, 114},
       {qx::StateField::kFloat, 115}, {qx::StateField::kFloat, 116}, {qx::StateField::kFloat, 117},
-      {qx::StateField::kFloat, 118}, {qx::StateField::kFloat, 119}, {qx::StateField::kFloat, kTagReserved},
+      {qx::StateField::kFloat, 118}, {qx::StateField::kFloat, 119},
+      // The reserved value: tag 120 has no parameter, so applying it changes nothing; read
+      // like the processor reads it (any finite value).
+      {qx::StateField::kFloat, qx::kNoParameter},
   };
   if (qx::apply_state_fields(*this, streamer, fields, std::size(fields)) != kResultOk) return kResultFalse;
   // A path too long for the buffer is refused (the processor refuses it too): the

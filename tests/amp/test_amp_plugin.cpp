@@ -388,6 +388,19 @@ TEST_F(AmpPlugin, StateEdges) {
     EXPECT_EQ(std::string(controller->getPath()), c.controller) << c.name;
   }
   EXPECT_EQ(processor->setState(nullptr), kResultFalse);
+
+  // A reserved value outside 0..1 is carried by both sides; the path after it still arrives.
+  std::vector<float> values(20, 0.5f);
+  values[19] = 7.0f;
+  std::vector<char> reserved = state_bytes(0, values, "/ir/r.wav");
+  qx::test::ByteStream toProcessor(reserved);
+  EXPECT_EQ(processor->setState(&toProcessor), kResultOk);
+  EXPECT_EQ(processor->value(PlugProcessor::kReservedSlot), 7.0);
+  std::vector<char> again = reserved;
+  qx::test::ByteStream toController(again);
+  controller->receiveText("-");
+  EXPECT_EQ(controller->setComponentState(&toController), kResultOk);
+  EXPECT_EQ(controller->getPath(), "/ir/r.wav");
 }
 
 TEST_F(AmpPlugin, TextsTooLongForThePathAreRefused) {
