@@ -1,0 +1,266 @@
+#include "plugins/amp/amp_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+namespace Steinberg::Vst::QXAmp {
+
+using namespace VSTGUI;
+
+//--- editor ---------------------------------------------------------------------------------
+
+VST3EditorEx::VST3EditorEx(EditController* controller, UTF8StringPtr templateName, UTF8StringPtr xmlFile)
+    : DisplayEditor(controller, templateName, xmlFile, {kTagMeterIn, kTagMeterOut, kTagFileName}) {}
+
+CTextLabel* VST3EditorEx::fileNameView() const { return dynamic_cast<CTextLabel*>(displayView(kTagFileName)); }
+
+void VST3EditorEx::showFileName(const char* text) {
+  const char* name = qx::amp::path_name_part(text);
+  if (std::this_thread::get_id() != uiThread) {
+    std::lock_guard<std::mutex> lock(labelMutex);
+    pendingName = name;
+    labelPending = true;
+    labelWaiting = true;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(labelMutex);
+    labelPending = false;  // a newer text than any waiting one
+  }
+  if (CTextLabel* label = fileNameView()) label->setText(name);
+}
+
+void VST3EditorEx::doIdleStuff() {
+  if (labelWaiting.exchange(false)) {
+    std::string name;
+    bool due = false;
+    {
+      std::lock_guard<std::mutex> lock(labelMutex);
+      due = labelPending;
+      labelPending = false;
+      name = pendingName;
+    }
+    if (due)
+      if (CTextLabel* label = fileNameView()) label->setText(name.c_str());
+  }
+  DisplayEditor::doIdleStuff();
+}
+
+void VST3EditorEx::displayViewAdded(int32 tag, CControl* /*control*/) {
+  // A new editor shows the controller's file name at once.
+  if (tag != kTagFileName || controller == nullptr) return;
+  qx::amp::PathBuffer path;
+  controller->copyPath(path);
+  if (path[0] != 0) showFileName(path);
+}
+
+void VST3EditorEx::openImpulseSelector() {
+  CNewFileSelector* selector = CNewFileSelector::create(getFrame(), CNewFileSelector::kSelectFile);
+  if (selector == nullptr) return;
+  selector->addFileExtension(CFileExtension("AIFF-File", "aif", "audio"));
+  selector->addFileExtension(CFileExtension("WAVE-File", "wav", "audio"));
+  selector->setDefaultExtension(CFileExtension("WAVE-File", "wav"));
+  selector->setTitle("Select Impulse...");
+  selector->run(this);
+  selector->forget();
+}
+
+CMessageResult VST3EditorEx::notify(CBaseObject* sender, IdStringPtr message) {
+  auto* selector = dynamic_cast<CNewFileSelector*>(sender);
+  const bool selectEnd = message != nullptr && (message == CNewFileSelector::kSelectEndMessage ||
+                                                std::strcmp(message, CNewFileSelector::kSelectEndMessage) == 0);
+  if (selector == nullptr || !selectEnd || controller == nullptr) return kMessageNotified;
+
+  // The dialog's path goes through a buffer of the path's size; a path that does not
+  // fit is refused like a cancel, so no other file's name is ever sent.
+  qx::amp::PathBuffer chosen{};
+  const char* file = selector->getSelectedFile(0);
+  if (file != nullptr && qx::amp::set_path(chosen, file)) {
+    fileLoaded = true;
+    controller->reportEdit(kParamFile, PlugController::kLit);
+  } else {
+    fileLoaded = false;
+    chosen[0] = 0;
+    controller->reportEdit(kParamFile, 0.0);
+    controller->reportEdit(kParamProfile1, PlugController::kLit);
+    controller->setParamNormalized(kParamFile, 0.0);
+    controller->setParamNormalized(kParamProfile1, PlugController::kLit);
+  }
+  showFileName(chosen);
+  controller->sendTextMessage(chosen);
+  return kMessageNotified;
+}
+
+//--- controller -----------------------------------------------------------------------------
+
+tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
+  editor = nullptr;
+  stateLoaded = false;
+  path[0] = 0;
+  return initializeWith(context, [this] {
+    qx::add_bypass_parameter(parameters);
+    struct Row {
+      const TChar* title;
+      ParamID tag;
+      ParamValue def;
+    };
+    static const Row rows[] = {
+        {STR16("Gain"), 101, 0.5},         {STR16("Gate"), 102, 0.5},         {STR16("Type"), 103, 0.5},
+        {STR16("Out"), 104, 0.5},          {STR16("Low"), 105, 0.5},          {STR16("Mid Low"), 106, 0.5},
+        {STR16("Mid Low Freq"), 107, 0.5}, {STR16("Mid Hi"), 108, 0.5},       {STR16("Mid Hi Freq"), 109, 0.5},
+        {STR16("Hi"), 110, 0.5},           {STR16("Profile"), 111, 0.0},      {STR16("Profile 1"), 112, 0.0},
+        {STR16("Profile 2"), 113, 0.0},    {STR16("Profile 3"), 114, 0.0},    {STR16("Profile 4"), 115, 0.0},
+        {STR16("File"), 116, 0.5},         {STR16("Mic"), 117, 0.5},          {STR16("Phase"), 118, 0.5},
+        {STR16("Mix"), 119, 0.5},
+    };
+    for (const Row& r : rows) qx::add_continuous_parameter(parameters, r.title, r.tag, r.def, STR16(""));
+  });
+}
+
+tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue value, String128 text) {
+  static const qx::TagText texts[] = {
+      {101, qx::format_percent}, {102, qx::format_percent}, {103, qx::format_int100}, {104, qx::format_percent},
+      {105, qx::format_percent}, {106, qx::format_percent}, {107, qx::format_hz},     {108, qx::format_percent},
+      {109, qx::format_khz},     {110, qx::format_percent}, {111, qx::format_int100}, {117, qx::format_int20},
+      {118, qx::format_int100},  {119, qx::format_percent},
+  };
+  return paramStringWith(texts, std::size(texts), tag, value, text);
+}
+
+tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
+  // The inverse of each value text: the number it prints is scale * v + offset. The
+  // SDK's own parser would take "50%" as the normalised value 50.
+  struct Inverse {
+    ParamID tag;
+    double scale, offset;
+  };
+  static const Inverse inverses[] = {
+      {101, 100, 0}, {102, 100, 0}, {103, 100, 0}, {104, 100, 0}, {105, 100, 0}, {106, 100, 0}, {107, 800, 200},
+      {108, 100, 0}, {109, 2, 1},   {110, 100, 0}, {111, 100, 0}, {117, 20, 0},  {118, 100, 0}, {119, 100, 0},
+  };
+  const Inverse* inverse = nullptr;
+  for (const Inverse& i : inverses)
+    if (i.tag == tag) inverse = &i;
+  if (inverse == nullptr) return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
+  if (string == nullptr) return kInvalidArgument;
+  char text[128] = {};
+  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
+    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || !std::isfinite(number)) return kResultFalse;
+  valueNormalized = std::clamp((number - inverse->offset) / inverse->scale, 0.0, 1.0);
+  return kResultOk;
+}
+
+IPlugView* PLUGIN_API PlugController::createView(FIDString name) {
+  std::lock_guard<std::mutex> lock(pathMutex);
+  return ControllerSkeleton::createView(name);
+}
+
+void PlugController::editorDestroyed(EditorView* view) {
+  std::lock_guard<std::mutex> lock(pathMutex);
+  ControllerSkeleton::editorDestroyed(view);
+}
+
+void PlugController::copyPath(qx::amp::PathBuffer& out) {
+  std::lock_guard<std::mutex> lock(pathMutex);
+  std::memcpy(out, path, sizeof(path));
+}
+
+std::string PlugController::getPath() {
+  qx::amp::PathBuffer copy;
+  copyPath(copy);
+  return copy;
+}
+
+void PlugController::reportEdit(ParamID tag, ParamValue value) {
+  beginEdit(tag);
+  performEdit(tag, value);
+  endEdit(tag);
+}
+
+tresult PlugController::setProfile(ParamID tag, ParamValue value) {
+  if (value == 0.0) return EditControllerEx1::setParamNormalized(tag, value);
+  EditControllerEx1::setParamNormalized(tag, kLit);
+  for (ParamID other = kParamProfile1; other <= kParamProfile4; ++other)
+    if (other != tag) EditControllerEx1::setParamNormalized(other, 0.0);
+  for (ParamID other = kParamProfile1; other <= kParamProfile4; ++other)
+    if (other != tag) reportEdit(other, 0.0);
+  EditControllerEx1::setParamNormalized(kParamFile, 0.0);
+  reportEdit(kParamFile, 0.0);
+  return kResultOk;
+}
+
+tresult PlugController::setFile(ParamValue value) {
+  if (value > 0.0) {
+    for (ParamID p = kParamProfile1; p <= kParamProfile4; ++p) {
+      EditControllerEx1::setParamNormalized(p, 0.0);
+      reportEdit(p, 0.0);
+    }
+  }
+  const ParamValue old = getParamNormalized(kParamFile);
+  if (!stateLoaded) return EditControllerEx1::setParamNormalized(kParamFile, value);
+  if (old == 0.0) {
+    if (value > 0.5) {
+      EditControllerEx1::setParamNormalized(kParamFile, kLit);
+      if (editor != nullptr && !editor->fileLoaded) editor->openImpulseSelector();
+    }
+    return kResultOk;
+  }
+  // Lit already: a click (which keeps the held value) opens the dialog again.
+  if (old > 0.5 && old < 1.0 && value > 0.5 && value < 1.0 && editor != nullptr) editor->openImpulseSelector();
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
+  if (tag >= kParamProfile1 && tag <= kParamProfile4) return setProfile(tag, value);
+  if (tag == kParamFile) return setFile(value);
+  if (tag == kTagMeterIn || tag == kTagMeterOut) return showDisplayValue(tag, value);
+  return EditControllerEx1::setParamNormalized(tag, value);
+}
+
+tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
+  if (state == nullptr) return kResultFalse;
+  IBStreamer streamer(state, kLittleEndian);
+  static const qx::StateField fields[] = {
+      {qx::StateField::kFlag, 100},  {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, 102},
+      {qx::StateField::kFloat, 103}, {qx::StateField::kFloat, 104}, {qx::StateField::kFloat, 105},
+      {qx::StateField::kFloat, 106}, {qx::StateField::kFloat, 107}, {qx::StateField::kFloat, 108},
+      {qx::StateField::kFloat, 109}, {qx::StateField::kFloat, 110}, {qx::StateField::kFloat, 111},
+      {qx::StateField::kFloat, 112}, {qx::StateField::kFloat, 113}, {qx::StateField::kFloat, 114},
+      {qx::StateField::kFloat, 115}, {qx::StateField::kFloat, 116}, {qx::StateField::kFloat, 117},
+      {qx::StateField::kFloat, 118}, {qx::StateField::kFloat, 119},
+      // The reserved value: tag 120 has no parameter, so applying it changes nothing; read
+      // like the processor reads it (any finite value).
+      {qx::StateField::kFloat, qx::kNoParameter},
+  };
+  if (qx::apply_state_fields(*this, streamer, fields, std::size(fields)) != kResultOk) return kResultFalse;
+  // A path too long for the buffer is refused (the processor refuses it too): the
+  // former path stays.
+  std::lock_guard<std::mutex> lock(pathMutex);
+  qx::amp::read_path(streamer, path);
+  if (editor != nullptr) {
+    if (path[0] != 0) editor->fileLoaded = true;
+    editor->showFileName(path);
+  }
+  stateLoaded = true;
+  return kResultOk;
+}
+
+tresult PlugController::receiveText(const char8* text) {
+  if (text == nullptr) return kResultOk;
+  std::lock_guard<std::mutex> lock(pathMutex);
+  // A text that does not fit the path is refused whole, as the processor refuses it.
+  if (!qx::amp::set_path(path, text)) return kResultOk;
+  if (editor == nullptr) return kResultOk;
+  if (path[0] != 0) editor->fileLoaded = true;
+  editor->showFileName(path);
+  return kResultOk;
+}
+
+}  // namespace Steinberg::Vst::QXAmp

@@ -1,0 +1,158 @@
+#include "plugins/amp/amp_processor.h"
+
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Steinberg::Vst::QXAmp {
+
+namespace {
+constexpr int kModeBuild = 3;  // amp_set_params right after a build
+constexpr int kModeBlock = 4;  // amp_set_params every block
+
+// trunc() of the host's sample rate into an int32; values no int32 holds (or NaN)
+// saturate instead of overflowing the conversion.
+// Flush-to-zero and denormals-are-zero for the block: the filters' tails decay into
+// subnormal floats after the input stops, which are slow and reach the host otherwise.
+class FlushDenormals {
+ public:
+  FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+  ~FlushDenormals() { _mm_setcsr(saved); }
+  FlushDenormals(const FlushDenormals&) = delete;
+  FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+ private:
+  unsigned int saved;
+};
+
+int32 rate_to_int(double rate) {
+  if (!(rate > 0.0)) return 0;
+  if (rate >= static_cast<double>(std::numeric_limits<int32>::max())) return std::numeric_limits<int32>::max();
+  return static_cast<int32>(rate);
+}
+}  // namespace
+
+double derive_profile(double profile1, double profile2, double profile3, double profile4) {
+  if (profile1 > 0.0) return 0.25;
+  if (profile2 > 0.0) return 0.5;
+  if (profile3 > 0.0) return 0.75;
+  if (profile4 > 0.0) return 1.0;
+  return 0.0;
+}
+
+void PlugProcessor::setEngineParams(double profile) {
+  auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
+  amp_set_params(&engine, kModeBlock, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
+                 v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq),
+                 v(kParamHi), static_cast<float>(profile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix),
+                 nullptr);
+}
+
+void PlugProcessor::buildEngine(int blockSize, int rate) {
+  amp_init(&engine, blockSize, 1, rate);
+  ++builds;
+  auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
+  amp_set_params(&engine, kModeBuild, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
+                 v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq),
+                 v(kParamHi), v(kParamProfile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix), nullptr);
+}
+
+void PlugProcessor::on_initialize() {
+  // Before the base's initialize: a failing base still leaves a built engine, which
+  // terminate frees.
+  std::lock_guard<std::mutex> lock(loadMutex);
+  std::memset(static_cast<void*>(&engine), 0, sizeof(engine));
+  buildEngine(kBuildBlock, kBuildRate);
+  path[0] = 0;
+}
+
+PlugProcessor::~PlugProcessor() { amp_free(&engine); }
+
+tresult PLUGIN_API PlugProcessor::terminate() {
+  {
+    std::lock_guard<std::mutex> lock(loadMutex);
+    amp_free(&engine);
+  }
+  return AudioEffect::terminate();
+}
+
+tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
+  if (state) {
+    sampleRate = rate_to_int(processSetup.sampleRate);
+    // Compared with the build constants, not with the current build: any other setup
+    // rebuilds on every activation.
+    if (processSetup.maxSamplesPerBlock != kBuildBlock || sampleRate != kBuildRate) {
+      std::lock_guard<std::mutex> lock(loadMutex);
+      amp_free(&engine);
+      buildEngine(processSetup.maxSamplesPerBlock, sampleRate);
+      // A new build takes the module-wide impulse buffer, which another instance may
+      // have filled since: this instance's own file is loaded again.
+      if (path[0] != 0) amp_load_file(&engine, path);
+    }
+  }
+  return AudioEffect::setActive(state);
+}
+
+void PlugProcessor::engine_set_params() {
+  const double profile = derive_profile(values[slotOf(kParamProfile1)], values[slotOf(kParamProfile2)],
+                                        values[slotOf(kParamProfile3)], values[slotOf(kParamProfile4)]);
+  values[slotOf(kParamProfile)] = profile;
+  setEngineParams(profile);
+}
+
+void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32 channels) {
+  if (amp_process(&engine, out, in, samples, channels) != kDspOk) {
+    // No buffers (a build that could not allocate): silence rather than stale samples.
+    for (int32 c = 0; c < channels; ++c) std::memset(out[c], 0, sizeof(float) * static_cast<size_t>(samples));
+  }
+}
+
+double PlugProcessor::meter_value(std::size_t meterIndex) {
+  return meterIndex == 0 ? engine.meterIn : engine.meterOut;
+}
+
+tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
+  applyParameterChanges(data);
+  if (isEarlyReturn(data)) return kResultOk;
+  FlushDenormals flush;
+  engine_set_params();
+  runEngine(data);
+  if (bypass) engine.meterIn = engine.meterOut = 0.0f;
+  sendMeters(data);
+  return kResultOk;
+}
+
+void PlugProcessor::write_state_extras(IBStreamer& s) {
+  qx::amp::PathBuffer copy;
+  copyPath(copy);
+  s.writeString8(copy, true);
+}
+
+bool PlugProcessor::read_state_extras(IBStreamer& s) {
+  qx::amp::PathBuffer read{};
+  // A path too long for the buffer is refused: the former path and response stay and
+  // the controller is told nothing. Otherwise the result of the read does not matter.
+  if (!qx::amp::read_path(s, read)) return true;
+  sendTextMessage(read);
+  std::lock_guard<std::mutex> lock(loadMutex);
+  qx::amp::set_path(path, read);
+  amp_load_file(&engine, path);
+  return true;
+}
+
+tresult PlugProcessor::receiveText(const char8* text) {
+  if (text == nullptr) return kResultOk;
+  std::lock_guard<std::mutex> lock(loadMutex);
+  // A text that does not fit the path is refused whole: nothing is loaded.
+  if (qx::amp::set_path(path, text)) amp_load_file(&engine, path);
+  return kResultOk;
+}
+
+void PlugProcessor::copyPath(qx::amp::PathBuffer& out) {
+  std::lock_guard<std::mutex> lock(loadMutex);
+  std::memcpy(out, path, sizeof(path));
+}
+
+}  // namespace Steinberg::Vst::QXAmp

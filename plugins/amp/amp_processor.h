@@ -1,0 +1,102 @@
+// The amp simulator's audio processor: hands the amp's values to its engine once per
+// block, derives the cabinet from the four Profile buttons, sends the two lamps' levels
+// and keeps the impulse-file path in its state.
+#pragma once
+
+#include <array>
+#include <mutex>
+
+#include "framework/core/processor.h"
+#include "plugins/amp/amp_engine.h"
+#include "plugins/amp/amp_path.h"
+
+namespace Steinberg::Vst::QXAmp {
+
+enum : ParamID {
+  kParamBypass = 100,
+  kParamGain = 101,
+  kParamGate = 102,
+  kParamType = 103,
+  kParamOut = 104,
+  kParamLow = 105,
+  kParamMidLow = 106,
+  kParamMidLowFreq = 107,
+  kParamMidHi = 108,
+  kParamMidHiFreq = 109,
+  kParamHi = 110,
+  kParamProfile = 111,
+  kParamProfile1 = 112,
+  kParamProfile2 = 113,
+  kParamProfile3 = 114,
+  kParamProfile4 = 115,
+  kParamFile = 116,
+  kParamMic = 117,
+  kParamPhase = 118,
+  kParamMix = 119,
+  kTagReserved = 120,  // the state's twentieth value; no parameter
+  kTagFileName = 301,
+  kTagMeterIn = 401,
+  kTagMeterOut = 402,
+};
+
+struct Desc {
+  static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXAmp;
+  static constexpr std::array<ParamID, 19> kParams{101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
+                                                   111, 112, 113, 114, 115, 116, 117, 118, 119};
+  // Slot 19 is the reserved value: written and read with the state, carried by no
+  // parameter; it starts at 0.
+  static constexpr std::size_t kSlots = 20;
+  static constexpr std::array<double, 20> kInitial{0.3, 0.5, 1.0, 0.3, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+                                                   0.25, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0};
+  static constexpr std::array<ParamID, 2> kMeters{kTagMeterIn, kTagMeterOut};
+  static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;
+};
+
+// The cabinet the Profile buttons select: the first lit one (1 to 4 give 0.25 to 1.0);
+// none lit gives 0, the impulse file.
+double derive_profile(double profile1, double profile2, double profile3, double profile4);
+
+class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+ public:
+  using Base = qx::EffectProcessor<PlugProcessor, Desc>;
+  static constexpr std::size_t kReservedSlot = 19;
+  static constexpr int kBuildBlock = 512;
+  static constexpr int kBuildRate = 44100;
+
+  ~PlugProcessor() override;
+
+  tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+  tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+  tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+  tresult receiveText(const char8* text) SMTG_OVERRIDE;
+
+  //--- skeleton hooks
+  void on_initialize();
+  void engine_set_params();
+  void engine_process(float** out, float** in, int32 samples, int32 channels);
+  double meter_value(std::size_t meterIndex);
+  void write_state_extras(IBStreamer& s);
+  bool read_state_extras(IBStreamer& s);
+
+  //--- for tests
+  const AmpEngine& engineRecord() const { return engine; }
+  int32 sampleRateValue() const { return sampleRate; }
+  int32 engineBuilds() const { return builds; }
+  void copyPath(qx::amp::PathBuffer& out);
+
+ private:
+  // The engine's values as amp_set_params takes them, with the given profile.
+  void setEngineParams(double profile);
+  void buildEngine(int blockSize, int rate);
+
+  // Serialises every engine call made off the audio thread (build, free, file loads)
+  // and guards the path. The audio thread never takes it: it picks a loaded response up
+  // from the engine's hand-over without waiting.
+  std::mutex loadMutex;
+  qx::amp::PathBuffer path{};
+  int32 sampleRate = 0;
+  int32 builds = 0;
+  AmpEngine engine{};
+};
+
+}  // namespace Steinberg::Vst::QXAmp
