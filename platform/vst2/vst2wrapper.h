@@ -1,20 +1,33 @@
 #pragma once
 // VST2 entry: a wrapper that presents a module's VST3 processor and controller
-// to a VST2 host through the AEffect ABI.
+// to a VST2 host through the AEffect ABI (declared in aeffect.h).
 #include <cstdint>
+#include "platform/vst2/aeffect.h"
 #include "pluginterfaces/base/ipluginbase.h"
-
-struct AEffect;
-using audioMasterCallback = intptr_t (*)(AEffect* effect, int32_t opcode, int32_t index,
-                                         intptr_t value, void* ptr, float opt);
 
 namespace Steinberg {
 namespace Vst {
+// What a VST2 host sees:
+// - pins: every audio bus of the component, activated, in its default arrangement; inputs
+//   are the input channels (none for an instrument), outputs all output channels;
+// - parameters: the controller's list in its order; values are normalised; name, label
+//   (units) and display text come from the controller; host changes reach the processor
+//   at offset 0 of the next block, values the processor reports reach the controller on
+//   the next UI-thread call (effEditIdle, effIdle, ...);
+// - a program-change parameter, if any, also appears as VST2 programs;
+// - the chunk is the component's state (effFlagsProgramChunks);
+// - category effect, or synth for sub-categories containing "Instrument", with
+//   effFlagsIsSynth and MIDI note on/off passed on as note events;
+// - no editor yet: effFlagsHasEditor is clear and the editor opcodes answer 0.
 class Vst2Wrapper
 {
 public:
 	// Builds a VST2 effect around the processor class `vst3ComponentID` of `factory`.
-	// Returns null when the host or the factory cannot serve one.
+	// Returns null when the host or the factory cannot serve one: no audioMaster, a host
+	// that answers audioMasterVersion with 0, an unknown class, or a component that does not
+	// initialise. The caller keeps its reference to `factory`; the wrapper takes its own
+	// references to the objects it creates and releases them on effClose, which also frees
+	// the returned AEffect.
 	static AEffect* create (IPluginFactory* factory, const TUID vst3ComponentID, int32_t vst2ID,
 	                        audioMasterCallback audioMaster);
 };

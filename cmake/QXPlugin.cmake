@@ -1,0 +1,93 @@
+# qx_add_plugin(NAME <Name> SOURCES <files...> [RESOURCES <files...>] [LIBS <targets...>]
+#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>])
+#
+# Builds the plug-in module <Name> as a VST3 bundle:
+#   ${CMAKE_BINARY_DIR}/vst3/<Name>.vst3/Contents/x86_64-linux/<Name>.so
+#   ${CMAKE_BINARY_DIR}/vst3/<Name>.vst3/Contents/Resources/<each resource file>
+# (BUNDLE_DIR replaces ${CMAKE_BINARY_DIR}/vst3 for modules that are not to be installed,
+# such as test fixtures). The bundle's folder is the target property QX_BUNDLE_DIR.
+# Resources are copied at build time, so generated files work: give their full path in
+# the build tree and the target or custom command that makes them (RESOURCE_DEPENDS or
+# an OUTPUT of add_custom_command in the same directory).
+# The module exports only its entry points. When the test host exists, its checks are
+# registered as the tests conformance_<Name> and vst2_<Name>.
+set(QX_PLUGIN_EXPORTS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll VSTPluginMain MAIN)
+set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
+
+# Bundles whose tests are registered at the end of configuration, once every target
+# (the test host among them) is known.
+set_property(GLOBAL PROPERTY QX_PLUGINS "")
+
+function(qx_add_plugin)
+  cmake_parse_arguments(ARG "" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS" ${ARGN})
+  if(NOT ARG_NAME)
+    message(FATAL_ERROR "qx_add_plugin: NAME is required")
+  endif()
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "qx_add_plugin(${ARG_NAME}): SOURCES is required")
+  endif()
+  set(name ${ARG_NAME})
+  if(NOT ARG_BUNDLE_DIR)
+    set(ARG_BUNDLE_DIR ${CMAKE_BINARY_DIR}/vst3)
+  endif()
+  set(bundle ${ARG_BUNDLE_DIR}/${name}.vst3)
+
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE qx_framework qx_vst2 ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${name}
+    SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${bundle}/Contents/x86_64-linux
+    LINK_DEPENDS ${QX_PLUGIN_VERSION_SCRIPT})
+  # Pull the entry points out of the static framework even though nothing in the module
+  # calls them, export those and nothing else, and refuse unresolved symbols. -Bsymbolic:
+  # the module's own calls of its exported functions (the VST2 entry asks GetPluginFactory)
+  # stay inside the module even when the host loaded another module globally first.
+  set(keep "")
+  foreach(sym ${QX_PLUGIN_EXPORTS})
+    list(APPEND keep "LINKER:--undefined=${sym}")
+  endforeach()
+  target_link_options(${name} PRIVATE ${keep}
+    "LINKER:--version-script=${QX_PLUGIN_VERSION_SCRIPT}"
+    "LINKER:--no-undefined"
+    "LINKER:-Bsymbolic")
+
+  # Resources, copied when they change.
+  set(copied "")
+  foreach(res ${ARG_RESOURCES})
+    get_filename_component(abs ${res} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(fname ${res} NAME)
+    set(dst ${bundle}/Contents/Resources/${fname})
+    add_custom_command(OUTPUT ${dst}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}/Contents/Resources
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${abs} ${dst}
+      DEPENDS ${abs} ${ARG_RESOURCE_DEPENDS}
+      COMMENT "Resource ${name}.vst3/${fname}"
+      VERBATIM)
+    list(APPEND copied ${dst})
+  endforeach()
+  add_custom_target(${name}_resources ALL DEPENDS ${copied})
+  if(ARG_RESOURCE_DEPENDS)
+    add_dependencies(${name}_resources ${ARG_RESOURCE_DEPENDS})
+  endif()
+  add_dependencies(${name} ${name}_resources)
+
+  set_property(GLOBAL APPEND PROPERTY QX_PLUGINS ${name})
+  set_target_properties(${name} PROPERTIES QX_BUNDLE_DIR ${bundle})
+endfunction()
+
+# Registers the test host's checks for every bundle; called once at the end of the
+# top-level configuration (deferred, so it sees targets defined after the plug-ins).
+function(qx_register_plugin_tests)
+  if(NOT TARGET qx_testhost OR NOT QX_BUILD_TESTS)
+    return()
+  endif()
+  get_property(plugins GLOBAL PROPERTY QX_PLUGINS)
+  foreach(name ${plugins})
+    get_target_property(bundle ${name} QX_BUNDLE_DIR)
+    add_test(NAME conformance_${name} COMMAND qx_testhost check ${bundle})
+    add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}>)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qx_register_plugin_tests)

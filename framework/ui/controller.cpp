@@ -1,0 +1,58 @@
+#include "framework/ui/controller.h"
+
+namespace qx {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+tresult param_string(ValueTextFunction function, ParamValue value, String128 text) {
+  char buffer[kValueTextSize] = {};
+  function(static_cast<float>(value), buffer, sizeof buffer);
+  ascii_to_utf16(buffer, reinterpret_cast<char16_t*>(text), 128);
+  return kResultOk;
+}
+
+bool format_tag_text(const TagText* table, std::size_t count, ParamID tag, ParamValue value, String128 text) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (table[i].tag == tag) {
+      param_string(table[i].function, value, text);
+      return true;
+    }
+  return false;
+}
+
+void add_bypass_parameter(ParameterContainer& parameters) {
+  parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
+                          static_cast<int32>(kBypassTag), 0, nullptr);
+}
+
+void add_switch_parameter(ParameterContainer& parameters, const TChar* title, ParamID tag) {
+  parameters.addParameter(title, nullptr, 1, 0.0, ParameterInfo::kCanAutomate, static_cast<int32>(tag), 0, nullptr);
+}
+
+void add_continuous_parameter(ParameterContainer& parameters, const TChar* title, ParamID tag,
+                              ParamValue defaultValue, const TChar* units, const TChar* shortTitle) {
+  parameters.addParameter(title, units, 0, defaultValue, ParameterInfo::kCanAutomate, static_cast<int32>(tag), 0,
+                          shortTitle != nullptr ? shortTitle : title);
+}
+
+tresult apply_state_fields(IEditController& controller, IBStreamer& streamer, const StateField* fields,
+                           std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const StateField& field = fields[i];
+    ParamValue value = 0.0;
+    if (field.kind == StateField::kFlag) {
+      int32 flag = 0;
+      if (!streamer.readInt32(flag)) return kResultFalse;
+      value = flag != 0 ? 1.0 : 0.0;
+    } else {
+      float f = 0.0f;
+      if (!streamer.readFloat(f)) return kResultFalse;
+      value = static_cast<ParamValue>(f);
+    }
+    if (field.tag != kNoParameter) controller.setParamNormalized(static_cast<ParamID>(field.tag), value);
+  }
+  return kResultOk;
+}
+
+}  // namespace qx

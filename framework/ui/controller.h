@@ -1,0 +1,149 @@
+// The shape every plug-in's edit controller shares.
+//
+// ControllerSkeleton<Editor> is the base of each PlugController: it creates the editor
+// for the view name "editor" only, keeps a non-owning pointer to the open editor (cleared
+// when the editor is destroyed and on terminate), forwards getParamValueByString to the
+// SDK, and offers the helpers the per-plug-in operations are built from: parameter
+// registration by the suite's conventions, value texts through a 32-byte buffer, the
+// state reader that applies each value through the controller's own setParamNormalized,
+// and meter values handed to the editor's display views.
+#pragma once
+
+#include "framework/ui/editor.h"
+#include "framework/ui/valuetext.h"
+
+#include "base/source/fstreamer.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vstgui/plugin-bindings/vst3editor.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace qx {
+
+// Parameter IDs shared by the suite.
+inline constexpr Steinberg::Vst::ParamID kBypassTag = 100;
+
+// Formats `value` (narrowed to float32) with a value text into a 32-byte buffer and
+// converts that as ASCII into the host's 128-unit string.
+Steinberg::tresult param_string(ValueTextFunction function, Steinberg::Vst::ParamValue value,
+                                Steinberg::Vst::String128 text);
+
+// Registration by the suite's conventions (titles given as UTF-16 literals).
+// "Bypass", tag 100: step count 1, default 0, kCanAutomate | kIsBypass, no units, no short title.
+void add_bypass_parameter(Steinberg::Vst::ParameterContainer& parameters);
+// Other on/off switches: step count 1, default 0, kCanAutomate, no units, no short title.
+void add_switch_parameter(Steinberg::Vst::ParameterContainer& parameters, const Steinberg::Vst::TChar* title,
+                          Steinberg::Vst::ParamID tag);
+// Continuous parameters: step count 0, kCanAutomate, short title = title unless given.
+void add_continuous_parameter(Steinberg::Vst::ParameterContainer& parameters, const Steinberg::Vst::TChar* title,
+                              Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue defaultValue,
+                              const Steinberg::Vst::TChar* units = nullptr,
+                              const Steinberg::Vst::TChar* shortTitle = nullptr);
+
+// A tag and the value text that formats it (getParamStringByValue tables).
+struct TagText {
+  Steinberg::Vst::ParamID tag;
+  ValueTextFunction function;
+};
+
+// When `tag` is in the table: formats it (see param_string) and answers true.
+bool format_tag_text(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                     Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text);
+
+// One field of a state stream as the controller reads it.
+struct StateField {
+  enum Kind { kFlag, kFloat };  // int32 applied as 1.0 (non-zero) or 0.0; float32 widened
+  Kind kind;
+  // The parameter the value goes to; kNoParameter for slots that carry none (read, dropped).
+  Steinberg::int32 tag;
+};
+inline constexpr Steinberg::int32 kNoParameter = -1;
+
+// Reads the fields in order with little-endian byte order and applies each value right
+// after its read through controller.setParamNormalized (virtual: the plug-in's rules run).
+// The first failed read stops with kResultFalse; values applied before it stay applied.
+Steinberg::tresult apply_state_fields(Steinberg::Vst::IEditController& controller, Steinberg::IBStreamer& streamer,
+                                      const StateField* fields, std::size_t count);
+
+template <class Editor>
+class ControllerSkeleton : public Steinberg::Vst::EditControllerEx1, public VSTGUI::VST3EditorDelegate {
+ public:
+  ~ControllerSkeleton() noexcept override = default;
+
+  // "editor" (exactly) gives a new editor on "plug.uidesc", template "MyEditor", kept as
+  // the current one; any other name, or none, gives null.
+  Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override {
+    if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0) return nullptr;
+    auto* created = new Editor(this, "MyEditor", "plug.uidesc");
+    editor = created;
+    editorCreated(created);
+    return created;
+  }
+
+  void editorDestroyed(Steinberg::Vst::EditorView* /*view*/) override { editor = nullptr; }
+
+  // Keeps the parameter list, the component handler and the host context: a host may
+  // still ask for texts after terminating. Only the editor pointer goes.
+  Steinberg::tresult PLUGIN_API terminate() override {
+    editor = nullptr;
+    return Steinberg::kResultOk;
+  }
+
+  Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
+                                                      Steinberg::Vst::ParamValue& valueNormalized) override {
+    return EditControllerEx1::getParamValueByString(tag, string, valueNormalized);
+  }
+
+  Editor* getEditor() const { return editor; }
+
+ protected:
+  // Right after createView made the editor: plug-ins whose editor keeps a pointer back
+  // to its controller set it here.
+  virtual void editorCreated(Editor* /*created*/) {}
+
+  // Meters and other display-only tags: the value goes to the view when the editor and
+  // the view exist. Answers kResultOk either way.
+  Steinberg::tresult showDisplayValue(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) {
+    if (editor != nullptr) show_meter_value(editor->displayView(static_cast<VSTGUI::int32>(tag)), value);
+    return Steinberg::kResultOk;
+  }
+
+  // initialize's shape: the base's initialize first; when it fails (a second
+  // initialize), answer kResultOk without registering anything; otherwise run
+  // `registerParameters` and answer kResultOk. Own members are set before the call.
+  template <class Register>
+  Steinberg::tresult initializeWith(Steinberg::FUnknown* context, Register&& registerParameters) {
+    if (EditControllerEx1::initialize(context) != Steinberg::kResultOk) return Steinberg::kResultOk;
+    registerParameters();
+    return Steinberg::kResultOk;
+  }
+
+  // getParamStringByValue's shape: the table's tags get their value text, every other
+  // tag the SDK's own text.
+  Steinberg::tresult paramStringWith(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                                     Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text) {
+    if (format_tag_text(table, count, tag, value, text)) return Steinberg::kResultOk;
+    return EditControllerEx1::getParamStringByValue(tag, value, text);
+  }
+
+  // A label with a display tag takes a text from plug-in code when it exists.
+  Steinberg::tresult showDisplayText(Steinberg::Vst::ParamID tag, const char* text) {
+    if (editor != nullptr)
+      if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(editor->displayView(static_cast<VSTGUI::int32>(tag))))
+        label->setText(text != nullptr ? text : "");
+    return Steinberg::kResultOk;
+  }
+
+  // setComponentState's shape: a missing stream answers kResultFalse; otherwise the
+  // fields are read and applied one by one (see apply_state_fields).
+  Steinberg::tresult readComponentState(Steinberg::IBStream* state, const StateField* fields, std::size_t count) {
+    if (state == nullptr) return Steinberg::kResultFalse;
+    Steinberg::IBStreamer streamer(state, kLittleEndian);
+    return apply_state_fields(*this, streamer, fields, count);
+  }
+
+  Editor* editor = nullptr;
+};
+
+}  // namespace qx

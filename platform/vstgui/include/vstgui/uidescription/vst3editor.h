@@ -1,0 +1,2 @@
+#pragma once
+#include "vstgui/plugin-bindings/vst3editor.h"

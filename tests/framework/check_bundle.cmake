@@ -1,0 +1,17 @@
+# cmake -DBUNDLE=<dir.vst3> -DNAME=<Name> -DRESOURCES=<a,b> -P check_bundle.cmake
+# The bundle layout Linux hosts expect.
+set(so ${BUNDLE}/Contents/x86_64-linux/${NAME}.so)
+if(NOT EXISTS ${so})
+  message(FATAL_ERROR "missing ${so}")
+endif()
+string(REPLACE "," ";" RESOURCES "${RESOURCES}")
+foreach(res ${RESOURCES})
+  if(NOT EXISTS ${BUNDLE}/Contents/Resources/${res})
+    message(FATAL_ERROR "missing resource ${BUNDLE}/Contents/Resources/${res}")
+  endif()
+endforeach()
+file(GLOB arch_files ${BUNDLE}/Contents/x86_64-linux/*)
+list(LENGTH arch_files n)
+if(NOT n EQUAL 1)
+  message(FATAL_ERROR "Contents/x86_64-linux holds ${arch_files}, expected only ${NAME}.so")
+endif()
