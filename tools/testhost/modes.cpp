@@ -50,18 +50,39 @@ double threadSeconds ()
 }
 
 // A short arpeggio for instruments: one note every quarter second, each held for a fifth.
-void patternEvents (Session& s, int64_t start, int32 frames)
+const std::vector<int16> kDefaultPattern = {60, 64, 67, 72, 67, 64};
+
+// "36,38,42" -> pitches 0 to 127; false on anything else.
+bool parsePattern (const char* s, std::vector<int16>& out)
+{
+	out.clear ();
+	while (*s)
+	{
+		char* end = nullptr;
+		const long p = std::strtol (s, &end, 10);
+		if (end == s || p < 0 || p > 127)
+			return false;
+		out.push_back (static_cast<int16> (p));
+		s = end;
+		if (*s == ',')
+			++s;
+		else if (*s)
+			return false;
+	}
+	return !out.empty ();
+}
+
+void patternEvents (Session& s, int64_t start, int32 frames, const std::vector<int16>& pitches)
 {
 	const int64_t period = static_cast<int64_t> (s.sampleRate / 4);
 	const int64_t hold = static_cast<int64_t> (s.sampleRate / 5);
-	static const int16 pitches[] = {60, 64, 67, 72, 67, 64};
-	if (period <= 0)
+	if (period <= 0 || pitches.empty ())
 		return;
 	for (int32 i = 0; i < frames; ++i)
 	{
 		const int64_t t = start + i;
 		const int64_t k = t / period;
-		const int16 pitch = pitches[k % 6];
+		const int16 pitch = pitches[static_cast<size_t> (k) % pitches.size ()];
 		if (t % period == 0)
 		{
 			auto e = makeNoteOn (i, 0, pitch, 0.8f, static_cast<int32> (k));
@@ -84,12 +105,25 @@ int runRenderMode (int argc, char** argv)
 	int block = 512;
 	bool notes = false;
 	bool pcm16 = false;
+	bool allBuses = false;
+	std::vector<int16> pattern = kDefaultPattern;
 	double seconds = 0;
 	ParamList params;
 	for (int i = 0; i < argc; ++i)
 	{
 		const std::string a = argv[i];
-		if (a == "--rate" && i + 1 < argc)
+		if (a == "--pattern" && i + 1 < argc)
+		{
+			notes = true;
+			if (!parsePattern (argv[++i], pattern))
+			{
+				std::fprintf (stderr, "render: --pattern wants pitches 0 to 127 separated by commas, got %s\n", argv[i]);
+				return 2;
+			}
+		}
+		else if (a == "--all-buses")
+			allBuses = true;
+		else if (a == "--rate" && i + 1 < argc)
 			rate = std::atof (argv[++i]);
 		else if (a == "--block" && i + 1 < argc)
 			block = std::atoi (argv[++i]);
@@ -113,8 +147,10 @@ int runRenderMode (int argc, char** argv)
 	if (pos.size () != 3 || block < 1 || block > 65536)
 	{
 		std::fprintf (stderr, "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
-		                      "                          [--notes] [--seconds S] [--pcm16]\n"
-		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n");
+		                      "                          [--notes] [--pattern P,P,...] [--all-buses] [--seconds S] [--pcm16]\n"
+		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments;\n"
+		                      "  --pattern: these pitches instead, one every quarter second)\n"
+		                      "  --all-buses: every output bus's channels, bus after bus (default: bus 0 only)\n");
 		return 2;
 	}
 	WavData input;
@@ -162,7 +198,12 @@ int runRenderMode (int argc, char** argv)
 			inst->controller ()->setParamNormalized (id, v);
 		WavData output;
 		output.sampleRate = rate;
-		const int32 outCh = s.out.busCount () ? s.out.channels (0) : 0;
+		// (bus, channel) of each written channel.
+		std::vector<std::pair<int32, int32>> written;
+		for (int32 b = 0; b < (allBuses ? s.out.busCount () : std::min<int32> (1, s.out.busCount ())); ++b)
+			for (int32 c = 0; c < s.out.channels (b); ++c)
+				written.push_back ({b, c});
+		const int32 outCh = static_cast<int32> (written.size ());
 		output.channels.assign (static_cast<size_t> (outCh), {});
 		const int64_t frames = input.frames ();
 		for (int64_t done = 0; done < frames; done += block)
@@ -179,7 +220,7 @@ int runRenderMode (int argc, char** argv)
 					std::copy (src.begin () + done, src.begin () + done + n, s.in.channel32 (0, c));
 				}
 			if (notes && !s.layout.eventIn.empty ())
-				patternEvents (s, done, n);
+				patternEvents (s, done, n, pattern);
 			if (s.process (n, false) != kResultOk)
 			{
 				std::fprintf (stderr, "render: process failed at frame %lld\n", (long long)done);
@@ -187,8 +228,11 @@ int runRenderMode (int argc, char** argv)
 				break;
 			}
 			for (int32 c = 0; c < outCh; ++c)
-				output.channels[static_cast<size_t> (c)].insert (output.channels[static_cast<size_t> (c)].end (), s.out.channel32 (0, c),
-				                                                 s.out.channel32 (0, c) + n);
+			{
+				const auto [bus, ch] = written[static_cast<size_t> (c)];
+				output.channels[static_cast<size_t> (c)].insert (output.channels[static_cast<size_t> (c)].end (), s.out.channel32 (bus, ch),
+				                                                 s.out.channel32 (bus, ch) + n);
+			}
 		}
 		s.stop ();
 		if (rc == 0 && !writeWav (pos[2], output, pcm16 ? WavFormat::Pcm16 : WavFormat::Float32, err))
