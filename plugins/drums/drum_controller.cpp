@@ -69,6 +69,13 @@ VST3EditorEx::VST3EditorEx (EditController* controller_, VSTGUI::UTF8StringPtr t
 {
 }
 
+PlugController::~PlugController () noexcept
+{
+	for (auto& list : programLists)
+		if (list)
+			list->removeDependent (this);
+}
+
 tresult PLUGIN_API PlugController::initialize (FUnknown* context)
 {
 	editor = nullptr;

@@ -33,6 +33,11 @@ public:
 		return qx::create_controller<PlugController> (context);
 	}
 
+	// terminate keeps the program list (hosts may still read it), so the list's link back
+	// to this controller in the SDK's update handler is cut here; left in place, a later
+	// list at the same address would notify a controller that no longer exists.
+	~PlugController () noexcept override;
+
 	tresult PLUGIN_API initialize (FUnknown* context) SMTG_OVERRIDE;
 	tresult PLUGIN_API getParamStringByValue (ParamID tag, ParamValue valueNormalized,
 	                                          String128 string) SMTG_OVERRIDE;
