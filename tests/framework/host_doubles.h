@@ -1,6 +1,7 @@
 #pragma once
 // Minimal host-side objects for driving a processor in unit tests: parameter queues that
 // count which points were read, a parameter-change list, and byte streams.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,26 @@ using namespace Steinberg::Vst;
 	uint32 PLUGIN_API addRef () override { return 1; }                            \
 	uint32 PLUGIN_API release () override { return 1; }
 
+// A list of fixed capacity: the doubles allocate nothing while a block runs, so that
+// allocation counts see only the plug-in.
+template <typename T, size_t N = 32>
+struct FixedList
+{
+	std::array<T, N> items {};
+	size_t count = 0;
+	void push_back (const T& v)
+	{
+		if (count < N)
+			items[count++] = v;
+	}
+	size_t size () const { return count; }
+	bool empty () const { return count == 0; }
+	void clear () { count = 0; }
+	T& operator[] (size_t i) { return items[i]; }
+	const T& operator[] (size_t i) const { return items[i]; }
+	std::vector<T> toVector () const { return std::vector<T> (items.begin (), items.begin () + long (count)); }
+};
+
 class Queue final : public IParamValueQueue
 {
 public:
@@ -28,8 +49,8 @@ public:
 		ParamValue value;
 	};
 	ParamID id;
-	std::vector<Point> points;
-	std::vector<int32> readIndices; // every index getPoint was asked for
+	FixedList<Point> points;
+	FixedList<int32> readIndices; // every index getPoint was asked for
 
 	tresult PLUGIN_API queryInterface (const TUID, void** obj) override
 	{

@@ -195,7 +195,7 @@ TEST (Processor, QueueWithThreePointsAppliesOnlyTheThird)
 	Queue& q = b.inChanges.add (qx::fixture::kParamGain, {0.1, 0.9, 0.3});
 	ASSERT_EQ (p->process (b.data), kResultOk);
 	EXPECT_DOUBLE_EQ (p->value (0), 0.3);
-	EXPECT_EQ (q.readIndices, std::vector<int32> ({2}));
+	EXPECT_EQ (q.readIndices.toVector (), std::vector<int32> ({2}));
 	// Gain 0.3 maps to 0.6, applied to the whole block.
 	for (int32 i = 0; i < Block::kFrames; ++i)
 	{
