@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <memory>
+#include <thread>
 
 namespace qxtest {
 namespace {
@@ -289,6 +290,19 @@ TEST_F (FixtureEditor, ControlsAndLabelsFollowParameterChangesInTheController)
 	EXPECT_TRUE (handler.events.empty ()); // following is not editing
 }
 
+TEST_F (FixtureEditor, ChangesFromAnotherThreadWaitForTheEditorsThread)
+{
+	open ();
+	auto* knob = findControl<VSTGUI::CAnimKnob> (frame (), kGain);
+	std::thread other ([this] { controller->setParamNormalized (kGain, 0.25); });
+	other.join ();
+	EXPECT_EQ (knob->getValue (), 0.5f); // not touched from the other thread
+	ed->render (false);                  // the next idle applies it
+	EXPECT_EQ (knob->getValue (), 0.25f);
+	EXPECT_PIXEL (*ed, 15, 15, knobColour (1));
+	EXPECT_EQ (findControl<VSTGUI::CTextLabel> (frame (), kGain)->getText ().getString (), "G 0.25");
+}
+
 TEST_F (FixtureEditor, LabelTextsAreRequestedOnOpenOnlyForParameters)
 {
 	open ();
@@ -304,6 +318,19 @@ TEST_F (FixtureEditor, LabelTextsAreRequestedOnOpenOnlyForParameters)
 	controller->setParamNormalized (kGain, 0.9);
 	controller->setParamNormalized (kMode, 1.0);
 	EXPECT_EQ (kept->getText ().getString (), "1.5 s");
+}
+
+TEST_F (FixtureEditor, AControlThatChangesItsTagFollowsTheNewParameter)
+{
+	open ();
+	auto* knob = findControl<VSTGUI::CAnimKnob> (frame (), kGain);
+	ASSERT_NE (knob, nullptr);
+	knob->setTag (kMode);
+	EXPECT_EQ (knob->getValue (), 0.f); // the mode parameter's value
+	controller->setParamNormalized (kGain, 1.0);
+	EXPECT_EQ (knob->getValue (), 0.f);
+	controller->setParamNormalized (kMode, 0.5);
+	EXPECT_EQ (knob->getValue (), 0.5f);
 }
 
 TEST_F (FixtureEditor, ValuesChangedWhileClosedShowWhenOpened)

@@ -202,6 +202,7 @@ tresult PLUGIN_API VSTGUIEditor::paintOffscreen (TBool all)
 		if (!offscreen) return kResultFalse;
 		all = true;
 	}
+	doIdleStuff ();
 	frame->paint (offscreen, all != 0);
 	return kResultOk;
 }
@@ -265,7 +266,11 @@ int32 PLUGIN_API VSTGUIEditor::keyEvent (int32 character, int32 virtualKey, int3
 	return down ? frame->platformKeyDown (code) : frame->platformKeyUp (code);
 }
 
-void PLUGIN_API VSTGUIEditor::advanceTime (uint32 milliseconds) { advanceTimers (milliseconds); }
+void PLUGIN_API VSTGUIEditor::advanceTime (uint32 milliseconds)
+{
+	advanceTimers (milliseconds);
+	doIdleStuff ();
+}
 
 tresult PLUGIN_API VSTGUIEditor::getDirtyBounds (double* left, double* top, double* right, double* bottom)
 {
@@ -305,6 +310,13 @@ public:
 	void PLUGIN_API update (Steinberg::FUnknown*, Steinberg::int32 message) override
 	{
 		if (message != IDependent::kChanged || !editor) return;
+		// Views belong to the editor's thread: a change made elsewhere is handed over and
+		// applied at the editor's next idle call.
+		if (std::this_thread::get_id () != editor->uiThread) {
+			pending.store (true);
+			editor->pendingChanges.store (true);
+			return;
+		}
 		// Plug-in code reached from here may take views down, and with them this binding.
 		addRef ();
 		const std::vector<CControl*> list = controls;
@@ -318,6 +330,7 @@ public:
 	ParamID id;
 	Steinberg::Vst::Parameter* parameter;
 	std::vector<CControl*> controls;
+	std::atomic<bool> pending {false};
 
 private:
 	~ParameterBinding () override { detach (); }
@@ -383,6 +396,7 @@ bool VST3Editor::buildFrame ()
 		vs.setHeight (h);
 		view->setViewSize (vs, false);
 	}
+	uiThread = std::this_thread::get_id ();
 	frame = new CFrame (CRect (0, 0, w, h), this);
 	frame->registerViewAddedRemovedObserver (this);
 	opening = true;
@@ -451,6 +465,21 @@ void VST3Editor::syncParameters ()
 	std::vector<std::pair<ParamID, std::vector<CControl*>>> all;
 	for (auto& b : bindings) all.emplace_back (b.first, b.second->controls);
 	for (auto& entry : all)
+		for (auto* c : entry.second) {
+			auto it = bindings.find (entry.first);
+			if (it == bindings.end ()) break;
+			auto& list = it->second->controls;
+			if (std::find (list.begin (), list.end (), c) != list.end ()) updateControl (c, entry.first);
+		}
+}
+
+void VST3Editor::doIdleStuff ()
+{
+	if (!pendingChanges.exchange (false)) return;
+	std::vector<std::pair<ParamID, std::vector<CControl*>>> due;
+	for (auto& b : bindings)
+		if (b.second->pending.exchange (false)) due.emplace_back (b.first, b.second->controls);
+	for (auto& entry : due)
 		for (auto* c : entry.second) {
 			auto it = bindings.find (entry.first);
 			if (it == bindings.end ()) break;
@@ -529,6 +558,16 @@ void VST3Editor::controlEndEdit (CControl* control)
 {
 	const int32 tag = control->getTag ();
 	if (isParameter (tag)) controller->endEdit (static_cast<ParamID> (tag));
+}
+
+void VST3Editor::controlTagWillChange (CControl* control)
+{
+	if (frame && control->getFrame () == frame) unbindControl (control);
+}
+
+void VST3Editor::controlTagDidChange (CControl* control)
+{
+	if (frame && control->getFrame () == frame) bindControl (control);
 }
 
 CMessageResult VST3Editor::notify (CBaseObject* sender, IdStringPtr message)

@@ -205,6 +205,9 @@ public:
 	virtual void beginEdit (int32 /*index*/) {}
 	virtual void endEdit (int32 /*index*/) {}
 	virtual int32 getKnobMode () const { return 2; /* linear */ }
+	// Called on the UI thread by the window layer's periodic timer (and before offscreen paints):
+	// work handed over from other threads is done here.
+	virtual void doIdleStuff () {}
 
 protected:
 	CFrame* frame {nullptr};

@@ -9,9 +9,11 @@
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace VSTGUI {
 
@@ -142,6 +144,9 @@ public:
 	void valueChanged (CControl* control) override;
 	void controlBeginEdit (CControl* control) override;
 	void controlEndEdit (CControl* control) override;
+	// A control that changes its tag moves to the new tag's parameter.
+	void controlTagWillChange (CControl* control) override;
+	void controlTagDidChange (CControl* control) override;
 
 	// IViewAddedRemovedObserver: binds and unbinds controls.
 	void onViewAdded (CFrame* frame, CView* view) override;
@@ -160,6 +165,8 @@ public:
 
 	// Re-reads every bound parameter into its controls and label texts.
 	void syncParameters ();
+	// Applies parameter changes that arrived on other threads than the editor's.
+	void doIdleStuff () override;
 
 private:
 	friend class ParameterBinding;
@@ -177,6 +184,8 @@ private:
 	CRect minSize;
 	CRect maxSize;
 	bool opening {false};
+	std::thread::id uiThread;
+	std::atomic<bool> pendingChanges {false};
 };
 
 } // namespace VSTGUI
