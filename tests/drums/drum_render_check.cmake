@@ -1,4 +1,4 @@
-# Renders a pattern that hits every drum group through one kit and checks the buses.
+# Renders a MIDI pattern that hits every drum group through one kit and checks the buses.
 # -DHOST=<qx_testhost> -DBUNDLE=<QXDrums.vst3> -DCHECK=<drum_bus_check> -DKIT=<0..4> -DOUT=<wav>
 math(EXPR value_x100 "${KIT} * 25")
 if(value_x100 EQUAL 100)
@@ -8,9 +8,13 @@ elseif(value_x100 LESS 10)
 else()
   set(value 0.${value_x100})
 endif()
-# Kick, snare, tom, crash, ride, closed hi-hat, side stick (Else); one every quarter second.
-execute_process(COMMAND ${HOST} render ${BUNDLE} - ${OUT} --seconds 3 --rate 48000
-                        --param 101=${value} --pattern 36,38,41,49,51,42,37 --all-buses
+# A MIDI file that hits every group (kick, snare, tom, crash, ride, hi-hat, side stick).
+execute_process(COMMAND ${CHECK} --write-midi ${OUT}.mid RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot write the pattern")
+endif()
+execute_process(COMMAND ${HOST} render ${BUNDLE} - ${OUT} --rate 48000 --midi ${OUT}.mid
+                        --param 101=${value} --all-buses
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "render failed (${rc})")

@@ -31,6 +31,14 @@ TEST (FaultyModule, ConformingModulePassesEveryCheck)
 	EXPECT_GT (s.passed, 35);
 }
 
+TEST (FaultyModule, ModuleThatAlsoProcesses64BitPassesBothGrids)
+{
+	const CheckSummary s = checkFaulty ("sample64", "processing grid");
+	EXPECT_EQ (s.failed, 0);
+	EXPECT_EQ (s.skipped, 0); // the 64-bit grid ran
+	EXPECT_EQ (s.passed, 2 + 2); // both grids, plus loading and unloading the module
+}
+
 TEST (FaultyModule, EachFaultIsCaughtByItsCheck)
 {
 	struct Case

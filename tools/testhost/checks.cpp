@@ -376,6 +376,31 @@ std::vector<float> renderNoise (Instance& inst, double rate, int32 block, int32 
 	return out;
 }
 
+// Edits a controller reports must come as beginEdit, performEdit…, endEdit per parameter,
+// with values a parameter can hold.
+void checkEdits (Check& c, Instance& in)
+{
+	std::map<ParamID, int> open;
+	for (auto& e : in.handler ().edits ())
+	{
+		if (e.kind == ComponentHandler::Edit::Begin)
+			++open[e.id];
+		else if (e.kind == ComponentHandler::Edit::Perform)
+		{
+			c.expect (open[e.id] > 0, fmt ("performEdit(%u) outside beginEdit/endEdit", e.id));
+			c.expect (e.value >= 0.0 && e.value <= 1.0, fmt ("performEdit(%u, %g) outside [0,1]", e.id, e.value));
+		}
+		else
+		{
+			c.expect (open[e.id] > 0, fmt ("endEdit(%u) without beginEdit", e.id));
+			if (open[e.id] > 0)
+				--open[e.id];
+		}
+	}
+	for (auto& [id, n] : open)
+		c.expect (n == 0, fmt ("beginEdit(%u) never ended", id));
+}
+
 double parseSdkVersion (const char* s)
 {
 	// "VST 3.7.2" → 3.0702
@@ -895,9 +920,9 @@ void ClassChecks::textRoundTrip (Check& c)
 			const double tol = p.stepCount > 0 ? 0.5 / p.stepCount : 1e-5;
 			c.expect (std::fabs (back - v) <= tol, tag + fmt (": %g → plain %g → %g", v, plain, back));
 
-			TChar wide[128] {};
-			for (size_t i = 0; i < text.size () && i < 127; ++i)
-				wide[i] = static_cast<unsigned char> (text[i]);
+			// Parse exactly the UTF-16 text the plug-in gave (units like "°" or "µs" included).
+			String128 wide {};
+			ctrl->getParamStringByValue (p.id, v, wide);
 			ParamValue parsedValue = -1;
 			const tresult r = ctrl->getParamValueByString (p.id, wide, parsedValue);
 			if (r != kResultOk)
@@ -1544,6 +1569,7 @@ void ClassChecks::concurrentEdits (Check& c)
 	}
 	audio.join ();
 	c.expect (bad == 0, fmt ("%d blocks failed or gave NaN/Inf/subnormal output while the controller was edited", bad.load ()));
+	checkEdits (c, *in);
 	c.note (fmt ("%d controller edits during %d blocks", edits, blocks));
 }
 
@@ -1599,6 +1625,28 @@ void ClassChecks::latency (Check& c)
 		c.expect (latBypassed == lat, fmt ("latency %u in bypass, %u otherwise", latBypassed, lat));
 		applyValues (s, {{bypass->id, 0.0}});
 	}
+	// A latency that follows the parameters must be announced to the host.
+	{
+		Rng rng (R.opt.seed + 43);
+		in->handler ().reset ();
+		for (int k = 0; k < 4; ++k)
+		{
+			applyValues (s, randomValues (ps, rng, false));
+			const uint32 now = in->processor ()->getLatencySamples ();
+			if (now != lat)
+			{
+				c.expect ((in->handler ().restartFlags () & kLatencyChanged) != 0,
+				          fmt ("latency changed from %u to %u without restartComponent(kLatencyChanged)", lat, now));
+				break;
+			}
+		}
+		// Back to the values the measurement below expects.
+		std::vector<std::pair<ParamID, ParamValue>> defaults;
+		for (auto& p : ps)
+			if (settable (p))
+				defaults.push_back ({p.id, p.defaultNormalizedValue});
+		applyValues (s, defaults);
+	}
 	if (lat == 0)
 		return c.note ("reports no latency");
 	if (l.audioIn.empty () || l.audioOut.empty ())
@@ -1629,7 +1677,11 @@ void ClassChecks::tail (Check& c)
 	if (tailSamples == kInfiniteTail)
 		return c.skip ("reports an infinite tail");
 	const uint32 lat = in->processor ()->getLatencySamples ();
-	const int64_t quietAfter = static_cast<int64_t> (tailSamples) + lat;
+	// Filters ring on far below hearing; what a host may cut off is audio above the silence
+	// threshold of the silence-flag test (-77.6 dBFS) 50 ms after the reported tail and latency.
+	const float threshold = 1.32e-4f;
+	const int64_t grace = static_cast<int64_t> (0.05 * 44100);
+	const int64_t quietAfter = static_cast<int64_t> (tailSamples) + lat + grace;
 	Rng rng (R.opt.seed + 23);
 	for (int k = 0; k < 11; ++k)
 	{
@@ -1647,15 +1699,15 @@ void ClassChecks::tail (Check& c)
 		for (int32 b = 0; b < s.out.busCount (); ++b)
 			for (int32 ch = 0; ch < s.out.channels (b); ++ch)
 				for (int32 i = 0; i < block; ++i)
-					if (silent + i >= quietAfter && std::fabs (s.out.channel32 (b, ch)[i]) >= 1e-7f && std::fabs (s.out.channel32 (b, ch)[i]) > worst)
+					if (silent + i >= quietAfter && std::fabs (s.out.channel32 (b, ch)[i]) > threshold && std::fabs (s.out.channel32 (b, ch)[i]) > worst)
 					{
 						worst = std::fabs (s.out.channel32 (b, ch)[i]);
 						worstAt = silent + i;
 					}
 		silent += block;
 	}
-	c.expect (worstAt < 0, fmt ("tail %u + latency %u samples, but output reaches %g at %lld samples after the input stopped", tailSamples, lat,
-	                            worst, (long long)worstAt));
+	c.expect (worstAt < 0, fmt ("tail %u + latency %u samples, but output reaches %g (above %g) at %lld samples after the input stopped",
+	                            tailSamples, lat, worst, threshold, (long long)worstAt));
 	c.note (fmt ("tail %u samples", tailSamples));
 }
 
@@ -1717,6 +1769,7 @@ void ClassChecks::stateRoundTrip (Check& c)
 	for (size_t i = a1.size () / 2; i < a1.size (); ++i)
 		maxDiff = std::max (maxDiff, static_cast<double> (std::fabs (a1[i] - a2[i])));
 	const double allowed = std::max (1e-5, 4 * history);
+	checkEdits (c, *in);
 	c.expect (maxDiff <= allowed, fmt ("audio after restoring the state differs from before (by %g in the second half; repeat renders differ by %g)", maxDiff, history));
 	c.note (fmt ("audio after restore first differs at sample %zu, then settles", firstDiff));
 }
@@ -1806,6 +1859,7 @@ void ClassChecks::bypassPersistence (Check& c)
 	s.fillInputs (Session::Signal::Noise, 256, rng);
 	c.expect (s.process (256) == kResultOk, "process in bypass failed");
 	c.expect (s.scanOutputs (256).clean (), "bypassed output has NaN, Inf or subnormal samples");
+	checkEdits (c, *in);
 }
 
 void ClassChecks::badStateStreams (Check& c)

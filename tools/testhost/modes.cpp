@@ -1,4 +1,5 @@
 #include "tools/testhost/modes.h"
+#include "tools/testhost/midifile.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
 #include "tools/testhost/wav.h"
@@ -11,6 +12,8 @@
 #include <ctime>
 #include <thread>
 #include <xmmintrin.h>
+
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
 
 namespace qx::testhost {
 
@@ -50,39 +53,18 @@ double threadSeconds ()
 }
 
 // A short arpeggio for instruments: one note every quarter second, each held for a fifth.
-const std::vector<int16> kDefaultPattern = {60, 64, 67, 72, 67, 64};
-
-// "36,38,42" -> pitches 0 to 127; false on anything else.
-bool parsePattern (const char* s, std::vector<int16>& out)
-{
-	out.clear ();
-	while (*s)
-	{
-		char* end = nullptr;
-		const long p = std::strtol (s, &end, 10);
-		if (end == s || p < 0 || p > 127)
-			return false;
-		out.push_back (static_cast<int16> (p));
-		s = end;
-		if (*s == ',')
-			++s;
-		else if (*s)
-			return false;
-	}
-	return !out.empty ();
-}
-
-void patternEvents (Session& s, int64_t start, int32 frames, const std::vector<int16>& pitches)
+void patternEvents (Session& s, int64_t start, int32 frames)
 {
 	const int64_t period = static_cast<int64_t> (s.sampleRate / 4);
 	const int64_t hold = static_cast<int64_t> (s.sampleRate / 5);
-	if (period <= 0 || pitches.empty ())
+	static const int16 pitches[] = {60, 64, 67, 72, 67, 64};
+	if (period <= 0)
 		return;
 	for (int32 i = 0; i < frames; ++i)
 	{
 		const int64_t t = start + i;
 		const int64_t k = t / period;
-		const int16 pitch = pitches[static_cast<size_t> (k) % pitches.size ()];
+		const int16 pitch = pitches[k % 6];
 		if (t % period == 0)
 		{
 			auto e = makeNoteOn (i, 0, pitch, 0.8f, static_cast<int32> (k));
@@ -92,6 +74,39 @@ void patternEvents (Session& s, int64_t start, int32 frames, const std::vector<i
 		{
 			auto e = makeNoteOff (i, 0, pitch, 0.f, static_cast<int32> (k));
 			s.inEvents.addEvent (e);
+		}
+	}
+}
+
+// Hands the file's messages that fall into [start, start + frames) to the block: notes as
+// events, controllers through the plug-in's MIDI mapping as parameter changes.
+void midiEvents (Session& s, const std::vector<MidiMessage>& msgs, size_t& next, int64_t start, int32 frames, IMidiMapping* mapping)
+{
+	while (next < msgs.size ())
+	{
+		const MidiMessage& m = msgs[next];
+		const auto at = static_cast<int64_t> (std::llround (m.seconds * s.sampleRate));
+		if (at >= start + frames)
+			break;
+		++next;
+		const int32 offset = static_cast<int32> (std::max<int64_t> (0, at - start));
+		const int16 channel = m.status & 0x0F;
+		const uint8_t kind = m.status & 0xF0;
+		if (kind == 0x90 && m.data2 > 0)
+		{
+			auto e = makeNoteOn (offset, channel, m.data1, m.data2 / 127.f, -1);
+			s.inEvents.addEvent (e);
+		}
+		else if (kind == 0x80 || kind == 0x90)
+		{
+			auto e = makeNoteOff (offset, channel, m.data1, m.data2 / 127.f, -1);
+			s.inEvents.addEvent (e);
+		}
+		else if (kind == 0xB0 && mapping)
+		{
+			ParamID id = 0;
+			if (mapping->getMidiControllerAssignment (0, channel, m.data1, id) == kResultTrue)
+				s.inParams.add (id, offset, m.data2 / 127.0);
 		}
 	}
 }
@@ -106,22 +121,13 @@ int runRenderMode (int argc, char** argv)
 	bool notes = false;
 	bool pcm16 = false;
 	bool allBuses = false;
-	std::vector<int16> pattern = kDefaultPattern;
-	double seconds = 0;
+	double seconds = -1;
+	std::string midiPath;
 	ParamList params;
 	for (int i = 0; i < argc; ++i)
 	{
 		const std::string a = argv[i];
-		if (a == "--pattern" && i + 1 < argc)
-		{
-			notes = true;
-			if (!parsePattern (argv[++i], pattern))
-			{
-				std::fprintf (stderr, "render: --pattern wants pitches 0 to 127 separated by commas, got %s\n", argv[i]);
-				return 2;
-			}
-		}
-		else if (a == "--all-buses")
+		if (a == "--all-buses")
 			allBuses = true;
 		else if (a == "--rate" && i + 1 < argc)
 			rate = std::atof (argv[++i]);
@@ -139,6 +145,8 @@ int runRenderMode (int argc, char** argv)
 			notes = true;
 		else if (a == "--seconds" && i + 1 < argc)
 			seconds = std::atof (argv[++i]);
+		else if (a == "--midi" && i + 1 < argc)
+			midiPath = argv[++i];
 		else if (a == "--pcm16")
 			pcm16 = true;
 		else
@@ -147,14 +155,22 @@ int runRenderMode (int argc, char** argv)
 	if (pos.size () != 3 || block < 1 || block > 65536)
 	{
 		std::fprintf (stderr, "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
-		                      "                          [--notes] [--pattern P,P,...] [--all-buses] [--seconds S] [--pcm16]\n"
-		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments;\n"
-		                      "  --pattern: these pitches instead, one every quarter second)\n"
-		                      "  --all-buses: every output bus's channels, bus after bus (default: bus 0 only)\n");
+		                      "                          [--notes] [--midi file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
+		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n"
+		                      "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n"
+		                      "  --all-buses writes every output bus's channels, bus after bus (default: bus 0 only)\n");
 		return 2;
 	}
 	WavData input;
 	std::string err;
+	std::vector<MidiMessage> midi;
+	if (!midiPath.empty () && !readMidiFile (midiPath, midi, err))
+	{
+		std::fprintf (stderr, "render: %s\n", err.c_str ());
+		return 1;
+	}
+	if (seconds < 0)
+		seconds = midi.empty () ? 0 : midi.back ().seconds + 2.0; // the file and two seconds of release
 	if (pos[1] == "-")
 	{
 		input.sampleRate = rate > 0 ? rate : 48000;
@@ -196,6 +212,13 @@ int runRenderMode (int argc, char** argv)
 		}
 		for (auto& [id, v] : params)
 			inst->controller ()->setParamNormalized (id, v);
+		IPtr<IMidiMapping> mapping;
+		{
+			void* p = nullptr;
+			if (inst->controller ()->queryInterface (IMidiMapping::iid, &p) == kResultOk && p)
+				mapping = owned (static_cast<IMidiMapping*> (p));
+		}
+		size_t nextMidi = 0;
 		WavData output;
 		output.sampleRate = rate;
 		// (bus, channel) of each written channel.
@@ -204,6 +227,11 @@ int runRenderMode (int argc, char** argv)
 			for (int32 c = 0; c < s.out.channels (b); ++c)
 				written.push_back ({b, c});
 		const int32 outCh = static_cast<int32> (written.size ());
+		if (outCh <= 0)
+		{
+			std::fprintf (stderr, "render: the plug-in has no audio output\n");
+			return 1;
+		}
 		output.channels.assign (static_cast<size_t> (outCh), {});
 		const int64_t frames = input.frames ();
 		for (int64_t done = 0; done < frames; done += block)
@@ -220,7 +248,9 @@ int runRenderMode (int argc, char** argv)
 					std::copy (src.begin () + done, src.begin () + done + n, s.in.channel32 (0, c));
 				}
 			if (notes && !s.layout.eventIn.empty ())
-				patternEvents (s, done, n, pattern);
+				patternEvents (s, done, n);
+			if (!midi.empty ())
+				midiEvents (s, midi, nextMidi, done, n, mapping.get ());
 			if (s.process (n, false) != kResultOk)
 			{
 				std::fprintf (stderr, "render: process failed at frame %lld\n", (long long)done);
@@ -278,6 +308,8 @@ bool benchBundle (const std::string& bundle, const ParamList& params, int runs, 
 		}
 		for (auto& [id, v] : params)
 			inst->controller ()->setParamNormalized (id, v);
+		out.inChannels = s.in.busCount () ? s.in.channels (0) : 0;
+		out.outChannels = s.out.busCount () ? s.out.channels (0) : 0;
 		Rng rng (1);
 		// Pre-generated noise so that generating it is not measured.
 		std::vector<std::vector<float>> noise (static_cast<size_t> (s.in.busCount () ? s.in.channels (0) : 0),
@@ -285,7 +317,7 @@ bool benchBundle (const std::string& bundle, const ParamList& params, int runs, 
 		for (auto& ch : noise)
 			for (auto& x : ch)
 				x = rng.noise (amp);
-		const int64_t blocksPerRun = static_cast<int64_t> (secondsPerRun * rate / block);
+		const int64_t blocksPerRun = std::max<int64_t> (1, static_cast<int64_t> (secondsPerRun * rate / block));
 		int64_t pos = 0;
 		auto runBlocks = [&] (int64_t count, bool first) {
 			for (int64_t k = 0; k < count; ++k)
@@ -368,7 +400,8 @@ int runBenchMode (int argc, char** argv)
 		std::fprintf (stderr, "bench: %s\n", err.c_str ());
 		return 1;
 	}
-	std::printf ("48000 Hz, stereo, 256-frame blocks, -12 dBFS white noise, median of %d runs of %g s\n", runs, seconds);
+	std::printf ("48000 Hz, %d in / %d out channels, 256-frame blocks, -12 dBFS white noise, median of %d runs of %g s\n", r.inChannels,
+	             r.outChannels, runs, seconds);
 	std::printf ("CPU: %.3f %% of one core (%.1f x real time)\n", r.percentOfCore, r.timesRealTime);
 	return 0;
 }

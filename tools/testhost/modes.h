@@ -14,6 +14,7 @@ struct BenchResult
 	double percentOfCore = 0; // median CPU share of one core
 	double timesRealTime = 0;
 	std::vector<double> runs; // percent per run
+	int inChannels = 0, outChannels = 0; // main buses as the plug-in accepted them
 };
 
 // Measures the first audio class of a bundle at 48 kHz, stereo, 256-frame blocks, with

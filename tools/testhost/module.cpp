@@ -265,6 +265,14 @@ public:
 	}
 };
 
+// One host context for the whole process, as a host application has: modules that keep a
+// reference past terminate (some do) then hold nothing that goes away under them.
+HostApplication* sharedHostContext ()
+{
+	static TestHostApplication* host = new TestHostApplication; // never released: lives as long as the process
+	return host;
+}
+
 template <typename I>
 IPtr<I> queryPtr (FUnknown* u)
 {
@@ -281,7 +289,7 @@ std::unique_ptr<Instance> Instance::create (Module& module, const ClassRecord& c
 {
 	std::unique_ptr<Instance> in (new Instance);
 	in->mClass = cls;
-	in->mHost = owned (new TestHostApplication);
+	in->mHost = sharedHostContext ();
 	void* obj = nullptr;
 	if (module.factory ()->createInstance (cls.info.cid, IComponent::iid, &obj) != kResultOk || !obj)
 	{

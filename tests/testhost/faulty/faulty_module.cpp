@@ -75,6 +75,14 @@ public:
 
 	uint32 PLUGIN_API getLatencySamples () override { return mFault == "latency" ? 10 : 0; }
 
+	// "sample64" is no fault: the variant that processes 64-bit samples as well.
+	tresult PLUGIN_API canProcessSampleSize (int32 size) override
+	{
+		if (size == kSample64 && mFault == "sample64")
+			return kResultTrue;
+		return size == kSample32 ? kResultTrue : kResultFalse;
+	}
+
 	tresult PLUGIN_API process (ProcessData& data) override
 	{
 		if (auto* changes = data.inputParameterChanges)
@@ -90,8 +98,18 @@ public:
 				else if (q->getParameterId () == kGain)
 					mGain = v;
 			}
-		if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs ||
-		    data.symbolicSampleSize != kSample32)
+		if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
+			return kResultOk;
+		if (data.symbolicSampleSize == kSample64 && mFault == "sample64")
+		{
+			const int32 channels = std::min (data.inputs[0].numChannels, data.outputs[0].numChannels);
+			const double g = mBypass ? 1.0 : mGain * 2.0;
+			for (int32 c = 0; c < channels; ++c)
+				for (int32 i = 0; i < data.numSamples; ++i)
+					data.outputs[0].channelBuffers64[c][i] = data.inputs[0].channelBuffers64[c][i] * g;
+			return kResultOk;
+		}
+		if (data.symbolicSampleSize != kSample32)
 			return kResultOk;
 		const int32 n = data.numSamples;
 		const int32 channels = std::min (data.inputs[0].numChannels, data.outputs[0].numChannels);
@@ -124,12 +142,12 @@ public:
 		else if (mFault == "silence")
 			data.outputs[0].silenceFlags = 3;
 		else if (mFault == "tail")
-			// An echo 100 samples late while the tail is reported as none.
+			// An echo 100 ms late (at 44.1 kHz) while the tail is reported as none.
 			for (int32 i = 0; i < n; ++i)
 			{
 				const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
 				mEcho[mEchoPos] = y;
-				mEchoPos = (mEchoPos + 1) % 100;
+				mEchoPos = (mEchoPos + 1) % static_cast<int32> (mEcho.size ());
 				out[0][i] = y;
 			}
 		return kResultOk;
@@ -164,7 +182,7 @@ private:
 	bool mBypass = false;
 	double mGain = 0.5;
 	int mSaves = 0;
-	std::array<float, 100> mEcho {};
+	std::array<float, 4410> mEcho {};
 	int32 mEchoPos = 0;
 };
 
