@@ -331,6 +331,15 @@ TEST (DrumProcessor, StateHasTwoLives)
 	EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {1, 1, 2, 3, 2, 2, 1, 1}));
 	EXPECT_EQ (h.proc->param (1), 0.125);
 	EXPECT_EQ (h.proc->param (7), 0.875) << "the spare value stays";
+	h.note (38, 1.f);
+	h.run ();
+	EXPECT_GT (h.energy (0), 0.0) << "the engine plays again after a new activation";
+
+	// Deactivated: silence, whatever arrives.
+	h.proc->setActive (false);
+	h.note (38, 1.f);
+	h.run ();
+	EXPECT_EQ (h.energyAll (), 0.0);
 }
 
 TEST (DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing)
