@@ -124,14 +124,19 @@ Steinberg::IPluginFactory* get_plugin_factory (Steinberg::CPluginFactory::Create
 	return factory;
 }
 
-// The VST2 hook: a wrapper around this module's processor class. The wrapper takes over
-// the factory reference it is given.
+// The VST2 hook: a wrapper around this module's processor class. The wrapper uses the
+// factory only to make the parts, so the reference taken here goes back afterwards: the
+// factory must not outlive the effects (a VST2 host unloads the module without asking).
 template <const PluginIdentity& Id>
 AEffect* create_effect_instance (audioMasterCallback audioMaster,
                                  Steinberg::IPluginFactory* (*getFactory) ())
 {
-	return Steinberg::Vst::Vst2Wrapper::create (getFactory (), ClassIds<Id>::processor, Id.vst2Id,
-	                                            audioMaster);
+	Steinberg::IPluginFactory* factory = getFactory ();
+	if (!factory)
+		return nullptr;
+	AEffect* effect = Steinberg::Vst::Vst2Wrapper::create (factory, ClassIds<Id>::processor, Id.vst2Id, audioMaster);
+	factory->release ();
+	return effect;
 }
 
 } // namespace qx

@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#ifdef QX_SANITIZE
+#include <dlfcn.h>
+#endif
 
 static void usage ()
 {
@@ -18,6 +21,13 @@ static void usage ()
 
 int main (int argc, char** argv)
 {
+#ifdef QX_SANITIZE
+	// pixman (drawn with by every editor's module) builds process-wide tables when it is
+	// loaded and never frees them. Unloaded together with a module, those tables would be
+	// reported as that module's leaks, from code no longer mapped; kept loaded, they stay
+	// reachable and every leak that is reported is the module's own.
+	dlopen ("libpixman-1.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+#endif
 	if (argc < 2)
 	{
 		usage ();
