@@ -125,8 +125,8 @@ Steinberg::IPluginFactory* get_plugin_factory (Steinberg::CPluginFactory::Create
 }
 
 // The VST2 hook: a wrapper around this module's processor class. The wrapper uses the
-// factory only to make the parts, so the reference taken here goes back afterwards: the
-// factory must not outlive the effects (a VST2 host unloads the module without asking).
+// factory while it builds the effect and keeps references only to what it creates, so
+// the reference taken here is given back at once.
 template <const PluginIdentity& Id>
 AEffect* create_effect_instance (audioMasterCallback audioMaster,
                                  Steinberg::IPluginFactory* (*getFactory) ())
@@ -134,7 +134,8 @@ AEffect* create_effect_instance (audioMasterCallback audioMaster,
 	Steinberg::IPluginFactory* factory = getFactory ();
 	if (!factory)
 		return nullptr;
-	AEffect* effect = Steinberg::Vst::Vst2Wrapper::create (factory, ClassIds<Id>::processor, Id.vst2Id, audioMaster);
+	AEffect* effect =
+		Steinberg::Vst::Vst2Wrapper::create (factory, ClassIds<Id>::processor, Id.vst2Id, audioMaster);
 	factory->release ();
 	return effect;
 }

@@ -179,6 +179,9 @@ public:
 	//--- IPluginBase
 	tresult PLUGIN_API initialize (Steinberg::FUnknown* context) SMTG_OVERRIDE
 	{
+		// A second initialize is refused before it could reset values or build an engine twice.
+		if (isInitialized ())
+			return Steinberg::kResultFalse;
 		bypass = false;
 		switchOn.fill (false);
 		for (std::size_t i = 0; i < kSlotCount; ++i)

@@ -65,6 +65,16 @@ TEST (Factory, SecondCallGivesSameObjectWithOneMoreReference)
 	EXPECT_EQ (gPluginFactory, nullptr);
 }
 
+TEST (Factory, Vst2HookGivesItsFactoryReferenceBack)
+{
+	ASSERT_EQ (gPluginFactory, nullptr);
+	EXPECT_EQ (createEffectInstance (nullptr), nullptr); // no host callback: no effect
+	EXPECT_EQ (gPluginFactory, nullptr);                  // and no factory left behind
+	IPluginFactory* held = GetPluginFactory ();
+	EXPECT_EQ (createEffectInstance (nullptr), nullptr);
+	EXPECT_EQ (held->release (), 0u); // only the test's own reference was left
+}
+
 TEST (Factory, AnswersItsThreeInterfaces)
 {
 	IPtr<IPluginFactory> f (GetPluginFactory (), false);

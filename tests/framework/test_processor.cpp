@@ -127,12 +127,19 @@ TEST (Processor, InitializeAddsOneStereoMainBusEachWay)
 	EXPECT_EQ (p->canProcessSampleSize (kSample64), kResultFalse);
 	EXPECT_DOUBLE_EQ (p->value (0), 0.5);
 	EXPECT_FALSE (p->isBypassed ());
+	EXPECT_EQ (p->getControllerClassId (nullptr), kInvalidArgument);
 }
 
 TEST (Processor, SecondInitializeIsRefusedAndAddsNoBus)
 {
 	auto p = makeInitialised<FixtureProcessor> ();
+	Block b;
+	b.inChanges.add (qx::fixture::kParamGain, {0.75});
+	b.inChanges.add (qx::fixture::kParamBypass, {1.0});
+	p->process (b.data);
 	EXPECT_EQ (p->initialize (nullptr), kResultFalse);
+	EXPECT_EQ (p->value (0), 0.75); // nothing reset
+	EXPECT_TRUE (p->isBypassed ());
 	EXPECT_EQ (p->getBusCount (kAudio, kInput), 1);
 	EXPECT_EQ (p->getBusCount (kAudio, kOutput), 1);
 	EXPECT_EQ (p->terminate (), kResultOk);
@@ -140,6 +147,8 @@ TEST (Processor, SecondInitializeIsRefusedAndAddsNoBus)
 	EXPECT_EQ (p->initialize (nullptr), kResultOk);
 	EXPECT_EQ (p->getBusCount (kAudio, kInput), 1);
 	EXPECT_EQ (p->getBusCount (kAudio, kOutput), 1);
+	EXPECT_EQ (p->value (0), 0.5); // a new initialize starts from the initial values
+	EXPECT_FALSE (p->isBypassed ());
 }
 
 TEST (Processor, BusArrangementRule)

@@ -48,6 +48,14 @@ public:
 	uint32 PLUGIN_API getTailSamples () SMTG_OVERRIDE { return kNoTail; }
 
 	//--- IComponent
+	// A null destination is refused instead of written through.
+	tresult PLUGIN_API getControllerClassId (TUID classID) SMTG_OVERRIDE
+	{
+		if (!classID)
+			return kInvalidArgument;
+		return Component::getControllerClassId (classID);
+	}
+
 	// Remembers the largest block of the setup the effect is activated with.
 	tresult PLUGIN_API setActive (TBool state) SMTG_OVERRIDE;
 
@@ -69,6 +77,9 @@ public:
 	REFCOUNT_METHODS (Component)
 
 protected:
+	// True between a successful initialize and terminate.
+	bool isInitialized () const { return initialized; }
+
 	// What the host last set with setupProcessing; until then realtime, 32-bit,
 	// 1024 samples per block at 44100 Hz.
 	ProcessSetup processSetup;
