@@ -39,6 +39,13 @@ TEST (FaultyModule, ModuleThatAlsoProcesses64BitPassesBothGrids)
 	EXPECT_EQ (s.passed, 2 + 2); // both grids, plus loading and unloading the module
 }
 
+TEST (FaultyModule, ReportedLatencyThatMatchesTheDelayPasses)
+{
+	const CheckSummary s = checkFaulty ("delayed", "latency");
+	EXPECT_EQ (s.failed, 0);
+	EXPECT_EQ (s.passed, 1 + 2);
+}
+
 TEST (FaultyModule, EachFaultIsCaughtByItsCheck)
 {
 	struct Case

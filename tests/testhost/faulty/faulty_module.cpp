@@ -70,10 +70,15 @@ public:
 	{
 		mEcho.fill (0.f);
 		mEchoPos = 0;
+		for (auto& d : mDelay)
+			d.fill (0.f);
+		mDelayPos = 0;
 		return AudioEffect::setActive (state);
 	}
 
-	uint32 PLUGIN_API getLatencySamples () override { return mFault == "latency" ? 10 : 0; }
+	// "latency" reports a delay it does not have; "delayed" (no fault) has the delay it reports,
+	// bypassed or not.
+	uint32 PLUGIN_API getLatencySamples () override { return mFault == "latency" || mFault == "delayed" ? 10 : 0; }
 
 	// "sample64" is no fault: the variant that processes 64-bit samples as well.
 	tresult PLUGIN_API canProcessSampleSize (int32 size) override
@@ -120,6 +125,19 @@ public:
 			for (int32 i = 0; i < n; ++i)
 				out[c][i] = in[c][i] * g;
 		data.outputs[0].silenceFlags = 0;
+		if (mFault == "delayed")
+		{
+			for (int32 i = 0; i < n; ++i)
+			{
+				for (int32 c = 0; c < channels && c < 2; ++c)
+				{
+					const float y = mDelay[static_cast<size_t> (c)][static_cast<size_t> (mDelayPos)];
+					mDelay[static_cast<size_t> (c)][static_cast<size_t> (mDelayPos)] = out[c][i];
+					out[c][i] = y;
+				}
+				mDelayPos = (mDelayPos + 1) % 10;
+			}
+		}
 
 		if (mFault == "nan")
 			out[0][0] = std::nanf ("");
@@ -183,6 +201,8 @@ private:
 	double mGain = 0.5;
 	int mSaves = 0;
 	std::array<float, 4410> mEcho {};
+	std::array<std::array<float, 10>, 2> mDelay {};
+	int32 mDelayPos = 0;
 	int32 mEchoPos = 0;
 };
 
