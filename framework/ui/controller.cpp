@@ -1,5 +1,7 @@
 #include "framework/ui/controller.h"
 
+#include <cmath>
+
 namespace qx {
 
 using namespace Steinberg;
@@ -48,6 +50,10 @@ tresult apply_state_fields(IEditController& controller, IBStreamer& streamer, co
     } else {
       float f = 0.0f;
       if (!streamer.readFloat(f)) return kResultFalse;
+      // A damaged project must not push NaN or out-of-range values into the parameters;
+      // the processor refuses the same stream at the same field.
+      if (!std::isfinite(f)) return kResultFalse;
+      if (field.tag != kNoParameter && !(f >= 0.0f && f <= 1.0f)) return kResultFalse;
       value = static_cast<ParamValue>(f);
     }
     if (field.tag != kNoParameter) controller.setParamNormalized(static_cast<ParamID>(field.tag), value);

@@ -9,6 +9,7 @@
 // and meter values handed to the editor's display views.
 #pragma once
 
+#include "framework/core/controller_guards.h"
 #include "framework/ui/editor.h"
 #include "framework/ui/valuetext.h"
 
@@ -67,7 +68,7 @@ Steinberg::tresult apply_state_fields(Steinberg::Vst::IEditController& controlle
                                       const StateField* fields, std::size_t count);
 
 template <class Editor>
-class ControllerSkeleton : public Steinberg::Vst::EditControllerEx1, public VSTGUI::VST3EditorDelegate {
+class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::VST3EditorDelegate {
  public:
   ~ControllerSkeleton() noexcept override = default;
 

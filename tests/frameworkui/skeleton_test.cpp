@@ -9,6 +9,7 @@
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
+#include <limits>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,46 @@ TEST_F(Skeleton, ComponentStateStopsAtTheFirstFailedRead) {
   StateWriter empty;
   EXPECT_EQ(controller->setComponentState(empty.rewound()), kResultFalse);
   EXPECT_TRUE(controller->setCalls.empty());
+}
+
+TEST_F(Skeleton, ComponentStateRefusesValuesNoParameterCanHold) {
+  // A damaged project: the stream reads, but a value is not a normalised value.
+  struct Case {
+    float gain, spare;
+    std::size_t applied;  // fields applied before the refusal
+  };
+  const Case cases[] = {
+      {std::nanf(""), 0.5f, 1},
+      {1.5f, 0.5f, 1},
+      {-0.25f, 0.5f, 1},
+      {0.5f, std::numeric_limits<float>::infinity(), 2},
+      {0.5f, 7.0f, 5},  // a slot without a parameter only has to be finite
+  };
+  for (const Case& c : cases) {
+    StateWriter w;
+    w.i32(1);
+    w.f32(c.gain);
+    w.f32(c.spare);
+    w.f32(0.5f);
+    w.f32(0.5f);
+    controller->setCalls.clear();
+    controller->recordSets = true;
+    const tresult expected = c.applied == 5 ? kResultOk : kResultFalse;
+    EXPECT_EQ(controller->setComponentState(w.rewound()), expected) << c.gain << " " << c.spare;
+    const std::size_t calls = c.applied == 5 ? 4 : c.applied;  // the spare slot sets nothing
+    EXPECT_EQ(controller->setCalls.size(), calls) << c.gain << " " << c.spare;
+    EXPECT_TRUE(std::isfinite(controller->getParamNormalized(101)));
+  }
+}
+
+TEST_F(Skeleton, ParameterLookupsOutOfRangeAreRefusedNotThrown) {
+  ParameterInfo info{};
+  const int32 count = controller->getParameterCount();
+  EXPECT_EQ(controller->getParameterInfo(count, info), kInvalidArgument);
+  EXPECT_EQ(controller->getParameterInfo(-1, info), kInvalidArgument);
+  EXPECT_EQ(controller->getParameterInfo(0, info), kResultOk);
+  UnitInfo unit{};
+  EXPECT_EQ(controller->getUnitInfo(controller->getUnitCount(), unit), kInvalidArgument);
 }
 
 TEST_F(Skeleton, ParamStringConvertsThroughThirtyTwoBytes) {
