@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/source/fstreamer.h"
 #include "plugins/drums/drum_engine.h"
-#include "plugins/drums/drum_processor.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Steinberg::Vst::QXDrums {
@@ -120,19 +118,14 @@ tresult PLUGIN_API PlugController::getParamStringByValue (ParamID tag, ParamValu
 
 tresult PLUGIN_API PlugController::setComponentState (IBStream* state)
 {
-	if (!state)
-		return kResultFalse;
-	IBStreamer s (state, kLittleEndian);
-	// Value by value through our own setParamNormalized; 108 matches no parameter. The
-	// first failed read, or a value the processor refuses too, ends it.
-	for (ParamID tag = 101; tag <= 108; ++tag)
-	{
-		float f = 0.f;
-		if (!s.readFloat (f) || !drum_state_value_valid (f))
-			return kResultFalse;
-		setParamNormalized (tag, static_cast<ParamValue> (f));
-	}
-	return kResultOk;
+	// Value by value through our own setParamNormalized; 108 matches no parameter and
+	// changes nothing. A value no parameter can hold ends the read as the processor's does.
+	static constexpr qx::StateField kFields[8] = {
+	    {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, 102}, {qx::StateField::kFloat, 103},
+	    {qx::StateField::kFloat, 104}, {qx::StateField::kFloat, 105}, {qx::StateField::kFloat, 106},
+	    {qx::StateField::kFloat, 107}, {qx::StateField::kFloat, 108},
+	};
+	return readComponentState (state, kFields, 8);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized (ParamID tag, ParamValue value)
@@ -151,20 +144,6 @@ tresult PLUGIN_API PlugController::getUnitByBus (MediaType /*type*/, BusDirectio
 		return kResultOk;
 	}
 	return kResultFalse;
-}
-
-tresult PLUGIN_API PlugController::getParameterInfo (int32 paramIndex, ParameterInfo& info)
-{
-	if (paramIndex < 0 || paramIndex >= getParameterCount ())
-		return kInvalidArgument;
-	return EditControllerEx1::getParameterInfo (paramIndex, info);
-}
-
-tresult PLUGIN_API PlugController::getUnitInfo (int32 unitIndex, UnitInfo& info)
-{
-	if (unitIndex < 0 || unitIndex >= getUnitCount ())
-		return kInvalidArgument;
-	return EditControllerEx1::getUnitInfo (unitIndex, info);
 }
 
 } // namespace Steinberg::Vst::QXDrums

@@ -46,10 +46,6 @@ public:
 	tresult PLUGIN_API getUnitByBus (MediaType type, BusDirection dir, int32 busIndex, int32 channel,
 	                                 UnitID& unitId) SMTG_OVERRIDE;
 
-	// The SDK looks these up with std::vector::at; an index out of range must answer,
-	// not throw through the interface.
-	tresult PLUGIN_API getParameterInfo (int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
-	tresult PLUGIN_API getUnitInfo (int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
 
 protected:
 	void editorCreated (VST3EditorEx* created) override { created->controller = this; }
