@@ -48,6 +48,16 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   std::size_t count = 0;
 };
 
+// The editor of the bass amp, the exciter and the drum sampler: the display views of
+// DisplayEditor (a removed view's pointer is cleared before the base drops its bindings),
+// and a message handler that answers every toolkit message as handled and does nothing
+// else, so VST3Editor's own message handling never runs for these plug-ins.
+class QuietDisplayEditor : public DisplayEditor {
+ public:
+  using DisplayEditor::DisplayEditor;
+  VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;
+};
+
 // Hands a meter value to a display view: the value rounded to float, then a redraw
 // request. Nothing happens when the view does not exist.
 void show_meter_value(VSTGUI::CControl* view, double value);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "plugins/drums/drum_names.h"
+
 // 0 done, -1 missing record, -2 missing buffer, -3 missing buffer record. The suite's
 // module library declares the same type; until it is part of the tree the engine
 // declares it itself (an identical alias).
@@ -191,8 +193,6 @@ DspResult drum_pending_apply(DrumEngine* engine, DrumPending* pending);
 inline constexpr std::int32_t kDrumKitCount = 5;
 // Kit k -> choices for the control codes 151 to 158, in code order.
 extern const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes];
-// A leading 0, then the number of choices of tags 101 to 107.
-extern const std::int32_t drum_choice_count_table[8];
 
 // trunc of a double as int32 that saturates instead of overflowing; NaN gives 0.
 std::int32_t drum_trunc_i32(double x);
@@ -223,9 +223,5 @@ DspResult drum_kit_post(DrumPending* pending, std::int32_t kit);
 DspResult drum_group_apply(DrumEngine* engine, std::int32_t tag, double value);
 DspResult drum_group_post(DrumPending* pending, std::int32_t tag, double value);
 
-// Display names of the choices of tags 101 to 107, or nullptr when the index names none.
-const char* drum_choice_name(std::int32_t tag, std::int32_t index);
 // The name that a normalised value of tag 101 to 107 selects (same index as the processor's).
 const char* drum_value_name(std::int32_t tag, double value);
-// Choices of tags 101 to 107 (5, 9, 8, 4, 4, 6, 5), or 0 for other tags.
-std::int32_t drum_choice_count(std::int32_t tag);

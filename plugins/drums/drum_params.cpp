@@ -1,6 +1,6 @@
-// Parameter mapping of the drum sampler: kits, group choices, selection notes, velocity
-// and the display names of every choice. Shared by the processor and the controller so
-// that the name a host shows is always the sample that plays.
+// Parameter mapping of the drum sampler: kits, group choices, selection notes and velocity.
+// Shared by the processor and the controller so that the name a host shows (drum_names.cpp)
+// is always the sample that plays.
 #include "plugins/drums/drum_engine.h"
 
 #include <cmath>
@@ -14,31 +14,16 @@ const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes] = {
     {5, 7, 4, 5, 3, 4, 3, 5},  // Room
 };
 
-const std::int32_t drum_choice_count_table[8] = {0, 5, 9, 8, 4, 4, 6, 5};
-
 namespace {
-
-const char* const kKitNames[] = {"Standard", "Rock", "Brush", "Jazz", "Room"};
-const char* const kKickNames[] = {"Kick Drum 1", "Kick Drum 2", "Kick Optic", "Kick Hip",  "Kick LoFi",
-                                  "Kick Drum 4", "Kick Turbo",  "Kick Video", "Kick West"};
-const char* const kSnareNames[] = {"Snare Drum 1", "Snare Drum 2", "Snare LoFi",  "Snare Hash",
-                                   "Snare DJ",     "Snare RnB",    "Snare Macho", "Snare BrushTap"};
-const char* const kTomNames[] = {"Tom Std.", "Tom Clean", "Tom Pure", "Tom Room"};
-const char* const kCrashNames[] = {"Crash Std.", "Crash Paiste 1,2", "Crash Paiste 3,4", "Crash 2002"};
-const char* const kRideNames[] = {"Ride Std.", "Ride Paiste", "Ride Sabian",
-                                  "Ride Zildjian", "Ride 5", "Ride Monday"};
-const char* const kHiHatNames[] = {"HiHat Std.", "HiHat Brush", "HiHat Brush 2", "HiHat ZK", "HiHat Monday"};
 
 struct GroupInfo {
     std::int32_t code;
     std::int32_t n;  // choices - 1
-    const char* const* names;
 };
 
 // Tags 102 to 107.
 constexpr GroupInfo kGroupInfo[6] = {
-    {151, 8, kKickNames}, {152, 7, kSnareNames}, {155, 3, kTomNames},
-    {157, 3, kCrashNames}, {158, 5, kRideNames}, {156, 4, kHiHatNames},
+    {151, 8}, {152, 7}, {155, 3}, {157, 3}, {158, 5}, {156, 4},
 };
 
 }  // namespace
@@ -94,18 +79,6 @@ std::int32_t drum_velocity_from_float(float velocity) {
     if (!(velocity > 0.0f)) return 0;
     if (velocity > 1.0f) velocity = 1.0f;
     return static_cast<std::int32_t>(velocity * 127.0f);
-}
-
-std::int32_t drum_choice_count(std::int32_t tag) {
-    if (tag < 101 || tag > 107) return 0;
-    return drum_choice_count_table[tag - 100];
-}
-
-const char* drum_choice_name(std::int32_t tag, std::int32_t index) {
-    const std::int32_t count = drum_choice_count(tag);
-    if (index < 0 || index >= count) return nullptr;
-    if (tag == 101) return kKitNames[index];
-    return kGroupInfo[tag - 102].names[index];
 }
 
 const char* drum_value_name(std::int32_t tag, double value) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/drums/drum_names.h"
 #include "tools/artgen/art.h"
 
 namespace artgen {
@@ -599,35 +600,21 @@ void drums(Out& out, const Layout& l) {
     draw_title(c, 20, 222, "Drums", "DRUM SAMPLER", 16);
     draw_brand(c, 452, 222);
   });
+  // Every choice's name, from the table the plug-in's value texts use.
+  auto names = [](int tag) {
+    std::vector<std::string> list;
+    for (int i = 0; i < drum_choice_count(tag); ++i) list.emplace_back(drum_choice_name(tag, i));
+    return list;
+  };
   const Font f = menu_font(9, true);
-  emit(out, "menu_set.png", 430, 85, [&](Canvas& c) {
-    draw_horizontal_menu_strip(c, 430, 17, {"Standard", "Rock", "Brush", "Jazz", "Room"}, menu_font(9));
-  });
-  emit(out, "menu_kick.png", 60, 1224, [&](Canvas& c) {
-    draw_vertical_menu_strip(c, 60, 136,
-                             {"Kick Drum 1", "Kick Drum 2", "Kick Optic", "Kick Hip", "Kick LoFi", "Kick Drum 4",
-                              "Kick Turbo", "Kick Video", "Kick West"},
-                             f);
-  });
-  emit(out, "menu_snare.png", 60, 968, [&](Canvas& c) {
-    draw_vertical_menu_strip(c, 60, 121,
-                             {"Snare Drum 1", "Snare Drum 2", "Snare LoFi", "Snare Hash", "Snare DJ", "Snare RnB",
-                              "Snare Macho", "Snare BrushTap"},
-                             f);
-  });
-  emit(out, "menu_toms.png", 60, 244, [&](Canvas& c) {
-    draw_vertical_menu_strip(c, 60, 61, {"Tom Std.", "Tom Clean", "Tom Pure", "Tom Room"}, f);
-  });
-  emit(out, "menu_crash.png", 60, 244, [&](Canvas& c) {
-    draw_vertical_menu_strip(c, 60, 61, {"Crash Std.", "Crash Paiste 1,2", "Crash Paiste 3,4", "Crash 2002"}, f);
-  });
-  emit(out, "menu_ride.png", 60, 546, [&](Canvas& c) {
-    draw_vertical_menu_strip(c, 60, 91,
-                             {"Ride Std.", "Ride Paiste", "Ride Sabian", "Ride Zildjian", "Ride 5", "Ride Monday"}, f);
-  });
-  emit(out, "menu_hihat.png", 60, 380, [&](Canvas& c) {
-    draw_vertical_menu_strip(c, 60, 76, {"HiHat Std.", "HiHat Brush", "HiHat Brush 2", "HiHat ZK", "HiHat Monday"}, f);
-  });
+  emit(out, "menu_set.png", 430, 85,
+       [&](Canvas& c) { draw_horizontal_menu_strip(c, 430, 17, names(101), menu_font(9)); });
+  emit(out, "menu_kick.png", 60, 1224, [&](Canvas& c) { draw_vertical_menu_strip(c, 60, 136, names(102), f); });
+  emit(out, "menu_snare.png", 60, 968, [&](Canvas& c) { draw_vertical_menu_strip(c, 60, 121, names(103), f); });
+  emit(out, "menu_toms.png", 60, 244, [&](Canvas& c) { draw_vertical_menu_strip(c, 60, 61, names(104), f); });
+  emit(out, "menu_crash.png", 60, 244, [&](Canvas& c) { draw_vertical_menu_strip(c, 60, 61, names(105), f); });
+  emit(out, "menu_ride.png", 60, 546, [&](Canvas& c) { draw_vertical_menu_strip(c, 60, 91, names(106), f); });
+  emit(out, "menu_hihat.png", 60, 380, [&](Canvas& c) { draw_vertical_menu_strip(c, 60, 76, names(107), f); });
   emit(out, "meter_midi.png", 4, 350,
        [&](Canvas& c) { draw_bar_meter_strip(c, 4, 25, 14, BarDirection::Up, palette().param, false); });
 }

@@ -291,7 +291,9 @@ ParamID unusedParamId (const std::vector<ParameterInfo>& ps, int k)
 		used.insert (p.id);
 		maxId = std::max (maxId, p.id);
 	}
-	const ParamID candidates[] = {maxId + 1, 0x7FFFFFF0u, 0xFFFFFFF0u, 12345678u, 0u, 1u};
+	// Not maxId + 1: a plug-in may hold an unregistered value right after its parameters
+	// (the drum sampler stores tag 108 in its state).
+	const ParamID candidates[] = {maxId + 1000, 0x7FFFFFF0u, 0xFFFFFFF0u, 12345678u, 0u, 1u};
 	int found = 0;
 	for (ParamID c : candidates)
 		if (!used.count (c) && found++ == k)

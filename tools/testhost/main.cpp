@@ -6,13 +6,16 @@
 
 #include <cstdio>
 #include <cstring>
+#ifdef QX_SANITIZE
+#include <dlfcn.h>
+#endif
 
 static void usage ()
 {
 	std::fprintf (stderr,
 	              "usage: qx_testhost <mode> ...\n"
 	              "  check  <bundle> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--no-fork] [-v]\n"
-	              "  render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...] [--notes] [--midi file.mid] [--seconds S] [--pcm16]\n"
+	              "  render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...] [--notes] [--midi file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
 	              "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"
 	              "  vst2   <module.so> ...\n"
 	              "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
@@ -20,6 +23,13 @@ static void usage ()
 
 int main (int argc, char** argv)
 {
+#ifdef QX_SANITIZE
+	// pixman (drawn with by every editor's module) builds process-wide tables when it is
+	// loaded and never frees them. Unloaded together with a module, those tables would be
+	// reported as that module's leaks, from code no longer mapped; kept loaded, they stay
+	// reachable and every leak that is reported is the module's own.
+	dlopen ("libpixman-1.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+#endif
 	if (argc < 2)
 	{
 		usage ();

@@ -120,13 +120,16 @@ int runRenderMode (int argc, char** argv)
 	int block = 512;
 	bool notes = false;
 	bool pcm16 = false;
+	bool allBuses = false;
 	double seconds = -1;
 	std::string midiPath;
 	ParamList params;
 	for (int i = 0; i < argc; ++i)
 	{
 		const std::string a = argv[i];
-		if (a == "--rate" && i + 1 < argc)
+		if (a == "--all-buses")
+			allBuses = true;
+		else if (a == "--rate" && i + 1 < argc)
 			rate = std::atof (argv[++i]);
 		else if (a == "--block" && i + 1 < argc)
 			block = std::atoi (argv[++i]);
@@ -152,9 +155,10 @@ int runRenderMode (int argc, char** argv)
 	if (pos.size () != 3 || block < 1 || block > 65536)
 	{
 		std::fprintf (stderr, "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
-		                      "                          [--notes] [--midi file.mid] [--seconds S] [--pcm16]\n"
+		                      "                          [--notes] [--midi file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
 		                      "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n"
-		                      "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n");
+		                      "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n"
+		                      "  --all-buses writes every output bus's channels, bus after bus (default: bus 0 only)\n");
 		return 2;
 	}
 	WavData input;
@@ -217,7 +221,12 @@ int runRenderMode (int argc, char** argv)
 		size_t nextMidi = 0;
 		WavData output;
 		output.sampleRate = rate;
-		const int32 outCh = s.out.busCount () ? s.out.channels (0) : 0;
+		// (bus, channel) of each written channel.
+		std::vector<std::pair<int32, int32>> written;
+		for (int32 b = 0; b < (allBuses ? s.out.busCount () : std::min<int32> (1, s.out.busCount ())); ++b)
+			for (int32 c = 0; c < s.out.channels (b); ++c)
+				written.push_back ({b, c});
+		const int32 outCh = static_cast<int32> (written.size ());
 		if (outCh <= 0)
 		{
 			std::fprintf (stderr, "render: the plug-in has no audio output\n");
@@ -249,8 +258,11 @@ int runRenderMode (int argc, char** argv)
 				break;
 			}
 			for (int32 c = 0; c < outCh; ++c)
-				output.channels[static_cast<size_t> (c)].insert (output.channels[static_cast<size_t> (c)].end (), s.out.channel32 (0, c),
-				                                                 s.out.channel32 (0, c) + n);
+			{
+				const auto [bus, ch] = written[static_cast<size_t> (c)];
+				output.channels[static_cast<size_t> (c)].insert (output.channels[static_cast<size_t> (c)].end (), s.out.channel32 (bus, ch),
+				                                                 s.out.channel32 (bus, ch) + n);
+			}
 		}
 		s.stop ();
 		if (rc == 0 && !writeWav (pos[2], output, pcm16 ? WavFormat::Pcm16 : WavFormat::Float32, err))
