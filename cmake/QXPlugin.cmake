@@ -1,5 +1,5 @@
 # qx_add_plugin(NAME <Name> SOURCES <files...> [RESOURCES <files...>] [LIBS <targets...>]
-#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>])
+#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>] [EDITOR])
 #
 # Builds the plug-in module <Name> as a VST3 bundle:
 #   ${CMAKE_BINARY_DIR}/vst3/<Name>.vst3/Contents/x86_64-linux/<Name>.so
@@ -10,7 +10,8 @@
 # the build tree and the target or custom command that makes them (RESOURCE_DEPENDS or
 # an OUTPUT of add_custom_command in the same directory).
 # The module exports only its entry points. When the test host exists, its checks are
-# registered as the tests conformance_<Name> and vst2_<Name>.
+# registered as the tests conformance_<Name> and vst2_<Name>, and for a module with an
+# EDITOR, editor_<Name> under Xvfb.
 set(QX_PLUGIN_EXPORTS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll VSTPluginMain MAIN)
 set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 
@@ -19,7 +20,7 @@ set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 set_property(GLOBAL PROPERTY QX_PLUGINS "")
 
 function(qx_add_plugin)
-  cmake_parse_arguments(ARG "" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "EDITOR" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS" ${ARGN})
   if(NOT ARG_NAME)
     message(FATAL_ERROR "qx_add_plugin: NAME is required")
   endif()
@@ -75,10 +76,13 @@ function(qx_add_plugin)
 
   set_property(GLOBAL APPEND PROPERTY QX_PLUGINS ${name})
   set_target_properties(${name} PROPERTIES QX_BUNDLE_DIR ${bundle})
+  set_target_properties(${name} PROPERTIES QX_HAS_EDITOR ${ARG_EDITOR})
 endfunction()
 
 # Registers the test host's checks for every bundle; called once at the end of the
 # top-level configuration (deferred, so it sees targets defined after the plug-ins).
+find_program(QX_XVFB_RUN_PROGRAM xvfb-run)
+
 function(qx_register_plugin_tests)
   if(NOT TARGET qx_testhost OR NOT QX_BUILD_TESTS)
     return()
@@ -88,6 +92,17 @@ function(qx_register_plugin_tests)
     get_target_property(bundle ${name} QX_BUNDLE_DIR)
     add_test(NAME conformance_${name} COMMAND qx_testhost check ${bundle})
     add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}>)
+    # The editor in a real X11 window (Xvfb), embedded the way hosts do it.
+    get_target_property(has_editor ${name} QX_HAS_EDITOR)
+    if(has_editor AND QX_XVFB_RUN_PROGRAM)
+      file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
+      add_test(NAME editor_${name}
+        COMMAND ${QX_XVFB_RUN_PROGRAM} -a -s "-screen 0 1024x768x24"
+                $<TARGET_FILE:qx_testhost> editor ${bundle} --cycles 5
+                --screenshot ${CMAKE_BINARY_DIR}/screenshots/${name}-x11.png)
+      set_tests_properties(editor_${name} PROPERTIES TIMEOUT 240
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/vstgui/lsan.supp")
+    endif()
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qx_register_plugin_tests)

@@ -7,7 +7,10 @@ bash scripts/setup.sh
 jobs=$(nproc)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j"$jobs"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON
+# -O1 with line tables keeps the sanitizer build at half the compile time of -O2 -g
+# while reports still name file and line.
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 cmake --build build/asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
