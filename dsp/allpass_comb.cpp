@@ -56,37 +56,6 @@ DspResult line_free(CircularLine* line) {
   return kDspOk;
 }
 
-// Walks the cycle in runs that need no wrap test inside; a position left beyond a
-// shortened end (or a line of length 0) takes one sample and returns to start.
-// step(slot, i) handles one sample; runs never exceed the line length, so each slot
-// is read and written once per run.
-template <typename Step>
-DspResult line_run(CircularLine* line, float* out, const float* in, std::int32_t count, Step step) {
-  if (line == nullptr) return kDspNoRecord;
-  if (count <= 0) return kDspOk;
-  if (line->data == nullptr || line->capacity < 1 || out == nullptr || in == nullptr) return kDspNoBuffer;
-  float* const start = line->start;
-  float* const end = line->end;
-  float* pos = line->position;
-  std::int32_t i = 0;
-  while (i < count) {
-    if (pos >= end) {
-      step(pos, i);
-      ++i;
-      pos = start;
-      continue;
-    }
-    std::int32_t run = static_cast<std::int32_t>(end - pos);
-    if (run > count - i) run = count - i;
-    for (std::int32_t j = 0; j < run; ++j) step(pos + j, i + j);
-    i += run;
-    pos += run;
-    if (pos >= end) pos = start;
-  }
-  line->position = pos;
-  return kDspOk;
-}
-
 }  // namespace
 
 DspResult allpass_init(AllpassLine* line, std::int32_t n) { return line_init(line, n); }
@@ -97,7 +66,7 @@ DspResult allpass_free(AllpassLine* line) { return line_free(line); }
 DspResult allpass_process(AllpassLine* line, float* out, const float* in, std::int32_t count) {
   if (line == nullptr) return kDspNoRecord;
   const float g = line->gain;
-  return line_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+  return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float d = *slot;
     // 0.8 x in double plus the float product g d, rounded once to float.
     const float w = static_cast<float>(0.8 * static_cast<double>(in[i]) + static_cast<double>(g * d));
@@ -114,7 +83,7 @@ DspResult comb_free(CombLine* line) { return line_free(line); }
 DspResult comb_process(CombLine* line, float* out, const float* in, std::int32_t count) {
   if (line == nullptr) return kDspNoRecord;
   const float g = line->gain;
-  return line_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+  return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float d = *slot;
     *slot = d * g + in[i];
     out[i] = d;
@@ -124,7 +93,7 @@ DspResult comb_process(CombLine* line, float* out, const float* in, std::int32_t
 DspResult comb_process_add(CombLine* line, float* out, const float* in, std::int32_t count) {
   if (line == nullptr) return kDspNoRecord;
   const float g = line->gain;
-  return line_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+  return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float d = *slot;
     *slot = d * g + in[i];
     out[i] = d + out[i];

@@ -2,38 +2,6 @@
 
 #include "dsp/buffer.h"
 
-namespace {
-
-// Runs the cycle in stretches without a wrap test inside (see allpass_comb.cpp).
-template <typename Step>
-DspResult delay_run(DelayLine* line, float* out, const float* in, std::int32_t count, Step step) {
-  if (line == nullptr) return kDspNoRecord;
-  if (count <= 0) return kDspOk;
-  if (line->data == nullptr || line->capacity < 1 || out == nullptr || in == nullptr) return kDspNoBuffer;
-  float* const start = line->start;
-  float* const end = line->end;
-  float* pos = line->position;
-  std::int32_t i = 0;
-  while (i < count) {
-    if (pos >= end) {
-      step(pos, i);
-      ++i;
-      pos = start;
-      continue;
-    }
-    std::int32_t run = static_cast<std::int32_t>(end - pos);
-    if (run > count - i) run = count - i;
-    for (std::int32_t j = 0; j < run; ++j) step(pos + j, i + j);
-    i += run;
-    pos += run;
-    if (pos >= end) pos = start;
-  }
-  line->position = pos;
-  return kDspOk;
-}
-
-}  // namespace
-
 DspResult delay_init(DelayLine* line, std::int32_t n) {
   if (line == nullptr) return kDspNoRecord;
   if (n < 0) return kDspNoMemory;
@@ -82,7 +50,7 @@ DspResult delay_free(DelayLine* line) {
 }
 
 DspResult delay_process(DelayLine* line, float* out, const float* in, std::int32_t count) {
-  return delay_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+  return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float x = in[i];
     out[i] = *slot;
     *slot = x;
@@ -90,7 +58,7 @@ DspResult delay_process(DelayLine* line, float* out, const float* in, std::int32
 }
 
 DspResult delay_process_add(DelayLine* line, float* out, const float* in, std::int32_t count) {
-  return delay_run(line, out, in, count, [=](float* slot, std::int32_t i) {
+  return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float x = in[i];
     out[i] = *slot + out[i];
     *slot = x;
