@@ -349,6 +349,19 @@ void addNotes (Session& s, int32 frames, Rng& rng)
 		s.inEvents.addEvent (off);
 }
 
+// After a check has put the plug-in through an unusual sequence it must still start,
+// process a block of noise and give clean output.
+void stillProcesses (Check& c, Instance& inst, double rate, int32 frames, const std::string& after)
+{
+	Session s (inst);
+	Rng rng;
+	if (!c.expect (s.start (rate, frames) == kResultOk, "start after " + after + " failed"))
+		return;
+	s.fillInputs (Session::Signal::Noise, frames, rng);
+	c.expect (s.process (frames) == kResultOk, "process after " + after + " failed");
+	c.expect (s.scanOutputs (frames).clean (), "output has NaN, Inf or subnormal samples");
+}
+
 // Renders the main output (all channels interleaved) of a fresh processing run.
 std::vector<float> renderNoise (Instance& inst, double rate, int32 block, int32 frames, uint64_t seed, bool* ok)
 {
@@ -750,14 +763,7 @@ void ClassChecks::wrongBusCounts (Check& c)
 	// Negative counts.
 	r = proc->setBusArrangements (nullptr, -1, nullptr, -1);
 	c.expect (r != kResultTrue, "negative bus counts were accepted");
-	Session s (*in);
-	Rng rng;
-	if (c.expect (s.start (44100, 256) == kResultOk, "start after refused arrangements failed"))
-	{
-		s.fillInputs (Session::Signal::Noise, 256, rng);
-		c.expect (s.process (256) == kResultOk, "process after refused arrangements failed");
-		c.expect (s.scanOutputs (256).clean (), "output has NaN, Inf or subnormal samples");
-	}
+	stillProcesses (c, *in, 44100, 256, "refused arrangements");
 }
 
 void ClassChecks::parameterScan (Check& c)
@@ -1008,14 +1014,7 @@ void ClassChecks::outOfRange (Check& c)
 	ParameterInfo info {};
 	c.expect (ctrl->getParameterInfo (ctrl->getParameterCount (), info) != kResultOk, "getParameterInfo(count) answered kResultOk");
 	c.expect (ctrl->getParameterInfo (-1, info) != kResultOk, "getParameterInfo(-1) answered kResultOk");
-	// The plug-in still works afterwards.
-	Session s (*in);
-	Rng rng;
-	if (c.expect (s.start (44100, 256) == kResultOk, "start failed"))
-	{
-		s.fillInputs (Session::Signal::Noise, 256, rng);
-		c.expect (s.process (256) == kResultOk, "process failed");
-	}
+	stillProcesses (c, *in, 44100, 256, "out-of-range requests");
 }
 
 void ClassChecks::initTerminate (Check& c)
@@ -1028,13 +1027,7 @@ void ClassChecks::initTerminate (Check& c)
 		const std::string e = in->reinitialize ();
 		c.expect (e.empty (), fmt ("round %d: ", k + 1) + e);
 	}
-	Session s (*in);
-	Rng rng;
-	if (c.expect (s.start (44100, 64) == kResultOk, "start after re-initialisation failed"))
-	{
-		s.fillInputs (Session::Signal::Noise, 64, rng);
-		c.expect (s.process (64) == kResultOk, "process after re-initialisation failed");
-	}
+	stillProcesses (c, *in, 44100, 64, "re-initialisation");
 }
 
 void ClassChecks::stateTransitions (Check& c)
@@ -1081,13 +1074,7 @@ void ClassChecks::suspendResume (Check& c)
 	}
 	// Deactivating twice, or activating twice, must not break the plug-in.
 	c.expect (in->component ()->setActive (false) != kInternalError, "setActive(false) while inactive failed");
-	Session s (*in);
-	Rng rng;
-	if (c.expect (s.start (48000, 256) == kResultOk, "final resume failed"))
-	{
-		s.fillInputs (Session::Signal::Noise, 256, rng);
-		c.expect (s.process (256) == kResultOk, "process failed");
-	}
+	stillProcesses (c, *in, 48000, 256, "repeated suspend and resume");
 }
 
 void ClassChecks::contextRequirements (Check& c)
@@ -1132,13 +1119,7 @@ void ClassChecks::sampleSizes (Check& c)
 	c.note ("64-bit samples refused; setupProcessing(kSample64) answered " + resultName (r));
 	ProcessSetup ok {kRealtime, kSample32, 512, 44100};
 	c.expect (proc->setupProcessing (ok) == kResultOk, "setupProcessing(kSample32) after a 64-bit attempt failed");
-	Session s (*in);
-	Rng rng;
-	if (c.expect (s.start (44100, 512) == kResultOk, "start after a 64-bit attempt failed"))
-	{
-		s.fillInputs (Session::Signal::Noise, 512, rng);
-		c.expect (s.process (512) == kResultOk, "process after a 64-bit attempt failed");
-	}
+	stillProcesses (c, *in, 44100, 512, "a 64-bit attempt");
 }
 
 void ClassChecks::basicProcess (Check& c)
