@@ -8,20 +8,20 @@
 #include "dsp/dsp_result.h"
 
 struct Biquad {
-  float enable;            // the enable argument of biquad_set; nothing reads it
-  float w;                 // min(2f/sr, 1)
+  float enable;  // the enable argument of biquad_set; nothing reads it
+  float w;       // min(2f/sr, 1)
   float q;
-  std::int32_t type;       // 1 low-pass, 2 high-pass, 4 band-pass
+  std::int32_t type;  // 1 low-pass, 2 high-pass, 4 band-pass
   std::int32_t sampleRate;
   float a2, a1, a0;
   float b2, b1, b0;
-  float x2, x1;            // last two inputs, x1 the most recent
-  float y2, y1;            // last two outputs, y1 the most recent
+  float x2, x1;  // last two inputs, x1 the most recent
+  float y2, y1;  // last two outputs, y1 the most recent
 };
 
 static_assert(sizeof(Biquad) == 60, "Biquad layout");
-static_assert(offsetof(Biquad, sampleRate) == 16 && offsetof(Biquad, a2) == 20 &&
-                  offsetof(Biquad, b0) == 40 && offsetof(Biquad, y1) == 56,
+static_assert(offsetof(Biquad, sampleRate) == 16 && offsetof(Biquad, a2) == 20 && offsetof(Biquad, b0) == 40 &&
+                  offsetof(Biquad, y1) == 56,
               "Biquad field order");
 
 inline constexpr std::int32_t kBiquadLowPass = 1;

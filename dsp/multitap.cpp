@@ -23,8 +23,8 @@ DspResult multitap_init(MultiTapLine* line, std::int32_t n) {
   return kDspOk;
 }
 
-DspResult multitap_set_taps(MultiTapLine* line, float outputGain, std::int32_t count,
-                            const std::int32_t* delays, const float* gains) {
+DspResult multitap_set_taps(MultiTapLine* line, float outputGain, std::int32_t count, const std::int32_t* delays,
+                            const float* gains) {
   if (line == nullptr) return kDspNoRecord;
   if (count > kMultiTapMaxTaps) return kDspNoMemory;
   if (count > 0) {

@@ -12,7 +12,7 @@ struct TapDiffuser {
   std::int32_t taps[7];   // tap distances derived from the init length; 4, 5 and 6 are read
   float gain;             // feedback gain, 0.4 after init
   float* start;
-  float* end;             // start + capacity
+  float* end;  // start + capacity
   float* position;
 };
 

@@ -28,7 +28,8 @@ float exp_sine_clip(float x) {
 
 float exp_sine_ripple_clip(float x) {
   const double ripple = std::sin(dbl(4.0f * x)) * 0.04;
-  const float base = (x > 0.0f) ? static_cast<float>(1.0 - std::exp(-dbl(x))) : static_cast<float>(exp_sine_negative(x));
+  const float base =
+      (x > 0.0f) ? static_cast<float>(1.0 - std::exp(-dbl(x))) : static_cast<float>(exp_sine_negative(x));
   return static_cast<float>(dbl(base) + ripple);
 }
 

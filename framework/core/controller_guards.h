@@ -7,24 +7,18 @@
 
 namespace qx {
 
-class GuardedEditControllerEx1 : public Steinberg::Vst::EditControllerEx1
-{
-public:
-	Steinberg::tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex,
-	                                                Steinberg::Vst::ParameterInfo& info) SMTG_OVERRIDE
-	{
-		if (paramIndex < 0 || paramIndex >= getParameterCount ())
-			return Steinberg::kInvalidArgument;
-		return EditControllerEx1::getParameterInfo (paramIndex, info);
-	}
+class GuardedEditControllerEx1 : public Steinberg::Vst::EditControllerEx1 {
+ public:
+  Steinberg::tresult PLUGIN_API getParameterInfo(Steinberg::int32 paramIndex,
+                                                 Steinberg::Vst::ParameterInfo& info) SMTG_OVERRIDE {
+    if (paramIndex < 0 || paramIndex >= getParameterCount()) return Steinberg::kInvalidArgument;
+    return EditControllerEx1::getParameterInfo(paramIndex, info);
+  }
 
-	Steinberg::tresult PLUGIN_API getUnitInfo (Steinberg::int32 unitIndex,
-	                                           Steinberg::Vst::UnitInfo& info) SMTG_OVERRIDE
-	{
-		if (unitIndex < 0 || unitIndex >= getUnitCount ())
-			return Steinberg::kInvalidArgument;
-		return EditControllerEx1::getUnitInfo (unitIndex, info);
-	}
+  Steinberg::tresult PLUGIN_API getUnitInfo(Steinberg::int32 unitIndex, Steinberg::Vst::UnitInfo& info) SMTG_OVERRIDE {
+    if (unitIndex < 0 || unitIndex >= getUnitCount()) return Steinberg::kInvalidArgument;
+    return EditControllerEx1::getUnitInfo(unitIndex, info);
+  }
 };
 
-} // namespace qx
+}  // namespace qx

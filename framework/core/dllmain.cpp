@@ -3,21 +3,14 @@
 #include "platform/sdk/module_entry.h"
 
 namespace qx {
-void module_attached ()
-{
-	// The handle is already stored by ModuleEntry; look once for the debug window, then
-	// greet it (the text is only converted when there is none).
-	find_debug_window ();
-	debug_print (kDebugBanner);
+void module_attached() {
+  // The handle is already stored by ModuleEntry; look once for the debug window, then
+  // greet it (the text is only converted when there is none).
+  find_debug_window();
+  debug_print(kDebugBanner);
 }
-} // namespace qx
+}  // namespace qx
 
-bool InitModule ()
-{
-	return true;
-}
+bool InitModule() { return true; }
 
-bool DeinitModule ()
-{
-	return true;
-}
+bool DeinitModule() { return true; }

@@ -51,360 +51,287 @@ using Steinberg::Vst::ParamValue;
 inline constexpr ParamID kBypassId = 100;
 
 // How setState treats a stream that ends early or holds an unusable value.
-enum class StateForm
-{
-	FieldByField, // each field applied after its read; stop at the first failure
-	AllOrNothing, // applied only when every field was read
+enum class StateForm {
+  FieldByField,  // each field applied after its read; stop at the first failure
+  AllOrNothing,  // applied only when every field was read
 };
 
 // The effects' bus rule: exactly one input and one output with equal arrangements.
-inline bool effect_bus_rule_accepts (const Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
-                                     const Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts)
-{
-	return numIns == 1 && numOuts == 1 && inputs && outputs && inputs[0] == outputs[0];
+inline bool effect_bus_rule_accepts(const Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
+                                    const Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) {
+  return numIns == 1 && numOuts == 1 && inputs && outputs && inputs[0] == outputs[0];
 }
 
 // Calls apply(id, value) with the last point of every queue in `changes`; earlier points
 // are never read. Queues without points, or whose last point cannot be fetched, are skipped.
 template <typename Apply>
-void for_each_last_point (Steinberg::Vst::IParameterChanges* changes, Apply&& apply)
-{
-	if (!changes)
-		return;
-	const int32 count = changes->getParameterCount ();
-	for (int32 i = 0; i < count; ++i)
-	{
-		Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData (i);
-		if (!queue)
-			continue;
-		const int32 points = queue->getPointCount ();
-		if (points <= 0)
-			continue;
-		int32 offset = 0;
-		ParamValue value = 0;
-		if (queue->getPoint (points - 1, offset, value) != Steinberg::kResultTrue)
-			continue;
-		apply (queue->getParameterId (), value);
-	}
+void for_each_last_point(Steinberg::Vst::IParameterChanges* changes, Apply&& apply) {
+  if (!changes) return;
+  const int32 count = changes->getParameterCount();
+  for (int32 i = 0; i < count; ++i) {
+    Steinberg::Vst::IParamValueQueue* queue = changes->getParameterData(i);
+    if (!queue) continue;
+    const int32 points = queue->getPointCount();
+    if (points <= 0) continue;
+    int32 offset = 0;
+    ParamValue value = 0;
+    if (queue->getPoint(points - 1, offset, value) != Steinberg::kResultTrue) continue;
+    apply(queue->getParameterId(), value);
+  }
 }
 
 // One point at offset 0 with `value` for `id`, when the host gives a queue for it.
-inline void send_output_value (Steinberg::Vst::IParameterChanges* out, ParamID id, ParamValue value)
-{
-	if (!out)
-		return;
-	int32 queueIndex = 0;
-	if (Steinberg::Vst::IParamValueQueue* queue = out->addParameterData (id, queueIndex))
-	{
-		int32 pointIndex = 0;
-		queue->addPoint (0, value, pointIndex);
-	}
+inline void send_output_value(Steinberg::Vst::IParameterChanges* out, ParamID id, ParamValue value) {
+  if (!out) return;
+  int32 queueIndex = 0;
+  if (Steinberg::Vst::IParamValueQueue* queue = out->addParameterData(id, queueIndex)) {
+    int32 pointIndex = 0;
+    queue->addPoint(0, value, pointIndex);
+  }
 }
 
 // True when the first `channels` buffers of a bus are all present.
-inline bool channels_present (const Steinberg::Vst::AudioBusBuffers& bus, int32 channels)
-{
-	if (!bus.channelBuffers32)
-		return false;
-	for (int32 c = 0; c < channels; ++c)
-		if (!bus.channelBuffers32[c])
-			return false;
-	return true;
+inline bool channels_present(const Steinberg::Vst::AudioBusBuffers& bus, int32 channels) {
+  if (!bus.channelBuffers32) return false;
+  for (int32 c = 0; c < channels; ++c)
+    if (!bus.channelBuffers32[c]) return false;
+  return true;
 }
 
 namespace detail {
 template <typename D>
-constexpr std::size_t slotCount ()
-{
-	if constexpr (requires { D::kSlots; })
-		return D::kSlots;
-	else
-		return D::kParams.size ();
+constexpr std::size_t slotCount() {
+  if constexpr (requires { D::kSlots; })
+    return D::kSlots;
+  else
+    return D::kParams.size();
 }
 
 template <typename D>
-constexpr auto stateOrder ()
-{
-	if constexpr (requires { D::kStateOrder; })
-		return D::kStateOrder;
-	else
-	{
-		std::array<std::size_t, slotCount<D> ()> order {};
-		for (std::size_t i = 0; i < order.size (); ++i)
-			order[i] = i;
-		return order;
-	}
+constexpr auto stateOrder() {
+  if constexpr (requires { D::kStateOrder; })
+    return D::kStateOrder;
+  else {
+    std::array<std::size_t, slotCount<D>()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    return order;
+  }
 }
 
 template <typename D>
-constexpr auto switches ()
-{
-	if constexpr (requires { D::kSwitches; })
-		return D::kSwitches;
-	else
-		return std::array<ParamID, 0> {};
+constexpr auto switches() {
+  if constexpr (requires { D::kSwitches; })
+    return D::kSwitches;
+  else
+    return std::array<ParamID, 0>{};
 }
 
 template <typename D>
-constexpr auto meters ()
-{
-	if constexpr (requires { D::kMeters; })
-		return D::kMeters;
-	else
-		return std::array<ParamID, 0> {};
+constexpr auto meters() {
+  if constexpr (requires { D::kMeters; })
+    return D::kMeters;
+  else
+    return std::array<ParamID, 0>{};
 }
-} // namespace detail
+}  // namespace detail
 
 template <typename Derived, typename Desc>
-class EffectProcessor : public Steinberg::Vst::AudioEffect
-{
-public:
-	static constexpr std::size_t kSlotCount = detail::slotCount<Desc> ();
-	static constexpr std::size_t kParamCount = Desc::kParams.size ();
-	static constexpr auto kStateOrder = detail::stateOrder<Desc> ();
-	static constexpr auto kSwitchIds = detail::switches<Desc> ();
-	static constexpr auto kMeterIds = detail::meters<Desc> ();
-	static constexpr int32 kMaxPieceChannels = 32;
+class EffectProcessor : public Steinberg::Vst::AudioEffect {
+ public:
+  static constexpr std::size_t kSlotCount = detail::slotCount<Desc>();
+  static constexpr std::size_t kParamCount = Desc::kParams.size();
+  static constexpr auto kStateOrder = detail::stateOrder<Desc>();
+  static constexpr auto kSwitchIds = detail::switches<Desc>();
+  static constexpr auto kMeterIds = detail::meters<Desc>();
+  static constexpr int32 kMaxPieceChannels = 32;
 
-	static_assert (kParamCount <= kSlotCount, "every parameter needs a value slot");
-	static_assert (Desc::kInitial.size () == kSlotCount, "one initial value per slot");
+  static_assert(kParamCount <= kSlotCount, "every parameter needs a value slot");
+  static_assert(Desc::kInitial.size() == kSlotCount, "one initial value per slot");
 
-	EffectProcessor () { setControllerClass (ClassIds<Desc::kIdentity>::controller); }
+  EffectProcessor() { setControllerClass(ClassIds<Desc::kIdentity>::controller); }
 
-	static Steinberg::FUnknown* createInstance (void* context)
-	{
-		return create_processor<Derived> (context);
-	}
+  static Steinberg::FUnknown* createInstance(void* context) { return create_processor<Derived>(context); }
 
-	//--- IPluginBase
-	tresult PLUGIN_API initialize (Steinberg::FUnknown* context) SMTG_OVERRIDE
-	{
-		// A second initialize is refused before it could reset values or build an engine twice.
-		if (isInitialized ())
-			return Steinberg::kResultFalse;
-		bypass = false;
-		switchOn.fill (false);
-		for (std::size_t i = 0; i < kSlotCount; ++i)
-			values[i] = Desc::kInitial[i];
-		self ().on_initialize ();
-		if (AudioEffect::initialize (context) != Steinberg::kResultOk)
-			return Steinberg::kResultFalse;
-		addAudioInput (u"AudioInput", Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::kMain,
-		               Steinberg::Vst::BusInfo::kDefaultActive);
-		addAudioOutput (u"AudioOutput", Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::kMain,
-		                Steinberg::Vst::BusInfo::kDefaultActive);
-		return Steinberg::kResultOk;
-	}
+  //--- IPluginBase
+  tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE {
+    // A second initialize is refused before it could reset values or build an engine twice.
+    if (isInitialized()) return Steinberg::kResultFalse;
+    bypass = false;
+    switchOn.fill(false);
+    for (std::size_t i = 0; i < kSlotCount; ++i) values[i] = Desc::kInitial[i];
+    self().on_initialize();
+    if (AudioEffect::initialize(context) != Steinberg::kResultOk) return Steinberg::kResultFalse;
+    addAudioInput(u"AudioInput", Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::kMain,
+                  Steinberg::Vst::BusInfo::kDefaultActive);
+    addAudioOutput(u"AudioOutput", Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::kMain,
+                   Steinberg::Vst::BusInfo::kDefaultActive);
+    return Steinberg::kResultOk;
+  }
 
-	//--- IAudioProcessor
-	tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
-	                                       Steinberg::Vst::SpeakerArrangement* outputs,
-	                                       int32 numOuts) SMTG_OVERRIDE
-	{
-		if (!effect_bus_rule_accepts (inputs, numIns, outputs, numOuts))
-			return Steinberg::kResultFalse;
-		return AudioEffect::setBusArrangements (inputs, numIns, outputs, numOuts);
-	}
+  //--- IAudioProcessor
+  tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
+                                        Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) SMTG_OVERRIDE {
+    if (!effect_bus_rule_accepts(inputs, numIns, outputs, numOuts)) return Steinberg::kResultFalse;
+    return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
+  }
 
-	// The block, in the order every effect follows. Always answers kResultOk.
-	tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE
-	{
-		applyParameterChanges (data);
-		if (isEarlyReturn (data))
-			return Steinberg::kResultOk;
-		self ().engine_set_params ();
-		runEngine (data);
-		sendMeters (data);
-		self ().on_block_done (data);
-		return Steinberg::kResultOk;
-	}
+  // The block, in the order every effect follows. Always answers kResultOk.
+  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE {
+    applyParameterChanges(data);
+    if (isEarlyReturn(data)) return Steinberg::kResultOk;
+    self().engine_set_params();
+    runEngine(data);
+    sendMeters(data);
+    self().on_block_done(data);
+    return Steinberg::kResultOk;
+  }
 
-	// The steps of process, for a plug-in that adds its own between them.
-	// 1. The last point of every queue; earlier points are never read.
-	void applyParameterChanges (Steinberg::Vst::ProcessData& data)
-	{
-		for_each_last_point (data.inputParameterChanges,
-		                     [this] (ParamID id, ParamValue v) { self ().apply_parameter (id, v); });
-	}
+  // The steps of process, for a plug-in that adds its own between them.
+  // 1. The last point of every queue; earlier points are never read.
+  void applyParameterChanges(Steinberg::Vst::ProcessData& data) {
+    for_each_last_point(data.inputParameterChanges,
+                        [this](ParamID id, ParamValue v) { self().apply_parameter(id, v); });
+  }
 
-	// 2. No input bus, no output bus or no samples: nothing more to do for this block.
-	static bool isEarlyReturn (const Steinberg::Vst::ProcessData& data)
-	{
-		return data.numInputs <= 0 || !data.inputs || data.numOutputs <= 0 || !data.outputs ||
-		       data.numSamples <= 0;
-	}
+  // 2. No input bus, no output bus or no samples: nothing more to do for this block.
+  static bool isEarlyReturn(const Steinberg::Vst::ProcessData& data) {
+    return data.numInputs <= 0 || !data.inputs || data.numOutputs <= 0 || !data.outputs || data.numSamples <= 0;
+  }
 
-	// 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
-	void runEngine (Steinberg::Vst::ProcessData& data)
-	{
-		if (data.symbolicSampleSize != Steinberg::Vst::kSample32)
-			return;
-		Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
-		Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
-		// A host that ignored the bus rule may pass fewer output than input channels:
-		// the engine never gets more channels than both sides have.
-		const int32 channels = std::min (in.numChannels, out.numChannels);
-		if (channels <= 0 || !channels_present (in, channels) || !channels_present (out, channels))
-			return;
-		const int32 limit = blockLimit ();
-		if (data.numSamples <= limit)
-		{
-			self ().engine_process (out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
-			return;
-		}
-		// Engines size their work buffers for the announced maximum block. A host that
-		// passes a longer block gets it processed in pieces of that size.
-		if (limit <= 0 || channels > kMaxPieceChannels)
-			return;
-		float* inPiece[kMaxPieceChannels];
-		float* outPiece[kMaxPieceChannels];
-		for (int32 start = 0; start < data.numSamples; start += limit)
-		{
-			const int32 n = std::min (limit, data.numSamples - start);
-			for (int32 c = 0; c < channels; ++c)
-			{
-				inPiece[c] = in.channelBuffers32[c] + start;
-				outPiece[c] = out.channelBuffers32[c] + start;
-			}
-			self ().engine_process (outPiece, inPiece, n, channels);
-		}
-	}
+  // 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
+  void runEngine(Steinberg::Vst::ProcessData& data) {
+    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
+    Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
+    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
+    // A host that ignored the bus rule may pass fewer output than input channels:
+    // the engine never gets more channels than both sides have.
+    const int32 channels = std::min(in.numChannels, out.numChannels);
+    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return;
+    const int32 limit = blockLimit();
+    if (data.numSamples <= limit) {
+      self().engine_process(out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+      return;
+    }
+    // Engines size their work buffers for the announced maximum block. A host that
+    // passes a longer block gets it processed in pieces of that size.
+    if (limit <= 0 || channels > kMaxPieceChannels) return;
+    float* inPiece[kMaxPieceChannels];
+    float* outPiece[kMaxPieceChannels];
+    for (int32 start = 0; start < data.numSamples; start += limit) {
+      const int32 n = std::min(limit, data.numSamples - start);
+      for (int32 c = 0; c < channels; ++c) {
+        inPiece[c] = in.channelBuffers32[c] + start;
+        outPiece[c] = out.channelBuffers32[c] + start;
+      }
+      self().engine_process(outPiece, inPiece, n, channels);
+    }
+  }
 
-	// 5. One point per meter, when the host gives an output list.
-	void sendMeters (Steinberg::Vst::ProcessData& data)
-	{
-		if (!data.outputParameterChanges)
-			return;
-		for (std::size_t m = 0; m < kMeterIds.size (); ++m)
-			send_output_value (data.outputParameterChanges, kMeterIds[m], self ().meter_value (m));
-		self ().send_extra_outputs (data.outputParameterChanges);
-	}
+  // 5. One point per meter, when the host gives an output list.
+  void sendMeters(Steinberg::Vst::ProcessData& data) {
+    if (!data.outputParameterChanges) return;
+    for (std::size_t m = 0; m < kMeterIds.size(); ++m)
+      send_output_value(data.outputParameterChanges, kMeterIds[m], self().meter_value(m));
+    self().send_extra_outputs(data.outputParameterChanges);
+  }
 
-	//--- IComponent
-	tresult PLUGIN_API getState (Steinberg::IBStream* state) SMTG_OVERRIDE
-	{
-		if (!state)
-			return Steinberg::kInvalidArgument;
-		Steinberg::IBStreamer s (state, kLittleEndian);
-		s.writeInt32 (bypass ? 1 : 0);
-		for (bool on : switchOn)
-			s.writeInt32 (on ? 1 : 0);
-		for (std::size_t slot : kStateOrder)
-			s.writeFloat (static_cast<float> (values[slot]));
-		self ().write_state_extras (s);
-		return Steinberg::kResultOk;
-	}
+  //--- IComponent
+  tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE {
+    if (!state) return Steinberg::kInvalidArgument;
+    Steinberg::IBStreamer s(state, kLittleEndian);
+    s.writeInt32(bypass ? 1 : 0);
+    for (bool on : switchOn) s.writeInt32(on ? 1 : 0);
+    for (std::size_t slot : kStateOrder) s.writeFloat(static_cast<float>(values[slot]));
+    self().write_state_extras(s);
+    return Steinberg::kResultOk;
+  }
 
-	tresult PLUGIN_API setState (Steinberg::IBStream* state) SMTG_OVERRIDE
-	{
-		if (!state)
-			return Steinberg::kResultFalse;
-		Steinberg::IBStreamer s (state, kLittleEndian);
-		if constexpr (Desc::kStateForm == StateForm::FieldByField)
-		{
-			int32 word = 0;
-			if (!s.readInt32 (word))
-				return Steinberg::kResultFalse;
-			bypass = word != 0;
-			for (bool& on : switchOn)
-			{
-				if (!s.readInt32 (word))
-					return Steinberg::kResultFalse;
-				on = word != 0;
-			}
-			for (std::size_t slot : kStateOrder)
-			{
-				float f = 0.f;
-				if (!s.readFloat (f) || !self ().state_value_valid (slot, f))
-					return Steinberg::kResultFalse;
-				values[slot] = static_cast<double> (f);
-			}
-			if (!self ().read_state_extras (s))
-				return Steinberg::kResultFalse;
-			return Steinberg::kResultOk;
-		}
-		else
-		{
-			int32 bypassWord = 0;
-			std::array<int32, kSwitchIds.size ()> switchWords {};
-			std::array<float, kStateOrder.size ()> read {};
-			if (!s.readInt32 (bypassWord))
-				return Steinberg::kResultFalse;
-			for (int32& w : switchWords)
-				if (!s.readInt32 (w))
-					return Steinberg::kResultFalse;
-			for (std::size_t i = 0; i < kStateOrder.size (); ++i)
-				if (!s.readFloat (read[i]) || !self ().state_value_valid (kStateOrder[i], read[i]))
-					return Steinberg::kResultFalse;
-			bypass = bypassWord != 0;
-			for (std::size_t i = 0; i < switchOn.size (); ++i)
-				switchOn[i] = switchWords[i] != 0;
-			for (std::size_t i = 0; i < kStateOrder.size (); ++i)
-				values[kStateOrder[i]] = static_cast<double> (read[i]);
-			return Steinberg::kResultOk;
-		}
-	}
+  tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE {
+    if (!state) return Steinberg::kResultFalse;
+    Steinberg::IBStreamer s(state, kLittleEndian);
+    if constexpr (Desc::kStateForm == StateForm::FieldByField) {
+      int32 word = 0;
+      if (!s.readInt32(word)) return Steinberg::kResultFalse;
+      bypass = word != 0;
+      for (bool& on : switchOn) {
+        if (!s.readInt32(word)) return Steinberg::kResultFalse;
+        on = word != 0;
+      }
+      for (std::size_t slot : kStateOrder) {
+        float f = 0.f;
+        if (!s.readFloat(f) || !self().state_value_valid(slot, f)) return Steinberg::kResultFalse;
+        values[slot] = static_cast<double>(f);
+      }
+      if (!self().read_state_extras(s)) return Steinberg::kResultFalse;
+      return Steinberg::kResultOk;
+    } else {
+      int32 bypassWord = 0;
+      std::array<int32, kSwitchIds.size()> switchWords{};
+      std::array<float, kStateOrder.size()> read{};
+      if (!s.readInt32(bypassWord)) return Steinberg::kResultFalse;
+      for (int32& w : switchWords)
+        if (!s.readInt32(w)) return Steinberg::kResultFalse;
+      for (std::size_t i = 0; i < kStateOrder.size(); ++i)
+        if (!s.readFloat(read[i]) || !self().state_value_valid(kStateOrder[i], read[i])) return Steinberg::kResultFalse;
+      bypass = bypassWord != 0;
+      for (std::size_t i = 0; i < switchOn.size(); ++i) switchOn[i] = switchWords[i] != 0;
+      for (std::size_t i = 0; i < kStateOrder.size(); ++i) values[kStateOrder[i]] = static_cast<double>(read[i]);
+      return Steinberg::kResultOk;
+    }
+  }
 
-	//--- what the processor holds, for the plug-in and for tests
-	bool isBypassed () const { return bypass; }
-	bool isSwitchOn (std::size_t index) const { return switchOn[index]; }
-	double value (std::size_t slot) const { return values[slot]; }
+  //--- what the processor holds, for the plug-in and for tests
+  bool isBypassed() const { return bypass; }
+  bool isSwitchOn(std::size_t index) const { return switchOn[index]; }
+  double value(std::size_t slot) const { return values[slot]; }
 
-	// The value slot that holds parameter `id`, or -1.
-	static constexpr int slotOf (ParamID id)
-	{
-		for (std::size_t i = 0; i < kParamCount; ++i)
-			if (Desc::kParams[i] == id)
-				return static_cast<int> (i);
-		return -1;
-	}
+  // The value slot that holds parameter `id`, or -1.
+  static constexpr int slotOf(ParamID id) {
+    for (std::size_t i = 0; i < kParamCount; ++i)
+      if (Desc::kParams[i] == id) return static_cast<int>(i);
+    return -1;
+  }
 
-	// Default handling of one parameter change: 100 sets bypass when above 0.5, the
-	// switches likewise, the plug-in's parameters are stored unchanged, other IDs ignored.
-	void apply_default (ParamID id, ParamValue v)
-	{
-		if (id == kBypassId)
-		{
-			bypass = v > 0.5;
-			return;
-		}
-		for (std::size_t i = 0; i < kSwitchIds.size (); ++i)
-			if (kSwitchIds[i] == id)
-			{
-				switchOn[i] = v > 0.5;
-				return;
-			}
-		const int slot = slotOf (id);
-		if (slot >= 0)
-			values[static_cast<std::size_t> (slot)] = v;
-	}
+  // Default handling of one parameter change: 100 sets bypass when above 0.5, the
+  // switches likewise, the plug-in's parameters are stored unchanged, other IDs ignored.
+  void apply_default(ParamID id, ParamValue v) {
+    if (id == kBypassId) {
+      bypass = v > 0.5;
+      return;
+    }
+    for (std::size_t i = 0; i < kSwitchIds.size(); ++i)
+      if (kSwitchIds[i] == id) {
+        switchOn[i] = v > 0.5;
+        return;
+      }
+    const int slot = slotOf(id);
+    if (slot >= 0) values[static_cast<std::size_t>(slot)] = v;
+  }
 
-	//--- hook defaults
-	void on_initialize () {}
-	void engine_set_params () {}
-	void engine_process (float** /*out*/, float** /*in*/, int32 /*samples*/, int32 /*channels*/) {}
-	double meter_value (std::size_t /*meterIndex*/) { return 0.0; }
-	void send_extra_outputs (Steinberg::Vst::IParameterChanges* /*out*/) {}
-	void on_block_done (Steinberg::Vst::ProcessData& /*data*/) {}
-	void apply_parameter (ParamID id, ParamValue v) { apply_default (id, v); }
-	void write_state_extras (Steinberg::IBStreamer& /*s*/) {}
-	bool read_state_extras (Steinberg::IBStreamer& /*s*/) { return true; }
-	// A stored value that no parameter could hold is refused like a failed read: values of
-	// parameters lie in [0, 1], the other slots are finite.
-	bool state_value_valid (std::size_t slot, float f)
-	{
-		if (!std::isfinite (f))
-			return false;
-		return slot >= kParamCount || (f >= 0.f && f <= 1.f);
-	}
+  //--- hook defaults
+  void on_initialize() {}
+  void engine_set_params() {}
+  void engine_process(float** /*out*/, float** /*in*/, int32 /*samples*/, int32 /*channels*/) {}
+  double meter_value(std::size_t /*meterIndex*/) { return 0.0; }
+  void send_extra_outputs(Steinberg::Vst::IParameterChanges* /*out*/) {}
+  void on_block_done(Steinberg::Vst::ProcessData& /*data*/) {}
+  void apply_parameter(ParamID id, ParamValue v) { apply_default(id, v); }
+  void write_state_extras(Steinberg::IBStreamer& /*s*/) {}
+  bool read_state_extras(Steinberg::IBStreamer& /*s*/) { return true; }
+  // A stored value that no parameter could hold is refused like a failed read: values of
+  // parameters lie in [0, 1], the other slots are finite.
+  bool state_value_valid(std::size_t slot, float f) {
+    if (!std::isfinite(f)) return false;
+    return slot >= kParamCount || (f >= 0.f && f <= 1.f);
+  }
 
-protected:
-	bool bypass = false;
-	std::array<bool, kSwitchIds.size ()> switchOn {};
-	std::array<double, kSlotCount> values {};
+ protected:
+  bool bypass = false;
+  std::array<bool, kSwitchIds.size()> switchOn{};
+  std::array<double, kSlotCount> values{};
 
-private:
-	Derived& self () { return static_cast<Derived&> (*this); }
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
 };
 
-} // namespace qx
+}  // namespace qx

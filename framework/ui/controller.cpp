@@ -32,8 +32,8 @@ void add_switch_parameter(ParameterContainer& parameters, const TChar* title, Pa
   parameters.addParameter(title, nullptr, 1, 0.0, ParameterInfo::kCanAutomate, static_cast<int32>(tag), 0, nullptr);
 }
 
-void add_continuous_parameter(ParameterContainer& parameters, const TChar* title, ParamID tag,
-                              ParamValue defaultValue, const TChar* units, const TChar* shortTitle) {
+void add_continuous_parameter(ParameterContainer& parameters, const TChar* title, ParamID tag, ParamValue defaultValue,
+                              const TChar* units, const TChar* shortTitle) {
   parameters.addParameter(title, units, 0, defaultValue, ParameterInfo::kCanAutomate, static_cast<int32>(tag), 0,
                           shortTitle != nullptr ? shortTitle : title);
 }

@@ -9,16 +9,15 @@
 // and meter values handed to the editor's display views.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
+#include "base/source/fstreamer.h"
 #include "framework/core/controller_guards.h"
 #include "framework/ui/editor.h"
 #include "framework/ui/valuetext.h"
-
-#include "base/source/fstreamer.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
-
-#include <cstddef>
-#include <cstring>
 
 namespace qx {
 

@@ -43,9 +43,7 @@ CControl* DisplayEditor::displayView(int32 tag) const {
   return nullptr;
 }
 
-CMessageResult QuietDisplayEditor::notify(CBaseObject* /*sender*/, IdStringPtr /*message*/) {
-  return kMessageNotified;
-}
+CMessageResult QuietDisplayEditor::notify(CBaseObject* /*sender*/, IdStringPtr /*message*/) { return kMessageNotified; }
 
 void show_meter_value(CControl* view, double value) {
   if (view == nullptr) return;

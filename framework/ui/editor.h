@@ -7,12 +7,12 @@
 // editor itself is gone. Users test the editor pointer and the view pointer first.
 #pragma once
 
-#include "vstgui/plugin-bindings/vst3editor.h"
-#include "vstgui/vstgui.h"
-
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+
+#include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/vstgui.h"
 
 namespace qx {
 

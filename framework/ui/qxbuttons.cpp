@@ -35,16 +35,14 @@ bool size_to_frame(CView& view, int frames) {
 }
 
 void draw_frame(CView& view, CDrawContext* context, CCoord offset) {
-  if (CBitmap* bitmap = view.getDrawBackground())
-    bitmap->draw(context, view.getViewSize(), CPoint(0, offset), 1.0f);
+  if (CBitmap* bitmap = view.getDrawBackground()) bitmap->draw(context, view.getViewSize(), CPoint(0, offset), 1.0f);
 }
 
 }  // namespace
 
 // ---- QXPushButton ------------------------------------------------------------------------
 
-QXPushButton::QXPushButton(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background,
-                           int32 extra)
+QXPushButton::QXPushButton(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background, int32 extra)
     : CControl(size, listener, tag, background), extraValue(extra) {}
 
 QXPushButton::QXPushButton(const QXPushButton& other)

@@ -6,9 +6,9 @@
 // while the left button is held.
 #pragma once
 
-#include "vstgui/vstgui.h"
 #include "vstgui/uidescription/iviewcreator.h"
 #include "vstgui/uidescription/uiviewfactory.h"
+#include "vstgui/vstgui.h"
 
 namespace qx {
 
@@ -94,8 +94,8 @@ class QXSelectButtonViewCreator : public VSTGUI::ViewCreatorAdapter {
 // static objects are built. Expand it once, at namespace scope, in one source file of
 // every module whose UI description may place the buttons (a static library alone
 // would not be linked in, so the objects live in the module's own translation unit).
-#define QX_REGISTER_BUTTON_VIEW_CREATORS()                                     \
-  namespace {                                                                  \
-  const ::qx::QXPushButtonViewCreator qxPushButtonViewCreatorInstance;         \
-  const ::qx::QXSelectButtonViewCreator qxSelectButtonViewCreatorInstance;     \
+#define QX_REGISTER_BUTTON_VIEW_CREATORS()                                 \
+  namespace {                                                              \
+  const ::qx::QXPushButtonViewCreator qxPushButtonViewCreatorInstance;     \
+  const ::qx::QXSelectButtonViewCreator qxSelectButtonViewCreatorInstance; \
   }

@@ -75,9 +75,8 @@ bool format_file_name(float /*value*/, char* text, std::size_t size, const char*
   std::size_t start = length;
   while (start > 0 && path[start - 1] != '\\') --start;
   const std::size_t count = length - start;
-  const int printable = count > static_cast<std::size_t>(kTextBlockSize - 1)
-                            ? static_cast<int>(kTextBlockSize - 1)
-                            : static_cast<int>(count);
+  const int printable = count > static_cast<std::size_t>(kTextBlockSize - 1) ? static_cast<int>(kTextBlockSize - 1)
+                                                                             : static_cast<int>(count);
   return write_text(text, size, "%.*s", printable, path + start);
 }
 

@@ -5,16 +5,16 @@
 
 extern "C" {
 // VST3 hosts on Linux: called once after loading and once before unloading.
-bool ModuleEntry (void* sharedLibraryHandle);
-bool ModuleExit ();
+bool ModuleEntry(void* sharedLibraryHandle);
+bool ModuleExit();
 // Kept from the Windows build: run InitModule / DeinitModule.
-bool InitDll ();
-bool ExitDll ();
+bool InitDll();
+bool ExitDll();
 }
 
 // Module hooks; they do nothing and report success. VSTPluginMain runs InitModule too.
-bool InitModule ();
-bool DeinitModule ();
+bool InitModule();
+bool DeinitModule();
 
 // The handle the host passed to ModuleEntry (null until then, and in VST2 hosts).
 extern void* moduleHandle;
@@ -22,14 +22,14 @@ extern void* moduleHandle;
 namespace qx {
 // Attach work of the module (looks for the debug window, sends the banner); run by the
 // first ModuleEntry. Supplied by the framework.
-void module_attached ();
+void module_attached();
 
 // "<bundle>/Contents/Resources" for the module this code is linked into, found from the
 // module's own address (symbolic links resolved). Empty when it cannot be found.
-const std::string& module_resources_path ();
+const std::string& module_resources_path();
 
 // The Resources folder of the bundle that holds the module file at `modulePath`:
 // ".../X.vst3/Contents/x86_64-linux/X.so" gives ".../X.vst3/Contents/Resources".
 // Symbolic links are resolved first; empty when the file does not exist.
-std::string bundle_resources_for (const char* modulePath);
-} // namespace qx
+std::string bundle_resources_for(const char* modulePath);
+}  // namespace qx

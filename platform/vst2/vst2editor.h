@@ -14,61 +14,58 @@
 namespace Steinberg {
 namespace Vst {
 
-class Vst2EditorHost final : public IPlugFrame, public Linux::IRunLoop
-{
-public:
-	using SizeWindow = void (*) (void* context, int32 width, int32 height);
+class Vst2EditorHost final : public IPlugFrame, public Linux::IRunLoop {
+ public:
+  using SizeWindow = void (*)(void* context, int32 width, int32 height);
 
-	Vst2EditorHost (SizeWindow sizeWindow, void* context) : sizeWindow (sizeWindow), sizeContext (context) {}
-	~Vst2EditorHost ();
+  Vst2EditorHost(SizeWindow sizeWindow, void* context) : sizeWindow(sizeWindow), sizeContext(context) {}
+  ~Vst2EditorHost();
 
-	// Makes the controller's editor; false when it has none that can live in an X11 window.
-	bool create (IEditController* controller);
-	// Closes and releases the editor (before the controller goes).
-	void destroy ();
-	bool hasEditor () const { return view != nullptr; }
+  // Makes the controller's editor; false when it has none that can live in an X11 window.
+  bool create(IEditController* controller);
+  // Closes and releases the editor (before the controller goes).
+  void destroy();
+  bool hasEditor() const { return view != nullptr; }
 
-	intptr_t getRect (void* ptr);
-	intptr_t open (void* window);
-	intptr_t close ();
-	intptr_t idle ();
+  intptr_t getRect(void* ptr);
+  intptr_t open(void* window);
+  intptr_t close();
+  intptr_t idle();
 
-	// IPlugFrame
-	tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override;
-	// IRunLoop
-	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
-	tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override;
-	tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override;
-	tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override;
+  // IPlugFrame
+  tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
+  // IRunLoop
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
+  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override;
+  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
 
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
-	// Lives as long as the effect.
-	uint32 PLUGIN_API addRef () override { return 1; }
-	uint32 PLUGIN_API release () override { return 1; }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+  // Lives as long as the effect.
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
 
-private:
-	struct Fd
-	{
-		Linux::IEventHandler* handler;
-		int fd;
-	};
-	struct Timer
-	{
-		Linux::ITimerHandler* handler;
-		uint64_t interval;
-		uint64_t due;
-	};
-	bool hasFd (Linux::IEventHandler* h) const;
-	bool hasTimer (Linux::ITimerHandler* h) const;
+ private:
+  struct Fd {
+    Linux::IEventHandler* handler;
+    int fd;
+  };
+  struct Timer {
+    Linux::ITimerHandler* handler;
+    uint64_t interval;
+    uint64_t due;
+  };
+  bool hasFd(Linux::IEventHandler* h) const;
+  bool hasTimer(Linux::ITimerHandler* h) const;
 
-	SizeWindow sizeWindow;
-	void* sizeContext;
-	IPlugView* view = nullptr;
-	bool opened = false;
-	ERect rect {};
-	std::vector<Fd> fds;
-	std::vector<Timer> timers;
+  SizeWindow sizeWindow;
+  void* sizeContext;
+  IPlugView* view = nullptr;
+  bool opened = false;
+  ERect rect{};
+  std::vector<Fd> fds;
+  std::vector<Timer> timers;
 };
 
-} // namespace Vst
-} // namespace Steinberg
+}  // namespace Vst
+}  // namespace Steinberg

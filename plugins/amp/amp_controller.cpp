@@ -109,12 +109,12 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
       ParamValue def;
     };
     static const Row rows[] = {
-        {STR16("Gain"), 101, 0.5},         {STR16("Gate"), 102, 0.5},         {STR16("Type"), 103, 0.5},
-        {STR16("Out"), 104, 0.5},          {STR16("Low"), 105, 0.5},          {STR16("Mid Low"), 106, 0.5},
-        {STR16("Mid Low Freq"), 107, 0.5}, {STR16("Mid Hi"), 108, 0.5},       {STR16("Mid Hi Freq"), 109, 0.5},
-        {STR16("Hi"), 110, 0.5},           {STR16("Profile"), 111, 0.0},      {STR16("Profile 1"), 112, 0.0},
-        {STR16("Profile 2"), 113, 0.0},    {STR16("Profile 3"), 114, 0.0},    {STR16("Profile 4"), 115, 0.0},
-        {STR16("File"), 116, 0.5},         {STR16("Mic"), 117, 0.5},          {STR16("Phase"), 118, 0.5},
+        {STR16("Gain"), 101, 0.5},         {STR16("Gate"), 102, 0.5},      {STR16("Type"), 103, 0.5},
+        {STR16("Out"), 104, 0.5},          {STR16("Low"), 105, 0.5},       {STR16("Mid Low"), 106, 0.5},
+        {STR16("Mid Low Freq"), 107, 0.5}, {STR16("Mid Hi"), 108, 0.5},    {STR16("Mid Hi Freq"), 109, 0.5},
+        {STR16("Hi"), 110, 0.5},           {STR16("Profile"), 111, 0.0},   {STR16("Profile 1"), 112, 0.0},
+        {STR16("Profile 2"), 113, 0.0},    {STR16("Profile 3"), 114, 0.0}, {STR16("Profile 4"), 115, 0.0},
+        {STR16("File"), 116, 0.5},         {STR16("Mic"), 117, 0.5},       {STR16("Phase"), 118, 0.5},
         {STR16("Mix"), 119, 0.5},
     };
     for (const Row& r : rows) qx::add_continuous_parameter(parameters, r.title, r.tag, r.def, STR16(""));
@@ -228,13 +228,26 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   if (state == nullptr) return kResultFalse;
   IBStreamer streamer(state, kLittleEndian);
   static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, 100},  {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, 102},
-      {qx::StateField::kFloat, 103}, {qx::StateField::kFloat, 104}, {qx::StateField::kFloat, 105},
-      {qx::StateField::kFloat, 106}, {qx::StateField::kFloat, 107}, {qx::StateField::kFloat, 108},
-      {qx::StateField::kFloat, 109}, {qx::StateField::kFloat, 110}, {qx::StateField::kFloat, 111},
-      {qx::StateField::kFloat, 112}, {qx::StateField::kFloat, 113}, {qx::StateField::kFloat, 114},
-      {qx::StateField::kFloat, 115}, {qx::StateField::kFloat, 116}, {qx::StateField::kFloat, 117},
-      {qx::StateField::kFloat, 118}, {qx::StateField::kFloat, 119},
+      {qx::StateField::kFlag, 100},
+      {qx::StateField::kFloat, 101},
+      {qx::StateField::kFloat, 102},
+      {qx::StateField::kFloat, 103},
+      {qx::StateField::kFloat, 104},
+      {qx::StateField::kFloat, 105},
+      {qx::StateField::kFloat, 106},
+      {qx::StateField::kFloat, 107},
+      {qx::StateField::kFloat, 108},
+      {qx::StateField::kFloat, 109},
+      {qx::StateField::kFloat, 110},
+      {qx::StateField::kFloat, 111},
+      {qx::StateField::kFloat, 112},
+      {qx::StateField::kFloat, 113},
+      {qx::StateField::kFloat, 114},
+      {qx::StateField::kFloat, 115},
+      {qx::StateField::kFloat, 116},
+      {qx::StateField::kFloat, 117},
+      {qx::StateField::kFloat, 118},
+      {qx::StateField::kFloat, 119},
       // The reserved value: tag 120 has no parameter, so applying it changes nothing; read
       // like the processor reads it (any finite value).
       {qx::StateField::kFloat, qx::kNoParameter},

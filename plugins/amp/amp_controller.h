@@ -3,17 +3,17 @@
 // file-name label, the two level lamps and the path exchange with the processor.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
 #include "framework/core/module.h"
 #include "framework/ui/controller.h"
 #include "framework/ui/editor.h"
 #include "plugins/amp/amp_path.h"
 #include "plugins/amp/amp_processor.h"
 #include "vstgui/lib/cfileselector.h"
-
-#include <atomic>
-#include <mutex>
-#include <string>
-#include <thread>
 
 namespace Steinberg::Vst::QXAmp {
 
@@ -87,9 +87,9 @@ class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::Z
   tresult setProfile(ParamID tag, ParamValue value);
   tresult setFile(ParamValue value);
 
-  bool stateLoaded;           // zero-filled storage: false until a state was applied
-  qx::amp::PathBuffer path;   // the last path that reached the controller
-  std::mutex pathMutex;       // path and editor pointer against text messages from other threads
+  bool stateLoaded;          // zero-filled storage: false until a state was applied
+  qx::amp::PathBuffer path;  // the last path that reached the controller
+  std::mutex pathMutex;      // path and editor pointer against text messages from other threads
 };
 
 }  // namespace Steinberg::Vst::QXAmp

@@ -1,11 +1,11 @@
 #include "plugins/amp/amp_engine.h"
 
-#include "dsp/waveshaper.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include "dsp/waveshaper.h"
 
 namespace {
 
@@ -35,9 +35,7 @@ void design(Biquad* f, int type, float w, float q) {
   f->a2 = static_cast<float>(1.0 - alpha);
 }
 
-float rate_w(float numerator, const Biquad& f) {
-  return std::min(numerator / static_cast<float>(f.sampleRate), 1.0f);
-}
+float rate_w(float numerator, const Biquad& f) { return std::min(numerator / static_cast<float>(f.sampleRate), 1.0f); }
 
 // trunc() into an int32 for values a state stream may carry: NaN gives 0 and values
 // beyond any meaningful range saturate instead of overflowing the conversion.
@@ -69,8 +67,7 @@ void shape_block(float* out, const float* in, int n) {
 struct Section {
   float b0, b1, b2, a1, a2, inv, x1, x2, y1, y2;
   explicit Section(const Biquad& f)
-      : b0(f.b0), b1(f.b1), b2(f.b2), a1(f.a1), a2(f.a2), inv(1.0f / f.a0), x1(f.x1), x2(f.x2), y1(f.y1),
-        y2(f.y2) {}
+      : b0(f.b0), b1(f.b1), b2(f.b2), a1(f.a1), a2(f.a2), inv(1.0f / f.a0), x1(f.x1), x2(f.x2), y1(f.y1), y2(f.y2) {}
   float run(float x) {
     const float y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
     x2 = x1;
@@ -118,10 +115,18 @@ void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
   hi.store(e->hp1600);
 
   switch (e->ampType) {
-    case 0: shape_block<shape_clean>(w0, w2, n); break;
-    case 1: shape_block<shape_soft>(w0, w2, n); break;
-    case 2: shape_block<shape_drive>(w0, w2, n); break;
-    default: shape_block<shape_extreme>(w0, w2, n); break;
+    case 0:
+      shape_block<shape_clean>(w0, w2, n);
+      break;
+    case 1:
+      shape_block<shape_soft>(w0, w2, n);
+      break;
+    case 2:
+      shape_block<shape_drive>(w0, w2, n);
+      break;
+    default:
+      shape_block<shape_extreme>(w0, w2, n);
+      break;
   }
 
   // Until a profile value has chosen a cabinet the shaped signal passes unconvolved.
@@ -202,7 +207,7 @@ DspResult amp_free(AmpEngine* e) {
   e->path[0] = '\0';
   for (CabinetConvolver& c : e->cabinet) cabinet_free(&c);
   for (float** w : {&e->work0, &e->work1, &e->work2, &e->work3}) {
-    delete[] *w;
+    delete[] * w;
     *w = nullptr;
   }
   return kDspOk;
@@ -224,30 +229,34 @@ DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, flo
   e->hiGain = static_cast<float>(static_cast<double>(hi * 8.0f) + 0.1);
   e->midLowFreq = midLowFreq * 800.0f + 200.0f;
   e->midHiFreq = midHiFreq * 2000.0f + 1000.0f;
-  if (profile == 0.0f) e->cabIndex = 5;
-  else if (profile == 0.25f) e->cabIndex = 1;
-  else if (profile == 0.5f) e->cabIndex = 2;
-  else if (profile == 0.75f) e->cabIndex = 3;
-  else if (profile == 1.0f) e->cabIndex = 4;
+  if (profile == 0.0f)
+    e->cabIndex = 5;
+  else if (profile == 0.25f)
+    e->cabIndex = 1;
+  else if (profile == 0.5f)
+    e->cabIndex = 2;
+  else if (profile == 0.75f)
+    e->cabIndex = 3;
+  else if (profile == 1.0f)
+    e->cabIndex = 4;
   e->fileReload = 0;
   e->micCm = mic * 50.0f;
   e->mix = mix;
   e->phase = phase;
   if (file != 0.0f) {
-    if (path == nullptr) e->path[0] = '\0';
-    else if (copy_path(e, path)) e->fileReload = 1;
+    if (path == nullptr)
+      e->path[0] = '\0';
+    else if (copy_path(e, path))
+      e->fileReload = 1;
   }
 
   design(&e->hp80, kBiquadHighPass, rate_w(160.0f, e->hp80), 0.5f);
-  design(&e->bpMidLow, kBiquadBandPass,
-         std::min(2.0f / static_cast<float>(e->bpMidLow.sampleRate) *
-                      static_cast<float>(trunc_int(e->midLowFreq)),
-                  1.0f),
-         0.5f);
+  design(
+      &e->bpMidLow, kBiquadBandPass,
+      std::min(2.0f / static_cast<float>(e->bpMidLow.sampleRate) * static_cast<float>(trunc_int(e->midLowFreq)), 1.0f),
+      0.5f);
   design(&e->bpMidHi, kBiquadBandPass,
-         std::min(2.0f / static_cast<float>(e->bpMidHi.sampleRate) *
-                      static_cast<float>(trunc_int(e->midHiFreq)),
-                  1.0f),
+         std::min(2.0f / static_cast<float>(e->bpMidHi.sampleRate) * static_cast<float>(trunc_int(e->midHiFreq)), 1.0f),
          0.5f);
   design(&e->bp160, kBiquadBandPass, rate_w(320.0f, e->bp160), 0.5f);
   design(&e->hp1600, kBiquadHighPass, rate_w(3200.0f, e->hp1600), 0.4f);
@@ -261,8 +270,7 @@ DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, flo
   const int phaseFlag = trunc_int(phase);
   for (int k = 1; k <= 4; ++k) cabinet_set(&e->cabinet[k - 1], 0, k, mix, phaseFlag, e->micCm, 0, nullptr);
   // A refused path loads nothing; an empty one reloads the impulse buffer as it is.
-  cabinet_set(&e->cabinet[kAmpFileCabinet - 1], 0, kAmpFileCabinet, mix, phaseFlag, e->micCm, e->fileReload,
-              e->path);
+  cabinet_set(&e->cabinet[kAmpFileCabinet - 1], 0, kAmpFileCabinet, mix, phaseFlag, e->micCm, e->fileReload, e->path);
   e->ready = 1;
   return kDspOk;
 }

@@ -20,21 +20,21 @@ struct AmpEngine {
   std::int32_t blockSize;
   float drive;
   float gateSq;
-  std::int32_t ampType;      // 0 clean, 1 soft, 2 drive, 3 extreme
+  std::int32_t ampType;  // 0 clean, 1 soft, 2 drive, 3 extreme
   float outSq;
   float lowGain, midLowGain;
   float midLowFreq;
   float midHiGain;
   float midHiFreq;
   float hiGain;
-  std::int32_t cabIndex;     // 1 to 4 built-in response, 5 impulse file
+  std::int32_t cabIndex;  // 1 to 4 built-in response, 5 impulse file
   std::int32_t fileReload;
   float micCm;
   float phase;
   float mix;
   char path[kAmpPathBytes];
-  float meterIn;             // block peak of the driven, high-passed signal
-  float meterOut;            // block peak of the output
+  float meterIn;   // block peak of the driven, high-passed signal
+  float meterOut;  // block peak of the output
   float gateEnv;
   float gateThreshold;
   float gateGain;
@@ -71,9 +71,9 @@ DspResult amp_free(AmpEngine* e);
 // the audio thread may pass a file, and then no other thread may run the engine; a
 // player uses amp_load_file instead. A path that does not fit the engine's path buffer
 // is refused: nothing is loaded and the former path stays.
-DspResult amp_set_params(AmpEngine* e, int mode, int bypass, float gain, float gate, float type, float out,
-                         float low, float midLow, float midLowFreq, float midHi, float midHiFreq, float hi,
-                         float profile, float file, float mic, float phase, float mix, const char* path);
+DspResult amp_set_params(AmpEngine* e, int mode, int bypass, float gain, float gate, float type, float out, float low,
+                         float midLow, float midLowFreq, float midHi, float midHiFreq, float hi, float profile,
+                         float file, float mic, float phase, float mix, const char* path);
 
 // Off the audio thread, while the audio thread may run amp_set_params and amp_process:
 // loads the named impulse file (or, for an empty or null path, takes the module-wide

@@ -45,9 +45,8 @@ double derive_profile(double profile1, double profile2, double profile3, double 
 void PlugProcessor::setEngineParams(double profile) {
   auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
   amp_set_params(&engine, kModeBlock, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
-                 v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq),
-                 v(kParamHi), static_cast<float>(profile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix),
-                 nullptr);
+                 v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq), v(kParamHi),
+                 static_cast<float>(profile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix), nullptr);
 }
 
 void PlugProcessor::buildEngine(int blockSize, int rate) {
@@ -55,8 +54,8 @@ void PlugProcessor::buildEngine(int blockSize, int rate) {
   ++builds;
   auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
   amp_set_params(&engine, kModeBuild, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
-                 v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq),
-                 v(kParamHi), v(kParamProfile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix), nullptr);
+                 v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq), v(kParamHi),
+                 v(kParamProfile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix), nullptr);
 }
 
 void PlugProcessor::on_initialize() {
@@ -109,9 +108,7 @@ void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32
   }
 }
 
-double PlugProcessor::meter_value(std::size_t meterIndex) {
-  return meterIndex == 0 ? engine.meterIn : engine.meterOut;
-}
+double PlugProcessor::meter_value(std::size_t meterIndex) { return meterIndex == 0 ? engine.meterIn : engine.meterOut; }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
   applyParameterChanges(data);

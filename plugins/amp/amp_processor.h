@@ -46,7 +46,7 @@ struct Desc {
   // Slot 19 is the reserved value: written and read with the state, carried by no
   // parameter; it starts at 0.
   static constexpr std::size_t kSlots = 20;
-  static constexpr std::array<double, 20> kInitial{0.3, 0.5, 1.0, 0.3, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+  static constexpr std::array<double, 20> kInitial{0.3,  0.5, 1.0, 0.3, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
                                                    0.25, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0};
   static constexpr std::array<ParamID, 2> kMeters{kTagMeterIn, kTagMeterOut};
   static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;

@@ -16,9 +16,7 @@ constexpr int kSourceRate = 44100;
 constexpr int kFadeSamples = 256;
 constexpr int kMaxSource = kImpulseFileMaxSamples;  // longest source: 1024 samples
 
-std::atomic_ref<std::int32_t> stage_state(CabinetConvolver* c) {
-  return std::atomic_ref<std::int32_t>(c->stageState);
-}
+std::atomic_ref<std::int32_t> stage_state(CabinetConvolver* c) { return std::atomic_ref<std::int32_t>(c->stageState); }
 
 // Resamples a 44100 Hz source to the cabinet's rate into dst (capacity samples) and
 // returns the length kept: cut to capacity with a 256-sample fade-out, or padded with
@@ -192,8 +190,8 @@ DspResult cabinet_stage_file(CabinetConvolver* c, const char* path) {
   return cabinet_stage_samples(c, samples, count);
 }
 
-DspResult cabinet_set(CabinetConvolver* c, int /*mode*/, int index, float mix, int phase, float micCm,
-                      int file, const char* path) {
+DspResult cabinet_set(CabinetConvolver* c, int /*mode*/, int index, float mix, int phase, float micCm, int file,
+                      const char* path) {
   if (c == nullptr || c->busy != 0) return kDspNoRecord;
   c->mix = mix;
   c->busy = 1;
@@ -340,8 +338,12 @@ int ir_resample(int mode, float* output, int* count, int outputRate, const std::
     const int h = static_cast<int>(x);
     if (h >= sourceCount) break;
     switch (mode) {
-      case 2: output[i] = scaled(cubic_value(source, sourceCount, x)); break;
-      case 3: output[i] = scaled(sinc_value(source, sourceCount, x, 4)); break;
+      case 2:
+        output[i] = scaled(cubic_value(source, sourceCount, x));
+        break;
+      case 3:
+        output[i] = scaled(sinc_value(source, sourceCount, x, 4));
+        break;
       default: {
         const float f = x - static_cast<float>(h);
         // The sample after the last one repeats it.

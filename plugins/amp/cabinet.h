@@ -15,17 +15,17 @@ inline constexpr std::int32_t kStageTaking = 2;   // the audio thread copies it 
 inline constexpr std::int32_t kStageWriting = 3;  // a loader writes it
 
 struct CabinetConvolver {
-  std::int32_t channels;    // 1; not used by processing
+  std::int32_t channels;  // 1; not used by processing
   std::int32_t sampleRate;
-  std::int32_t index;       // 1 to 4 built-in table, 5 impulse file, 0 none yet
+  std::int32_t index;  // 1 to 4 built-in table, 5 impulse file, 0 none yet
   float mix;
-  float phaseSign;          // +1 or -1
-  std::int32_t micDelay;    // wet-path delay in samples
-  float* acc;               // capacity + 2048 samples
-  float* ir;                // capacity samples
-  std::int32_t capacity;    // sampleRate / 10
-  std::int32_t length;      // samples of the response that were loaded
-  std::int32_t busy;        // 1 while cabinet_set runs
+  float phaseSign;        // +1 or -1
+  std::int32_t micDelay;  // wet-path delay in samples
+  float* acc;             // capacity + 2048 samples
+  float* ir;              // capacity samples
+  std::int32_t capacity;  // sampleRate / 10
+  std::int32_t length;    // samples of the response that were loaded
+  std::int32_t busy;      // 1 while cabinet_set runs
   // Hand-over of a response prepared on another thread: stage holds capacity
   // samples, stageLength their loaded length; stageState (accessed atomically only)
   // says who may touch them.
@@ -49,8 +49,8 @@ DspResult cabinet_reset(CabinetConvolver* c);
 // module-wide impulse file (loading `path` into it when non-empty): that part reads
 // files and may wait for a lock, so only call with the file flag off the audio thread.
 // -1 without record or while busy.
-DspResult cabinet_set(CabinetConvolver* c, int mode, int index, float mix, int phase, float micCm,
-                      int file, const char* path);
+DspResult cabinet_set(CabinetConvolver* c, int mode, int index, float mix, int phase, float micCm, int file,
+                      const char* path);
 
 // Off the audio thread: loads `path` into the module-wide impulse buffer when it is a
 // non-empty text, prepares the buffer's contents for this cabinet's rate and leaves the
@@ -68,8 +68,8 @@ DspResult cabinet_process(CabinetConvolver* c, float* output, const float* input
 // Converts 16-bit samples to floats at the output rate; mode 1 linear, 2 cubic, 3 sinc.
 // count holds the source count on entry and the number of outputs on return; start,
 // when given, is the fractional start position in and the next one out. Returns 1.
-int ir_resample(int mode, float* output, int* count, int outputRate, const std::int16_t* source,
-                int sourceCount, int sourceRate, float* start);
+int ir_resample(int mode, float* output, int* count, int outputRate, const std::int16_t* source, int sourceCount,
+                int sourceRate, float* start);
 
 // Single-sample interpolators over a table of `size` samples: 0 for a position outside
 // the table; neighbours beyond its ends repeat the first or last sample.

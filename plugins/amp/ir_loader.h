@@ -7,7 +7,7 @@
 
 #include "dsp/dsp_result.h"
 
-inline constexpr int kImpulseFileSamples = 8192;      // storage; only the first 1024 are filled
+inline constexpr int kImpulseFileSamples = 8192;  // storage; only the first 1024 are filled
 inline constexpr int kImpulseFileMaxSamples = 1024;
 inline constexpr int kImpulseFileMaxBytes = 2 * kImpulseFileMaxSamples;
 

@@ -69,8 +69,11 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
     float scale, offset;
   };
   // What each text prints: scale x + offset.
-  static const Linear linear[] = {{kParamGain, 18.0f, -6.0f},  {kParamLimit, 24.0f, -24.0f}, {kParamRatio, 9.0f, 1.0f},
-                                  {kParamAttack, 54.0f, 1.0f}, {kParamDecay, 270.0f, 10.0f}};
+  static const Linear linear[] = {{kParamGain, 18.0f, -6.0f},
+                                  {kParamLimit, 24.0f, -24.0f},
+                                  {kParamRatio, 9.0f, 1.0f},
+                                  {kParamAttack, 54.0f, 1.0f},
+                                  {kParamDecay, 270.0f, 10.0f}};
   const bool display = tag == kParamDisplay;
   const Linear* entry = nullptr;
   for (const Linear& l : linear)
@@ -81,9 +84,12 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
   for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
     text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
   if (display) {
-    if (std::strcmp(text, "Curve") == 0) valueNormalized = 1.0;
-    else if (std::strcmp(text, "Waveform") == 0) valueNormalized = 0.0;
-    else return kResultFalse;
+    if (std::strcmp(text, "Curve") == 0)
+      valueNormalized = 1.0;
+    else if (std::strcmp(text, "Waveform") == 0)
+      valueNormalized = 0.0;
+    else
+      return kResultFalse;
     return kResultOk;
   }
   double x = 0.0;
@@ -118,11 +124,11 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamGain},
-      {qx::StateField::kFloat, kParamLimit}, {qx::StateField::kFloat, kParamRatio},
+      {qx::StateField::kFlag, kParamBypass},  {qx::StateField::kFloat, kParamGain},
+      {qx::StateField::kFloat, kParamLimit},  {qx::StateField::kFloat, kParamRatio},
       {qx::StateField::kFloat, kParamAttack}, {qx::StateField::kFloat, kParamDecay},
-      {qx::StateField::kFloat, kParamKnee},  {qx::StateField::kFloat, kParamRms},
-      {qx::StateField::kFloat, kParamPeek},  {qx::StateField::kFloat, kParamDisplay},
+      {qx::StateField::kFloat, kParamKnee},   {qx::StateField::kFloat, kParamRms},
+      {qx::StateField::kFloat, kParamPeek},   {qx::StateField::kFloat, kParamDisplay},
   };
   return readComponentState(state, fields, std::size(fields));
 }

@@ -14,33 +14,33 @@
 inline constexpr std::int32_t kCompressorRingFloats = 512;
 
 struct CompressorEngine {
-  float* buffer;               //   0 channels x frames floats (at least the ring), owned; null when not built
-  std::int32_t frames;         //   8 sampleRate / 8
-  std::int32_t channels;       //  12 channel count given to init
-  std::int32_t sampleRate;     //  16 rate given to init
-  float inputGain;             //  20 linear gain applied to the input
-  float threshold;             //  24 linear threshold T, above 0
-  float ratioExponent;         //  28 r; 1 means no compression
-  std::int32_t attack;         //  32 attack length in samples, at least 1
-  std::int32_t release;        //  36 release length in samples, at least 1
-  std::int32_t rms;            //  40 0: peak detector; otherwise the 16-frame average detector
-  std::int32_t softKnee;       //  44 0: hard knee; otherwise soft knee
-  float gain;                  //  48 current gain applied to samples entering the ring
-  float blockStartGain;        //  52 gain at the start of the last block; 1 after a bypassed block
-  float inPeak;                //  56 largest input magnitude of the last block (before the input gain)
-  float outPeak;               //  60 largest output magnitude of the last block
-  float* ringStart;            //  64 first float of the ring (= buffer)
-  float* ringEnd;              //  72 one past the ring's last float
-  float* ringWrite;            //  80 ring position read and written next
-  float attackStep;            //  88 last decrement applied by an attack
-  float releaseStep;           //  92 increment per sample while releasing
-  float target;                //  96 target gain of the last attack
-  float rmsSum;                // 100 running sum of magnitudes over the detector window
-  std::int32_t bypass;         // 104 non-zero: the input passes (through the ring's delay)
-  std::int32_t samplesPerSlot; // 108 sampleRate / 200
-  PeakTrace inTrace;           // 112
-  PeakTrace outTrace;          // 1144
-  PeakTrace gainTrace;         // 2176
+  float* buffer;                //   0 channels x frames floats (at least the ring), owned; null when not built
+  std::int32_t frames;          //   8 sampleRate / 8
+  std::int32_t channels;        //  12 channel count given to init
+  std::int32_t sampleRate;      //  16 rate given to init
+  float inputGain;              //  20 linear gain applied to the input
+  float threshold;              //  24 linear threshold T, above 0
+  float ratioExponent;          //  28 r; 1 means no compression
+  std::int32_t attack;          //  32 attack length in samples, at least 1
+  std::int32_t release;         //  36 release length in samples, at least 1
+  std::int32_t rms;             //  40 0: peak detector; otherwise the 16-frame average detector
+  std::int32_t softKnee;        //  44 0: hard knee; otherwise soft knee
+  float gain;                   //  48 current gain applied to samples entering the ring
+  float blockStartGain;         //  52 gain at the start of the last block; 1 after a bypassed block
+  float inPeak;                 //  56 largest input magnitude of the last block (before the input gain)
+  float outPeak;                //  60 largest output magnitude of the last block
+  float* ringStart;             //  64 first float of the ring (= buffer)
+  float* ringEnd;               //  72 one past the ring's last float
+  float* ringWrite;             //  80 ring position read and written next
+  float attackStep;             //  88 last decrement applied by an attack
+  float releaseStep;            //  92 increment per sample while releasing
+  float target;                 //  96 target gain of the last attack
+  float rmsSum;                 // 100 running sum of magnitudes over the detector window
+  std::int32_t bypass;          // 104 non-zero: the input passes (through the ring's delay)
+  std::int32_t samplesPerSlot;  // 108 sampleRate / 200
+  PeakTrace inTrace;            // 112
+  PeakTrace outTrace;           // 1144
+  PeakTrace gainTrace;          // 2176
 };
 
 static_assert(sizeof(CompressorEngine) == 3208, "CompressorEngine is a message format: 3208 bytes");

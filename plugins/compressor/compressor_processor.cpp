@@ -23,8 +23,8 @@ std::int32_t trunc_int(double x) {
 
 std::int32_t held_product(std::int32_t a, std::int32_t b) {
   const std::int64_t p = static_cast<std::int64_t>(a) * static_cast<std::int64_t>(b);
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t held_sum(std::int32_t a, std::int32_t b) {
@@ -92,8 +92,8 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
 void PlugProcessor::engine_set_params() {
   const CompressorSettings s =
       compressor_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6], sampleRate);
-  compressor_set_params(&engine, bypass ? 1 : 0, s.rms, s.softKnee, s.inputGain, s.threshold, s.ratioExponent,
-                        s.attack, s.release);
+  compressor_set_params(&engine, bypass ? 1 : 0, s.rms, s.softKnee, s.inputGain, s.threshold, s.ratioExponent, s.attack,
+                        s.release);
 }
 
 double PlugProcessor::meter_value(std::size_t meterIndex) {

@@ -34,8 +34,7 @@ constexpr CColor kCurveColor(0, 220, 250, 255);
 
 }  // namespace
 
-DiagramCompressView::DiagramCompressView(const CRect& size, IControlListener* listener, int32 tag,
-                                         CBitmap* background)
+DiagramCompressView::DiagramCompressView(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background)
     : CControl(size, listener, tag, background) {
   inColumns.fill(100);
   outColumns.fill(100);

@@ -183,7 +183,8 @@ bool ProcessDataSender::send(const ComponentBase& component, const void* record,
 void send_set_active(const ComponentBase& component, bool active) {
   if (IMessage* message = component.allocateMessage()) {
     message->setMessageID(kSetActiveMessage);
-    if (IAttributeList* attributes = message->getAttributes()) attributes->setFloat(kStateAttribute, active ? 1.0 : 0.0);
+    if (IAttributeList* attributes = message->getAttributes())
+      attributes->setFloat(kStateAttribute, active ? 1.0 : 0.0);
     component.sendMessage(message);
     message->release();
   }

@@ -27,9 +27,7 @@ float clamped_level(float v, float hi, float lo) {
 
 float gain_to_norm(float v, float hi, float lo) { return (clamped_level(v, hi, lo) - lo) / (hi - lo); }
 
-float limit_gain_to_norm(float v, float hi, float lo) {
-  return (clamped_level(v, hi, lo) + (hi - lo)) / (hi - lo);
-}
+float limit_gain_to_norm(float v, float hi, float lo) { return (clamped_level(v, hi, lo) + (hi - lo)) / (hi - lo); }
 
 namespace qx {
 namespace {

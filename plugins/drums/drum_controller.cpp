@@ -10,140 +10,114 @@ namespace Steinberg::Vst::QXDrums {
 
 namespace {
 
-bool write_name (const char* name, char* text, std::size_t size)
-{
-	if (!text || size == 0)
-		return true;
-	std::snprintf (text, size, "%s", name ? name : "");
-	return true;
+bool write_name(const char* name, char* text, std::size_t size) {
+  if (!text || size == 0) return true;
+  std::snprintf(text, size, "%s", name ? name : "");
+  return true;
 }
 
-using NameFunction = bool (*) (double, char*, std::size_t);
+using NameFunction = bool (*)(double, char*, std::size_t);
 
 // Tags 101 to 107.
 constexpr NameFunction kNameFunctions[7] = {format_kit_name,   format_kick_name, format_snare_name, format_tom_name,
                                             format_crash_name, format_ride_name, format_hihat_name};
 
-} // namespace
+}  // namespace
 
-bool format_kit_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (101, value), text, size);
+bool format_kit_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(101, value), text, size);
 }
-bool format_kick_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (102, value), text, size);
+bool format_kick_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(102, value), text, size);
 }
-bool format_snare_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (103, value), text, size);
+bool format_snare_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(103, value), text, size);
 }
-bool format_tom_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (104, value), text, size);
+bool format_tom_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(104, value), text, size);
 }
-bool format_crash_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (105, value), text, size);
+bool format_crash_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(105, value), text, size);
 }
-bool format_ride_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (106, value), text, size);
+bool format_ride_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(106, value), text, size);
 }
-bool format_hihat_name (double value, char* text, std::size_t size)
-{
-	return write_name (drum_value_name (107, value), text, size);
+bool format_hihat_name(double value, char* text, std::size_t size) {
+  return write_name(drum_value_name(107, value), text, size);
 }
-bool format_else_name (double value, char* text, std::size_t size)
-{
-	if (text && size > 0)
-		std::snprintf (text, size, "Else %lld", static_cast<long long> (drum_trunc_i32 (value)) + 1);
-	return true;
+bool format_else_name(double value, char* text, std::size_t size) {
+  if (text && size > 0) std::snprintf(text, size, "Else %lld", static_cast<long long>(drum_trunc_i32(value)) + 1);
+  return true;
 }
 
-VST3EditorEx::VST3EditorEx (EditController* controller_, VSTGUI::UTF8StringPtr templateName,
-                            VSTGUI::UTF8StringPtr xmlFile)
-: QuietDisplayEditor (controller_, templateName, xmlFile, {201, 202})
-{
+VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr templateName,
+                           VSTGUI::UTF8StringPtr xmlFile)
+    : QuietDisplayEditor(controller_, templateName, xmlFile, {201, 202}) {}
+
+PlugController::~PlugController() noexcept {
+  for (auto& list : programLists)
+    if (list) list->removeDependent(this);
 }
 
-PlugController::~PlugController () noexcept
-{
-	for (auto& list : programLists)
-		if (list)
-			list->removeDependent (this);
+tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
+  editor = nullptr;
+  return initializeWith(context, [this] {
+    qx::add_continuous_parameter(parameters, u"Set", 101, 0.0, nullptr, u"Set");
+    qx::add_continuous_parameter(parameters, u"Base", 102, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Snare", 103, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Toms", 104, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Crash", 105, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Ride", 106, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"HiHat", 107, 0.0, nullptr, u"");
+
+    addUnit(new Unit(u"Root", kRootUnitId, kNoParentUnitId, 0));
+    auto* list = new ProgramListWithPitchNames(u"ProgramList", 0, kRootUnitId);
+    const int32 program = list->addProgram(u"Init 1");
+    list->setPitchName(program, 38, u"Snare");
+    list->setPitchName(program, 42, u"Closed Hi-Hat");
+    list->setPitchName(program, 45, u"Low Tom");
+    addProgramList(list);
+    if (Parameter* change = list->getParameter()) parameters.addParameter(change);
+  });
 }
 
-tresult PLUGIN_API PlugController::initialize (FUnknown* context)
-{
-	editor = nullptr;
-	return initializeWith (context, [this] {
-		qx::add_continuous_parameter (parameters, u"Set", 101, 0.0, nullptr, u"Set");
-		qx::add_continuous_parameter (parameters, u"Base", 102, 0.0, nullptr, u"");
-		qx::add_continuous_parameter (parameters, u"Snare", 103, 0.0, nullptr, u"");
-		qx::add_continuous_parameter (parameters, u"Toms", 104, 0.0, nullptr, u"");
-		qx::add_continuous_parameter (parameters, u"Crash", 105, 0.0, nullptr, u"");
-		qx::add_continuous_parameter (parameters, u"Ride", 106, 0.0, nullptr, u"");
-		qx::add_continuous_parameter (parameters, u"HiHat", 107, 0.0, nullptr, u"");
-
-		addUnit (new Unit (u"Root", kRootUnitId, kNoParentUnitId, 0));
-		auto* list = new ProgramListWithPitchNames (u"ProgramList", 0, kRootUnitId);
-		const int32 program = list->addProgram (u"Init 1");
-		list->setPitchName (program, 38, u"Snare");
-		list->setPitchName (program, 42, u"Closed Hi-Hat");
-		list->setPitchName (program, 45, u"Low Tom");
-		addProgramList (list);
-		if (Parameter* change = list->getParameter ())
-			parameters.addParameter (change);
-	});
+tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
+  if (tag >= 101 && tag <= 107) {
+    char text[qx::kValueTextSize] = {};
+    kNameFunctions[tag - 101](valueNormalized, text, sizeof(text));
+    if (string) {
+      std::size_t i = 0;
+      for (; text[i] != 0 && i < 127; ++i) string[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
+      string[i] = 0;
+    }
+    return kResultOk;
+  }
+  return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
 }
 
-tresult PLUGIN_API PlugController::getParamStringByValue (ParamID tag, ParamValue valueNormalized, String128 string)
-{
-	if (tag >= 101 && tag <= 107)
-	{
-		char text[qx::kValueTextSize] = {};
-		kNameFunctions[tag - 101](valueNormalized, text, sizeof (text));
-		if (string)
-		{
-			std::size_t i = 0;
-			for (; text[i] != 0 && i < 127; ++i)
-				string[i] = static_cast<TChar> (static_cast<unsigned char> (text[i]));
-			string[i] = 0;
-		}
-		return kResultOk;
-	}
-	return EditControllerEx1::getParamStringByValue (tag, valueNormalized, string);
+tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
+  // Value by value through our own setParamNormalized; 108 matches no parameter and
+  // changes nothing. A value no parameter can hold ends the read as the processor's does.
+  static constexpr qx::StateField kFields[8] = {
+      {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, 102}, {qx::StateField::kFloat, 103},
+      {qx::StateField::kFloat, 104}, {qx::StateField::kFloat, 105}, {qx::StateField::kFloat, 106},
+      {qx::StateField::kFloat, 107}, {qx::StateField::kFloat, 108},
+  };
+  return readComponentState(state, kFields, 8);
 }
 
-tresult PLUGIN_API PlugController::setComponentState (IBStream* state)
-{
-	// Value by value through our own setParamNormalized; 108 matches no parameter and
-	// changes nothing. A value no parameter can hold ends the read as the processor's does.
-	static constexpr qx::StateField kFields[8] = {
-	    {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, 102}, {qx::StateField::kFloat, 103},
-	    {qx::StateField::kFloat, 104}, {qx::StateField::kFloat, 105}, {qx::StateField::kFloat, 106},
-	    {qx::StateField::kFloat, 107}, {qx::StateField::kFloat, 108},
-	};
-	return readComponentState (state, kFields, 8);
+tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
+  if (tag == 201) return showDisplayValue(tag, value);
+  return EditControllerEx1::setParamNormalized(tag, value);
 }
 
-tresult PLUGIN_API PlugController::setParamNormalized (ParamID tag, ParamValue value)
-{
-	if (tag == 201)
-		return showDisplayValue (tag, value);
-	return EditControllerEx1::setParamNormalized (tag, value);
+tresult PLUGIN_API PlugController::getUnitByBus(MediaType /*type*/, BusDirection /*dir*/, int32 busIndex, int32 channel,
+                                                UnitID& unitId) {
+  if (busIndex == 0 && channel == 0) {
+    unitId = kRootUnitId;
+    return kResultOk;
+  }
+  return kResultFalse;
 }
 
-tresult PLUGIN_API PlugController::getUnitByBus (MediaType /*type*/, BusDirection /*dir*/, int32 busIndex,
-                                                 int32 channel, UnitID& unitId)
-{
-	if (busIndex == 0 && channel == 0)
-	{
-		unitId = kRootUnitId;
-		return kResultOk;
-	}
-	return kResultFalse;
-}
-
-} // namespace Steinberg::Vst::QXDrums
+}  // namespace Steinberg::Vst::QXDrums

@@ -24,22 +24,22 @@ using DspResult = std::int32_t;
 // Sample sets (module data, constant)
 
 struct SampleSet {
-    char name[32];
-    std::int32_t sampleCount;
-    std::int32_t layers;
-    std::int32_t variations;
-    const std::int16_t* samples[16];
-    std::int32_t byteLengths[16];
+  char name[32];
+  std::int32_t sampleCount;
+  std::int32_t layers;
+  std::int32_t variations;
+  const std::int16_t* samples[16];
+  std::int32_t byteLengths[16];
 };
 
 struct KickSetTable {
-    SampleSet sets[9];
-    std::int32_t count;
+  SampleSet sets[9];
+  std::int32_t count;
 };
 
 struct SnareSetTable {
-    SampleSet sets[8];
-    std::int32_t count;
+  SampleSet sets[8];
+  std::int32_t count;
 };
 
 // Built at compile time from the sample store and never written: every instance of
@@ -52,52 +52,52 @@ extern const SnareSetTable drum_snare_sets;
 // Engine records
 
 struct DrumVoice {
-    std::int32_t voiceId;     // 0: silent
-    std::int32_t state;       // 0 off, 2 triggered, 1 playing, 4 fading
-    std::int32_t velocity;
-    std::int32_t start;
-    std::int32_t pos;
-    std::int32_t stop;
-    const std::int16_t* sample;
-    std::int32_t length;
-    std::int32_t fadeLength;
-    std::int32_t fadeCount;
+  std::int32_t voiceId;  // 0: silent
+  std::int32_t state;    // 0 off, 2 triggered, 1 playing, 4 fading
+  std::int32_t velocity;
+  std::int32_t start;
+  std::int32_t pos;
+  std::int32_t stop;
+  const std::int16_t* sample;
+  std::int32_t length;
+  std::int32_t fadeLength;
+  std::int32_t fadeCount;
 };
 
 struct DrumSlot {
-    std::int32_t instrumentId;
-    float gain;
-    float pan;
-    std::int32_t choice;
-    std::int32_t sampleCount;
-    const std::int16_t* samples[4];
-    std::int32_t lengths[4];
-    std::int32_t layers;
-    std::int32_t variations;
-    std::int32_t roundRobin;
-    std::int32_t ring;
-    DrumVoice voices[4];
+  std::int32_t instrumentId;
+  float gain;
+  float pan;
+  std::int32_t choice;
+  std::int32_t sampleCount;
+  const std::int16_t* samples[4];
+  std::int32_t lengths[4];
+  std::int32_t layers;
+  std::int32_t variations;
+  std::int32_t roundRobin;
+  std::int32_t ring;
+  DrumVoice voices[4];
 };
 
 inline constexpr std::int32_t kDrumSlotCount = 25;
 
 struct DrumEngine {
-    std::int32_t multiOut;
-    std::int32_t enabled;
-    DrumSlot slots[kDrumSlotCount];  // index 14 stays unused
+  std::int32_t multiOut;
+  std::int32_t enabled;
+  DrumSlot slots[kDrumSlotCount];  // index 14 stays unused
 };
 
 // Buses in output order; DrumOutputs holds left then right of each.
 enum DrumBus : std::int32_t {
-    kDrumBusMain = 0,
-    kDrumBusKick,
-    kDrumBusSnare,
-    kDrumBusToms,
-    kDrumBusCrash,
-    kDrumBusRide,
-    kDrumBusHiHat,
-    kDrumBusElse,
-    kDrumBusCount
+  kDrumBusMain = 0,
+  kDrumBusKick,
+  kDrumBusSnare,
+  kDrumBusToms,
+  kDrumBusCrash,
+  kDrumBusRide,
+  kDrumBusHiHat,
+  kDrumBusElse,
+  kDrumBusCount
 };
 
 // drum_engine_process writes only the channels whose pointer is set, so a host that
@@ -107,7 +107,7 @@ enum DrumBus : std::int32_t {
 // - Main is the sum of the group buses (a mono bus adds half to each side of Main);
 // - with no channel at all the result is -2 and nothing moves.
 struct DrumOutputs {
-    float* channels[2 * kDrumBusCount];
+  float* channels[2 * kDrumBusCount];
 };
 
 // Round-robin sequences, rows for 2 to 5 variations (rows 0 and 1 unused).
@@ -134,8 +134,7 @@ DspResult drum_note(DrumEngine* engine, std::int32_t channel, std::int32_t statu
 DspResult drum_control(DrumEngine* engine, std::int32_t unused, std::int32_t hold, std::int32_t code,
                        std::int32_t value);
 DspResult drum_control_dispatch(DrumEngine* engine, std::int32_t code, std::int32_t value);
-DspResult drum_engine_process(DrumEngine* engine, const DrumOutputs* outputs, std::int32_t unused,
-                              std::int32_t frames);
+DspResult drum_engine_process(DrumEngine* engine, const DrumOutputs* outputs, std::int32_t unused, std::int32_t frames);
 
 DspResult drum_slot_init(DrumSlot* slot, std::int32_t id);
 DspResult drum_trigger(DrumSlot* slot, std::int32_t status, std::int32_t voiceId, std::int32_t sampleOffset,
@@ -163,16 +162,16 @@ inline constexpr std::int32_t kDrumControlFirst = 151;
 inline constexpr std::int32_t kDrumControlCodes = 8;  // 151 to 158
 
 struct DrumPending {
-    std::atomic<std::uint32_t> seq;    // odd while the UI thread writes a group
-    std::atomic<std::uint32_t> stamp;  // order of the posted calls
-    std::atomic<std::uint32_t> initStamp;
-    std::atomic<std::int32_t> initMultiOut;
-    std::atomic<std::uint32_t> enabledStamp;
-    std::atomic<std::int32_t> enabledValue;
-    std::atomic<std::uint32_t> controlStamp[kDrumControlCodes];
-    std::atomic<std::int32_t> controlValue[kDrumControlCodes];
-    std::int32_t writerDepth;   // UI thread only
-    std::uint32_t appliedStamp; // audio thread only
+  std::atomic<std::uint32_t> seq;    // odd while the UI thread writes a group
+  std::atomic<std::uint32_t> stamp;  // order of the posted calls
+  std::atomic<std::uint32_t> initStamp;
+  std::atomic<std::int32_t> initMultiOut;
+  std::atomic<std::uint32_t> enabledStamp;
+  std::atomic<std::int32_t> enabledValue;
+  std::atomic<std::uint32_t> controlStamp[kDrumControlCodes];
+  std::atomic<std::int32_t> controlValue[kDrumControlCodes];
+  std::int32_t writerDepth;    // UI thread only
+  std::uint32_t appliedStamp;  // audio thread only
 };
 
 // Puts the record into its empty state; call before any other thread uses it.
@@ -182,8 +181,8 @@ DspResult drum_pending_begin(DrumPending* pending);
 DspResult drum_pending_end(DrumPending* pending);
 DspResult drum_pending_init(DrumPending* pending, std::int32_t sampleRate, std::int32_t multiOut);
 DspResult drum_pending_off(DrumPending* pending);
-DspResult drum_pending_control(DrumPending* pending, std::int32_t unused, std::int32_t hold,
-                               std::int32_t code, std::int32_t value);
+DspResult drum_pending_control(DrumPending* pending, std::int32_t unused, std::int32_t hold, std::int32_t code,
+                               std::int32_t value);
 // Audio thread, at the start of a block (before the block's own changes and notes).
 DspResult drum_pending_apply(DrumEngine* engine, DrumPending* pending);
 

@@ -4,6 +4,6 @@
 #include "plugins/drums/drum_controller.h"
 #include "plugins/drums/drum_processor.h"
 
-QX_REGISTER_BUTTON_VIEW_CREATORS ()
+QX_REGISTER_BUTTON_VIEW_CREATORS()
 
-QX_PLUGIN_MODULE (qx::ids::QXDrums, Steinberg::Vst::QXDrums::PlugProcessor, Steinberg::Vst::QXDrums::PlugController)
+QX_PLUGIN_MODULE(qx::ids::QXDrums, Steinberg::Vst::QXDrums::PlugProcessor, Steinberg::Vst::QXDrums::PlugController)

@@ -1,9 +1,9 @@
 // Parameter mapping of the drum sampler: kits, group choices, selection notes and velocity.
 // Shared by the processor and the controller so that the name a host shows (drum_names.cpp)
 // is always the sample that plays.
-#include "plugins/drums/drum_engine.h"
-
 #include <cmath>
+
+#include "plugins/drums/drum_engine.h"
 
 const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes] = {
     // kick, snare, kick 2, snare 2, toms, hi-hats, crashes, rides (codes 151 to 158)
@@ -17,8 +17,8 @@ const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes] = {
 namespace {
 
 struct GroupInfo {
-    std::int32_t code;
-    std::int32_t n;  // choices - 1
+  std::int32_t code;
+  std::int32_t n;  // choices - 1
 };
 
 // Tags 102 to 107.
@@ -29,90 +29,90 @@ constexpr GroupInfo kGroupInfo[6] = {
 }  // namespace
 
 std::int32_t drum_trunc_i32(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0) return 2147483647;
-    if (x <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<std::int32_t>(x);
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(x);
 }
 
 std::int32_t drum_kit_index(double value) { return drum_trunc_i32(4.0 * value + 0.5); }
 
 const std::int32_t* drum_kit_choices(std::int32_t kit) {
-    return drum_kit_table[(kit >= 0 && kit < kDrumKitCount) ? kit : 0];
+  return drum_kit_table[(kit >= 0 && kit < kDrumKitCount) ? kit : 0];
 }
 
 std::int32_t drum_group_choice(std::int32_t tag, double value) {
-    if (tag < 102 || tag > 107) return -1;
-    return drum_trunc_i32(static_cast<double>(kGroupInfo[tag - 102].n) * value + 0.1);
+  if (tag < 102 || tag > 107) return -1;
+  return drum_trunc_i32(static_cast<double>(kGroupInfo[tag - 102].n) * value + 0.1);
 }
 
 std::int32_t drum_group_code(std::int32_t tag) {
-    if (tag < 102 || tag > 107) return 0;
-    return kGroupInfo[tag - 102].code;
+  if (tag < 102 || tag > 107) return 0;
+  return kGroupInfo[tag - 102].code;
 }
 
 double drum_group_value(std::int32_t tag, std::int32_t choice) {
-    if (tag < 102 || tag > 107) return 0.0;
-    return static_cast<double>(choice) * (1.0 / static_cast<double>(kGroupInfo[tag - 102].n));
+  if (tag < 102 || tag > 107) return 0.0;
+  return static_cast<double>(choice) * (1.0 / static_cast<double>(kGroupInfo[tag - 102].n));
 }
 
 std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* value) {
-    if (pitch >= 26 && pitch <= 30) {
-        if (tag != nullptr) *tag = 101;
-        if (value != nullptr) *value = static_cast<float>(pitch - 26) * 0.25f;
-        return 1;
+  if (pitch >= 26 && pitch <= 30) {
+    if (tag != nullptr) *tag = 101;
+    if (value != nullptr) *value = static_cast<float>(pitch - 26) * 0.25f;
+    return 1;
+  }
+  std::int32_t s = 55 + drum_choice_count_table[1];
+  for (std::int32_t g = 1; g <= 6; ++g) {
+    const std::int32_t c = drum_choice_count_table[g + 1];
+    if (pitch >= s && pitch < s + c) {
+      if (tag != nullptr) *tag = 101 + g;
+      if (value != nullptr) *value = static_cast<float>(pitch - s) / static_cast<float>(c - 1);
+      return 1;
     }
-    std::int32_t s = 55 + drum_choice_count_table[1];
-    for (std::int32_t g = 1; g <= 6; ++g) {
-        const std::int32_t c = drum_choice_count_table[g + 1];
-        if (pitch >= s && pitch < s + c) {
-            if (tag != nullptr) *tag = 101 + g;
-            if (value != nullptr) *value = static_cast<float>(pitch - s) / static_cast<float>(c - 1);
-            return 1;
-        }
-        s += c;
-    }
-    return 0;
+    s += c;
+  }
+  return 0;
 }
 
 std::int32_t drum_velocity_from_float(float velocity) {
-    if (!(velocity > 0.0f)) return 0;
-    if (velocity > 1.0f) velocity = 1.0f;
-    return static_cast<std::int32_t>(velocity * 127.0f);
+  if (!(velocity > 0.0f)) return 0;
+  if (velocity > 1.0f) velocity = 1.0f;
+  return static_cast<std::int32_t>(velocity * 127.0f);
 }
 
 const char* drum_value_name(std::int32_t tag, double value) {
-    if (tag == 101) return drum_choice_name(tag, drum_kit_index(value));
-    return drum_choice_name(tag, drum_group_choice(tag, value));
+  if (tag == 101) return drum_choice_name(tag, drum_kit_index(value));
+  return drum_choice_name(tag, drum_group_choice(tag, value));
 }
 
 DspResult drum_kit_apply(DrumEngine* engine, std::int32_t kit) {
-    if (engine == nullptr) return -1;
-    const std::int32_t* choices = drum_kit_choices(kit);
-    for (std::int32_t c = 0; c < kDrumControlCodes; ++c) drum_control(engine, 0, 0, kDrumControlFirst + c, choices[c]);
-    return 0;
+  if (engine == nullptr) return -1;
+  const std::int32_t* choices = drum_kit_choices(kit);
+  for (std::int32_t c = 0; c < kDrumControlCodes; ++c) drum_control(engine, 0, 0, kDrumControlFirst + c, choices[c]);
+  return 0;
 }
 
 DspResult drum_kit_post(DrumPending* pending, std::int32_t kit) {
-    if (pending == nullptr) return -1;
-    const std::int32_t* choices = drum_kit_choices(kit);
-    drum_pending_begin(pending);
-    for (std::int32_t c = 0; c < kDrumControlCodes; ++c)
-        drum_pending_control(pending, 0, 0, kDrumControlFirst + c, choices[c]);
-    drum_pending_end(pending);
-    return 0;
+  if (pending == nullptr) return -1;
+  const std::int32_t* choices = drum_kit_choices(kit);
+  drum_pending_begin(pending);
+  for (std::int32_t c = 0; c < kDrumControlCodes; ++c)
+    drum_pending_control(pending, 0, 0, kDrumControlFirst + c, choices[c]);
+  drum_pending_end(pending);
+  return 0;
 }
 
 DspResult drum_group_apply(DrumEngine* engine, std::int32_t tag, double value) {
-    if (engine == nullptr) return -1;
-    const std::int32_t code = drum_group_code(tag);
-    if (code != 0) drum_control(engine, 0, 0, code, drum_group_choice(tag, value));
-    return 0;
+  if (engine == nullptr) return -1;
+  const std::int32_t code = drum_group_code(tag);
+  if (code != 0) drum_control(engine, 0, 0, code, drum_group_choice(tag, value));
+  return 0;
 }
 
 DspResult drum_group_post(DrumPending* pending, std::int32_t tag, double value) {
-    if (pending == nullptr) return -1;
-    const std::int32_t code = drum_group_code(tag);
-    if (code != 0) drum_pending_control(pending, 0, 0, code, drum_group_choice(tag, value));
-    return 0;
+  if (pending == nullptr) return -1;
+  const std::int32_t code = drum_group_code(tag);
+  if (code != 0) drum_pending_control(pending, 0, 0, code, drum_group_choice(tag, value));
+  return 0;
 }

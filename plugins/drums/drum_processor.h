@@ -19,57 +19,52 @@
 
 namespace Steinberg::Vst::QXDrums {
 
-inline constexpr int32 kParamCount = 8;     // tags 101 to 108
-inline constexpr ParamID kFirstParam = 101; // "Set"
-inline constexpr ParamID kMeterTag = 201;   // velocity of the last note event
+inline constexpr int32 kParamCount = 8;      // tags 101 to 108
+inline constexpr ParamID kFirstParam = 101;  // "Set"
+inline constexpr ParamID kMeterTag = 201;    // velocity of the last note event
 inline constexpr int32 kOutputBusCount = 8;
 
 // A stored value the state may hold: a normalised parameter value (finite, 0 to 1).
-inline bool drum_state_value_valid (float f)
-{
-	return f >= 0.f && f <= 1.f;
-}
+inline bool drum_state_value_valid(float f) { return f >= 0.f && f <= 1.f; }
 
-class PlugProcessor : public AudioEffect
-{
-public:
-	PlugProcessor ();
+class PlugProcessor : public AudioEffect {
+ public:
+  PlugProcessor();
 
-	static FUnknown* createInstance (void* context);
+  static FUnknown* createInstance(void* context);
 
-	tresult PLUGIN_API initialize (FUnknown* context) SMTG_OVERRIDE;
-	tresult PLUGIN_API setActive (TBool state) SMTG_OVERRIDE;
-	tresult PLUGIN_API setBusArrangements (SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-	                                       int32 numOuts) SMTG_OVERRIDE;
-	tresult PLUGIN_API getState (IBStream* state) SMTG_OVERRIDE;
-	tresult PLUGIN_API setState (IBStream* state) SMTG_OVERRIDE;
-	tresult PLUGIN_API process (ProcessData& data) SMTG_OVERRIDE;
+  tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+  tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                        int32 numOuts) SMTG_OVERRIDE;
+  tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
+  tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
+  tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
-	// Where applyParameter sends its engine calls: straight into the engine (audio
-	// thread), or posted for the next block (UI thread).
-	enum class Route
-	{
-		Engine,
-		Posted,
-	};
-	// 101: the kit of params[0] sets params[1..6] and the eight kit choices; 102 to 107:
-	// the group's choice from its value; other tags: nothing. Always kResultOk.
-	tresult applyParameter (int32 tag, Route route = Route::Engine);
+  // Where applyParameter sends its engine calls: straight into the engine (audio
+  // thread), or posted for the next block (UI thread).
+  enum class Route {
+    Engine,
+    Posted,
+  };
+  // 101: the kit of params[0] sets params[1..6] and the eight kit choices; 102 to 107:
+  // the group's choice from its value; other tags: nothing. Always kResultOk.
+  tresult applyParameter(int32 tag, Route route = Route::Engine);
 
-	//--- for tests
-	double param (int32 index) const { return params[static_cast<size_t> (index)].load (std::memory_order_relaxed); }
-	float meterValue () const { return meter; }
-	const DrumEngine& engineRecord () const { return engine; }
+  //--- for tests
+  double param(int32 index) const { return params[static_cast<size_t>(index)].load(std::memory_order_relaxed); }
+  float meterValue() const { return meter; }
+  const DrumEngine& engineRecord() const { return engine; }
 
-private:
-	void sendGroupValues (IParameterChanges* out, ParamID first);
-	void handleEvents (ProcessData& data);
+ private:
+  void sendGroupValues(IParameterChanges* out, ParamID first);
+  void handleEvents(ProcessData& data);
 
-	std::array<std::atomic<double>, kParamCount> params;
-	float meter = 0.f; // audio thread only
-	int32 sampleRate = 0;
-	DrumEngine engine;
-	DrumPending pending;
+  std::array<std::atomic<double>, kParamCount> params;
+  float meter = 0.f;  // audio thread only
+  int32 sampleRate = 0;
+  DrumEngine engine;
+  DrumPending pending;
 };
 
-} // namespace Steinberg::Vst::QXDrums
+}  // namespace Steinberg::Vst::QXDrums

@@ -29,9 +29,8 @@ void report(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
   const double blockSeconds = static_cast<double>(kBlock) / kRate;
   // time / (iterations * blockSeconds / 100): percent of the block's real-time duration.
-  state.counters["core_pct"] = benchmark::Counter(blockSeconds / 100.0,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["core_pct"] = benchmark::Counter(
+      blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_AmpEngine(benchmark::State& state) {
@@ -43,8 +42,8 @@ void BM_AmpEngine(benchmark::State& state) {
   const float* inputs[2] = {in.data(), in.data()};
   float* outputs[2] = {left.data(), right.data()};
   for (auto _ : state) {
-    amp_set_params(&engine, 4, 0, 0.3f, 0.5f, type, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.0f, 0.5f,
-                   0.0f, 1.0f, nullptr);
+    amp_set_params(&engine, 4, 0, 0.3f, 0.5f, type, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.0f, 0.5f, 0.0f,
+                   1.0f, nullptr);
     amp_process(&engine, outputs, inputs, kBlock, 2);
     benchmark::DoNotOptimize(left.data());
     benchmark::ClobberMemory();

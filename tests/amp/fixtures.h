@@ -1,13 +1,13 @@
 // Small WAVE and AIFF files written by the tests themselves.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace amp_test {
 
@@ -45,9 +45,12 @@ inline Bytes wave_file(const WaveOptions& o) {
   for (int k = 0; k < o.frames; ++k)
     for (int ch = 0; ch < o.channels; ++ch) {
       const std::int32_t s = sample24(k, ch);
-      if (o.bits == 24) put_le(data, static_cast<std::uint32_t>(s), 3);
-      else if (o.bits == 16) put_le(data, static_cast<std::uint16_t>(top16(s)), 2);
-      else for (int i = 0; i < bytesPerSample; ++i) data.push_back(static_cast<unsigned char>(s >> (8 * i)));
+      if (o.bits == 24)
+        put_le(data, static_cast<std::uint32_t>(s), 3);
+      else if (o.bits == 16)
+        put_le(data, static_cast<std::uint16_t>(top16(s)), 2);
+      else
+        for (int i = 0; i < bytesPerSample; ++i) data.push_back(static_cast<unsigned char>(s >> (8 * i)));
     }
   Bytes b;
   put_text(b, "RIFF");
@@ -82,8 +85,10 @@ inline Bytes aiff_file(const AiffOptions& o) {
   for (int k = 0; k < o.frames; ++k)
     for (int ch = 0; ch < o.channels; ++ch) {
       const std::int32_t s = sample24(k, ch);
-      if (o.bits == 24) put_be(data, static_cast<std::uint32_t>(s), 3);
-      else put_be(data, static_cast<std::uint16_t>(top16(s)), 2);
+      if (o.bits == 24)
+        put_be(data, static_cast<std::uint32_t>(s), 3);
+      else
+        put_be(data, static_cast<std::uint16_t>(top16(s)), 2);
     }
   Bytes b;
   put_text(b, "FORM");
@@ -111,9 +116,7 @@ inline Bytes aiff_file(const AiffOptions& o) {
 class TempFile {
  public:
   TempFile(const std::string& name, const Bytes& content) {
-    path_ = (std::filesystem::temp_directory_path() /
-             ("qx_amp_" + std::to_string(::getpid()) + "_" + name))
-                .string();
+    path_ = (std::filesystem::temp_directory_path() / ("qx_amp_" + std::to_string(::getpid()) + "_" + name)).string();
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     if (f != nullptr) {
       if (!content.empty()) std::fwrite(content.data(), 1, content.size(), f);

@@ -1,14 +1,14 @@
 // Renders a test signal through the QXAmp bundle with the test host, once per amp type
 // and speaker profile (and at a second rate), and checks that every output is finite
 // and clearly audible. Usage: amp_render_check <qx_testhost> <bundle> <workdir>
-#include "tools/testhost/wav.h"
-
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tools/testhost/wav.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out + "\" --rate " +
                           rate + " --block 480 --param 103=" + types[t] + " --param 117=0.5 --param 119=1";
         // The Profile buttons as the controller leaves them: the chosen one lit at 0.8.
-        for (int p = 1; p <= 4; ++p)
-          cmd += " --param " + std::to_string(111 + p) + "=" + (p == profile ? "0.8" : "0");
+        for (int p = 1; p <= 4; ++p) cmd += " --param " + std::to_string(111 + p) + "=" + (p == profile ? "0.8" : "0");
         const int rc = std::system(cmd.c_str());
         WavData result;
         if (rc != 0 || !readWav(out, result, err) || result.channels.empty()) {

@@ -59,15 +59,15 @@ struct Engine {
 TEST(AmpParams, TypeMapping) {
   Engine en;
   const std::pair<float, int> cases[] = {{0.0f, 3}, {1.0f / 3.0f, 2}, {2.0f / 3.0f, 1}, {1.0f, 0},
-                                         {0.9f, 0}, {0.8f, 1}, {0.1f, 3}, {0.5f, 1}};
+                                         {0.9f, 0}, {0.8f, 1},        {0.1f, 3},        {0.5f, 1}};
   for (auto [type, want] : cases) {
     Params p;
     p.type = type;
     p.gain = 0.36f;
     set(&en.e, p);
     EXPECT_EQ(en.e.ampType, want) << type;
-    const float drive = want == 0 ? static_cast<float>(2.0 * std::sqrt(static_cast<double>(0.36f)))
-                                  : 0.36f * 0.36f * 50.0f;
+    const float drive =
+        want == 0 ? static_cast<float>(2.0 * std::sqrt(static_cast<double>(0.36f))) : 0.36f * 0.36f * 50.0f;
     EXPECT_EQ(en.e.drive, drive) << type;
   }
 }
@@ -247,7 +247,8 @@ struct Section {
 float reference_shape(int type, float c) {
   switch (type) {
     case 0: {
-      const float b = static_cast<float>(c > 0 ? 1.0 - std::exp(-static_cast<double>(c)) : std::exp(static_cast<double>(c)) - 1.0);
+      const float b =
+          static_cast<float>(c > 0 ? 1.0 - std::exp(-static_cast<double>(c)) : std::exp(static_cast<double>(c)) - 1.0);
       return c + b;
     }
     case 1: {
@@ -310,7 +311,8 @@ TEST_P(AmpChain, MatchesPlainSteps) {
   Section hp1600(true, std::min(3200.0f / sr, 1.0f), 0.4f);
   set(&en.e, p);
   const int type = en.e.ampType;
-  const float drive = type == 0 ? static_cast<float>(2.0 * std::sqrt(static_cast<double>(p.gain))) : p.gain * p.gain * 50.0f;
+  const float drive =
+      type == 0 ? static_cast<float>(2.0 * std::sqrt(static_cast<double>(p.gain))) : p.gain * p.gain * 50.0f;
   const float lowG = static_cast<float>(static_cast<double>(p.low * 8.0f) + 0.3);
   const float mlG = static_cast<float>(static_cast<double>(p.midLow * 8.0f) + 0.3);
   const float mhG = static_cast<float>(static_cast<double>(p.midHi * 8.0f) + 0.3);
@@ -513,7 +515,8 @@ TEST(AmpFile, LoadFromAnotherThreadIsTakenAtTheNextSet) {
   set(&en.e, p);
   const CabinetConvolver& c = en.e.cabinet[4];
   EXPECT_EQ(c.length, 700);
-  EXPECT_EQ(c.ir[0], static_cast<float>(static_cast<int16_t>(static_cast<int>(top16(sample24(0, 0)) * 0.9f * 1.0))) / 32768.0f);
+  EXPECT_EQ(c.ir[0],
+            static_cast<float>(static_cast<int16_t>(static_cast<int>(top16(sample24(0, 0)) * 0.9f * 1.0))) / 32768.0f);
 
   // Another format, another channel count, a missing file: the response stays.
   const std::vector<float> before(c.ir, c.ir + c.capacity);

@@ -2,17 +2,6 @@
 // with the impulse path and the text message to the controller, the controller's radio
 // group and File button, the file dialog through an injected back-end, and the editor
 // opened offscreen.
-#include "plugins/amp/amp_controller.h"
-#include "plugins/amp/amp_processor.h"
-#include "tests/amp/fixtures.h"
-#include "tests/framework/host_doubles.h"
-
-#include "framework/ui/qxbuttons.h"
-#include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "vstgui/lib/resources.h"
-#include "vstgui/offscreen.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +9,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "framework/ui/qxbuttons.h"
+#include "plugins/amp/amp_controller.h"
+#include "plugins/amp/amp_processor.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/amp/fixtures.h"
+#include "tests/framework/host_doubles.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
 
 QX_REGISTER_BUTTON_VIEW_CREATORS()
 
@@ -68,7 +67,7 @@ struct DialogLog {
   std::string title;
   std::vector<std::string> filters;  // "description|extension|mime"
   std::string defaultExtension;
-  std::vector<std::string> answer;   // empty: cancelled
+  std::vector<std::string> answer;  // empty: cancelled
 };
 DialogLog gDialog;
 
@@ -77,10 +76,10 @@ bool dialog_backend(const VSTGUI::CNewFileSelector& s, std::vector<std::string>&
   gDialog.title = s.getTitle().getString();
   gDialog.filters.clear();
   for (const auto& e : s.getFileExtensions())
-    gDialog.filters.push_back(std::string(e.getDescription().getString()) + "|" + e.getExtension().getString() +
-                              "|" + e.getMimeType().getString());
-  gDialog.defaultExtension =
-      std::string(s.getDefaultExtension().getDescription().getString()) + "|" + s.getDefaultExtension().getExtension().getString();
+    gDialog.filters.push_back(std::string(e.getDescription().getString()) + "|" + e.getExtension().getString() + "|" +
+                              e.getMimeType().getString());
+  gDialog.defaultExtension = std::string(s.getDefaultExtension().getDescription().getString()) + "|" +
+                             s.getDefaultExtension().getExtension().getString();
   files = gDialog.answer;
   return true;
 }
@@ -179,7 +178,7 @@ class AmpPlugin : public ::testing::Test {
 //--- processor ------------------------------------------------------------------------------
 
 TEST_F(AmpPlugin, InitialValuesAndBuild) {
-  const double expected[20] = {0.3, 0.5, 1.0, 0.3, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+  const double expected[20] = {0.3,  0.5, 1.0, 0.3, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
                                0.25, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0};
   for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(processor->value(i), expected[i]) << i;
   const AmpEngine& e = processor->engineRecord();
@@ -198,7 +197,9 @@ TEST_F(AmpPlugin, RebuildRules) {
     int32 block;
     int rebuilds;  // per activation
     int32 expectBlock, expectRate;
-  } cases[] = {{44100, 512, 0, 512, 44100}, {44100, 1024, 1, 1024, 44100}, {48000, 512, 1, 512, 48000},
+  } cases[] = {{44100, 512, 0, 512, 44100},
+               {44100, 1024, 1, 1024, 44100},
+               {48000, 512, 1, 512, 48000},
                {48000.9, 256, 1, 256, 48000}};
   for (const auto& c : cases) {
     const int before = processor->engineBuilds();
@@ -216,7 +217,7 @@ TEST_F(AmpPlugin, RebuildRules) {
 TEST_F(AmpPlugin, ProfileDerivation) {
   struct Case {
     double p1, p2, p3, p4, profile;
-  } cases[] = {{1, 0, 0, 0, 0.25}, {0, 0.8, 0, 0, 0.5},   {0, 0, 0.8, 0.8, 0.75}, {0, 0, 0, 1e-9, 1.0},
+  } cases[] = {{1, 0, 0, 0, 0.25}, {0, 0.8, 0, 0, 0.5},  {0, 0, 0.8, 0.8, 0.75}, {0, 0, 0, 1e-9, 1.0},
                {0, 0, 0, 0, 0.0},  {0.8, 1, 1, 1, 0.25}, {0, 0, 0, 0.8, 1.0}};
   for (const auto& c : cases) EXPECT_EQ(derive_profile(c.p1, c.p2, c.p3, c.p4), c.profile);
 
@@ -243,9 +244,9 @@ TEST_F(AmpPlugin, ProfileDerivation) {
 TEST_F(AmpPlugin, ParameterMappingThroughTheProcessor) {
   activate(44100, 512);
   Changes in;
-  const std::pair<ParamID, double> values[] = {{101, 0.6}, {102, 0.4}, {103, 2.0 / 3.0}, {104, 0.7}, {105, 0.1},
-                                               {106, 0.2}, {107, 0.25}, {108, 0.3}, {109, 0.75}, {110, 0.9},
-                                               {117, 0.5}, {118, 1.0}, {119, 0.6}};
+  const std::pair<ParamID, double> values[] = {{101, 0.6}, {102, 0.4},  {103, 2.0 / 3.0}, {104, 0.7},  {105, 0.1},
+                                               {106, 0.2}, {107, 0.25}, {108, 0.3},       {109, 0.75}, {110, 0.9},
+                                               {117, 0.5}, {118, 1.0},  {119, 0.6}};
   for (const auto& [id, v] : values) in.add(id, {0.123, v});  // only the last point counts
   block(&in, nullptr);
   const AmpEngine& e = processor->engineRecord();
@@ -330,8 +331,8 @@ TEST_F(AmpPlugin, StateRoundTripWithPathAndMessage) {
   activate(44100, 512);
   block(&in, nullptr);
   const std::vector<char> saved = processorState();
-  EXPECT_EQ(saved, state_bytes(1, {0.3f, 0.5f, 1.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 1.0f, 0.0f,
-                                   0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.375f, 0.0f},
+  EXPECT_EQ(saved, state_bytes(1, {0.3f,  0.5f, 1.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,   0.5f,
+                                   0.25f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.375f, 0.0f},
                                "/home/me/IR/room.wav"));
 
   // A second instance reads it back and tells its controller.
@@ -367,14 +368,14 @@ TEST_F(AmpPlugin, StateEdges) {
       {"ends after the bypass", qx::test::le32(1), kResultFalse, true, 0.3, "/ir/a.wav", "-"},
       {"ends before the path", state_bytes(0, std::vector<float>(20, 0.25f), "", false), kResultOk, false, 0.25, "",
        ""},
-      {"path ends with the stream", state_bytes(0, std::vector<float>(20, 0.5f), "/ir/b.wav", false), kResultOk,
-       false, 0.5, "/ir/b.wav", "/ir/b.wav"},
-      {"path with a newline", state_bytes(0, std::vector<float>(20, 0.5f), "/ir/new\nline.wav"), kResultOk, false,
-       0.5, "/ir/new\nline.wav", "/ir/new\nline.wav"},
-      {"255 bytes fit", state_bytes(0, std::vector<float>(20, 0.5f), slash_path(254, 'x')), kResultOk, false,
-       0.5, slash_path(254, 'x'), slash_path(254, 'x')},
-      {"256 bytes are refused", state_bytes(0, std::vector<float>(20, 0.5f), slash_path(255, 'y')), kResultOk,
-       false, 0.5, slash_path(254, 'x'), "-"},
+      {"path ends with the stream", state_bytes(0, std::vector<float>(20, 0.5f), "/ir/b.wav", false), kResultOk, false,
+       0.5, "/ir/b.wav", "/ir/b.wav"},
+      {"path with a newline", state_bytes(0, std::vector<float>(20, 0.5f), "/ir/new\nline.wav"), kResultOk, false, 0.5,
+       "/ir/new\nline.wav", "/ir/new\nline.wav"},
+      {"255 bytes fit", state_bytes(0, std::vector<float>(20, 0.5f), slash_path(254, 'x')), kResultOk, false, 0.5,
+       slash_path(254, 'x'), slash_path(254, 'x')},
+      {"256 bytes are refused", state_bytes(0, std::vector<float>(20, 0.5f), slash_path(255, 'y')), kResultOk, false,
+       0.5, slash_path(254, 'x'), "-"},
   };
   for (auto& c : cases) {
     std::string before = controller->getPath();
@@ -457,22 +458,24 @@ TEST_F(AmpPlugin, FileLoadsAndRebuildsKeepTheInstancesOwnFile) {
 
 TEST_F(AmpPlugin, ParametersAndTexts) {
   ASSERT_EQ(controller->getParameterCount(), 20);
-  const ParamValue defaults[] = {0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5};
+  const ParamValue defaults[] = {0,   0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5,
+                                 0.5, 0,   0,   0,   0,   0,   0.5, 0.5, 0.5, 0.5};
   for (int32 i = 0; i < 20; ++i) {
     ParameterInfo info{};
     ASSERT_EQ(controller->getParameterInfo(i, info), kResultOk);
     EXPECT_EQ(info.id, static_cast<ParamID>(100 + i));
     EXPECT_EQ(info.defaultNormalizedValue, defaults[i]) << info.id;
     EXPECT_EQ(info.stepCount, i == 0 ? 1 : 0);
-    EXPECT_EQ(info.flags, i == 0 ? ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass : ParameterInfo::kCanAutomate);
+    EXPECT_EQ(info.flags,
+              i == 0 ? ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass : ParameterInfo::kCanAutomate);
   }
   struct Case {
     ParamID tag;
     double v;
     const char* text;
-  } cases[] = {{109, 0.5, "2.0 kHz"}, {107, 0.5, "600 Hz"}, {117, 1.0, "20"}, {101, 0.5, "50%"},
-               {119, 1.0, "100%"},    {103, 1.0, "100"},    {111, 0.25, "25"}, {118, 0.0, "0"},
-               {109, 0.25, "1.5 kHz"}, {117, 0.51, "10"},   {117, 0.53, "11"}};
+  } cases[] = {{109, 0.5, "2.0 kHz"},  {107, 0.5, "600 Hz"}, {117, 1.0, "20"},  {101, 0.5, "50%"},
+               {119, 1.0, "100%"},     {103, 1.0, "100"},    {111, 0.25, "25"}, {118, 0.0, "0"},
+               {109, 0.25, "1.5 kHz"}, {117, 0.51, "10"},    {117, 0.53, "11"}};
   for (const auto& c : cases) EXPECT_EQ(text(c.tag, c.v), c.text) << c.tag << " " << c.v;
   // Texts parse back to the value they show.
   for (ParamID tag : {101u, 103u, 107u, 109u, 117u}) {
@@ -515,8 +518,8 @@ TEST_F(AmpPlugin, FileButtonBeforeAndAfterAState) {
   EXPECT_EQ(controller->getParamNormalized(kParamProfile1), 0.0);
   EXPECT_FALSE(controller->isStateLoaded());
 
-  std::vector<char> bytes = state_bytes(0, {0.3f, 0.5f, 1.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f, 0.0f,
-                                            0.0f, 0.0f, 0.0f, 0.8f, 0.0f, 0.0f, 1.0f, 0.0f},
+  std::vector<char> bytes = state_bytes(0, {0.3f,  0.5f, 1.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                            0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f, 0.0f, 1.0f, 0.0f},
                                         "C:\\IR\\room.wav");
   qx::test::ByteStream first(bytes);
   ASSERT_EQ(controller->setComponentState(&first), kResultOk);
@@ -567,7 +570,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
     EXPECT_TRUE(editor->fileLoaded);
     EXPECT_EQ(std::string(editor->fileNameView()->getText()), "room.wav");
     EXPECT_EQ(pathOf(*processor), "C:\\IR\\room.wav");  // sent to the processor
-    EXPECT_EQ(controller->getPath(), std::string(""));               // the controller's own path is unchanged
+    EXPECT_EQ(controller->getPath(), std::string(""));  // the controller's own path is unchanged
     EXPECT_EQ(controller->getParamNormalized(kParamFile), 0.8);
 
     // A click on the lit File button opens the dialog again; cancelling lights Profile 1.
@@ -585,8 +588,8 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
     // then reports File 0 and Profile 1 lit.
     const auto performs = handler.performs();
     const std::vector<std::string> head(performs.begin(), performs.begin() + std::min<std::size_t>(6, performs.size()));
-    EXPECT_EQ(head, (std::vector<std::string>{"112 0.000", "113 0.000", "114 0.000", "115 0.000", "116 0.000",
-                                              "112 0.800"}));
+    EXPECT_EQ(head,
+              (std::vector<std::string>{"112 0.000", "113 0.000", "114 0.000", "115 0.000", "116 0.000", "112 0.800"}));
 
     // A path without separators shows whole; a text message reaches the label.
     controller->receiveText("room.wav");
@@ -693,11 +696,10 @@ TEST_F(AmpPlugin, EditorScreenshotShowsEveryControl) {
     // Every control is drawn: the frame shows more than the background at each place.
     struct Spot {
       int x, y, w, h;
-    } spots[] = {{24, 58, 64, 54},  {104, 58, 64, 54}, {186, 60, 84, 49}, {300, 58, 64, 54}, {24, 170, 64, 54},
-                 {110, 183, 32, 28}, {150, 183, 32, 28}, {226, 183, 32, 28}, {266, 183, 32, 28},
-                 {320, 170, 64, 54}, {22, 274, 183, 11}, {22, 289, 183, 11}, {22, 304, 183, 11},
-                 {22, 319, 183, 11}, {22, 334, 183, 11}, {236, 284, 32, 28}, {238, 334, 27, 11},
-                 {310, 272, 64, 54}, {338, 17, 8, 8},    {378, 17, 8, 8}};
+    } spots[] = {{24, 58, 64, 54},   {104, 58, 64, 54},  {186, 60, 84, 49},  {300, 58, 64, 54},  {24, 170, 64, 54},
+                 {110, 183, 32, 28}, {150, 183, 32, 28}, {226, 183, 32, 28}, {266, 183, 32, 28}, {320, 170, 64, 54},
+                 {22, 274, 183, 11}, {22, 289, 183, 11}, {22, 304, 183, 11}, {22, 319, 183, 11}, {22, 334, 183, 11},
+                 {236, 284, 32, 28}, {238, 334, 27, 11}, {310, 272, 64, 54}, {338, 17, 8, 8},    {378, 17, 8, 8}};
     for (const auto& s : spots) {
       int distinct = 0;
       const uint32 first = screen.pixel(s.x + 1, s.y + 1);

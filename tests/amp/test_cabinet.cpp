@@ -43,7 +43,9 @@ TEST(SpeakerTables, LengthPeakAndZeroEnd) {
     ASSERT_EQ(s.count, kFacts[t].count);
     EXPECT_EQ(s.samples[kFacts[t].pos], kFacts[t].peak) << t + 1;
     for (int n = 0; n < s.count; ++n)
-      if (n != kFacts[t].pos) { ASSERT_LT(std::abs(s.samples[n]), std::abs(kFacts[t].peak)) << t + 1 << " " << n; }
+      if (n != kFacts[t].pos) {
+        ASSERT_LT(std::abs(s.samples[n]), std::abs(kFacts[t].peak)) << t + 1 << " " << n;
+      }
     for (int n = s.count - 8; n < s.count; ++n) EXPECT_EQ(s.samples[n], 0) << t + 1;
     int nonzero = 0;
     for (int n = 0; n < 441 && n < s.count; ++n) nonzero += s.samples[n] != 0;
@@ -171,9 +173,8 @@ TEST_P(CabinetLoad, TableLengthAtRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CabinetLoad,
-                         ::testing::Values(LoadCase{44100, 1, 1003}, LoadCase{48000, 1, 1003},
-                                           LoadCase{22050, 1, 502}, LoadCase{44100, 2, 558},
-                                           LoadCase{44100, 3, 411}, LoadCase{96000, 4, 825},
+                         ::testing::Values(LoadCase{44100, 1, 1003}, LoadCase{48000, 1, 1003}, LoadCase{22050, 1, 502},
+                                           LoadCase{44100, 2, 558}, LoadCase{44100, 3, 411}, LoadCase{96000, 4, 825},
                                            LoadCase{22050, 4, 413}));
 
 TEST(Cabinet, MicDelay) {
@@ -217,8 +218,12 @@ struct Reference {
   int taps, delay;
   float dryW, wetW;
   Reference(const CabinetConvolver& c)
-      : acc(200000, 0.0f), ir(c.ir, c.ir + c.capacity), taps(c.sampleRate / 100), delay(c.micDelay),
-        dryW(1.0f - c.mix), wetW(c.mix * 0.5f * c.phaseSign) {}
+      : acc(200000, 0.0f),
+        ir(c.ir, c.ir + c.capacity),
+        taps(c.sampleRate / 100),
+        delay(c.micDelay),
+        dryW(1.0f - c.mix),
+        wetW(c.mix * 0.5f * c.phaseSign) {}
   void run(float* out, const float* in, int n) {
     for (int i = 0; i < n; ++i) {
       acc[i] = acc[i] - dryW * in[i];

@@ -57,19 +57,18 @@ TEST_P(LoaderFormats, ReadsFirstChannelTopSixteenBits) {
   expect_samples(l, c.lead, c.frames, c.aiff && c.channels == 1 && c.bits == 24);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoaderFormats,
-    ::testing::Values(
-        // WAVE: 2048, 3072, 4096 or 6144 bytes read from the data start.
-        FormatCase{false, 1, 16, 3000, 2048, 0}, FormatCase{false, 1, 16, 100, 200, 0},
-        FormatCase{false, 1, 24, 100, 200, 0}, FormatCase{false, 1, 24, 3000, 2048, 0},
-        FormatCase{false, 2, 16, 100, 200, 0}, FormatCase{false, 2, 16, 3000, 2048, 0},
-        FormatCase{false, 2, 24, 100, 200, 0}, FormatCase{false, 2, 24, 3000, 2048, 0},
-        // AIFF: reading starts at the offset and block-size fields (8 zero bytes).
-        FormatCase{true, 1, 16, 100, 208, 4}, FormatCase{true, 1, 16, 3000, 2048, 4},
-        FormatCase{true, 1, 24, 100, 205, 2}, FormatCase{true, 1, 24, 3000, 2048, 2},
-        FormatCase{true, 2, 16, 100, 204, 2}, FormatCase{true, 2, 16, 3000, 2048, 2},
-        FormatCase{true, 2, 24, 100, 202, 1}, FormatCase{true, 2, 24, 3000, 2048, 1}));
+INSTANTIATE_TEST_SUITE_P(Files, LoaderFormats,
+                         ::testing::Values(
+                             // WAVE: 2048, 3072, 4096 or 6144 bytes read from the data start.
+                             FormatCase{false, 1, 16, 3000, 2048, 0}, FormatCase{false, 1, 16, 100, 200, 0},
+                             FormatCase{false, 1, 24, 100, 200, 0}, FormatCase{false, 1, 24, 3000, 2048, 0},
+                             FormatCase{false, 2, 16, 100, 200, 0}, FormatCase{false, 2, 16, 3000, 2048, 0},
+                             FormatCase{false, 2, 24, 100, 200, 0}, FormatCase{false, 2, 24, 3000, 2048, 0},
+                             // AIFF: reading starts at the offset and block-size fields (8 zero bytes).
+                             FormatCase{true, 1, 16, 100, 208, 4}, FormatCase{true, 1, 16, 3000, 2048, 4},
+                             FormatCase{true, 1, 24, 100, 205, 2}, FormatCase{true, 1, 24, 3000, 2048, 2},
+                             FormatCase{true, 2, 16, 100, 204, 2}, FormatCase{true, 2, 16, 3000, 2048, 2},
+                             FormatCase{true, 2, 24, 100, 202, 1}, FormatCase{true, 2, 24, 3000, 2048, 1}));
 
 TEST(Loader, FileRateIsIgnored) {
   const Loaded a = load(wave_file({.frames = 300, .rate = 44100}), "r1.wav");
@@ -101,9 +100,8 @@ TEST(Loader, DataTextInsideListChunkIsTakenAsData) {
     EXPECT_EQ(l.buf.length, static_cast<int>(std::min<size_t>(file.size() - start, 2048)));
     for (int k = 0; k < 1024; ++k) {
       const size_t at = start + 2 * k;
-      const int16_t want = at + 1 < file.size()
-                               ? static_cast<int16_t>(file[at] | (file[at + 1] << 8))
-                               : (at < file.size() ? static_cast<int16_t>(file[at]) : 0);
+      const int16_t want = at + 1 < file.size() ? static_cast<int16_t>(file[at] | (file[at + 1] << 8))
+                                                : (at < file.size() ? static_cast<int16_t>(file[at]) : 0);
       ASSERT_EQ(l.buf.samples[k], want) << "pad " << pad << " sample " << k;
     }
   }

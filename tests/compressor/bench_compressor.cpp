@@ -56,8 +56,8 @@ void BM_Compressor(benchmark::State& state) {
   }
   const double total = static_cast<double>(state.iterations()) * kBlock;
   state.counters["per_frame"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["core_percent"] = benchmark::Counter(total / (kRate * 100.0), benchmark::Counter::kIsRate |
-                                                                                 benchmark::Counter::kInvert);
+  state.counters["core_percent"] =
+      benchmark::Counter(total / (kRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["gain"] = e->gain;
   compressor_free(e.get());
 }

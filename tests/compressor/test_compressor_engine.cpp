@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -45,11 +45,14 @@ void apply(CompressorEngine* e, const Settings& s) {
 struct Block {
   std::vector<std::vector<float>> ch;
   std::vector<float*> ptr;
-  Block(int channels, int n, float fill = 0.0f) : ch(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n), fill)) {
+  Block(int channels, int n, float fill = 0.0f)
+      : ch(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n), fill)) {
     for (auto& c : ch) ptr.push_back(c.data());
   }
   // Copies into the existing storage: the channel pointers stay valid.
-  void fill(int c, const std::vector<float>& v) { std::copy(v.begin(), v.end(), ch[static_cast<std::size_t>(c)].begin()); }
+  void fill(int c, const std::vector<float>& v) {
+    std::copy(v.begin(), v.end(), ch[static_cast<std::size_t>(c)].begin());
+  }
   float* const* out() { return ptr.data(); }
   const float* const* in() { return const_cast<const float* const*>(ptr.data()); }
 };
@@ -164,11 +167,11 @@ TEST(CompressorEngine, RecordLayout) {
   struct Pos {
     std::size_t got, want;
   };
-  const Pos pos[] = {{offsetof(CompressorEngine, buffer), 0},        {offsetof(CompressorEngine, frames), 8},
-                     {offsetof(CompressorEngine, gain), 48},         {offsetof(CompressorEngine, ringStart), 64},
-                     {offsetof(CompressorEngine, rmsSum), 100},      {offsetof(CompressorEngine, samplesPerSlot), 108},
-                     {offsetof(CompressorEngine, inTrace), 112},     {offsetof(CompressorEngine, outTrace), 1144},
-                     {offsetof(CompressorEngine, gainTrace), 2176},  {offsetof(CompressorEngine, inTrace) + 1024, 1136}};
+  const Pos pos[] = {{offsetof(CompressorEngine, buffer), 0},       {offsetof(CompressorEngine, frames), 8},
+                     {offsetof(CompressorEngine, gain), 48},        {offsetof(CompressorEngine, ringStart), 64},
+                     {offsetof(CompressorEngine, rmsSum), 100},     {offsetof(CompressorEngine, samplesPerSlot), 108},
+                     {offsetof(CompressorEngine, inTrace), 112},    {offsetof(CompressorEngine, outTrace), 1144},
+                     {offsetof(CompressorEngine, gainTrace), 2176}, {offsetof(CompressorEngine, inTrace) + 1024, 1136}};
   for (const Pos& p : pos) EXPECT_EQ(p.got, p.want);
 }
 
@@ -202,7 +205,9 @@ TEST(CompressorEngine, InitSetAndFree) {
     float want_threshold;
     int want_attack, want_release;
   };
-  const Case cases[] = {{0.0f, -5, 0, 0.05f, 1, 1}, {-1.0f, 1, -1, 0.05f, 1, 1}, {std::nanf(""), 7, 9, 0.05f, 7, 9},
+  const Case cases[] = {{0.0f, -5, 0, 0.05f, 1, 1},
+                        {-1.0f, 1, -1, 0.05f, 1, 1},
+                        {std::nanf(""), 7, 9, 0.05f, 7, 9},
                         {0.5f, 880, 8800, 0.5f, 880, 8800}};
   for (const Case& c : cases) {
     ASSERT_EQ(compressor_set_params(e.get(), 1, 1, 1, 2.0f, c.threshold, 0.25f, c.attack, c.release), 0);
@@ -232,9 +237,9 @@ TEST(CompressorEngine, InitSetAndFree) {
   EXPECT_EQ(compressor_set_params(e.get(), 0, 0, 0, 1, 1, 1, 1, 1), 0);
   EXPECT_EQ(e->ringEnd, nullptr);
   EXPECT_EQ(compressor_clear(e.get()), -2);
-  for (DspResult r : {compressor_init(nullptr, 2, 44100), compressor_set_params(nullptr, 0, 0, 0, 1, 1, 1, 1, 1),
-                      compressor_process(nullptr, b.out(), b.in(), 8, 2), compressor_free(nullptr),
-                      compressor_clear(nullptr)})
+  for (DspResult r :
+       {compressor_init(nullptr, 2, 44100), compressor_set_params(nullptr, 0, 0, 0, 1, 1, 1, 1, 1),
+        compressor_process(nullptr, b.out(), b.in(), 8, 2), compressor_free(nullptr), compressor_clear(nullptr)})
     EXPECT_EQ(r, -1);
 }
 
@@ -311,11 +316,11 @@ TEST(CompressorEngine, SoftKneeTargets) {
   };
   const float T = 0.5f;
   const Case cases[] = {
-      {0.45f, 0.25f, true, false},  // between 0.8 T and T: soft law below 1 for r < 0.5
-      {0.45f, 0.6f, false, false},  // r >= 0.5: soft law above 1 there, no attack
-      {0.39f, 0.25f, false, false}, // below the knee
-      {0.7f, 0.25f, true, false},   // between T and 1.6 T: still the soft law
-      {0.81f, 0.25f, true, true},   // above 1.6 T: hard law
+      {0.45f, 0.25f, true, false},   // between 0.8 T and T: soft law below 1 for r < 0.5
+      {0.45f, 0.6f, false, false},   // r >= 0.5: soft law above 1 there, no attack
+      {0.39f, 0.25f, false, false},  // below the knee
+      {0.7f, 0.25f, true, false},    // between T and 1.6 T: still the soft law
+      {0.81f, 0.25f, true, true},    // above 1.6 T: hard law
   };
   for (const Case& c : cases) {
     Engine e;
@@ -336,11 +341,11 @@ TEST(CompressorEngine, SoftKneeTargets) {
       continue;
     }
     const float k = 0.8f * T;
-    const float want = c.hard_law
-                           ? static_cast<float>(std::pow(static_cast<double>(x / T), static_cast<double>(c.ratio)) *
-                                                static_cast<double>(T / x))
-                           : static_cast<float>(std::pow(static_cast<double>(x / k), static_cast<double>(c.ratio + c.ratio)) *
-                                                static_cast<double>(k / x));
+    const float want =
+        c.hard_law ? static_cast<float>(std::pow(static_cast<double>(x / T), static_cast<double>(c.ratio)) *
+                                        static_cast<double>(T / x))
+                   : static_cast<float>(std::pow(static_cast<double>(x / k), static_cast<double>(c.ratio + c.ratio)) *
+                                        static_cast<double>(k / x));
     EXPECT_EQ(e->target, want) << c.level;
     EXPECT_LT(e->gain, 1.0f);
   }
@@ -609,7 +614,8 @@ TEST(CompressorEngine, ClearRestartsTheRing) {
 // reciprocal of the integer length; for lengths below 2^26 this rounds to the same float
 // as the stated double division.
 TEST(CompressorEngine, ReciprocalStepsRoundLikeTheDivision) {
-  const int lengths[] = {1, 2, 3, 7, 10, 44, 100, 441, 880, 960, 4410, 8800, 9600, 12345, 53760, 1 << 20, (1 << 26) - 1};
+  const int lengths[] = {1,   2,    3,    7,    10,    44,    100,     441,          880,
+                         960, 4410, 8800, 9600, 12345, 53760, 1 << 20, (1 << 26) - 1};
   const std::vector<float> nums = noise(200000, 77, 1.0f);
   for (int a : lengths) {
     const double inv = 1.0 / static_cast<double>(a);

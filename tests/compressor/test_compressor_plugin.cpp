@@ -230,9 +230,9 @@ TEST(CompressorController, TextsAndTheirReadBack) {
     const char* text;
   };
   const Case cases[] = {
-      {101, 0.5, "3.0 dB"},  {101, 0.0, "-6.0 dB"}, {102, 0.75, "-6.0 dB"},  {102, 0.0, "-24.0 dB"},
-      {103, 0.175, "3:1"},   {103, 1.0, "10:1"},    {104, 0.5, "28 ms"},     {104, 1.0, "55 ms"},
-      {105, 0.705, "200 ms"}, {105, 0.0, "10 ms"},  {400, 0.5, "Waveform"},  {400, 1.0, "Curve"},
+      {101, 0.5, "3.0 dB"},   {101, 0.0, "-6.0 dB"}, {102, 0.75, "-6.0 dB"}, {102, 0.0, "-24.0 dB"},
+      {103, 0.175, "3:1"},    {103, 1.0, "10:1"},    {104, 0.5, "28 ms"},    {104, 1.0, "55 ms"},
+      {105, 0.705, "200 ms"}, {105, 0.0, "10 ms"},   {400, 0.5, "Waveform"}, {400, 1.0, "Curve"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
@@ -561,14 +561,29 @@ TEST(DiagramCompressView, CurveModePixels) {
   // Default gain 0 (h = 0). limit 0.75: level -6, l = 31. ratio 1/9: R = 2.
   const Case cases[] = {
       // f = 49 > l: cyan from P (18, 116) to I (67, 67), red I-K (85, 49) and K-E (116, 22).
-      {"input below the threshold", 0.5f, 0.75f, 1.0f / 9.0f,
-       {{{18, 116}, kCyan}, {{40, 94}, kCyan}, {{66, 68}, kCyan}, {{67, 67}, kRed}, {{76, 58}, kRed},
-        {{85, 49}, kRed}, {{116, 22}, kRed}, {{40, 93}, kNone}}},
+      {"input below the threshold",
+       0.5f,
+       0.75f,
+       1.0f / 9.0f,
+       {{{18, 116}, kCyan},
+        {{40, 94}, kCyan},
+        {{66, 68}, kCyan},
+        {{67, 67}, kRed},
+        {{76, 58}, kRed},
+        {{85, 49}, kRed},
+        {{116, 22}, kRed},
+        {{40, 93}, kNone}}},
       // f = 10 <= l: cyan P-K and K-J (106, 31), red J-E.
-      {"input above the threshold", 0.9f, 0.75f, 1.0f / 9.0f,
+      {"input above the threshold",
+       0.9f,
+       0.75f,
+       1.0f / 9.0f,
        {{{18, 116}, kCyan}, {{50, 84}, kCyan}, {{85, 49}, kCyan}, {{106, 31}, kRed}, {{116, 22}, kRed}}},
       // Limit 0: the knee at the right edge, one-to-one all the way.
-      {"limit 0", 0.5f, 1.0f, 0.5f,
+      {"limit 0",
+       0.5f,
+       1.0f,
+       0.5f,
        {{{18, 116}, kCyan}, {{66, 68}, kCyan}, {{67, 67}, kRed}, {{100, 34}, kRed}, {{116, 18}, kRed}}},
       // R = 1: the upper segment keeps the slope: E = (116, 18 + 31 - 31) = (116, 18).
       {"ratio 1", 0.5f, 0.75f, 0.0f, {{{116, 18}, kRed}, {{100, 34}, kRed}}},

@@ -2,8 +2,6 @@
 // travel in "Process Data", the controller side's reading of it (slot counts, the
 // compressor's conversion, missing and short records, hostile indices), the pooled
 // messages of the processor side, and the trace feed between the threads.
-#include "plugins/compressor/display_channel.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "plugins/compressor/compressor_engine.h"
+#include "plugins/compressor/display_channel.h"
 #include "plugins/compressor/level.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
@@ -103,13 +102,13 @@ TEST(DisplayChannel, RecordTravelsWithItsFieldsAtTheirPositions) {
   ASSERT_EQ(s.peer.records.size(), 1u);
   const auto& rec = s.peer.records[0];
   ASSERT_EQ(rec.size(), 3208u);
-  EXPECT_EQ(field<std::int32_t>(rec, 8), 44100 / 8);       // frames
-  EXPECT_EQ(field<std::int32_t>(rec, 12), 2);              // channels
-  EXPECT_EQ(field<std::int32_t>(rec, 16), 44100);          // sampleRate
-  EXPECT_EQ(field<std::int32_t>(rec, 32), 880);            // attack
-  EXPECT_EQ(field<std::int32_t>(rec, 36), 8800);           // release
-  EXPECT_EQ(field<float>(rec, 56), 0.9f);                  // inPeak
-  EXPECT_EQ(field<std::int32_t>(rec, 108), 220);           // samplesPerSlot
+  EXPECT_EQ(field<std::int32_t>(rec, 8), 44100 / 8);  // frames
+  EXPECT_EQ(field<std::int32_t>(rec, 12), 2);         // channels
+  EXPECT_EQ(field<std::int32_t>(rec, 16), 44100);     // sampleRate
+  EXPECT_EQ(field<std::int32_t>(rec, 32), 880);       // attack
+  EXPECT_EQ(field<std::int32_t>(rec, 36), 8800);      // release
+  EXPECT_EQ(field<float>(rec, 56), 0.9f);             // inPeak
+  EXPECT_EQ(field<std::int32_t>(rec, 108), 220);      // samplesPerSlot
   for (std::size_t trace : {112u, 1144u, 2176u}) {
     EXPECT_EQ(field<std::int32_t>(rec, trace + 1024), 4) << trace;  // 1000 frames: 4 slots
   }

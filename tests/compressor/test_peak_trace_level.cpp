@@ -89,13 +89,20 @@ TEST(Level, Conversions) {
     float got, want;
   };
   const Case cases[] = {
-      {norm_to_gain(0.5f, 12, -6), 1.4142135f},     {norm_to_gain(0.335f, 12, -6), 1.0034717f},
-      {norm_to_gain(0.0f, 12, -6), 0.5f},           {norm_to_gain(1.0f, 12, -6), 4.0f},
-      {norm_to_gain(0.75f, 0, -24), 0.5f},          {norm_to_gain(0.0f, 0, -9), 0.35355338f},
-      {gain_to_norm(1.0f, 0, -18), 1.0f},           {gain_to_norm(0.5f, 0, -18), 0.6666667f},
-      {gain_to_norm(0.125f, 0, -18), 0.0f},         {gain_to_norm(2.0f, 0, -18), 1.0f},
-      {gain_to_norm(0.0f, 0, -18), 0.0f},           {gain_to_norm(1.0f, 12, -36), 0.75f},
-      {gain_to_norm(-1.0f, 0, -18), 0.0f},          {gain_to_norm(std::numeric_limits<float>::infinity(), 0, -18), 1.0f},
+      {norm_to_gain(0.5f, 12, -6), 1.4142135f},
+      {norm_to_gain(0.335f, 12, -6), 1.0034717f},
+      {norm_to_gain(0.0f, 12, -6), 0.5f},
+      {norm_to_gain(1.0f, 12, -6), 4.0f},
+      {norm_to_gain(0.75f, 0, -24), 0.5f},
+      {norm_to_gain(0.0f, 0, -9), 0.35355338f},
+      {gain_to_norm(1.0f, 0, -18), 1.0f},
+      {gain_to_norm(0.5f, 0, -18), 0.6666667f},
+      {gain_to_norm(0.125f, 0, -18), 0.0f},
+      {gain_to_norm(2.0f, 0, -18), 1.0f},
+      {gain_to_norm(0.0f, 0, -18), 0.0f},
+      {gain_to_norm(1.0f, 12, -36), 0.75f},
+      {gain_to_norm(-1.0f, 0, -18), 0.0f},
+      {gain_to_norm(std::numeric_limits<float>::infinity(), 0, -18), 1.0f},
       {limit_gain_to_norm(0.5f, 0, -12), gain_to_norm(0.5f, 0, -12)},
       {limit_gain_to_norm(0.01f, 0, -12), 0.0f},
   };
@@ -115,16 +122,26 @@ TEST(Level, Texts) {
     const char* want;
   };
   const Case cases[] = {
-      {qx::format_attack_ms, 0.0f, "1 ms"},       {qx::format_attack_ms, 0.5f, "28 ms"},
-      {qx::format_attack_ms, 1.0f, "55 ms"},      {qx::format_release_ms, 0.0f, "10 ms"},
-      {qx::format_release_ms, 0.5f, "145 ms"},    {qx::format_release_ms, 0.705f, "200 ms"},
-      {qx::format_release_ms, 1.0f, "280 ms"},    {qx::format_ratio, 0.0f, "1:1"},
-      {qx::format_ratio, 0.175f, "3:1"},          {qx::format_ratio, 0.5f, "6:1"},
-      {qx::format_ratio, 1.0f, "10:1"},           {qx::format_gain_db, 0.5f, "3.0 dB"},
-      {qx::format_limit_db, 0.75f, "-6.0 dB"},    {qx::format_out_db, 0.5f, "0.0 dB"},
-      {qx::format_display_mode, 0.5f, "Waveform"}, {qx::format_display_mode, 0.51f, "Curve"},
-      {qx::format_detect_mode, 0.5f, "PEEK"},     {qx::format_detect_mode, 1.0f, "RMS"},
-      {qx::format_gain_db, 0.0f, "-6.0 dB"},      {qx::format_limit_db, 0.0f, "-24.0 dB"},
+      {qx::format_attack_ms, 0.0f, "1 ms"},
+      {qx::format_attack_ms, 0.5f, "28 ms"},
+      {qx::format_attack_ms, 1.0f, "55 ms"},
+      {qx::format_release_ms, 0.0f, "10 ms"},
+      {qx::format_release_ms, 0.5f, "145 ms"},
+      {qx::format_release_ms, 0.705f, "200 ms"},
+      {qx::format_release_ms, 1.0f, "280 ms"},
+      {qx::format_ratio, 0.0f, "1:1"},
+      {qx::format_ratio, 0.175f, "3:1"},
+      {qx::format_ratio, 0.5f, "6:1"},
+      {qx::format_ratio, 1.0f, "10:1"},
+      {qx::format_gain_db, 0.5f, "3.0 dB"},
+      {qx::format_limit_db, 0.75f, "-6.0 dB"},
+      {qx::format_out_db, 0.5f, "0.0 dB"},
+      {qx::format_display_mode, 0.5f, "Waveform"},
+      {qx::format_display_mode, 0.51f, "Curve"},
+      {qx::format_detect_mode, 0.5f, "PEEK"},
+      {qx::format_detect_mode, 1.0f, "RMS"},
+      {qx::format_gain_db, 0.0f, "-6.0 dB"},
+      {qx::format_limit_db, 0.0f, "-24.0 dB"},
   };
   for (const Case& c : cases) {
     char text[32];
@@ -136,10 +153,11 @@ TEST(Level, Texts) {
 
 TEST(Level, TextsOfWildValuesFitAndRespectTheSize) {
   using Fn = bool (*)(float, char*, std::size_t);
-  const Fn fns[] = {qx::format_attack_ms, qx::format_release_ms, qx::format_display_mode, qx::format_gain_db,
-                    qx::format_limit_db,  qx::format_detect_mode,  qx::format_out_db,       qx::format_ratio};
-  const float wild[] = {1e30f, -1e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                        std::nanf(""), 123456.0f, -3.0f};
+  const Fn fns[] = {qx::format_attack_ms, qx::format_release_ms,  qx::format_display_mode, qx::format_gain_db,
+                    qx::format_limit_db,  qx::format_detect_mode, qx::format_out_db,       qx::format_ratio};
+  const float wild[] = {
+      1e30f,     -1e30f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::nanf(""),
+      123456.0f, -3.0f};
   for (Fn fn : fns) {
     for (float x : wild) {
       char text[40];

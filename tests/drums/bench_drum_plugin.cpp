@@ -17,61 +17,56 @@ namespace {
 
 constexpr int16 kNotes[16] = {36, 38, 35, 40, 41, 43, 45, 47, 48, 46, 49, 57, 51, 59, 53, 52};
 
-void run (benchmark::State& state, bool voices)
-{
-	const int32 frames = static_cast<int32> (state.range (0));
-	IPtr<QXDrums::PlugProcessor> proc = owned (new QXDrums::PlugProcessor);
-	proc->initialize (nullptr);
-	ProcessSetup setup {kRealtime, kSample32, frames, 48000.0};
-	proc->setupProcessing (setup);
-	proc->setActive (true);
-	std::vector<float> buffers (16 * static_cast<size_t> (frames), 0.f);
-	std::array<float*, 16> channels {};
-	std::array<AudioBusBuffers, 8> buses {};
-	for (int c = 0; c < 16; ++c)
-		channels[c] = buffers.data () + c * frames;
-	for (int b = 0; b < 8; ++b)
-	{
-		buses[b].numChannels = 2;
-		buses[b].channelBuffers32 = channels.data () + 2 * b;
-	}
-	qx::testhost::ParameterChanges in, out;
-	qx::testhost::EventList events;
-	ProcessData data {};
-	data.symbolicSampleSize = kSample32;
-	data.numSamples = frames;
-	data.numOutputs = 8;
-	data.outputs = buses.data ();
-	data.inputParameterChanges = &in;
-	data.outputParameterChanges = &out;
-	data.inputEvents = &events;
-	long block = 0;
-	for (auto _ : state)
-	{
-		events.clear ();
-		out.clear ();
-		// Re-strike before the shortest sample ends: sixteen voices sound all the time.
-		if (voices && (block * frames) % 8192 < frames)
-			for (int n = 0; n < 16; ++n)
-			{
-				auto e = qx::testhost::makeNoteOn (n, 0, kNotes[n], 0.8f, -1);
-				events.addEvent (e);
-			}
-		proc->process (data);
-		benchmark::DoNotOptimize (buffers[0]);
-		++block;
-	}
-	proc->setActive (false);
-	proc->terminate ();
-	state.counters["realtime_x"] =
-	    benchmark::Counter (static_cast<double> (state.iterations ()) * frames / 48000.0, benchmark::Counter::kIsRate);
+void run(benchmark::State& state, bool voices) {
+  const int32 frames = static_cast<int32>(state.range(0));
+  IPtr<QXDrums::PlugProcessor> proc = owned(new QXDrums::PlugProcessor);
+  proc->initialize(nullptr);
+  ProcessSetup setup{kRealtime, kSample32, frames, 48000.0};
+  proc->setupProcessing(setup);
+  proc->setActive(true);
+  std::vector<float> buffers(16 * static_cast<size_t>(frames), 0.f);
+  std::array<float*, 16> channels{};
+  std::array<AudioBusBuffers, 8> buses{};
+  for (int c = 0; c < 16; ++c) channels[c] = buffers.data() + c * frames;
+  for (int b = 0; b < 8; ++b) {
+    buses[b].numChannels = 2;
+    buses[b].channelBuffers32 = channels.data() + 2 * b;
+  }
+  qx::testhost::ParameterChanges in, out;
+  qx::testhost::EventList events;
+  ProcessData data{};
+  data.symbolicSampleSize = kSample32;
+  data.numSamples = frames;
+  data.numOutputs = 8;
+  data.outputs = buses.data();
+  data.inputParameterChanges = &in;
+  data.outputParameterChanges = &out;
+  data.inputEvents = &events;
+  long block = 0;
+  for (auto _ : state) {
+    events.clear();
+    out.clear();
+    // Re-strike before the shortest sample ends: sixteen voices sound all the time.
+    if (voices && (block * frames) % 8192 < frames)
+      for (int n = 0; n < 16; ++n) {
+        auto e = qx::testhost::makeNoteOn(n, 0, kNotes[n], 0.8f, -1);
+        events.addEvent(e);
+      }
+    proc->process(data);
+    benchmark::DoNotOptimize(buffers[0]);
+    ++block;
+  }
+  proc->setActive(false);
+  proc->terminate();
+  state.counters["realtime_x"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * frames / 48000.0, benchmark::Counter::kIsRate);
 }
 
-void BM_DrumPlugin16Voices8Buses (benchmark::State& state) { run (state, true); }
-void BM_DrumPluginIdle8Buses (benchmark::State& state) { run (state, false); }
+void BM_DrumPlugin16Voices8Buses(benchmark::State& state) { run(state, true); }
+void BM_DrumPluginIdle8Buses(benchmark::State& state) { run(state, false); }
 
-} // namespace
+}  // namespace
 
-BENCHMARK (BM_DrumPlugin16Voices8Buses)->Arg (128)->Arg (512);
-BENCHMARK (BM_DrumPluginIdle8Buses)->Arg (128)->Arg (512);
-BENCHMARK_MAIN ();
+BENCHMARK(BM_DrumPlugin16Voices8Buses)->Arg(128)->Arg(512);
+BENCHMARK(BM_DrumPluginIdle8Buses)->Arg(128)->Arg(512);
+BENCHMARK_MAIN();

@@ -28,602 +28,543 @@ constexpr int kKick = 0, kSnare = 1, kKick2 = 2, kSnare2 = 3, kToms = 20, kHiHat
 
 // A host around one processor: eight stereo buses, input and output lists.
 struct Host {
-	IPtr<PlugProcessor> proc;
-	qx::testhost::ParameterChanges in, out;
-	qx::testhost::EventList events;
-	std::vector<float> buffers = std::vector<float> (16 * kFrames, 0.f);
-	std::array<float*, 16> channels {};
-	std::array<AudioBusBuffers, 8> buses {};
-	ProcessData data {};
+  IPtr<PlugProcessor> proc;
+  qx::testhost::ParameterChanges in, out;
+  qx::testhost::EventList events;
+  std::vector<float> buffers = std::vector<float>(16 * kFrames, 0.f);
+  std::array<float*, 16> channels{};
+  std::array<AudioBusBuffers, 8> buses{};
+  ProcessData data{};
 
-	explicit Host (bool activate = true) : proc (owned (new PlugProcessor))
-	{
-		EXPECT_EQ (proc->initialize (nullptr), kResultOk);
-		ProcessSetup setup {kRealtime, kSample32, kFrames, 48000.0};
-		EXPECT_EQ (proc->setupProcessing (setup), kResultOk);
-		if (activate)
-		{
-			EXPECT_EQ (proc->setActive (true), kResultOk);
-		}
-		for (int c = 0; c < 16; ++c)
-			channels[c] = buffers.data () + c * kFrames;
-		for (int b = 0; b < 8; ++b)
-		{
-			buses[b].numChannels = 2;
-			buses[b].channelBuffers32 = channels.data () + 2 * b;
-		}
-	}
-	~Host () { proc->terminate (); }
+  explicit Host(bool activate = true) : proc(owned(new PlugProcessor)) {
+    EXPECT_EQ(proc->initialize(nullptr), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, kFrames, 48000.0};
+    EXPECT_EQ(proc->setupProcessing(setup), kResultOk);
+    if (activate) {
+      EXPECT_EQ(proc->setActive(true), kResultOk);
+    }
+    for (int c = 0; c < 16; ++c) channels[c] = buffers.data() + c * kFrames;
+    for (int b = 0; b < 8; ++b) {
+      buses[b].numChannels = 2;
+      buses[b].channelBuffers32 = channels.data() + 2 * b;
+    }
+  }
+  ~Host() { proc->terminate(); }
 
-	tresult run (int32 frames = kFrames, int32 numOutputs = 8)
-	{
-		data = ProcessData {};
-		data.processMode = kRealtime;
-		data.symbolicSampleSize = kSample32;
-		data.numSamples = frames;
-		data.numOutputs = numOutputs;
-		data.outputs = numOutputs > 0 ? buses.data () : nullptr;
-		data.inputParameterChanges = &in;
-		data.outputParameterChanges = &out;
-		data.inputEvents = &events;
-		out.clear ();
-		const tresult r = proc->process (data);
-		in.clear ();
-		events.clear ();
-		return r;
-	}
-	void note (int16 pitch, float velocity, int32 offset = 0)
-	{
-		auto e = qx::testhost::makeNoteOn (offset, 0, pitch, velocity, -1);
-		events.addEvent (e);
-	}
-	void noteOff (int16 pitch, float velocity)
-	{
-		auto e = qx::testhost::makeNoteOff (0, 0, pitch, velocity, -1);
-		events.addEvent (e);
-	}
-	// The value written for `id`, or NaN when the block wrote none.
-	double sent (ParamID id)
-	{
-		auto* q = out.find (id);
-		if (!q || q->points ().empty ())
-			return std::nan ("");
-		EXPECT_EQ (q->points ().back ().offset, 0);
-		return q->points ().back ().value;
-	}
-	int32 choice (int slot) const { return proc->engineRecord ().slots[slot].choice; }
-	double energy (int channel) const
-	{
-		double e = 0;
-		for (int i = 0; i < kFrames; ++i)
-			e += double (channels[channel][i]) * channels[channel][i];
-		return e;
-	}
-	double energyAll () const
-	{
-		double e = 0;
-		for (int c = 0; c < 16; ++c)
-			e += energy (c);
-		return e;
-	}
+  tresult run(int32 frames = kFrames, int32 numOutputs = 8) {
+    data = ProcessData{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numOutputs = numOutputs;
+    data.outputs = numOutputs > 0 ? buses.data() : nullptr;
+    data.inputParameterChanges = &in;
+    data.outputParameterChanges = &out;
+    data.inputEvents = &events;
+    out.clear();
+    const tresult r = proc->process(data);
+    in.clear();
+    events.clear();
+    return r;
+  }
+  void note(int16 pitch, float velocity, int32 offset = 0) {
+    auto e = qx::testhost::makeNoteOn(offset, 0, pitch, velocity, -1);
+    events.addEvent(e);
+  }
+  void noteOff(int16 pitch, float velocity) {
+    auto e = qx::testhost::makeNoteOff(0, 0, pitch, velocity, -1);
+    events.addEvent(e);
+  }
+  // The value written for `id`, or NaN when the block wrote none.
+  double sent(ParamID id) {
+    auto* q = out.find(id);
+    if (!q || q->points().empty()) return std::nan("");
+    EXPECT_EQ(q->points().back().offset, 0);
+    return q->points().back().value;
+  }
+  int32 choice(int slot) const { return proc->engineRecord().slots[slot].choice; }
+  double energy(int channel) const {
+    double e = 0;
+    for (int i = 0; i < kFrames; ++i) e += double(channels[channel][i]) * channels[channel][i];
+    return e;
+  }
+  double energyAll() const {
+    double e = 0;
+    for (int c = 0; c < 16; ++c) e += energy(c);
+    return e;
+  }
 };
 
 // Choices for the codes 151 to 158 as the engine plays them.
-std::array<int32, 8> playedChoices (const Host& h)
-{
-	return {h.choice (kKick), h.choice (kSnare), h.choice (kKick2), h.choice (kSnare2),
-	        h.choice (kToms), h.choice (kHiHat), h.choice (kCrash), h.choice (kRide)};
+std::array<int32, 8> playedChoices(const Host& h) {
+  return {h.choice(kKick), h.choice(kSnare), h.choice(kKick2), h.choice(kSnare2),
+          h.choice(kToms), h.choice(kHiHat), h.choice(kCrash), h.choice(kRide)};
 }
 
-std::vector<char> stateBytes (const std::vector<float>& values)
-{
-	std::vector<char> bytes (values.size () * 4);
-	std::memcpy (bytes.data (), values.data (), bytes.size ()); // the platform is little-endian
-	return bytes;
+std::vector<char> stateBytes(const std::vector<float>& values) {
+  std::vector<char> bytes(values.size() * 4);
+  std::memcpy(bytes.data(), values.data(), bytes.size());  // the platform is little-endian
+  return bytes;
 }
 
-IPtr<MemoryStream> streamOf (const std::vector<char>& bytes)
-{
-	auto s = owned (new MemoryStream);
-	int32 written = 0;
-	s->write (const_cast<char*> (bytes.data ()), static_cast<int32> (bytes.size ()), &written);
-	s->seek (0, IBStream::kIBSeekSet, nullptr);
-	return s;
+IPtr<MemoryStream> streamOf(const std::vector<char>& bytes) {
+  auto s = owned(new MemoryStream);
+  int32 written = 0;
+  s->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
+  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  return s;
 }
 
-TEST (DrumProcessor, FreshActivationPlaysTheStandardKit)
-{
-	Host h;
-	ASSERT_EQ (h.run (), kResultOk);
-	EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {0, 0, 1, 1, 0, 0, 0, 0}));
-	for (int i = 0; i < 8; ++i)
-		EXPECT_EQ (h.proc->param (i), 0.0) << i;
+TEST(DrumProcessor, FreshActivationPlaysTheStandardKit) {
+  Host h;
+  ASSERT_EQ(h.run(), kResultOk);
+  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{0, 0, 1, 1, 0, 0, 0, 0}));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(h.proc->param(i), 0.0) << i;
 }
 
-TEST (DrumProcessor, KitParameterSetsChoicesAndReportsThem)
-{
-	Host h;
-	h.run ();
-	h.in.add (101, 0, 0.25);
-	h.run ();
-	EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {1, 1, 2, 3, 2, 2, 1, 1}));
-	EXPECT_EQ (h.sent (102), 0.125);
-	EXPECT_EQ (h.sent (103), 1.0 * (1.0 / 7.0));
-	EXPECT_EQ (h.sent (104), 2.0 * (1.0 / 3.0));
-	EXPECT_EQ (h.sent (105), 1.0 * (1.0 / 3.0));
-	EXPECT_EQ (h.sent (106), 1.0 * (1.0 / 5.0));
-	EXPECT_EQ (h.sent (107), 0.5);
-	EXPECT_TRUE (std::isnan (h.sent (101))); // the host's own change is not echoed
-	EXPECT_TRUE (std::isnan (h.sent (201))); // no note in the block
+TEST(DrumProcessor, KitParameterSetsChoicesAndReportsThem) {
+  Host h;
+  h.run();
+  h.in.add(101, 0, 0.25);
+  h.run();
+  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{1, 1, 2, 3, 2, 2, 1, 1}));
+  EXPECT_EQ(h.sent(102), 0.125);
+  EXPECT_EQ(h.sent(103), 1.0 * (1.0 / 7.0));
+  EXPECT_EQ(h.sent(104), 2.0 * (1.0 / 3.0));
+  EXPECT_EQ(h.sent(105), 1.0 * (1.0 / 3.0));
+  EXPECT_EQ(h.sent(106), 1.0 * (1.0 / 5.0));
+  EXPECT_EQ(h.sent(107), 0.5);
+  EXPECT_TRUE(std::isnan(h.sent(101)));  // the host's own change is not echoed
+  EXPECT_TRUE(std::isnan(h.sent(201)));  // no note in the block
 
-	// The same value again costs nothing and reports nothing.
-	h.in.add (101, 0, 0.25);
-	h.run ();
-	EXPECT_TRUE (std::isnan (h.sent (102)));
+  // The same value again costs nothing and reports nothing.
+  h.in.add(101, 0, 0.25);
+  h.run();
+  EXPECT_TRUE(std::isnan(h.sent(102)));
 
-	// A kit and a group moved in one block: the group's value plays and is reported.
-	h.in.add (101, 0, 0.5);
-	h.in.add (103, 0, 0.0);
-	h.run ();
-	EXPECT_EQ (h.choice (kSnare), 0);
-	EXPECT_EQ (h.sent (103), 0.0);
-	EXPECT_EQ (h.sent (102), 1.0);
-	EXPECT_EQ (h.choice (kKick), 8);
+  // A kit and a group moved in one block: the group's value plays and is reported.
+  h.in.add(101, 0, 0.5);
+  h.in.add(103, 0, 0.0);
+  h.run();
+  EXPECT_EQ(h.choice(kSnare), 0);
+  EXPECT_EQ(h.sent(103), 0.0);
+  EXPECT_EQ(h.sent(102), 1.0);
+  EXPECT_EQ(h.choice(kKick), 8);
 }
 
-TEST (DrumProcessor, ParameterValuesSelectChoices)
-{
-	struct Case {
-		ParamID tag;
-		double value;
-		int slot;
-		int32 choice;
-	};
-	const Case cases[] = {
-	    {101, 0.6, kKick, 8},   // Brush: trunc(4 * 0.6 + 0.5) = 2
-	    {102, 0.95, kKick, 7},  {102, 0.99, kKick, 8},   {102, 0.2, kKick, 1},  {103, 1.0, kSnare, 7},
-	    {104, 1.0, kToms, 3},   {105, 0.5, kCrash, 1},   {106, 0.5, kRide, 2},  {107, 0.3, kHiHat, 1},
-	    {108, 0.7, kKick, 0},   // stored, no effect
-	};
-	for (const Case& c : cases)
-	{
-		Host h;
-		h.run ();
-		h.in.add (c.tag, 0, c.value);
-		h.run ();
-		EXPECT_EQ (h.choice (c.slot), c.choice) << c.tag << " " << c.value;
-		EXPECT_EQ (h.proc->param (static_cast<int32> (c.tag) - 101), c.value);
-	}
+TEST(DrumProcessor, ParameterValuesSelectChoices) {
+  struct Case {
+    ParamID tag;
+    double value;
+    int slot;
+    int32 choice;
+  };
+  const Case cases[] = {
+      {101, 0.6, kKick, 8},  // Brush: trunc(4 * 0.6 + 0.5) = 2
+      {102, 0.95, kKick, 7}, {102, 0.99, kKick, 8}, {102, 0.2, kKick, 1},  {103, 1.0, kSnare, 7}, {104, 1.0, kToms, 3},
+      {105, 0.5, kCrash, 1}, {106, 0.5, kRide, 2},  {107, 0.3, kHiHat, 1}, {108, 0.7, kKick, 0},  // stored, no effect
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.run();
+    h.in.add(c.tag, 0, c.value);
+    h.run();
+    EXPECT_EQ(h.choice(c.slot), c.choice) << c.tag << " " << c.value;
+    EXPECT_EQ(h.proc->param(static_cast<int32>(c.tag) - 101), c.value);
+  }
 }
 
-TEST (DrumProcessor, SelectionNotes)
-{
-	struct Case {
-		int16 pitch;
-		ParamID tag;
-		double reported;
-		int slot;
-		int32 choice;
-	};
-	const Case cases[] = {
-	    {62, 102, 0.25, kKick, 2},   {60, 102, 0.0, kKick, 0},          {68, 102, 1.0, kKick, 8},
-	    {69, 103, 0.0, kSnare, 0},   {76, 103, 1.0, kSnare, 7},         {78, 104, double (1.f / 3.f), kToms, 1},
-	    {84, 105, 1.0, kCrash, 3},   {87, 106, double (2.f / 5.f), kRide, 2}, {95, 107, 1.0, kHiHat, 4},
-	};
-	for (const Case& c : cases)
-	{
-		Host h;
-		h.run ();
-		h.note (c.pitch, 0.5f);
-		h.run ();
-		EXPECT_EQ (h.choice (c.slot), c.choice) << c.pitch;
-		EXPECT_EQ (h.sent (c.tag), c.reported) << c.pitch;
-		EXPECT_EQ (h.sent (201), 0.5) << c.pitch;
-		EXPECT_EQ (h.energyAll (), 0.0) << "selection notes play nothing";
-		for (ParamID other = 101; other <= 107; ++other)
-		{
-			if (other == c.tag)
-				continue;
-			EXPECT_TRUE (std::isnan (h.sent (other))) << c.pitch << " " << other;
-		}
-	}
+TEST(DrumProcessor, SelectionNotes) {
+  struct Case {
+    int16 pitch;
+    ParamID tag;
+    double reported;
+    int slot;
+    int32 choice;
+  };
+  const Case cases[] = {
+      {62, 102, 0.25, kKick, 2}, {60, 102, 0.0, kKick, 0},
+      {68, 102, 1.0, kKick, 8},  {69, 103, 0.0, kSnare, 0},
+      {76, 103, 1.0, kSnare, 7}, {78, 104, double(1.f / 3.f), kToms, 1},
+      {84, 105, 1.0, kCrash, 3}, {87, 106, double(2.f / 5.f), kRide, 2},
+      {95, 107, 1.0, kHiHat, 4},
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.run();
+    h.note(c.pitch, 0.5f);
+    h.run();
+    EXPECT_EQ(h.choice(c.slot), c.choice) << c.pitch;
+    EXPECT_EQ(h.sent(c.tag), c.reported) << c.pitch;
+    EXPECT_EQ(h.sent(201), 0.5) << c.pitch;
+    EXPECT_EQ(h.energyAll(), 0.0) << "selection notes play nothing";
+    for (ParamID other = 101; other <= 107; ++other) {
+      if (other == c.tag) continue;
+      EXPECT_TRUE(std::isnan(h.sent(other))) << c.pitch << " " << other;
+    }
+  }
 }
 
-TEST (DrumProcessor, KitNotesSelectKitsAndReportEverything)
-{
-	for (int16 pitch = 26; pitch <= 30; ++pitch)
-	{
-		Host h;
-		h.run ();
-		h.note (pitch, 1.f);
-		h.run ();
-		const int kit = pitch - 26;
-		const int32* k = drum_kit_choices (kit);
-		EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]}));
-		EXPECT_EQ (h.sent (101), kit * 0.25);
-		EXPECT_EQ (h.sent (102), drum_group_value (102, k[0]));
-		EXPECT_EQ (h.sent (103), drum_group_value (103, k[1]));
-		EXPECT_EQ (h.sent (104), drum_group_value (104, k[4]));
-		EXPECT_EQ (h.sent (105), drum_group_value (105, k[6]));
-		EXPECT_EQ (h.sent (106), drum_group_value (106, k[7]));
-		EXPECT_EQ (h.sent (107), drum_group_value (107, k[5]));
-	}
-	Host h;
-	h.run ();
-	h.note (29, 1.f); // Jazz
-	h.run ();
-	EXPECT_EQ (h.sent (101), 0.75);
-	EXPECT_EQ (h.sent (102), 3.0 * (1.0 / 8.0));
-	EXPECT_EQ (h.sent (103), 5.0 * (1.0 / 7.0));
+TEST(DrumProcessor, KitNotesSelectKitsAndReportEverything) {
+  for (int16 pitch = 26; pitch <= 30; ++pitch) {
+    Host h;
+    h.run();
+    h.note(pitch, 1.f);
+    h.run();
+    const int kit = pitch - 26;
+    const int32* k = drum_kit_choices(kit);
+    EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]}));
+    EXPECT_EQ(h.sent(101), kit * 0.25);
+    EXPECT_EQ(h.sent(102), drum_group_value(102, k[0]));
+    EXPECT_EQ(h.sent(103), drum_group_value(103, k[1]));
+    EXPECT_EQ(h.sent(104), drum_group_value(104, k[4]));
+    EXPECT_EQ(h.sent(105), drum_group_value(105, k[6]));
+    EXPECT_EQ(h.sent(106), drum_group_value(106, k[7]));
+    EXPECT_EQ(h.sent(107), drum_group_value(107, k[5]));
+  }
+  Host h;
+  h.run();
+  h.note(29, 1.f);  // Jazz
+  h.run();
+  EXPECT_EQ(h.sent(101), 0.75);
+  EXPECT_EQ(h.sent(102), 3.0 * (1.0 / 8.0));
+  EXPECT_EQ(h.sent(103), 5.0 * (1.0 / 7.0));
 }
 
-TEST (DrumProcessor, NoteVelocityAndMeter)
-{
-	struct Case {
-		float velocity;
-		int32 midi;
-	};
-	for (const Case c : {Case {1.f, 127}, Case {0.999f, 126}, Case {0.5f, 63}, Case {2.f, 127}})
-	{
-		Host h;
-		h.run ();
-		h.note (38, c.velocity);
-		h.run ();
-		int32 played = -1;
-		for (const DrumVoice& v : h.proc->engineRecord ().slots[kSnare].voices)
-			if (v.voiceId != 0)
-				played = v.velocity;
-		EXPECT_EQ (played, c.midi) << c.velocity;
-		EXPECT_GT (h.energy (0), 0.0);               // Main
-		EXPECT_GT (h.energy (2 * kDrumBusSnare), 0.0); // its group's bus
-		EXPECT_EQ (h.energy (2 * kDrumBusKick), 0.0);
-		EXPECT_EQ (h.sent (201), std::min (c.velocity, 1.f));
-	}
+TEST(DrumProcessor, NoteVelocityAndMeter) {
+  struct Case {
+    float velocity;
+    int32 midi;
+  };
+  for (const Case c : {Case{1.f, 127}, Case{0.999f, 126}, Case{0.5f, 63}, Case{2.f, 127}}) {
+    Host h;
+    h.run();
+    h.note(38, c.velocity);
+    h.run();
+    int32 played = -1;
+    for (const DrumVoice& v : h.proc->engineRecord().slots[kSnare].voices)
+      if (v.voiceId != 0) played = v.velocity;
+    EXPECT_EQ(played, c.midi) << c.velocity;
+    EXPECT_GT(h.energy(0), 0.0);                  // Main
+    EXPECT_GT(h.energy(2 * kDrumBusSnare), 0.0);  // its group's bus
+    EXPECT_EQ(h.energy(2 * kDrumBusKick), 0.0);
+    EXPECT_EQ(h.sent(201), std::min(c.velocity, 1.f));
+  }
 }
 
-TEST (DrumProcessor, NoteOffsMoveTheMeterOnly)
-{
-	Host h;
-	h.run ();
-	h.note (36, 1.f);
-	h.run ();
-	const double before = h.energy (2 * kDrumBusKick);
-	h.noteOff (36, 0.25f);
-	h.run ();
-	EXPECT_EQ (h.sent (201), 0.25);
-	EXPECT_GT (h.energy (2 * kDrumBusKick), 0.0) << "a note-off stops nothing";
-	EXPECT_GT (before, 0.0);
-	// Notes outside every range move the meter and nothing else.
-	h.note (10, 0.75f);
-	h.note (120, 0.125f);
-	h.run ();
-	EXPECT_EQ (h.sent (201), 0.125);
-	for (ParamID t = 101; t <= 107; ++t)
-		EXPECT_TRUE (std::isnan (h.sent (t)));
-	EXPECT_FLOAT_EQ (h.proc->meterValue (), 0.125f);
+TEST(DrumProcessor, NoteOffsMoveTheMeterOnly) {
+  Host h;
+  h.run();
+  h.note(36, 1.f);
+  h.run();
+  const double before = h.energy(2 * kDrumBusKick);
+  h.noteOff(36, 0.25f);
+  h.run();
+  EXPECT_EQ(h.sent(201), 0.25);
+  EXPECT_GT(h.energy(2 * kDrumBusKick), 0.0) << "a note-off stops nothing";
+  EXPECT_GT(before, 0.0);
+  // Notes outside every range move the meter and nothing else.
+  h.note(10, 0.75f);
+  h.note(120, 0.125f);
+  h.run();
+  EXPECT_EQ(h.sent(201), 0.125);
+  for (ParamID t = 101; t <= 107; ++t) EXPECT_TRUE(std::isnan(h.sent(t)));
+  EXPECT_FLOAT_EQ(h.proc->meterValue(), 0.125f);
 }
 
-TEST (DrumProcessor, StateHasTwoLives)
-{
-	Host h;
-	h.run ();
-	// Kit Rock with group values that differ from the kit's.
-	const std::vector<float> values {0.25f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.875f};
-	auto s = streamOf (stateBytes (values));
-	ASSERT_EQ (h.proc->setState (s), kResultOk);
-	h.run ();
-	// Stored group choices; kick 2 and snare 2 from the kit.
-	EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {4, 7, 2, 3, 0, 4, 3, 0}));
-	for (int i = 0; i < 8; ++i)
-		EXPECT_EQ (h.proc->param (i), double (values[i])) << i;
+TEST(DrumProcessor, StateHasTwoLives) {
+  Host h;
+  h.run();
+  // Kit Rock with group values that differ from the kit's.
+  const std::vector<float> values{0.25f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.875f};
+  auto s = streamOf(stateBytes(values));
+  ASSERT_EQ(h.proc->setState(s), kResultOk);
+  h.run();
+  // Stored group choices; kick 2 and snare 2 from the kit.
+  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{4, 7, 2, 3, 0, 4, 3, 0}));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(h.proc->param(i), double(values[i])) << i;
 
-	auto saved = owned (new MemoryStream);
-	ASSERT_EQ (h.proc->getState (saved), kResultOk);
-	int64 size = 0;
-	saved->seek (0, IBStream::kIBSeekEnd, &size);
-	ASSERT_EQ (size, 32);
-	EXPECT_EQ (std::memcmp (saved->getData (), stateBytes (values).data (), 32), 0);
+  auto saved = owned(new MemoryStream);
+  ASSERT_EQ(h.proc->getState(saved), kResultOk);
+  int64 size = 0;
+  saved->seek(0, IBStream::kIBSeekEnd, &size);
+  ASSERT_EQ(size, 32);
+  EXPECT_EQ(std::memcmp(saved->getData(), stateBytes(values).data(), 32), 0);
 
-	// A new activation replaces the group choices with the kit's.
-	h.proc->setActive (false);
-	h.proc->setActive (true);
-	h.run ();
-	EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {1, 1, 2, 3, 2, 2, 1, 1}));
-	EXPECT_EQ (h.proc->param (1), 0.125);
-	EXPECT_EQ (h.proc->param (7), 0.875) << "the spare value stays";
-	h.note (38, 1.f);
-	h.run ();
-	EXPECT_GT (h.energy (0), 0.0) << "the engine plays again after a new activation";
+  // A new activation replaces the group choices with the kit's.
+  h.proc->setActive(false);
+  h.proc->setActive(true);
+  h.run();
+  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{1, 1, 2, 3, 2, 2, 1, 1}));
+  EXPECT_EQ(h.proc->param(1), 0.125);
+  EXPECT_EQ(h.proc->param(7), 0.875) << "the spare value stays";
+  h.note(38, 1.f);
+  h.run();
+  EXPECT_GT(h.energy(0), 0.0) << "the engine plays again after a new activation";
 
-	// Deactivated: silence, whatever arrives.
-	h.proc->setActive (false);
-	h.note (38, 1.f);
-	h.run ();
-	EXPECT_EQ (h.energyAll (), 0.0);
+  // Deactivated: silence, whatever arrives.
+  h.proc->setActive(false);
+  h.note(38, 1.f);
+  h.run();
+  EXPECT_EQ(h.energyAll(), 0.0);
 }
 
-TEST (DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing)
-{
-	Host h;
-	h.run ();
-	auto s = streamOf (stateBytes ({0.5f, 1.f, 1.f, 1.f, 1.f}));
-	EXPECT_EQ (h.proc->setState (s), kResultFalse);
-	h.run ();
-	EXPECT_EQ (playedChoices (h), (std::array<int32, 8> {0, 0, 1, 1, 0, 0, 0, 0}));
-	EXPECT_EQ (h.proc->param (0), 0.5);
-	EXPECT_EQ (h.proc->param (4), 1.0);
-	EXPECT_EQ (h.proc->param (5), 0.0);
-	EXPECT_EQ (h.proc->setState (nullptr), kResultFalse);
-	// A value no parameter can hold ends the stream like a failed read.
-	for (float bad : {std::nanf (""), INFINITY, 1.5f, -0.25f})
-	{
-		s = streamOf (stateBytes ({0.75f, 0.25f, bad, 1.f, 1.f, 1.f, 1.f, 1.f}));
-		EXPECT_EQ (h.proc->setState (s), kResultFalse);
-		EXPECT_EQ (h.proc->param (0), 0.75);
-		EXPECT_EQ (h.proc->param (1), 0.25);
-		EXPECT_EQ (h.proc->param (2), 1.0); // from the cut stream before
-		h.run ();
-		EXPECT_EQ (h.choice (kKick), 0);
-	}
+TEST(DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing) {
+  Host h;
+  h.run();
+  auto s = streamOf(stateBytes({0.5f, 1.f, 1.f, 1.f, 1.f}));
+  EXPECT_EQ(h.proc->setState(s), kResultFalse);
+  h.run();
+  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{0, 0, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(h.proc->param(0), 0.5);
+  EXPECT_EQ(h.proc->param(4), 1.0);
+  EXPECT_EQ(h.proc->param(5), 0.0);
+  EXPECT_EQ(h.proc->setState(nullptr), kResultFalse);
+  // A value no parameter can hold ends the stream like a failed read.
+  for (float bad : {std::nanf(""), INFINITY, 1.5f, -0.25f}) {
+    s = streamOf(stateBytes({0.75f, 0.25f, bad, 1.f, 1.f, 1.f, 1.f, 1.f}));
+    EXPECT_EQ(h.proc->setState(s), kResultFalse);
+    EXPECT_EQ(h.proc->param(0), 0.75);
+    EXPECT_EQ(h.proc->param(1), 0.25);
+    EXPECT_EQ(h.proc->param(2), 1.0);  // from the cut stream before
+    h.run();
+    EXPECT_EQ(h.choice(kKick), 0);
+  }
 }
 
-TEST (DrumProcessor, StateReachesTheEngineInABlockThatEndsEarly)
-{
-	Host h;
-	h.run ();
-	auto s = streamOf (stateBytes ({0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
-	ASSERT_EQ (h.proc->setState (s), kResultOk);
-	h.run (0); // no samples
-	EXPECT_EQ (h.choice (kKick), 8);
-	s = streamOf (stateBytes ({0.f, 0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
-	ASSERT_EQ (h.proc->setState (s), kResultOk);
-	h.run (kFrames, 0); // no output bus
-	EXPECT_EQ (h.choice (kKick), 4);
+TEST(DrumProcessor, StateReachesTheEngineInABlockThatEndsEarly) {
+  Host h;
+  h.run();
+  auto s = streamOf(stateBytes({0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
+  ASSERT_EQ(h.proc->setState(s), kResultOk);
+  h.run(0);  // no samples
+  EXPECT_EQ(h.choice(kKick), 8);
+  s = streamOf(stateBytes({0.f, 0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
+  ASSERT_EQ(h.proc->setState(s), kResultOk);
+  h.run(kFrames, 0);  // no output bus
+  EXPECT_EQ(h.choice(kKick), 4);
 }
 
-TEST (DrumProcessor, BusArrangements)
-{
-	Host h (false);
-	SpeakerArrangement st[8];
-	for (auto& a : st)
-		a = SpeakerArr::kStereo;
-	EXPECT_EQ (h.proc->setBusArrangements (st, 1, st, 8), kResultFalse);
-	EXPECT_EQ (h.proc->setBusArrangements (nullptr, 0, st, 2), kResultFalse);
-	EXPECT_EQ (h.proc->setBusArrangements (nullptr, 0, st, 8), kResultTrue);
-	BusInfo info {};
-	ASSERT_EQ (h.proc->getBusCount (kAudio, kOutput), 8);
-	ASSERT_EQ (h.proc->getBusCount (kAudio, kInput), 0);
-	ASSERT_EQ (h.proc->getBusCount (kEvent, kInput), 1);
-	const char16_t* names[] = {u"Main", u"Kick", u"Snare", u"Toms", u"Crash", u"Ride", u"HiHat", u"Else"};
-	for (int32 b = 0; b < 8; ++b)
-	{
-		ASSERT_EQ (h.proc->getBusInfo (kAudio, kOutput, b, info), kResultTrue);
-		EXPECT_EQ (std::u16string (info.name), std::u16string (names[b]));
-		EXPECT_EQ (info.channelCount, 2);
-		EXPECT_EQ (info.busType, kMain);
-	}
-	ASSERT_EQ (h.proc->getBusInfo (kEvent, kInput, 0, info), kResultTrue);
-	EXPECT_EQ (std::u16string (info.name), u"QXDrums");
-	EXPECT_EQ (info.channelCount, 1);
+TEST(DrumProcessor, BusArrangements) {
+  Host h(false);
+  SpeakerArrangement st[8];
+  for (auto& a : st) a = SpeakerArr::kStereo;
+  EXPECT_EQ(h.proc->setBusArrangements(st, 1, st, 8), kResultFalse);
+  EXPECT_EQ(h.proc->setBusArrangements(nullptr, 0, st, 2), kResultFalse);
+  EXPECT_EQ(h.proc->setBusArrangements(nullptr, 0, st, 8), kResultTrue);
+  BusInfo info{};
+  ASSERT_EQ(h.proc->getBusCount(kAudio, kOutput), 8);
+  ASSERT_EQ(h.proc->getBusCount(kAudio, kInput), 0);
+  ASSERT_EQ(h.proc->getBusCount(kEvent, kInput), 1);
+  const char16_t* names[] = {u"Main", u"Kick", u"Snare", u"Toms", u"Crash", u"Ride", u"HiHat", u"Else"};
+  for (int32 b = 0; b < 8; ++b) {
+    ASSERT_EQ(h.proc->getBusInfo(kAudio, kOutput, b, info), kResultTrue);
+    EXPECT_EQ(std::u16string(info.name), std::u16string(names[b]));
+    EXPECT_EQ(info.channelCount, 2);
+    EXPECT_EQ(info.busType, kMain);
+  }
+  ASSERT_EQ(h.proc->getBusInfo(kEvent, kInput, 0, info), kResultTrue);
+  EXPECT_EQ(std::u16string(info.name), u"QXDrums");
+  EXPECT_EQ(info.channelCount, 1);
 }
 
-TEST (DrumProcessor, FewerBusesGetSoundOnWhatThereIs)
-{
-	Host h;
-	h.run ();
-	// Two buses: Main stereo and Kick with one channel; a sentinel sits where the Kick's
-	// second channel pointer would be.
-	std::vector<float> sentinel (kFrames, 7.f);
-	float* kickChannels[2] = {h.channels[2], sentinel.data ()};
-	h.buses[1].numChannels = 1;
-	h.buses[1].channelBuffers32 = kickChannels;
-	h.note (36, 1.f); // kick: its bus, mono
-	h.note (38, 1.f); // snare: no bus, through Main
-	h.run (kFrames, 2);
-	EXPECT_GT (h.energy (0), 0.0);
-	EXPECT_GT (h.energy (1), 0.0);
-	EXPECT_GT (h.energy (2), 0.0);
-	for (float x : sentinel)
-		ASSERT_EQ (x, 7.f);
-	for (int c = 3; c < 16; ++c)
-		EXPECT_EQ (h.energy (c), 0.0) << c; // buffers of buses the host did not pass
-	// A bus without buffers at all is skipped.
-	h.buses[1].channelBuffers32 = nullptr;
-	h.note (36, 1.f);
-	EXPECT_EQ (h.run (kFrames, 2), kResultOk);
+TEST(DrumProcessor, FewerBusesGetSoundOnWhatThereIs) {
+  Host h;
+  h.run();
+  // Two buses: Main stereo and Kick with one channel; a sentinel sits where the Kick's
+  // second channel pointer would be.
+  std::vector<float> sentinel(kFrames, 7.f);
+  float* kickChannels[2] = {h.channels[2], sentinel.data()};
+  h.buses[1].numChannels = 1;
+  h.buses[1].channelBuffers32 = kickChannels;
+  h.note(36, 1.f);  // kick: its bus, mono
+  h.note(38, 1.f);  // snare: no bus, through Main
+  h.run(kFrames, 2);
+  EXPECT_GT(h.energy(0), 0.0);
+  EXPECT_GT(h.energy(1), 0.0);
+  EXPECT_GT(h.energy(2), 0.0);
+  for (float x : sentinel) ASSERT_EQ(x, 7.f);
+  for (int c = 3; c < 16; ++c) EXPECT_EQ(h.energy(c), 0.0) << c;  // buffers of buses the host did not pass
+  // A bus without buffers at all is skipped.
+  h.buses[1].channelBuffers32 = nullptr;
+  h.note(36, 1.f);
+  EXPECT_EQ(h.run(kFrames, 2), kResultOk);
 }
 
-TEST (DrumProcessor, SixtyFourBitBlocksLeaveOutputsAlone)
-{
-	Host h;
-	h.run ();
-	std::vector<double> buf (16 * kFrames, 3.0);
-	std::array<double*, 16> ch {};
-	for (int c = 0; c < 16; ++c)
-		ch[c] = buf.data () + c * kFrames;
-	std::array<AudioBusBuffers, 8> buses {};
-	for (int b = 0; b < 8; ++b)
-	{
-		buses[b].numChannels = 2;
-		buses[b].channelBuffers64 = ch.data () + 2 * b;
-	}
-	h.note (36, 1.f, 10);
-	ProcessData d {};
-	d.symbolicSampleSize = kSample64;
-	d.numSamples = kFrames;
-	d.numOutputs = 8;
-	d.outputs = buses.data ();
-	d.inputEvents = &h.events;
-	EXPECT_EQ (h.proc->process (d), kResultOk);
-	h.events.clear ();
-	for (double x : buf)
-		ASSERT_EQ (x, 3.0);
-	h.run ();
-	EXPECT_GT (h.energy (2 * kDrumBusKick), 0.0) << "the hit starts in the next 32-bit block";
+TEST(DrumProcessor, SixtyFourBitBlocksLeaveOutputsAlone) {
+  Host h;
+  h.run();
+  std::vector<double> buf(16 * kFrames, 3.0);
+  std::array<double*, 16> ch{};
+  for (int c = 0; c < 16; ++c) ch[c] = buf.data() + c * kFrames;
+  std::array<AudioBusBuffers, 8> buses{};
+  for (int b = 0; b < 8; ++b) {
+    buses[b].numChannels = 2;
+    buses[b].channelBuffers64 = ch.data() + 2 * b;
+  }
+  h.note(36, 1.f, 10);
+  ProcessData d{};
+  d.symbolicSampleSize = kSample64;
+  d.numSamples = kFrames;
+  d.numOutputs = 8;
+  d.outputs = buses.data();
+  d.inputEvents = &h.events;
+  EXPECT_EQ(h.proc->process(d), kResultOk);
+  h.events.clear();
+  for (double x : buf) ASSERT_EQ(x, 3.0);
+  h.run();
+  EXPECT_GT(h.energy(2 * kDrumBusKick), 0.0) << "the hit starts in the next 32-bit block";
 }
 
 // setState and setActive on one thread while another processes: the engine only ever
 // sees whole groups (run under the sanitizers, this also checks for data races' effects).
-TEST (DrumProcessor, UiThreadChangesWhileProcessing)
-{
-	Host h;
-	h.run ();
-	std::atomic<bool> done {false};
-	std::thread ui ([&] {
-		for (int i = 0; i < 300; ++i)
-		{
-			auto s = streamOf (stateBytes ({float (i % 5) * 0.25f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 0.f}));
-			h.proc->setState (s);
-			if (i % 50 == 0)
-			{
-				h.proc->setActive (false);
-				h.proc->setActive (true);
-			}
-		}
-		done = true;
-	});
-	while (!done)
-	{
-		h.note (38, 1.f);
-		h.run ();
-		// Whatever block this is, the engine holds one whole group posted: a kit's
-		// choices (activation) or every group's last choice with a kit's kick 2 and snare 2.
-		const auto c = playedChoices (h);
-		bool whole = false;
-		for (int kit = 0; kit < kDrumKitCount; ++kit)
-		{
-			const int32* k = drum_kit_choices (kit);
-			whole = whole || c == std::array<int32, 8> {k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]} ||
-			        c == std::array<int32, 8> {8, 7, k[2], k[3], 3, 4, 3, 5};
-		}
-		EXPECT_TRUE (whole) << c[0] << c[1] << c[2] << c[3] << c[4] << c[5] << c[6] << c[7];
-	}
-	ui.join ();
-	h.run ();
-	EXPECT_EQ (h.choice (kKick), 8);
-	EXPECT_EQ (h.choice (kHiHat), 4);
+TEST(DrumProcessor, UiThreadChangesWhileProcessing) {
+  Host h;
+  h.run();
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    for (int i = 0; i < 300; ++i) {
+      auto s = streamOf(stateBytes({float(i % 5) * 0.25f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 0.f}));
+      h.proc->setState(s);
+      if (i % 50 == 0) {
+        h.proc->setActive(false);
+        h.proc->setActive(true);
+      }
+    }
+    done = true;
+  });
+  while (!done) {
+    h.note(38, 1.f);
+    h.run();
+    // Whatever block this is, the engine holds one whole group posted: a kit's
+    // choices (activation) or every group's last choice with a kit's kick 2 and snare 2.
+    const auto c = playedChoices(h);
+    bool whole = false;
+    for (int kit = 0; kit < kDrumKitCount; ++kit) {
+      const int32* k = drum_kit_choices(kit);
+      whole = whole || c == std::array<int32, 8>{k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7]} ||
+              c == std::array<int32, 8>{8, 7, k[2], k[3], 3, 4, 3, 5};
+    }
+    EXPECT_TRUE(whole) << c[0] << c[1] << c[2] << c[3] << c[4] << c[5] << c[6] << c[7];
+  }
+  ui.join();
+  h.run();
+  EXPECT_EQ(h.choice(kKick), 8);
+  EXPECT_EQ(h.choice(kHiHat), 4);
 }
 
 // ---- Controller ------------------------------------------------------------------------
 
 struct Controller {
-	IPtr<PlugController> c;
-	Controller ()
-	{
-		c = owned (static_cast<PlugController*> (static_cast<IEditController*> (PlugController::createInstance (nullptr))));
-		EXPECT_EQ (c->initialize (nullptr), kResultOk);
-	}
-	~Controller () { c->terminate (); }
-	std::string text (ParamID tag, double value)
-	{
-		String128 s {};
-		EXPECT_EQ (c->getParamStringByValue (tag, value, s), kResultOk);
-		std::string out;
-		for (int i = 0; s[i]; ++i)
-			out += static_cast<char> (s[i]);
-		return out;
-	}
+  IPtr<PlugController> c;
+  Controller() {
+    c = owned(static_cast<PlugController*>(static_cast<IEditController*>(PlugController::createInstance(nullptr))));
+    EXPECT_EQ(c->initialize(nullptr), kResultOk);
+  }
+  ~Controller() { c->terminate(); }
+  std::string text(ParamID tag, double value) {
+    String128 s{};
+    EXPECT_EQ(c->getParamStringByValue(tag, value, s), kResultOk);
+    std::string out;
+    for (int i = 0; s[i]; ++i) out += static_cast<char>(s[i]);
+    return out;
+  }
 };
 
-TEST (DrumController, ValueTexts)
-{
-	Controller k;
-	struct Case {
-		ParamID tag;
-		const char* at0;
-		const char* at01;
-		const char* at02;
-		const char* at1;
-	};
-	const Case cases[] = {
-	    {101, "Standard", "Standard", "Rock", "Room"},
-	    {102, "Kick Drum 1", "Kick Drum 1", "Kick Drum 2", "Kick West"},
-	    {103, "Snare Drum 1", "Snare Drum 1", "Snare Drum 2", "Snare BrushTap"},
-	    {104, "Tom Std.", "Tom Std.", "Tom Std.", "Tom Room"},
-	    {105, "Crash Std.", "Crash Std.", "Crash Std.", "Crash 2002"},
-	    {106, "Ride Std.", "Ride Std.", "Ride Paiste", "Ride Monday"},
-	    {107, "HiHat Std.", "HiHat Std.", "HiHat Std.", "HiHat Monday"},
-	};
-	for (const Case& c : cases)
-	{
-		EXPECT_EQ (k.text (c.tag, 0.0), c.at0) << c.tag;
-		EXPECT_EQ (k.text (c.tag, 0.1), c.at01) << c.tag;
-		EXPECT_EQ (k.text (c.tag, 0.2), c.at02) << c.tag;
-		EXPECT_EQ (k.text (c.tag, 1.0), c.at1) << c.tag;
-	}
-	EXPECT_EQ (k.text (102, 0.25), "Kick Optic");
-	EXPECT_EQ (k.text (101, 0.6), "Brush");
-	EXPECT_EQ (k.text (101, 2.0), "") << "an index that names no kit";
-	EXPECT_EQ (k.text (103, -1.0), "");
-	// Every switch position shows the name of the choice the processor plays there.
-	for (ParamID tag = 102; tag <= 107; ++tag)
-	{
-		const int32 n = drum_choice_count (static_cast<int32> (tag));
-		for (int32 i = 0; i < n; ++i)
-			EXPECT_EQ (k.text (tag, drum_group_value (static_cast<int32> (tag), i)), drum_choice_name (static_cast<int32> (tag), i));
-	}
-	char buf[32];
-	Steinberg::Vst::QXDrums::format_else_name (2.7, buf, sizeof (buf));
-	EXPECT_STREQ (buf, "Else 3");
+TEST(DrumController, ValueTexts) {
+  Controller k;
+  struct Case {
+    ParamID tag;
+    const char* at0;
+    const char* at01;
+    const char* at02;
+    const char* at1;
+  };
+  const Case cases[] = {
+      {101, "Standard", "Standard", "Rock", "Room"},
+      {102, "Kick Drum 1", "Kick Drum 1", "Kick Drum 2", "Kick West"},
+      {103, "Snare Drum 1", "Snare Drum 1", "Snare Drum 2", "Snare BrushTap"},
+      {104, "Tom Std.", "Tom Std.", "Tom Std.", "Tom Room"},
+      {105, "Crash Std.", "Crash Std.", "Crash Std.", "Crash 2002"},
+      {106, "Ride Std.", "Ride Std.", "Ride Paiste", "Ride Monday"},
+      {107, "HiHat Std.", "HiHat Std.", "HiHat Std.", "HiHat Monday"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(k.text(c.tag, 0.0), c.at0) << c.tag;
+    EXPECT_EQ(k.text(c.tag, 0.1), c.at01) << c.tag;
+    EXPECT_EQ(k.text(c.tag, 0.2), c.at02) << c.tag;
+    EXPECT_EQ(k.text(c.tag, 1.0), c.at1) << c.tag;
+  }
+  EXPECT_EQ(k.text(102, 0.25), "Kick Optic");
+  EXPECT_EQ(k.text(101, 0.6), "Brush");
+  EXPECT_EQ(k.text(101, 2.0), "") << "an index that names no kit";
+  EXPECT_EQ(k.text(103, -1.0), "");
+  // Every switch position shows the name of the choice the processor plays there.
+  for (ParamID tag = 102; tag <= 107; ++tag) {
+    const int32 n = drum_choice_count(static_cast<int32>(tag));
+    for (int32 i = 0; i < n; ++i)
+      EXPECT_EQ(k.text(tag, drum_group_value(static_cast<int32>(tag), i)),
+                drum_choice_name(static_cast<int32>(tag), i));
+  }
+  char buf[32];
+  Steinberg::Vst::QXDrums::format_else_name(2.7, buf, sizeof(buf));
+  EXPECT_STREQ(buf, "Else 3");
 }
 
-TEST (DrumController, ParametersUnitAndBusUnit)
-{
-	Controller k;
-	ASSERT_EQ (k.c->getParameterCount (), 8);
-	const char16_t* titles[] = {u"Set", u"Base", u"Snare", u"Toms", u"Crash", u"Ride", u"HiHat"};
-	for (int32 i = 0; i < 7; ++i)
-	{
-		ParameterInfo info {};
-		ASSERT_EQ (k.c->getParameterInfo (i, info), kResultOk);
-		EXPECT_EQ (info.id, ParamID (101 + i));
-		EXPECT_EQ (std::u16string (info.title), std::u16string (titles[i]));
-		EXPECT_EQ (std::u16string (info.shortTitle), i == 0 ? std::u16string (u"Set") : std::u16string ());
-		EXPECT_EQ (info.stepCount, 0);
-		EXPECT_EQ (info.defaultNormalizedValue, 0.0);
-		EXPECT_EQ (info.flags, ParameterInfo::kCanAutomate);
-		EXPECT_EQ (info.unitId, 0);
-	}
-	ParameterInfo change {};
-	ASSERT_EQ (k.c->getParameterInfo (7, change), kResultOk);
-	EXPECT_EQ (change.id, 0u);
-	EXPECT_NE (change.flags & ParameterInfo::kIsProgramChange, 0);
-	EXPECT_EQ (k.c->getParameterInfo (8, change), kInvalidArgument);
+TEST(DrumController, ParametersUnitAndBusUnit) {
+  Controller k;
+  ASSERT_EQ(k.c->getParameterCount(), 8);
+  const char16_t* titles[] = {u"Set", u"Base", u"Snare", u"Toms", u"Crash", u"Ride", u"HiHat"};
+  for (int32 i = 0; i < 7; ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(k.c->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, ParamID(101 + i));
+    EXPECT_EQ(std::u16string(info.title), std::u16string(titles[i]));
+    EXPECT_EQ(std::u16string(info.shortTitle), i == 0 ? std::u16string(u"Set") : std::u16string());
+    EXPECT_EQ(info.stepCount, 0);
+    EXPECT_EQ(info.defaultNormalizedValue, 0.0);
+    EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate);
+    EXPECT_EQ(info.unitId, 0);
+  }
+  ParameterInfo change{};
+  ASSERT_EQ(k.c->getParameterInfo(7, change), kResultOk);
+  EXPECT_EQ(change.id, 0u);
+  EXPECT_NE(change.flags & ParameterInfo::kIsProgramChange, 0);
+  EXPECT_EQ(k.c->getParameterInfo(8, change), kInvalidArgument);
 
-	UnitID unit = -5;
-	EXPECT_EQ (k.c->getUnitByBus (kAudio, kOutput, 3, 0, unit), kResultFalse);
-	EXPECT_EQ (k.c->getUnitByBus (kAudio, kOutput, 0, 1, unit), kResultFalse);
-	EXPECT_EQ (k.c->getUnitByBus (kEvent, kInput, 0, 0, unit), kResultOk);
-	EXPECT_EQ (unit, 0);
-	unit = -5;
-	EXPECT_EQ (k.c->getUnitByBus (kAudio, kOutput, 0, 0, unit), kResultOk);
-	EXPECT_EQ (unit, 0);
-	UnitInfo ui {};
-	EXPECT_EQ (k.c->getUnitInfo (1, ui), kInvalidArgument);
-	EXPECT_EQ (k.c->createView ("other"), nullptr);
-	EXPECT_EQ (k.c->createView (nullptr), nullptr);
+  UnitID unit = -5;
+  EXPECT_EQ(k.c->getUnitByBus(kAudio, kOutput, 3, 0, unit), kResultFalse);
+  EXPECT_EQ(k.c->getUnitByBus(kAudio, kOutput, 0, 1, unit), kResultFalse);
+  EXPECT_EQ(k.c->getUnitByBus(kEvent, kInput, 0, 0, unit), kResultOk);
+  EXPECT_EQ(unit, 0);
+  unit = -5;
+  EXPECT_EQ(k.c->getUnitByBus(kAudio, kOutput, 0, 0, unit), kResultOk);
+  EXPECT_EQ(unit, 0);
+  UnitInfo ui{};
+  EXPECT_EQ(k.c->getUnitInfo(1, ui), kInvalidArgument);
+  EXPECT_EQ(k.c->createView("other"), nullptr);
+  EXPECT_EQ(k.c->createView(nullptr), nullptr);
 }
 
-TEST (DrumController, ComponentState)
-{
-	Controller k;
-	auto s = streamOf (stateBytes ({0.25f, 0.5f, 1.f, 0.f, 1.f, 0.f, 1.f, 0.5f}));
-	EXPECT_EQ (k.c->setComponentState (s), kResultOk);
-	EXPECT_EQ (k.c->getParamNormalized (101), 0.25);
-	EXPECT_EQ (k.c->getParamNormalized (103), 1.0);
-	EXPECT_EQ (k.c->getParamNormalized (107), 1.0);
-	s = streamOf (stateBytes ({0.75f, 0.125f}));
-	EXPECT_EQ (k.c->setComponentState (s), kResultFalse);
-	EXPECT_EQ (k.c->getParamNormalized (101), 0.75);
-	EXPECT_EQ (k.c->getParamNormalized (102), 0.125);
-	EXPECT_EQ (k.c->getParamNormalized (103), 1.0);
-	EXPECT_EQ (k.c->setComponentState (nullptr), kResultFalse);
-	s = streamOf (stateBytes ({0.5f, std::nanf (""), 0.f}));
-	EXPECT_EQ (k.c->setComponentState (s), kResultFalse);
-	EXPECT_EQ (k.c->getParamNormalized (101), 0.5);
-	EXPECT_EQ (k.c->getParamNormalized (102), 0.125);
-	// The meter tag is no parameter: accepted and dropped without an editor.
-	EXPECT_EQ (k.c->setParamNormalized (201, 0.5), kResultOk);
+TEST(DrumController, ComponentState) {
+  Controller k;
+  auto s = streamOf(stateBytes({0.25f, 0.5f, 1.f, 0.f, 1.f, 0.f, 1.f, 0.5f}));
+  EXPECT_EQ(k.c->setComponentState(s), kResultOk);
+  EXPECT_EQ(k.c->getParamNormalized(101), 0.25);
+  EXPECT_EQ(k.c->getParamNormalized(103), 1.0);
+  EXPECT_EQ(k.c->getParamNormalized(107), 1.0);
+  s = streamOf(stateBytes({0.75f, 0.125f}));
+  EXPECT_EQ(k.c->setComponentState(s), kResultFalse);
+  EXPECT_EQ(k.c->getParamNormalized(101), 0.75);
+  EXPECT_EQ(k.c->getParamNormalized(102), 0.125);
+  EXPECT_EQ(k.c->getParamNormalized(103), 1.0);
+  EXPECT_EQ(k.c->setComponentState(nullptr), kResultFalse);
+  s = streamOf(stateBytes({0.5f, std::nanf(""), 0.f}));
+  EXPECT_EQ(k.c->setComponentState(s), kResultFalse);
+  EXPECT_EQ(k.c->getParamNormalized(101), 0.5);
+  EXPECT_EQ(k.c->getParamNormalized(102), 0.125);
+  // The meter tag is no parameter: accepted and dropped without an editor.
+  EXPECT_EQ(k.c->setParamNormalized(201, 0.5), kResultOk);
 }
 
-} // namespace
+}  // namespace

@@ -53,9 +53,12 @@ struct ModelLine {
 
 DspResult run(Kind kind, CircularLine* l, float* out, const float* in, int n) {
   switch (kind) {
-    case Kind::Allpass: return allpass_process(l, out, in, n);
-    case Kind::Comb: return comb_process(l, out, in, n);
-    default: return comb_process_add(l, out, in, n);
+    case Kind::Allpass:
+      return allpass_process(l, out, in, n);
+    case Kind::Comb:
+      return comb_process(l, out, in, n);
+    default:
+      return comb_process_add(l, out, in, n);
   }
 }
 
@@ -67,9 +70,7 @@ DspResult set(Kind kind, CircularLine* l, int n, float g) {
   return kind == Kind::Allpass ? allpass_set(l, n, g) : comb_set(l, n, g);
 }
 
-DspResult free_line(Kind kind, CircularLine* l) {
-  return kind == Kind::Allpass ? allpass_free(l) : comb_free(l);
-}
+DspResult free_line(Kind kind, CircularLine* l) { return kind == Kind::Allpass ? allpass_free(l) : comb_free(l); }
 
 }  // namespace
 
@@ -142,7 +143,8 @@ TEST(AllpassComb, ImpulseResponses) {
     int n;
     float g;
   };
-  const Case cases[] = {{Kind::Comb, 5, 0.5f}, {Kind::Comb, 3, 0.9f}, {Kind::Allpass, 5, 0.7f}, {Kind::Allpass, 2, 0.3f}};
+  const Case cases[] = {
+      {Kind::Comb, 5, 0.5f}, {Kind::Comb, 3, 0.9f}, {Kind::Allpass, 5, 0.7f}, {Kind::Allpass, 2, 0.3f}};
   for (const Case& c : cases) {
     CircularLine l = zeroed<CircularLine>();
     ASSERT_EQ(init(c.kind, &l, c.n), 0);
@@ -205,7 +207,7 @@ TEST(AllpassComb, MatchesModelAcrossSetsAndBlocks) {
     int n;
     float g;
   };
-  const SetCall script[] = {{0, -1, 0.7f},  {200, 11, 1.5f}, {451, 17, 0.2f}, {700, 40, -0.1f},
+  const SetCall script[] = {{0, -1, 0.7f},   {200, 11, 1.5f},  {451, 17, 0.2f},  {700, 40, -0.1f},
                             {1000, 0, 0.5f}, {1050, 3, 0.99f}, {1300, 55, 1.0f}, {1700, 9, 0.0f}};
   for (Kind kind : {Kind::Allpass, Kind::Comb, Kind::CombAdd}) {
     CircularLine l = zeroed<CircularLine>();
@@ -274,12 +276,9 @@ TEST(AllpassComb, SetKeepsOrRestartsTheLine) {
     int length;
     float gain;
   };
-  const Case cases[] = {{-1, 0.5f, 20, 0.5f},
-                        {10, 1.5f, 10, 0.5f},
-                        {12, -0.01f, 12, 0.5f},
-                        {12, std::numeric_limits<float>::quiet_NaN(), 12, 0.5f},
-                        {-7, 1.0f, 12, 1.0f},
-                        {20, 0.0f, 20, 0.0f}};
+  const Case cases[] = {{-1, 0.5f, 20, 0.5f},   {10, 1.5f, 10, 0.5f},
+                        {12, -0.01f, 12, 0.5f}, {12, std::numeric_limits<float>::quiet_NaN(), 12, 0.5f},
+                        {-7, 1.0f, 12, 1.0f},   {20, 0.0f, 20, 0.0f}};
   for (const Case& c : cases) {
     comb_set(&l, c.n, c.g);
     EXPECT_EQ(l.length, c.length);

@@ -156,9 +156,8 @@ TEST(TapDiffuser, InitTaps) {
     int n;
     int taps[7];
   };
-  const Case cases[] = {{90, {90, 68, 57, 46, 41, 39, 31}},
-                        {1, {10, 1, 1, 1, 1, 1, 1}},
-                        {1000, {898, 751, 626, 501, 445, 429, 334}}};
+  const Case cases[] = {
+      {90, {90, 68, 57, 46, 41, 39, 31}}, {1, {10, 1, 1, 1, 1, 1, 1}}, {1000, {898, 751, 626, 501, 445, 429, 334}}};
   for (const Case& c : cases) {
     TapDiffuser t = zeroed<TapDiffuser>();
     ASSERT_EQ(diffuser_init(&t, c.n), 0);

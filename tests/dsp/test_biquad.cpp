@@ -66,8 +66,8 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 Coeffs coeffs_of(const Biquad& f) { return {f.a2, f.a1, f.a0, f.b2, f.b1, f.b0}; }
 
 bool same_coeffs(const Coeffs& x, const Coeffs& y) {
-  return same_bits(x.a2, y.a2) && same_bits(x.a1, y.a1) && same_bits(x.a0, y.a0) &&
-         same_bits(x.b2, y.b2) && same_bits(x.b1, y.b1) && same_bits(x.b0, y.b0);
+  return same_bits(x.a2, y.a2) && same_bits(x.a1, y.a1) && same_bits(x.a0, y.a0) && same_bits(x.b2, y.b2) &&
+         same_bits(x.b1, y.b1) && same_bits(x.b0, y.b0);
 }
 
 Biquad make(int sr) {
@@ -123,10 +123,9 @@ TEST(Biquad, CoefficientsAreDoubleDesignStoredAsFloat) {
     float q;
   };
   const Case cases[] = {
-      {1, 1000, 44100, 0.707f}, {1, 80, 48000, 0.5f},    {2, 80, 44100, 0.707f},
-      {2, 5000, 96000, 1.3f},   {4, 700, 44100, 0.5f},   {4, 3200, 48000, 4.0f},
-      {1, 22050, 44100, 0.7f},  {2, 30000, 44100, 0.7f}, {4, 12000, 22050, 0.9f},
-      {1, 1, 192000, 0.707f},   {2, 20, 44100, 10.0f},   {4, 100, 8000, 0.3f},
+      {1, 1000, 44100, 0.707f}, {1, 80, 48000, 0.5f},   {2, 80, 44100, 0.707f},  {2, 5000, 96000, 1.3f},
+      {4, 700, 44100, 0.5f},    {4, 3200, 48000, 4.0f}, {1, 22050, 44100, 0.7f}, {2, 30000, 44100, 0.7f},
+      {4, 12000, 22050, 0.9f},  {1, 1, 192000, 0.707f}, {2, 20, 44100, 10.0f},   {4, 100, 8000, 0.3f},
   };
   int differs_from_float = 0;
   for (const Case& c : cases) {

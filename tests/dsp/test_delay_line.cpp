@@ -118,8 +118,7 @@ TEST(DelayLine, UnevenBlocksWithLengthChangesMatchModel) {
     i += n;
   }
   // Fixed length: each sample comes out exactly length samples later.
-  for (std::size_t k = 0; k < in.size(); ++k)
-    ASSERT_EQ(out[k], k < 24128 ? 0.0f : in[k - 24128]) << k;
+  for (std::size_t k = 0; k < in.size(); ++k) ASSERT_EQ(out[k], k < 24128 ? 0.0f : in[k - 24128]) << k;
   delay_free(&l);
 }
 

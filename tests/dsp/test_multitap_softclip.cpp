@@ -89,8 +89,8 @@ TEST(MultiTap, SetTapsRulesAndRefusals) {
     const int* delays;
     const float* gains;
   };
-  const Case refused[] = {{257, many.data(), manyg.data()}, {2, nullptr, g}, {2, d, nullptr},
-                          {2, bad_low, g}, {2, bad_high, g}};
+  const Case refused[] = {
+      {257, many.data(), manyg.data()}, {2, nullptr, g}, {2, d, nullptr}, {2, bad_low, g}, {2, bad_high, g}};
   for (const Case& c : refused) {
     EXPECT_EQ(multitap_set_taps(l, 0.1f, c.count, c.delays, c.gains), -2);
     EXPECT_EQ(l->outputGain, 0.9f);
@@ -193,14 +193,16 @@ float soft_clip_reference(float x, float t) {
   const float s = static_cast<float>(static_cast<double>(k) / (static_cast<double>(e) - q * static_cast<double>(e)));
   if (x > t) {
     const float u = (x + 0.5f) - t;
-    const double v = (static_cast<double>(e) - (0.5 / static_cast<double>(u)) * static_cast<double>(e)) *
-                         static_cast<double>(s) + static_cast<double>(t);
+    const double v =
+        (static_cast<double>(e) - (0.5 / static_cast<double>(u)) * static_cast<double>(e)) * static_cast<double>(s) +
+        static_cast<double>(t);
     return static_cast<float>(v);
   }
   if (x < -t) {
     const float u = (0.5f - x) - t;
-    const double v = (static_cast<double>(e) - (0.5 / static_cast<double>(u)) * static_cast<double>(e)) *
-                         static_cast<double>(s) + static_cast<double>(t);
+    const double v =
+        (static_cast<double>(e) - (0.5 / static_cast<double>(u)) * static_cast<double>(e)) * static_cast<double>(s) +
+        static_cast<double>(t);
     return -static_cast<float>(v);
   }
   return x;

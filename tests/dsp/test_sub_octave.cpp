@@ -17,8 +17,7 @@ std::vector<float> model(int n, const std::vector<float>& in) {
   std::vector<float> buf(static_cast<std::size_t>(n) + 4, 0.0f), win(static_cast<std::size_t>(n));
   const int half = n / 2;
   const float m = 0.5f * static_cast<float>(n);
-  for (int c = 0; c < half; ++c)
-    win[c] = static_cast<float>(std::sin(3.141592653589793 * c / static_cast<double>(m)));
+  for (int c = 0; c < half; ++c) win[c] = static_cast<float>(std::sin(3.141592653589793 * c / static_cast<double>(m)));
   for (int c = half; c < n; ++c) win[c] = win[c - half];
   int h1 = 0, h2 = (3 * n) / 4, wi = 0;
   std::vector<float> out(in.size());

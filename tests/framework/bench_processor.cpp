@@ -10,43 +10,41 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-static void BM_FixtureBlock (benchmark::State& state)
-{
-	const int32 frames = static_cast<int32> (state.range (0));
-	IPtr<QXFixture::PlugProcessor> p (new QXFixture::PlugProcessor, false);
-	p->initialize (nullptr);
-	ProcessSetup setup {kRealtime, kSample32, frames, 48000.0};
-	p->setupProcessing (setup);
-	p->setActive (true);
-	std::vector<float> inL (size_t (frames), 0.25f), inR (size_t (frames), -0.25f);
-	std::vector<float> outL (static_cast<size_t> (frames)), outR (static_cast<size_t> (frames));
-	float* ins[2] = {inL.data (), inR.data ()};
-	float* outs[2] = {outL.data (), outR.data ()};
-	AudioBusBuffers in {}, out {};
-	in.numChannels = out.numChannels = 2;
-	in.channelBuffers32 = ins;
-	out.channelBuffers32 = outs;
-	qx::test::Changes changes;
-	changes.add (qx::fixture::kParamGain, {0.4, 0.5});
-	qx::test::Changes outChanges;
-	ProcessData data {};
-	data.symbolicSampleSize = kSample32;
-	data.numSamples = frames;
-	data.numInputs = data.numOutputs = 1;
-	data.inputs = &in;
-	data.outputs = &out;
-	data.inputParameterChanges = &changes;
-	data.outputParameterChanges = &outChanges;
-	for (auto _ : state)
-	{
-		outChanges.queues.clear ();
-		p->process (data);
-		benchmark::DoNotOptimize (outL.data ());
-	}
-	state.SetItemsProcessed (state.iterations () * frames);
-	p->setActive (false);
-	p->terminate ();
+static void BM_FixtureBlock(benchmark::State& state) {
+  const int32 frames = static_cast<int32>(state.range(0));
+  IPtr<QXFixture::PlugProcessor> p(new QXFixture::PlugProcessor, false);
+  p->initialize(nullptr);
+  ProcessSetup setup{kRealtime, kSample32, frames, 48000.0};
+  p->setupProcessing(setup);
+  p->setActive(true);
+  std::vector<float> inL(size_t(frames), 0.25f), inR(size_t(frames), -0.25f);
+  std::vector<float> outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames));
+  float* ins[2] = {inL.data(), inR.data()};
+  float* outs[2] = {outL.data(), outR.data()};
+  AudioBusBuffers in{}, out{};
+  in.numChannels = out.numChannels = 2;
+  in.channelBuffers32 = ins;
+  out.channelBuffers32 = outs;
+  qx::test::Changes changes;
+  changes.add(qx::fixture::kParamGain, {0.4, 0.5});
+  qx::test::Changes outChanges;
+  ProcessData data{};
+  data.symbolicSampleSize = kSample32;
+  data.numSamples = frames;
+  data.numInputs = data.numOutputs = 1;
+  data.inputs = &in;
+  data.outputs = &out;
+  data.inputParameterChanges = &changes;
+  data.outputParameterChanges = &outChanges;
+  for (auto _ : state) {
+    outChanges.queues.clear();
+    p->process(data);
+    benchmark::DoNotOptimize(outL.data());
+  }
+  state.SetItemsProcessed(state.iterations() * frames);
+  p->setActive(false);
+  p->terminate();
 }
-BENCHMARK (BM_FixtureBlock)->Arg (32)->Arg (256)->Arg (4096);
+BENCHMARK(BM_FixtureBlock)->Arg(32)->Arg(256)->Arg(4096);
 
-BENCHMARK_MAIN ();
+BENCHMARK_MAIN();

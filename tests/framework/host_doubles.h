@@ -15,152 +15,122 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 // Objects live on the test's stack: reference counting is a no-op.
-#define QX_TEST_NO_REFCOUNT                                                        \
-	uint32 PLUGIN_API addRef () override { return 1; }                            \
-	uint32 PLUGIN_API release () override { return 1; }
+#define QX_TEST_NO_REFCOUNT                         \
+  uint32 PLUGIN_API addRef() override { return 1; } \
+  uint32 PLUGIN_API release() override { return 1; }
 
 // A list of fixed capacity: the doubles allocate nothing while a block runs, so that
 // allocation counts see only the plug-in.
 template <typename T, size_t N = 32>
-struct FixedList
-{
-	std::array<T, N> items {};
-	size_t count = 0;
-	void push_back (const T& v)
-	{
-		if (count < N)
-			items[count++] = v;
-	}
-	size_t size () const { return count; }
-	bool empty () const { return count == 0; }
-	void clear () { count = 0; }
-	T& operator[] (size_t i) { return items[i]; }
-	const T& operator[] (size_t i) const { return items[i]; }
-	std::vector<T> toVector () const { return std::vector<T> (items.begin (), items.begin () + long (count)); }
+struct FixedList {
+  std::array<T, N> items{};
+  size_t count = 0;
+  void push_back(const T& v) {
+    if (count < N) items[count++] = v;
+  }
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  void clear() { count = 0; }
+  T& operator[](size_t i) { return items[i]; }
+  const T& operator[](size_t i) const { return items[i]; }
+  std::vector<T> toVector() const { return std::vector<T>(items.begin(), items.begin() + long(count)); }
 };
 
-class Queue final : public IParamValueQueue
-{
-public:
-	explicit Queue (ParamID id) : id (id) {}
-	struct Point
-	{
-		int32 offset;
-		ParamValue value;
-	};
-	ParamID id;
-	FixedList<Point> points;
-	FixedList<int32> readIndices; // every index getPoint was asked for
+class Queue final : public IParamValueQueue {
+ public:
+  explicit Queue(ParamID id) : id(id) {}
+  struct Point {
+    int32 offset;
+    ParamValue value;
+  };
+  ParamID id;
+  FixedList<Point> points;
+  FixedList<int32> readIndices;  // every index getPoint was asked for
 
-	tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-	{
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	QX_TEST_NO_REFCOUNT
-	ParamID PLUGIN_API getParameterId () override { return id; }
-	int32 PLUGIN_API getPointCount () override { return static_cast<int32> (points.size ()); }
-	tresult PLUGIN_API getPoint (int32 index, int32& offset, ParamValue& value) override
-	{
-		readIndices.push_back (index);
-		if (index < 0 || index >= getPointCount ())
-			return kResultFalse;
-		offset = points[static_cast<size_t> (index)].offset;
-		value = points[static_cast<size_t> (index)].value;
-		return kResultTrue;
-	}
-	tresult PLUGIN_API addPoint (int32 offset, ParamValue value, int32& index) override
-	{
-		index = getPointCount ();
-		points.push_back ({offset, value});
-		return kResultTrue;
-	}
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  QX_TEST_NO_REFCOUNT
+  ParamID PLUGIN_API getParameterId() override { return id; }
+  int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+  tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override {
+    readIndices.push_back(index);
+    if (index < 0 || index >= getPointCount()) return kResultFalse;
+    offset = points[static_cast<size_t>(index)].offset;
+    value = points[static_cast<size_t>(index)].value;
+    return kResultTrue;
+  }
+  tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override {
+    index = getPointCount();
+    points.push_back({offset, value});
+    return kResultTrue;
+  }
 };
 
-class Changes final : public IParameterChanges
-{
-public:
-	Changes () { queues.reserve (64); } // queue addresses stay stable within a test
-	std::vector<Queue> queues;
-	bool refuseNewQueues = false;
+class Changes final : public IParameterChanges {
+ public:
+  Changes() { queues.reserve(64); }  // queue addresses stay stable within a test
+  std::vector<Queue> queues;
+  bool refuseNewQueues = false;
 
-	Queue& add (ParamID id, std::vector<ParamValue> values)
-	{
-		queues.emplace_back (id);
-		int32 offset = 0;
-		for (ParamValue v : values)
-			queues.back ().points.push_back ({offset++, v});
-		return queues.back ();
-	}
-	const Queue* find (ParamID id) const
-	{
-		for (const auto& q : queues)
-			if (q.id == id)
-				return &q;
-		return nullptr;
-	}
+  Queue& add(ParamID id, std::vector<ParamValue> values) {
+    queues.emplace_back(id);
+    int32 offset = 0;
+    for (ParamValue v : values) queues.back().points.push_back({offset++, v});
+    return queues.back();
+  }
+  const Queue* find(ParamID id) const {
+    for (const auto& q : queues)
+      if (q.id == id) return &q;
+    return nullptr;
+  }
 
-	tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-	{
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	QX_TEST_NO_REFCOUNT
-	int32 PLUGIN_API getParameterCount () override { return static_cast<int32> (queues.size ()); }
-	IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
-	{
-		if (index < 0 || index >= getParameterCount ())
-			return nullptr;
-		return &queues[static_cast<size_t> (index)];
-	}
-	IParamValueQueue* PLUGIN_API addParameterData (const ParamID& id, int32& index) override
-	{
-		for (size_t i = 0; i < queues.size (); ++i)
-			if (queues[i].id == id)
-			{
-				index = static_cast<int32> (i);
-				return &queues[i];
-			}
-		if (refuseNewQueues)
-			return nullptr;
-		queues.emplace_back (id);
-		index = static_cast<int32> (queues.size () - 1);
-		return &queues.back ();
-	}
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  QX_TEST_NO_REFCOUNT
+  int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
+  IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
+    if (index < 0 || index >= getParameterCount()) return nullptr;
+    return &queues[static_cast<size_t>(index)];
+  }
+  IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
+    for (size_t i = 0; i < queues.size(); ++i)
+      if (queues[i].id == id) {
+        index = static_cast<int32>(i);
+        return &queues[i];
+      }
+    if (refuseNewQueues) return nullptr;
+    queues.emplace_back(id);
+    index = static_cast<int32>(queues.size() - 1);
+    return &queues.back();
+  }
 };
 
 // The bytes a stream holds.
-inline std::vector<char> bytesOf (MemoryStream& s)
-{
-	return std::vector<char> (s.getData (), s.getData () + s.getSize ());
-}
+inline std::vector<char> bytesOf(MemoryStream& s) { return std::vector<char>(s.getData(), s.getData() + s.getSize()); }
 
 // A read-only stream over `bytes` (which must outlive it).
-class ByteStream : public MemoryStream
-{
-public:
-	explicit ByteStream (std::vector<char>& bytes)
-	: MemoryStream (bytes.empty () ? nullptr : bytes.data (), static_cast<TSize> (bytes.size ()))
-	{
-	}
+class ByteStream : public MemoryStream {
+ public:
+  explicit ByteStream(std::vector<char>& bytes)
+      : MemoryStream(bytes.empty() ? nullptr : bytes.data(), static_cast<TSize>(bytes.size())) {}
 };
 
-inline std::vector<char> le32 (uint32 v)
-{
-	return {char (v & 0xFF), char ((v >> 8) & 0xFF), char ((v >> 16) & 0xFF), char (v >> 24)};
+inline std::vector<char> le32(uint32 v) {
+  return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
 }
-inline std::vector<char> leFloat (float f)
-{
-	uint32 u;
-	std::memcpy (&u, &f, 4);
-	return le32 (u);
+inline std::vector<char> leFloat(float f) {
+  uint32 u;
+  std::memcpy(&u, &f, 4);
+  return le32(u);
 }
-inline std::vector<char> cat (std::initializer_list<std::vector<char>> parts)
-{
-	std::vector<char> out;
-	for (const auto& p : parts)
-		out.insert (out.end (), p.begin (), p.end ());
-	return out;
+inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts) {
+  std::vector<char> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
-} // namespace qx::test
+}  // namespace qx::test

@@ -1,15 +1,15 @@
 // The push and select buttons on their own: toggling, edit reporting, mouse and key
 // rules, frame offsets and what they draw, sizing, copies and the view creators.
-#include "framework/ui/qxbuttons.h"
-
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "framework/ui/qxbuttons.h"
 
 QX_REGISTER_BUTTON_VIEW_CREATORS()
 
@@ -37,8 +37,8 @@ const CColor kFrameColours[4] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {2
 
 std::string write_strip(int w, int h, int frames) {
   static int serial = 0;
-  const std::string path = ::testing::TempDir() + "qx_strip_" + std::to_string(getpid()) + "_" +
-                           std::to_string(serial++) + ".png";
+  const std::string path =
+      ::testing::TempDir() + "qx_strip_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".png";
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h * frames);
   cairo_t* cr = cairo_create(s);
   for (int k = 0; k < frames; ++k) {
@@ -311,7 +311,7 @@ TEST(Buttons, DrawWithoutBitmapOnlyClearsDirty) {
 }
 
 TEST(Buttons, SizeToFitTakesOneFrame) {
-  BitmapHolder push(CBitmap::loadFromFile(write_strip(27, 11, 4)));  // 27 x 44
+  BitmapHolder push(CBitmap::loadFromFile(write_strip(27, 11, 4)));     // 27 x 44
   BitmapHolder select(CBitmap::loadFromFile(write_strip(183, 11, 2)));  // 183 x 22
   ASSERT_NE(push.bitmap, nullptr);
   ASSERT_EQ(push.bitmap->getHeight(), 44);

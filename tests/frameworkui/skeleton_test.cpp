@@ -1,22 +1,21 @@
 // The controller and editor skeletons with a fixture plug-in: editor creation and
 // lifetime, terminate, state reading, display-tag pointers, and the buttons inside a
 // real editor driven offscreen with synthetic mouse and keys, as a host would see them.
-#include "framework/ui/controller.h"
-#include "framework/ui/editor.h"
-#include "framework/ui/qxbuttons.h"
-
-#include "public.sdk/source/common/memorystream.h"
-#include "vstgui/lib/resources.h"
-#include "vstgui/offscreen.h"
-
-#include <limits>
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
+
+#include "framework/ui/controller.h"
+#include "framework/ui/editor.h"
+#include "framework/ui/qxbuttons.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
 
 QX_REGISTER_BUTTON_VIEW_CREATORS()
 
@@ -86,9 +85,11 @@ class FixtureController : public qx::ControllerSkeleton<FixtureEditor> {
   }
 
   tresult PLUGIN_API setComponentState(IBStream* state) override {
-    static const qx::StateField fields[] = {
-        {qx::StateField::kFlag, 100}, {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, qx::kNoParameter},
-        {qx::StateField::kFloat, 112}, {qx::StateField::kFloat, kMeterIn}};
+    static const qx::StateField fields[] = {{qx::StateField::kFlag, 100},
+                                            {qx::StateField::kFloat, 101},
+                                            {qx::StateField::kFloat, qx::kNoParameter},
+                                            {qx::StateField::kFloat, 112},
+                                            {qx::StateField::kFloat, kMeterIn}};
     return readComponentState(state, fields, std::size(fields));
   }
 
@@ -261,11 +262,11 @@ struct StateWriter {
 
 TEST_F(Skeleton, ComponentStateGoesThroughTheControllersOwnSetter) {
   StateWriter w;
-  w.i32(7);       // bypass: non-zero
-  w.f32(0.25f);   // Gain
-  w.f32(0.9f);    // a slot without a parameter
-  w.f32(0.8f);    // Profile 1
-  w.f32(0.75f);   // a meter tag: goes to the view route, no editor open
+  w.i32(7);      // bypass: non-zero
+  w.f32(0.25f);  // Gain
+  w.f32(0.9f);   // a slot without a parameter
+  w.f32(0.8f);   // Profile 1
+  w.f32(0.75f);  // a meter tag: goes to the view route, no editor open
   controller->recordSets = true;
   EXPECT_EQ(controller->setComponentState(w.rewound()), kResultOk);
   const std::vector<std::pair<ParamID, ParamValue>> expected = {
@@ -305,10 +306,7 @@ TEST_F(Skeleton, ComponentStateRefusesValuesNoParameterCanHold) {
     std::size_t applied;  // fields applied before the refusal
   };
   const Case cases[] = {
-      {std::nanf(""), 0.5f, 1},
-      {1.5f, 0.5f, 1},
-      {-0.25f, 0.5f, 1},
-      {0.5f, std::numeric_limits<float>::infinity(), 2},
+      {std::nanf(""), 0.5f, 1}, {1.5f, 0.5f, 1}, {-0.25f, 0.5f, 1}, {0.5f, std::numeric_limits<float>::infinity(), 2},
       {0.5f, 7.0f, 5},  // a slot without a parameter only has to be finite
   };
   for (const Case& c : cases) {

@@ -83,8 +83,8 @@ TEST(ValueText, RoundingIsFloat32) {
 }
 
 TEST(ValueText, EveryDoubleFitsTheControllerBuffer) {
-  const double inputs[] = {0.0, 1.0, -1.0, 1e9, -1e9, 1e300, -1e300, 5e-324,
-                           std::numeric_limits<double>::infinity(), std::nan("")};
+  const double inputs[] = {
+      0.0, 1.0, -1.0, 1e9, -1e9, 1e300, -1e300, 5e-324, std::numeric_limits<double>::infinity(), std::nan("")};
   const qx::ValueTextFunction functions[] = {qx::format_percent, qx::format_int100, qx::format_int20,
                                              qx::format_hz,      qx::format_khz,    qx::format_on_off};
   for (double d : inputs) {

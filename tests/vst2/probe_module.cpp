@@ -3,13 +3,12 @@
 #include "platform/vst2/vst2wrapper.h"
 #include "tests/vst2/probe_plugin.h"
 
-bool InitModule () { return true; }
-bool DeinitModule () { return true; }
+bool InitModule() { return true; }
+bool DeinitModule() { return true; }
 
-AEffect* createEffectInstance (audioMasterCallback audioMaster)
-{
-	probe::log ().notes.reserve (256);
-	probe::log ().changes.reserve (64);
-	return Steinberg::Vst::Vst2Wrapper::create (probe::factory (), probe::instrumentCid, vstFourCC ('Q', 'X', 'P', 'D'),
-	                                            audioMaster);
+AEffect* createEffectInstance(audioMasterCallback audioMaster) {
+  probe::log().notes.reserve(256);
+  probe::log().changes.reserve(64);
+  return Steinberg::Vst::Vst2Wrapper::create(probe::factory(), probe::instrumentCid, vstFourCC('Q', 'X', 'P', 'D'),
+                                             audioMaster);
 }

@@ -11,65 +11,60 @@
 
 namespace probe {
 
-enum ParamIds : Steinberg::Vst::ParamID
-{
-	kGain = 10,
-	kBypass = 20,
-	kMeter = 30,
-	kLongName = 40,    // a name longer than a host's name buffer
-	kDisplayTag = 201, // reported by the processor, not a listed parameter
+enum ParamIds : Steinberg::Vst::ParamID {
+  kGain = 10,
+  kBypass = 20,
+  kMeter = 30,
+  kLongName = 40,     // a name longer than a host's name buffer
+  kDisplayTag = 201,  // reported by the processor, not a listed parameter
 };
 
-struct Change
-{
-	Steinberg::Vst::ParamID id;
-	int32_t offset;
-	double value;
+struct Change {
+  Steinberg::Vst::ParamID id;
+  int32_t offset;
+  double value;
 };
 
-struct NoteEvent
-{
-	bool on;
-	int pitch;
-	float velocity;
-	int32_t offset;
-	int channel;
+struct NoteEvent {
+  bool on;
+  int pitch;
+  float velocity;
+  int32_t offset;
+  int channel;
 };
 
 // What the last process calls saw (the wrapper's audio-thread view).
-struct Log
-{
-	std::vector<Change> changes;           // of the last call with changes
-	int callsWithChanges = 0;
-	std::vector<NoteEvent> notes;          // all notes since clear()
-	std::vector<int32_t> blockLengths;     // of every call since clear()
-	int maxBlock = 0;                      // from setupProcessing
-	double sampleRate = 0;
-	bool active = false;
-	bool processing = false;
-	double gain = 0.5;
-	uint32_t latency = 7;
-	double tempo = 0;        // from the last process context
-	uint32_t contextState = 0;
-	int64_t projectTime = -1;
-	double displayTag = -1; // last value the controller got for kDisplayTag
-	Steinberg::Vst::IComponentHandler* handler = nullptr; // the controller's handler
-	Steinberg::Vst::IEditController* controller = nullptr;
-	void clear ()
-	{
-		changes.clear ();
-		callsWithChanges = 0;
-		notes.clear ();
-		blockLengths.clear ();
-	}
+struct Log {
+  std::vector<Change> changes;  // of the last call with changes
+  int callsWithChanges = 0;
+  std::vector<NoteEvent> notes;       // all notes since clear()
+  std::vector<int32_t> blockLengths;  // of every call since clear()
+  int maxBlock = 0;                   // from setupProcessing
+  double sampleRate = 0;
+  bool active = false;
+  bool processing = false;
+  double gain = 0.5;
+  uint32_t latency = 7;
+  double tempo = 0;  // from the last process context
+  uint32_t contextState = 0;
+  int64_t projectTime = -1;
+  double displayTag = -1;                                // last value the controller got for kDisplayTag
+  Steinberg::Vst::IComponentHandler* handler = nullptr;  // the controller's handler
+  Steinberg::Vst::IEditController* controller = nullptr;
+  void clear() {
+    changes.clear();
+    callsWithChanges = 0;
+    notes.clear();
+    blockLengths.clear();
+  }
 };
-Log& log ();
+Log& log();
 
 // Factory with the effect (index 0), the instrument (1), their controller (2) and an
 // effect that names no controller (3).
-Steinberg::IPluginFactory* factory ();
+Steinberg::IPluginFactory* factory();
 extern const Steinberg::TUID effectCid;
 extern const Steinberg::TUID instrumentCid;
-extern const Steinberg::TUID lonelyCid; // an effect without a controller
+extern const Steinberg::TUID lonelyCid;  // an effect without a controller
 
-} // namespace probe
+}  // namespace probe

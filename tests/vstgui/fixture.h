@@ -2,12 +2,6 @@
 // a controller with parameters and a component handler that records edits.
 #pragma once
 
-#include "vstgui/offscreen.h"
-#include "vstgui/plugin-bindings/vst3editor.h"
-#include "vstgui/vstgui.h"
-
-#include "public.sdk/source/vst/vsteditcontroller.h"
-
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -19,46 +13,49 @@
 #include <string>
 #include <vector>
 
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vstgui/offscreen.h"
+#include "vstgui/plugin-bindings/vst3editor.h"
+#include "vstgui/vstgui.h"
+
 namespace qxtest {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 struct RGB {
-	int r, g, b;
+  int r, g, b;
 };
 
 // A strip of `frames` frames of w x h, frame k filled with colours[k], stacked vertically.
-inline void writeStrip (const std::string& path, int w, int h, const std::vector<RGB>& colours)
-{
-	const int frames = static_cast<int> (colours.size ());
-	cairo_surface_t* s = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, w, h * frames);
-	cairo_t* cr = cairo_create (s);
-	for (int k = 0; k < frames; ++k) {
-		cairo_set_source_rgb (cr, colours[k].r / 255., colours[k].g / 255., colours[k].b / 255.);
-		cairo_rectangle (cr, 0, k * h, w, h);
-		cairo_fill (cr);
-	}
-	cairo_destroy (cr);
-	cairo_surface_write_to_png (s, path.c_str ());
-	cairo_surface_destroy (s);
+inline void writeStrip(const std::string& path, int w, int h, const std::vector<RGB>& colours) {
+  const int frames = static_cast<int>(colours.size());
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h * frames);
+  cairo_t* cr = cairo_create(s);
+  for (int k = 0; k < frames; ++k) {
+    cairo_set_source_rgb(cr, colours[k].r / 255., colours[k].g / 255., colours[k].b / 255.);
+    cairo_rectangle(cr, 0, k * h, w, h);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_write_to_png(s, path.c_str());
+  cairo_surface_destroy(s);
 }
 
-inline RGB knobColour (int k) { return {40 + 40 * k, 0, 0}; }
-inline RGB vswitchColour (int k) { return {0, 100 + 50 * k, 0}; }
-inline RGB hswitchColour (int k) { return {0, 0, 100 + 50 * k}; }
-inline RGB movieColour (int k) { return {10 + 60 * k, 10 + 60 * k, 0}; }
-inline RGB onOffColour (int k) { return k ? RGB {0, 200, 200} : RGB {200, 0, 200}; }
-constexpr RGB kBack {20, 30, 40};
+inline RGB knobColour(int k) { return {40 + 40 * k, 0, 0}; }
+inline RGB vswitchColour(int k) { return {0, 100 + 50 * k, 0}; }
+inline RGB hswitchColour(int k) { return {0, 0, 100 + 50 * k}; }
+inline RGB movieColour(int k) { return {10 + 60 * k, 10 + 60 * k, 0}; }
+inline RGB onOffColour(int k) { return k ? RGB{0, 200, 200} : RGB{200, 0, 200}; }
+constexpr RGB kBack{20, 30, 40};
 
 // Tags of the fixture.
 enum : ParamID { kGain = 101, kMode = 102, kBand = 103, kBypass = 104 };
-constexpr int kTimeTag = 106; // declared, not a parameter
-constexpr int kMeterTag = 401; // declared, not a parameter
+constexpr int kTimeTag = 106;   // declared, not a parameter
+constexpr int kMeterTag = 401;  // declared, not a parameter
 
-inline const char* fixtureDescription ()
-{
-	return R"(<?xml version="1.0" encoding="UTF-8"?>
+inline const char* fixtureDescription() {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
 <vstgui-ui-description version="1">
   <bitmaps>
     <bitmap name="back" path="back.png"/>
@@ -116,131 +113,119 @@ inline const char* fixtureDescription ()
 }
 
 // A fresh resource folder holding the fixture's PNGs and plug.uidesc.
-inline std::string makeFixtureFolder ()
-{
-	static std::atomic<int> counter {0};
-	const std::string dir = std::filesystem::temp_directory_path ().string () + "/qx_vstgui_fixture_" +
-	                        std::to_string (::getpid ()) + "_" + std::to_string (counter++);
-	std::filesystem::create_directories (dir);
-	writeStrip (dir + "/back.png", 240, 160, {kBack});
-	writeStrip (dir + "/knob.png", 20, 20, {knobColour (0), knobColour (1), knobColour (2), knobColour (3), knobColour (4)});
-	writeStrip (dir + "/vswitch.png", 20, 30, {vswitchColour (0), vswitchColour (1), vswitchColour (2)});
-	writeStrip (dir + "/hswitch.png", 30, 10, {hswitchColour (0), hswitchColour (1), hswitchColour (2)});
-	writeStrip (dir + "/movie.png", 10, 10, {movieColour (0), movieColour (1), movieColour (2), movieColour (3)});
-	writeStrip (dir + "/onoff.png", 16, 8, {onOffColour (0), onOffColour (1)});
-	std::ofstream (dir + "/plug.uidesc") << fixtureDescription ();
-	return dir;
+inline std::string makeFixtureFolder() {
+  static std::atomic<int> counter{0};
+  const std::string dir = std::filesystem::temp_directory_path().string() + "/qx_vstgui_fixture_" +
+                          std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  std::filesystem::create_directories(dir);
+  writeStrip(dir + "/back.png", 240, 160, {kBack});
+  writeStrip(dir + "/knob.png", 20, 20, {knobColour(0), knobColour(1), knobColour(2), knobColour(3), knobColour(4)});
+  writeStrip(dir + "/vswitch.png", 20, 30, {vswitchColour(0), vswitchColour(1), vswitchColour(2)});
+  writeStrip(dir + "/hswitch.png", 30, 10, {hswitchColour(0), hswitchColour(1), hswitchColour(2)});
+  writeStrip(dir + "/movie.png", 10, 10, {movieColour(0), movieColour(1), movieColour(2), movieColour(3)});
+  writeStrip(dir + "/onoff.png", 16, 8, {onOffColour(0), onOffColour(1)});
+  std::ofstream(dir + "/plug.uidesc") << fixtureDescription();
+  return dir;
 }
 
 // Records what the editor reports to the host, with the value the controller held then.
 class RecordingHandler : public IComponentHandler {
-public:
-	struct Event {
-		char kind; // 'b' begin, 'p' perform, 'e' end
-		ParamID id;
-		ParamValue value;
-		ParamValue held;
-	};
-	EditController* controller {nullptr};
-	std::vector<Event> events;
+ public:
+  struct Event {
+    char kind;  // 'b' begin, 'p' perform, 'e' end
+    ParamID id;
+    ParamValue value;
+    ParamValue held;
+  };
+  EditController* controller{nullptr};
+  std::vector<Event> events;
 
-	tresult PLUGIN_API beginEdit (ParamID id) override
-	{
-		events.push_back ({'b', id, 0, held (id)});
-		return kResultOk;
-	}
-	tresult PLUGIN_API performEdit (ParamID id, ParamValue v) override
-	{
-		events.push_back ({'p', id, v, held (id)});
-		return kResultOk;
-	}
-	tresult PLUGIN_API endEdit (ParamID id) override
-	{
-		events.push_back ({'e', id, 0, held (id)});
-		return kResultOk;
-	}
-	tresult PLUGIN_API restartComponent (int32) override { return kResultOk; }
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-	{
-		QUERY_INTERFACE (iid, obj, FUnknown::iid, IComponentHandler)
-		QUERY_INTERFACE (iid, obj, IComponentHandler::iid, IComponentHandler)
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1; }
-	uint32 PLUGIN_API release () override { return 1; }
-	std::string kinds () const
-	{
-		std::string s;
-		for (auto& e : events) s += e.kind;
-		return s;
-	}
+  tresult PLUGIN_API beginEdit(ParamID id) override {
+    events.push_back({'b', id, 0, held(id)});
+    return kResultOk;
+  }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
+    events.push_back({'p', id, v, held(id)});
+    return kResultOk;
+  }
+  tresult PLUGIN_API endEdit(ParamID id) override {
+    events.push_back({'e', id, 0, held(id)});
+    return kResultOk;
+  }
+  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    QUERY_INTERFACE(iid, obj, FUnknown::iid, IComponentHandler)
+    QUERY_INTERFACE(iid, obj, IComponentHandler::iid, IComponentHandler)
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+  std::string kinds() const {
+    std::string s;
+    for (auto& e : events) s += e.kind;
+    return s;
+  }
 
-private:
-	ParamValue held (ParamID id) const { return controller ? controller->getParamNormalized (id) : -1; }
+ private:
+  ParamValue held(ParamID id) const { return controller ? controller->getParamNormalized(id) : -1; }
 };
 
 // The fixture's controller: four parameters; the band parameter keeps 0.5 when asked for 1
 // (so the value it holds differs from the control's).
 class FixtureController : public EditControllerEx1, public VSTGUI::VST3EditorDelegate {
-public:
-	int textRequests {0};
-	std::vector<ParamID> textRequestIds;
+ public:
+  int textRequests{0};
+  std::vector<ParamID> textRequestIds;
 
-	FixtureController ()
-	{
-		parameters.addParameter (STR16 ("Gain"), nullptr, 0, 0.5, ParameterInfo::kCanAutomate, kGain);
-		parameters.addParameter (STR16 ("Mode"), nullptr, 2, 0, ParameterInfo::kCanAutomate, kMode);
-		parameters.addParameter (STR16 ("Band"), nullptr, 0, 0, ParameterInfo::kCanAutomate, kBand);
-		parameters.addParameter (STR16 ("Bypass"), nullptr, 1, 0, ParameterInfo::kCanAutomate, kBypass);
-	}
-	tresult PLUGIN_API setParamNormalized (ParamID tag, ParamValue value) override
-	{
-		if (tag == kBand && value == 1.0) value = 0.5;
-		return EditControllerEx1::setParamNormalized (tag, value);
-	}
-	tresult PLUGIN_API getParamStringByValue (ParamID tag, ParamValue v, String128 string) override
-	{
-		++textRequests;
-		textRequestIds.push_back (tag);
-		if (tag == kGain) {
-			char buf[32];
-			std::snprintf (buf, sizeof (buf), "G %.2f", v);
-			for (int i = 0; i < 32; ++i) {
-				string[i] = static_cast<char16> (buf[i]);
-				if (!buf[i]) break;
-			}
-			return kResultOk;
-		}
-		return EditControllerEx1::getParamStringByValue (tag, v, string);
-	}
-	IPlugView* PLUGIN_API createView (FIDString name) override
-	{
-		if (name && std::string (name) == ViewType::kEditor) return new VSTGUI::VST3Editor (this, "MyEditor", "plug.uidesc");
-		return nullptr;
-	}
-	int destroyed {0};
-	void editorDestroyed (EditorView*) override { ++destroyed; }
+  FixtureController() {
+    parameters.addParameter(STR16("Gain"), nullptr, 0, 0.5, ParameterInfo::kCanAutomate, kGain);
+    parameters.addParameter(STR16("Mode"), nullptr, 2, 0, ParameterInfo::kCanAutomate, kMode);
+    parameters.addParameter(STR16("Band"), nullptr, 0, 0, ParameterInfo::kCanAutomate, kBand);
+    parameters.addParameter(STR16("Bypass"), nullptr, 1, 0, ParameterInfo::kCanAutomate, kBypass);
+  }
+  tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override {
+    if (tag == kBand && value == 1.0) value = 0.5;
+    return EditControllerEx1::setParamNormalized(tag, value);
+  }
+  tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue v, String128 string) override {
+    ++textRequests;
+    textRequestIds.push_back(tag);
+    if (tag == kGain) {
+      char buf[32];
+      std::snprintf(buf, sizeof(buf), "G %.2f", v);
+      for (int i = 0; i < 32; ++i) {
+        string[i] = static_cast<char16>(buf[i]);
+        if (!buf[i]) break;
+      }
+      return kResultOk;
+    }
+    return EditControllerEx1::getParamStringByValue(tag, v, string);
+  }
+  IPlugView* PLUGIN_API createView(FIDString name) override {
+    if (name && std::string(name) == ViewType::kEditor) return new VSTGUI::VST3Editor(this, "MyEditor", "plug.uidesc");
+    return nullptr;
+  }
+  int destroyed{0};
+  void editorDestroyed(EditorView*) override { ++destroyed; }
 
-	OBJ_METHODS (FixtureController, EditControllerEx1)
-	REFCOUNT_METHODS (EditControllerEx1)
+  OBJ_METHODS(FixtureController, EditControllerEx1)
+  REFCOUNT_METHODS(EditControllerEx1)
 };
 
-inline bool colourIs (Steinberg::uint32 px, RGB c)
-{
-	return static_cast<int> ((px >> 16) & 0xFF) == c.r && static_cast<int> ((px >> 8) & 0xFF) == c.g &&
-	       static_cast<int> (px & 0xFF) == c.b && (px >> 24) == 0xFF;
+inline bool colourIs(Steinberg::uint32 px, RGB c) {
+  return static_cast<int>((px >> 16) & 0xFF) == c.r && static_cast<int>((px >> 8) & 0xFF) == c.g &&
+         static_cast<int>(px & 0xFF) == c.b && (px >> 24) == 0xFF;
 }
 
-inline std::string describe (Steinberg::uint32 px)
-{
-	char buf[48];
-	std::snprintf (buf, sizeof (buf), "rgba(%u,%u,%u,%u)", (px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF, px >> 24);
-	return buf;
+inline std::string describe(Steinberg::uint32 px) {
+  char buf[48];
+  std::snprintf(buf, sizeof(buf), "rgba(%u,%u,%u,%u)", (px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF, px >> 24);
+  return buf;
 }
 
-#define EXPECT_PIXEL(ed, x, y, rgb) \
-	EXPECT_TRUE (::qxtest::colourIs ((ed).pixel (x, y), rgb)) << "at " << (x) << "," << (y) << ": " \
-	                                                          << ::qxtest::describe ((ed).pixel (x, y))
+#define EXPECT_PIXEL(ed, x, y, rgb)                      \
+  EXPECT_TRUE(::qxtest::colourIs((ed).pixel(x, y), rgb)) \
+      << "at " << (x) << "," << (y) << ": " << ::qxtest::describe((ed).pixel(x, y))
 
-} // namespace qxtest
+}  // namespace qxtest

@@ -1,106 +1,93 @@
 // A test module with an editor: the fixture's gain effect with a window of its own, used by
 // the test host's editor mode. Its class IDs and VST2 ID are its own.
+#include <array>
+#include <cstring>
+
 #include "framework/core/module.h"
 #include "framework/core/processor.h"
 #include "tests/fixture/fixture_controller.h"
 #include "tests/fixture/fixture_engine.h"
 #include "tests/fixture/fixture_ids.h"
-
 #include "vstgui/lib/cvstguitimer.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
 
-#include <array>
-#include <cstring>
-
 namespace qx::editortest {
-inline constexpr PluginIdentity kIdentity {"QXEditorTest", "QXEditorTestController", kSubDistortion,
-	{0x5E1D7A20, 0x4B3C11E0, 0x9D27C3A1, 0x6F0B2E51}, {0x5E1D7A20, 0x4B3C11E0, 0x9D27C3A1, 0x6F0B2E52},
-	fourcc ("QXET")};
+inline constexpr PluginIdentity kIdentity{"QXEditorTest",
+                                          "QXEditorTestController",
+                                          kSubDistortion,
+                                          {0x5E1D7A20, 0x4B3C11E0, 0x9D27C3A1, 0x6F0B2E51},
+                                          {0x5E1D7A20, 0x4B3C11E0, 0x9D27C3A1, 0x6F0B2E52},
+                                          fourcc("QXET")};
 }
 
 namespace Steinberg::Vst::QXEditorTest {
 
-struct Desc
-{
-	static constexpr const qx::PluginIdentity& kIdentity = qx::editortest::kIdentity;
-	static constexpr std::array<ParamID, 1> kParams {qx::fixture::kParamGain};
-	static constexpr std::array<double, 1> kInitial {0.5};
-	static constexpr std::array<ParamID, 1> kMeters {qx::fixture::kTagMeter};
-	static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;
+struct Desc {
+  static constexpr const qx::PluginIdentity& kIdentity = qx::editortest::kIdentity;
+  static constexpr std::array<ParamID, 1> kParams{qx::fixture::kParamGain};
+  static constexpr std::array<double, 1> kInitial{0.5};
+  static constexpr std::array<ParamID, 1> kMeters{qx::fixture::kTagMeter};
+  static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;
 };
 
-class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc>
-{
-public:
-	void engine_set_params ()
-	{
-		qx::fixture::gain_set_params (&engine, bypass ? 1 : 0, static_cast<float> (values[0] * 2.0));
-	}
-	void engine_process (float** out, float** in, int32 samples, int32 channels)
-	{
-		qx::fixture::gain_process (&engine, out, in, samples, channels);
-	}
-	double meter_value (std::size_t) { return engine.peak > 1.0f ? 1.0 : engine.peak; }
+class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+ public:
+  void engine_set_params() {
+    qx::fixture::gain_set_params(&engine, bypass ? 1 : 0, static_cast<float>(values[0] * 2.0));
+  }
+  void engine_process(float** out, float** in, int32 samples, int32 channels) {
+    qx::fixture::gain_process(&engine, out, in, samples, channels);
+  }
+  double meter_value(std::size_t) { return engine.peak > 1.0f ? 1.0 : engine.peak; }
 
-private:
-	qx::fixture::GainEngine engine {};
+ private:
+  qx::fixture::GainEngine engine{};
 };
 
 // A view with a 50 ms timer, as the diagram views have: each tick flips its colour
 // (red, green), so a host sees the timer run and the dirty area repainted.
-class TickView : public VSTGUI::CView
-{
-public:
-	explicit TickView (const VSTGUI::CRect& r) : CView (r)
-	{
-		timer = new VSTGUI::CVSTGUITimer (this, 50, true);
-	}
-	~TickView () noexcept override { timer->forget (); }
-	VSTGUI::CMessageResult notify (VSTGUI::CBaseObject*, VSTGUI::IdStringPtr message) override
-	{
-		if (message != VSTGUI::CVSTGUITimer::kMsgTimer)
-			return VSTGUI::kMessageUnknown;
-		phase = !phase;
-		setDirty (true);
-		return VSTGUI::kMessageNotified;
-	}
-	void draw (VSTGUI::CDrawContext* context) override
-	{
-		context->setFillColor (phase ? VSTGUI::CColor (0, 200, 0, 255) : VSTGUI::CColor (200, 0, 0, 255));
-		context->drawRect (getViewSize (), VSTGUI::kDrawFilled);
-		setDirty (false);
-	}
+class TickView : public VSTGUI::CView {
+ public:
+  explicit TickView(const VSTGUI::CRect& r) : CView(r) { timer = new VSTGUI::CVSTGUITimer(this, 50, true); }
+  ~TickView() noexcept override { timer->forget(); }
+  VSTGUI::CMessageResult notify(VSTGUI::CBaseObject*, VSTGUI::IdStringPtr message) override {
+    if (message != VSTGUI::CVSTGUITimer::kMsgTimer) return VSTGUI::kMessageUnknown;
+    phase = !phase;
+    setDirty(true);
+    return VSTGUI::kMessageNotified;
+  }
+  void draw(VSTGUI::CDrawContext* context) override {
+    context->setFillColor(phase ? VSTGUI::CColor(0, 200, 0, 255) : VSTGUI::CColor(200, 0, 0, 255));
+    context->drawRect(getViewSize(), VSTGUI::kDrawFilled);
+    setDirty(false);
+  }
 
-private:
-	VSTGUI::CVSTGUITimer* timer;
-	bool phase {false};
+ private:
+  VSTGUI::CVSTGUITimer* timer;
+  bool phase{false};
 };
 
-class PlugController : public QXFixture::PlugController, public VSTGUI::VST3EditorDelegate
-{
-public:
-	static FUnknown* createInstance (void* context) { return qx::create_controller<PlugController> (context); }
+class PlugController : public QXFixture::PlugController, public VSTGUI::VST3EditorDelegate {
+ public:
+  static FUnknown* createInstance(void* context) { return qx::create_controller<PlugController>(context); }
 
-	IPlugView* PLUGIN_API createView (FIDString name) override
-	{
-		if (name && std::strcmp (name, ViewType::kEditor) == 0)
-			return new VSTGUI::VST3Editor (this, "MyEditor", "plug.uidesc");
-		return nullptr;
-	}
-	VSTGUI::CView* createCustomView (VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
-	                                 const VSTGUI::IUIDescription*, VSTGUI::VST3Editor*) override
-	{
-		if (!name || std::strcmp (name, "Ticker") != 0)
-			return nullptr;
-		VSTGUI::CPoint origin, size;
-		attributes.getPointAttribute ("origin", origin);
-		attributes.getPointAttribute ("size", size);
-		return new TickView (VSTGUI::CRect (origin, size));
-	}
+  IPlugView* PLUGIN_API createView(FIDString name) override {
+    if (name && std::strcmp(name, ViewType::kEditor) == 0)
+      return new VSTGUI::VST3Editor(this, "MyEditor", "plug.uidesc");
+    return nullptr;
+  }
+  VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
+                                  const VSTGUI::IUIDescription*, VSTGUI::VST3Editor*) override {
+    if (!name || std::strcmp(name, "Ticker") != 0) return nullptr;
+    VSTGUI::CPoint origin, size;
+    attributes.getPointAttribute("origin", origin);
+    attributes.getPointAttribute("size", size);
+    return new TickView(VSTGUI::CRect(origin, size));
+  }
 };
 
-} // namespace Steinberg::Vst::QXEditorTest
+}  // namespace Steinberg::Vst::QXEditorTest
 
-QX_PLUGIN_MODULE (qx::editortest::kIdentity, Steinberg::Vst::QXEditorTest::PlugProcessor,
-                  Steinberg::Vst::QXEditorTest::PlugController)
+QX_PLUGIN_MODULE(qx::editortest::kIdentity, Steinberg::Vst::QXEditorTest::PlugProcessor,
+                 Steinberg::Vst::QXEditorTest::PlugController)

@@ -12,9 +12,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double deg(double d) { return d * kPi / 180.0; }
 
-Rgb mix(Rgb a, Rgb b, double t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 void select_font(cairo_t* cr, const Font& font) {
   cairo_select_font_face(cr, font.family.c_str(), CAIRO_FONT_SLANT_NORMAL,
@@ -82,8 +80,8 @@ double text_width(cairo_t* cr, const std::string& text, const Font& font) {
   return e.x_advance;
 }
 
-void text_centered_v(cairo_t* cr, const std::string& text, const Font& font, double x, double cy,
-                     Align align, Rgb color, double alpha) {
+void text_centered_v(cairo_t* cr, const std::string& text, const Font& font, double x, double cy, Align align,
+                     Rgb color, double alpha) {
   cairo_save(cr);
   select_font(cr, font);
   cairo_font_extents_t fe;
@@ -238,8 +236,7 @@ void draw_push_button_strip(Canvas& c, int w, int h, const std::string& label) {
     button_face(cr, 0, y, w, h, on, pressed);
     const double shift = pressed ? 0.5 : 0.0;
     Font f = button_font(h, text_width(cr, label, button_font(h)) > w - 6);
-    text_centered_v(cr, label, f, w / 2.0, y + h / 2.0 + shift, Align::Center,
-                    on ? rgb255(222, 244, 255) : p.dim);
+    text_centered_v(cr, label, f, w / 2.0, y + h / 2.0 + shift, Align::Center, on ? rgb255(222, 244, 255) : p.dim);
     if (on) text_centered_v(cr, label, f, w / 2.0, y + h / 2.0 + shift, Align::Center, p.param, 0.35);
   }
 }
@@ -318,8 +315,8 @@ void menu_base(cairo_t* cr, double x, double y, double w, double h) {
   cairo_stroke(cr);
 }
 
-void menu_entry(cairo_t* cr, double x, double y, double w, double h, const std::string& text,
-                const Font& font, bool selected) {
+void menu_entry(cairo_t* cr, double x, double y, double w, double h, const std::string& text, const Font& font,
+                bool selected) {
   const Palette& p = palette();
   if (selected) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
@@ -333,8 +330,7 @@ void menu_entry(cairo_t* cr, double x, double y, double w, double h, const std::
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
   }
-  text_centered_v(cr, text, font, x + w / 2.0, y + h / 2.0, Align::Center,
-                  selected ? rgb255(235, 248, 255) : p.dim);
+  text_centered_v(cr, text, font, x + w / 2.0, y + h / 2.0, Align::Center, selected ? rgb255(235, 248, 255) : p.dim);
 }
 
 }  // namespace
@@ -354,8 +350,7 @@ Font fit_font(cairo_t* cr, const std::vector<std::string>& entries, Font font, d
 
 }  // namespace
 
-void draw_vertical_menu_strip(Canvas& c, int w, int h, const std::vector<std::string>& entries,
-                              const Font& requested) {
+void draw_vertical_menu_strip(Canvas& c, int w, int h, const std::vector<std::string>& entries, const Font& requested) {
   cairo_t* cr = c.cr();
   const int n = static_cast<int>(entries.size());
   const Font font = fit_font(cr, entries, requested, w - 6);
@@ -427,10 +422,30 @@ void draw_bar_meter_strip(Canvas& c, int w, int h, int frames, BarDirection dir,
         set_color(cr, col, 0.10);
       double rx, ry, rw, rh;
       switch (dir) {
-        case BarDirection::Up: rx = 1; ry = y0 + h - 2 - i; rw = w - 2; rh = 1; break;
-        case BarDirection::Down: rx = 1; ry = y0 + 1 + i; rw = w - 2; rh = 1; break;
-        case BarDirection::Right: rx = 1 + i; ry = y0 + 1; rw = 1; rh = h - 2; break;
-        default: rx = w - 2 - i; ry = y0 + 1; rw = 1; rh = h - 2; break;
+        case BarDirection::Up:
+          rx = 1;
+          ry = y0 + h - 2 - i;
+          rw = w - 2;
+          rh = 1;
+          break;
+        case BarDirection::Down:
+          rx = 1;
+          ry = y0 + 1 + i;
+          rw = w - 2;
+          rh = 1;
+          break;
+        case BarDirection::Right:
+          rx = 1 + i;
+          ry = y0 + 1;
+          rw = 1;
+          rh = h - 2;
+          break;
+        default:
+          rx = w - 2 - i;
+          ry = y0 + 1;
+          rw = 1;
+          rh = h - 2;
+          break;
       }
       cairo_rectangle(cr, rx, ry, rw, rh);
       cairo_fill(cr);
@@ -508,8 +523,7 @@ void draw_glow_title_strip(Canvas& c, int /*w*/, int h, int frames, const std::s
       const double spread = pass * 0.8 * t;
       for (int dx = -1; dx <= 1; ++dx)
         for (int dy = -1; dy <= 1; ++dy) {
-          text_centered_v(cr, prefix, f, x + dx * spread, y0 + h / 2.0 + dy * spread, Align::Left, p.param,
-                          0.06 * t);
+          text_centered_v(cr, prefix, f, x + dx * spread, y0 + h / 2.0 + dy * spread, Align::Left, p.param, 0.06 * t);
           text_centered_v(cr, rest, f, x + wp + dx * spread, y0 + h / 2.0 + dy * spread, Align::Left, p.param,
                           0.05 * t);
         }
@@ -616,8 +630,7 @@ void draw_panel(Canvas& c) {
   }
 }
 
-void draw_title(Canvas& c, double x, double y, const std::string& rest, const std::string& subtitle,
-                double size) {
+void draw_title(Canvas& c, double x, double y, const std::string& rest, const std::string& subtitle, double size) {
   cairo_t* cr = c.cr();
   const Palette& p = palette();
   Font f;

@@ -20,15 +20,15 @@ inline constexpr Rgb rgb255(int r, int g, int b) { return {r / 255.0, g / 255.0,
 
 // The suite's palette, named as in the UI descriptions.
 struct Palette {
-  Rgb param = rgb255(50, 194, 255);   // "paramcolor": accents and value texts
-  Rgb file = rgb255(162, 210, 222);   // "filecolor": captions
-  Rgb frame = rgb255(23, 72, 94);     // "framecolor": section frames
-  Rgb back = rgb255(13, 13, 13);      // "backcolor": screens
+  Rgb param = rgb255(50, 194, 255);  // "paramcolor": accents and value texts
+  Rgb file = rgb255(162, 210, 222);  // "filecolor": captions
+  Rgb frame = rgb255(23, 72, 94);    // "framecolor": section frames
+  Rgb back = rgb255(13, 13, 13);     // "backcolor": screens
   Rgb panelTop = rgb255(38, 43, 47);
   Rgb panelBottom = rgb255(22, 25, 28);
-  Rgb ink = rgb255(226, 233, 237);    // bright text
-  Rgb dim = rgb255(112, 126, 134);    // unlit text
-  Rgb amber = rgb255(250, 191, 0);    // gain reduction
+  Rgb ink = rgb255(226, 233, 237);  // bright text
+  Rgb dim = rgb255(112, 126, 134);  // unlit text
+  Rgb amber = rgb255(250, 191, 0);  // gain reduction
   Rgb red = rgb255(235, 64, 52);
   Rgb green = rgb255(70, 214, 120);
 };
@@ -66,8 +66,8 @@ struct Font {
 void set_color(cairo_t* cr, Rgb c, double alpha = 1.0);
 void rounded_rect(cairo_t* cr, double x, double y, double w, double h, double r);
 // Text with its baseline placed so that the glyphs sit vertically centred on cy.
-void text_centered_v(cairo_t* cr, const std::string& text, const Font& font, double x, double cy,
-                     Align align, Rgb color, double alpha = 1.0);
+void text_centered_v(cairo_t* cr, const std::string& text, const Font& font, double x, double cy, Align align,
+                     Rgb color, double alpha = 1.0);
 double text_width(cairo_t* cr, const std::string& text, const Font& font);
 
 // ---- Pictures ------------------------------------------------------------------
@@ -86,10 +86,8 @@ void draw_display_button_strip(Canvas& c, int w, int h);
 
 // Menus: n frames; frame k marks entry k. Vertical menus list entries top to bottom,
 // horizontal menus left to right; every frame is w x h.
-void draw_vertical_menu_strip(Canvas& c, int w, int h, const std::vector<std::string>& entries,
-                              const Font& font);
-void draw_horizontal_menu_strip(Canvas& c, int w, int h, const std::vector<std::string>& entries,
-                                const Font& font);
+void draw_vertical_menu_strip(Canvas& c, int w, int h, const std::vector<std::string>& entries, const Font& font);
+void draw_horizontal_menu_strip(Canvas& c, int w, int h, const std::vector<std::string>& entries, const Font& font);
 
 // Level bar, `frames` frames; frame k lit to k / (frames - 1).
 enum class BarDirection { Up, Down, Right, Left };
@@ -99,8 +97,7 @@ void draw_segment_meter_strip(Canvas& c, int w, int h, int frames);
 // Round lamp: frame 0 off, then green, amber, red (for 4 frames).
 void draw_lamp_strip(Canvas& c, int size, int frames);
 // A title that glows brighter frame by frame.
-void draw_glow_title_strip(Canvas& c, int w, int h, int frames, const std::string& prefix,
-                           const std::string& rest);
+void draw_glow_title_strip(Canvas& c, int w, int h, int frames, const std::string& prefix, const std::string& rest);
 // Transparent overlay for a level diagram: frame, grid and scale ticks.
 void draw_diagram_overlay(Canvas& c, int w, int h);
 
@@ -108,8 +105,7 @@ void draw_diagram_overlay(Canvas& c, int w, int h);
 
 void draw_panel(Canvas& c);
 // The plug-in's name: "QX" in the accent colour, the rest bright, then a subtitle.
-void draw_title(Canvas& c, double x, double y, const std::string& rest, const std::string& subtitle,
-                double size = 17);
+void draw_title(Canvas& c, double x, double y, const std::string& rest, const std::string& subtitle, double size = 17);
 // A framed group with an optional heading inset in its top edge.
 void draw_section(Canvas& c, double x, double y, double w, double h, const std::string& heading);
 // A recessed window (under value labels and diagram screens).

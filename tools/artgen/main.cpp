@@ -358,14 +358,22 @@ void amp(Out& out, const Layout& l) {
     section_around(c, l, {"KnopGain", "KnopGate", "MenuType", "KnopOut"}, "AMPLIFIER", 0, 16, 25, 10, 399);
     section_around(c, l, {"KnopLow", "KnopMidLowGain", "KnopMidLowFreq", "KnopMidHiGain", "KnopMidHiFreq", "KnopHi"},
                    "EQUALIZER", 0, 16, 20, 10, 399);
-    section_around(c, l, {"MenuSpeaker_1", "MenuSpeaker_2", "MenuSpeaker_3", "MenuSpeaker_4", "ButtonFile", "KnopMic",
-                          "ButtonPhase", "KnopMix"},
+    section_around(c, l,
+                   {"MenuSpeaker_1", "MenuSpeaker_2", "MenuSpeaker_3", "MenuSpeaker_4", "ButtonFile", "KnopMic",
+                    "ButtonPhase", "KnopMix"},
                    "CABINET", 0, 20, 13, 10, 399);
     Captions caps;
-    caps.text = {{"KnopGain", "GAIN"},          {"KnopGate", "GATE"},        {"KnopOut", "OUTPUT"},
-                 {"KnopLow", "LOW"},            {"KnopMidLowGain", "MID LO"}, {"KnopMidLowFreq", "FREQ"},
-                 {"KnopMidHiGain", "MID HI"},   {"KnopMidHiFreq", "FREQ"},    {"KnopHi", "HIGH"},
-                 {"KnopMic", "MIC"},            {"KnopMix", "MIX"}};
+    caps.text = {{"KnopGain", "GAIN"},
+                 {"KnopGate", "GATE"},
+                 {"KnopOut", "OUTPUT"},
+                 {"KnopLow", "LOW"},
+                 {"KnopMidLowGain", "MID LO"},
+                 {"KnopMidLowFreq", "FREQ"},
+                 {"KnopMidHiGain", "MID HI"},
+                 {"KnopMidHiFreq", "FREQ"},
+                 {"KnopHi", "HIGH"},
+                 {"KnopMic", "MIC"},
+                 {"KnopMix", "MIX"}};
     decorate_views(c, l, caps);
     caption_below(c, find(l, "MenuType"), "TYPE", 9);
     caption_left(c, find(l, "MeterIn"), "IN", 4);
@@ -396,7 +404,10 @@ void bass(Out& out, const Layout& l) {
     draw_section(c, 12, 38, 290, 134, "PREAMP");
     draw_section(c, 306, 38, 123, 134, "CABINET");
     Captions caps;
-    caps.text = {{"KnopDirect", "DIRECT"}, {"KnopSub", "SUB"}, {"KnopDrive", "DRIVE"}, {"KnopGain", "GAIN"},
+    caps.text = {{"KnopDirect", "DIRECT"},
+                 {"KnopSub", "SUB"},
+                 {"KnopDrive", "DRIVE"},
+                 {"KnopGain", "GAIN"},
                  {"KnopContur", "CONTOUR"}};
     decorate_views(c, l, caps);
     caption_left(c, find(l, "ButtonBypass"), "BASS AMPLIFIER", 10);
@@ -405,8 +416,9 @@ void bass(Out& out, const Layout& l) {
   knob(out, "knob80", 80, 64);
   knob(out, "knob40", 40, 32);
   push(out, "bt_bypass.png", 48, 16, "BYPASS");
-  emit(out, "menu_cabinet.png", 86, 51,
-       [&](Canvas& c) { draw_horizontal_menu_strip(c, 86, 17, {"OFF", "CAB 1", "CAB 2"}, menu_font(7.5)); });
+  emit(out, "menu_cabinet.png", 86, 51, [&](Canvas& c) {
+    draw_horizontal_menu_strip(c, 86, 17, {"OFF", "CAB 1", "CAB 2"}, menu_font(7.5));
+  });
   emit(out, "vombrabass.png", 220, 132, [&](Canvas& c) { draw_glow_title_strip(c, 220, 22, 6, "QX", "Bass"); });
 }
 
@@ -417,8 +429,8 @@ void exciter(Out& out, const Layout& l) {
     draw_section(c, 10, 40, 192, 132, "LOW BAND");
     draw_section(c, 205, 40, 199, 132, "HIGH BAND");
     Captions caps;
-    caps.text = {{"KnopLo", "LOW"},        {"KnopHi", "HIGH"},         {"KnopLoFreq", "FREQ"},
-                 {"KnopLoDrive", "DRIVE"}, {"KnopHiFreq", "FREQ"},     {"KnopHiDrive", "DRIVE"}};
+    caps.text = {{"KnopLo", "LOW"},        {"KnopHi", "HIGH"},     {"KnopLoFreq", "FREQ"},
+                 {"KnopLoDrive", "DRIVE"}, {"KnopHiFreq", "FREQ"}, {"KnopHiDrive", "DRIVE"}};
     decorate_views(c, l, caps);
     draw_brand(c, 400, 163);
   });
@@ -437,11 +449,16 @@ void delay(Out& out, const Layout& l) {
     draw_section(c, 136, 24, 208, 112, "");
     draw_section(c, 348, 24, 90, 112, "");
     Captions caps;
-    caps.text = {{"KnopFeedback", "FEEDBACK"}, {"KnopDamp", "DAMP"},  {"KnopDiffuse", "DIFFUSE"},
-                 {"KnopCrossover", "CROSS"},   {"KnopMix", "MIX"}};
+    caps.text = {{"KnopFeedback", "FEEDBACK"},
+                 {"KnopDamp", "DAMP"},
+                 {"KnopDiffuse", "DIFFUSE"},
+                 {"KnopCrossover", "CROSS"},
+                 {"KnopMix", "MIX"}};
     decorate_views(c, l, caps);
-    if (const View* v = find(l, "KnopTime_1", "CTextLabel")) draw_caption(c, "LEFT", v->x + v->w / 2.0, v->y + v->h + 7, Align::Center);
-    if (const View* v = find(l, "KnopTime_2", "CTextLabel")) draw_caption(c, "RIGHT", v->x + v->w / 2.0, v->y + v->h + 7, Align::Center);
+    if (const View* v = find(l, "KnopTime_1", "CTextLabel"))
+      draw_caption(c, "LEFT", v->x + v->w / 2.0, v->y + v->h + 7, Align::Center);
+    if (const View* v = find(l, "KnopTime_2", "CTextLabel"))
+      draw_caption(c, "RIGHT", v->x + v->w / 2.0, v->y + v->h + 7, Align::Center);
     draw_brand(c, 436, 141);
   });
   knob(out, "knob32", 32, 28);
@@ -455,8 +472,11 @@ void reverb(Out& out, const Layout& l) {
     draw_title(c, 14, 14, "Reverb", "", 14);
     draw_section(c, 10, 24, 428, 112, "");
     Captions caps;
-    caps.text = {{"KnopTime", "TIME"}, {"KnopDelay", "PRE-DELAY"}, {"KnopDensity", "DENSITY"},
-                 {"KnopDamp", "DAMP"}, {"KnopMix", "MIX"}};
+    caps.text = {{"KnopTime", "TIME"},
+                 {"KnopDelay", "PRE-DELAY"},
+                 {"KnopDensity", "DENSITY"},
+                 {"KnopDamp", "DAMP"},
+                 {"KnopMix", "MIX"}};
     decorate_views(c, l, caps);
     caption_below(c, find(l, "MenuType"), "TYPE", 10);
     draw_brand(c, 436, 141);
@@ -473,8 +493,11 @@ void compressor(Out& out, const Layout& l) {
     draw_panel(c);
     draw_section(c, 10, 124, 270, 82, "");
     Captions caps;
-    caps.text = {{"KnopGain", "GAIN"},     {"KnopLimit", "THRESH"}, {"KnopRatio", "RATIO"},
-                 {"KnopAttack", "ATTACK"}, {"KnopDecay", "RELEASE"}};
+    caps.text = {{"KnopGain", "GAIN"},
+                 {"KnopLimit", "THRESH"},
+                 {"KnopRatio", "RATIO"},
+                 {"KnopAttack", "ATTACK"},
+                 {"KnopDecay", "RELEASE"}};
     decorate_views(c, l, caps);
     for (const char* m : {"MeterIn", "MeterOut", "MeterComp"})
       if (const View* v = find(l, m)) draw_well(c, v->x - 2, v->y - 2, v->w + 4, v->h + 4, 2);
@@ -491,8 +514,9 @@ void compressor(Out& out, const Layout& l) {
   push(out, "bt_bypass.png", 48, 14, "BYPASS");
   display_button(out, 20, 12);
   emit(out, "bt_knee.png", 47, 26, [&](Canvas& c) { draw_select_button_strip(c, 47, 13, "SOFT", Align::Left, true); });
-  emit(out, "bt_detect.png", 47, 60,
-       [&](Canvas& c) { draw_vertical_menu_strip(c, 47, 30, {"PEAK", "RMS"}, menu_font(8)); });
+  emit(out, "bt_detect.png", 47, 60, [&](Canvas& c) {
+    draw_vertical_menu_strip(c, 47, 30, {"PEAK", "RMS"}, menu_font(8));
+  });
   emit(out, "meter-1.png", 9, 99 * 50,
        [&](Canvas& c) { draw_bar_meter_strip(c, 9, 99, 50, BarDirection::Up, palette().param, true); });
   emit(out, "meter-2.png", 9, 99 * 50,
@@ -505,8 +529,7 @@ void limiter(Out& out, const Layout& l) {
     draw_panel(c);
     draw_section(c, 128, 40, 218, 85, "");
     Captions caps;
-    caps.text = {{"KnopGain", "GAIN"}, {"KnopLimit", "CEILING"}, {"KnopAttack", "LOOKAHEAD"},
-                 {"KnopDecay", "RELEASE"}};
+    caps.text = {{"KnopGain", "GAIN"}, {"KnopLimit", "CEILING"}, {"KnopAttack", "LOOKAHEAD"}, {"KnopDecay", "RELEASE"}};
     caps.size = 7.5;
     decorate_views(c, l, caps);
     if (const View* v = find(l, "MeterComp")) {
@@ -538,8 +561,9 @@ void saturator(Out& out, const Layout& l) {
   knob(out, "knob48", 48, 40);
   push(out, "bt_bypass.png", 48, 14, "BYPASS");
   display_button(out, 25, 12);
-  emit(out, "menu_mode.png", 66, 22,
-       [&](Canvas& c) { draw_horizontal_menu_strip(c, 66, 11, {"ASYM", "SINE"}, menu_font(7.5)); });
+  emit(out, "menu_mode.png", 66, 22, [&](Canvas& c) {
+    draw_horizontal_menu_strip(c, 66, 11, {"ASYM", "SINE"}, menu_font(7.5));
+  });
   diagram(out);
 }
 
@@ -550,7 +574,8 @@ void clipper(Out& out, const Layout& l) {
     Captions caps;
     caps.text = {{"KnopGain", "GAIN"}, {"KnopLimit", "LIMIT"}, {"KnopSoft", "SOFT"}};
     decorate_views(c, l, caps);
-    if (const View* v = find(l, "ButtonDisplay")) draw_caption(c, "DISPLAY", v->x + v->w + 6, v->y + v->h / 2.0, Align::Left);
+    if (const View* v = find(l, "ButtonDisplay"))
+      draw_caption(c, "DISPLAY", v->x + v->w + 6, v->y + v->h / 2.0, Align::Left);
     draw_title(c, 13, 129, "Clip", "SOFT-KNEE CLIPPER", 13);
     draw_brand(c, 272, 129);
   });
@@ -566,8 +591,8 @@ void fourband(Out& out, const Layout& l) {
     draw_panel(c);
     draw_section(c, 124, 36, 302, 85, "");
     Captions caps;
-    caps.text = {{"KnopGain", "GAIN"},      {"KnopSoft", "SOFT"},       {"KnopLimit_1", "LOW"},
-                 {"KnopLimit_2", "LO MID"}, {"KnopLimit_3", "HI MID"},  {"KnopLimit_4", "HIGH"}};
+    caps.text = {{"KnopGain", "GAIN"},      {"KnopSoft", "SOFT"},      {"KnopLimit_1", "LOW"},
+                 {"KnopLimit_2", "LO MID"}, {"KnopLimit_3", "HI MID"}, {"KnopLimit_4", "HIGH"}};
     caps.gap = 7;
     decorate_views(c, l, caps);
     draw_title(c, 15, 129, "4BandClip", "", 13);
@@ -589,7 +614,10 @@ void drums(Out& out, const Layout& l) {
     draw_panel(c);
     draw_caption(c, "KIT", 20, 15, Align::Left);
     draw_section(c, 10, 46, 453, 158, "");
-    struct Group { const char* tag; const char* caption; };
+    struct Group {
+      const char* tag;
+      const char* caption;
+    };
     const Group groups[] = {{"Menu_Kick", "KICK"},   {"Menu_Snare", "SNARE"}, {"Menu_Toms", "TOMS"},
                             {"Menu_Crash", "CRASH"}, {"Menu_Ride", "RIDE"},   {"Menu_Hihat", "HI-HAT"}};
     for (const Group& g : groups) caption_above(c, find(l, g.tag), g.caption, 7);
@@ -738,10 +766,14 @@ bool preview(const Layout& l, const std::string& dir, const std::string& file, i
     const int frames = v.h > 0 ? bh / v.h : 1;
     int frame = 0;
     if (frames > 1) {
-      if (v.cls == "CAnimKnob") frame = (index * 23) % frames;
-      else if (v.cls == "QXPushButton") frame = index % 2 ? 2 : 0;
-      else if (v.cls == "QXSelectButton") frame = v.tag == "MenuSpeaker_2" ? 1 : 0;
-      else frame = (index * 7) % frames;
+      if (v.cls == "CAnimKnob")
+        frame = (index * 23) % frames;
+      else if (v.cls == "QXPushButton")
+        frame = index % 2 ? 2 : 0;
+      else if (v.cls == "QXSelectButton")
+        frame = v.tag == "MenuSpeaker_2" ? 1 : 0;
+      else
+        frame = (index * 7) % frames;
     }
     cairo_save(cr);
     cairo_rectangle(cr, v.x, v.y, v.w, v.h);

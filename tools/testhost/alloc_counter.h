@@ -6,28 +6,26 @@
 
 namespace qx::testhost {
 
-struct RtCounts
-{
-	uint64_t allocations = 0; // malloc, calloc, realloc, aligned forms, operator new
-	uint64_t frees = 0;
-	uint64_t locks = 0; // pthread_mutex_lock
+struct RtCounts {
+  uint64_t allocations = 0;  // malloc, calloc, realloc, aligned forms, operator new
+  uint64_t frees = 0;
+  uint64_t locks = 0;  // pthread_mutex_lock
 };
 
 // False when the build does not own malloc (sanitizers replace it).
-bool rtCounterAvailable ();
+bool rtCounterAvailable();
 // Start/stop watching the calling thread.
-void rtWatchBegin ();
-void rtWatchEnd ();
-RtCounts rtCounts ();
-void rtCountsReset ();
+void rtWatchBegin();
+void rtWatchEnd();
+RtCounts rtCounts();
+void rtCountsReset();
 
 // RAII: watch the calling thread for the scope.
-struct RtWatch
-{
-	RtWatch () { rtWatchBegin (); }
-	~RtWatch () { rtWatchEnd (); }
-	RtWatch (const RtWatch&) = delete;
-	RtWatch& operator= (const RtWatch&) = delete;
+struct RtWatch {
+  RtWatch() { rtWatchBegin(); }
+  ~RtWatch() { rtWatchEnd(); }
+  RtWatch(const RtWatch&) = delete;
+  RtWatch& operator=(const RtWatch&) = delete;
 };
 
-} // namespace qx::testhost
+}  // namespace qx::testhost

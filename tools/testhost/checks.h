@@ -5,34 +5,32 @@
 
 namespace qx::testhost {
 
-struct CheckOptions
-{
-	// Multiplies iteration counts (thread calls, silence seconds, grid density). Builds with
-	// sanitizers default to a reduced scale.
-	double scale = 1.0;
-	uint64_t seed = 1;
-	bool verbose = false;
-	std::string only; // run only checks whose name contains this text
-	// Robustness checks (inputs the interfaces do not allow a host to pass, behaviour the
-	// documentation asks for without the validators enforcing it) report as warnings
-	// instead of failures. For third-party modules; the project's own modules get them all.
-	bool contractOnly = false;
-	// Run each check in a child process so that a crash fails one check, not the run.
-	bool isolate = true;
+struct CheckOptions {
+  // Multiplies iteration counts (thread calls, silence seconds, grid density). Builds with
+  // sanitizers default to a reduced scale.
+  double scale = 1.0;
+  uint64_t seed = 1;
+  bool verbose = false;
+  std::string only;  // run only checks whose name contains this text
+  // Robustness checks (inputs the interfaces do not allow a host to pass, behaviour the
+  // documentation asks for without the validators enforcing it) report as warnings
+  // instead of failures. For third-party modules; the project's own modules get them all.
+  bool contractOnly = false;
+  // Run each check in a child process so that a crash fails one check, not the run.
+  bool isolate = true;
 };
 
-struct CheckSummary
-{
-	int passed = 0;
-	int failed = 0;
-	int skipped = 0;
-	int warned = 0;
+struct CheckSummary {
+  int passed = 0;
+  int failed = 0;
+  int skipped = 0;
+  int warned = 0;
 };
 
 // Runs every check on every audio module class of the bundle, printing one line per check
 // and the final "N passed, M failed" line. loadError is set when the module cannot load.
-CheckSummary runChecks (const std::string& bundle, const CheckOptions& options);
+CheckSummary runChecks(const std::string& bundle, const CheckOptions& options);
 
-int runCheckMode (int argc, char** argv);
+int runCheckMode(int argc, char** argv);
 
-} // namespace qx::testhost
+}  // namespace qx::testhost

@@ -4,10 +4,6 @@
 // implicit pointer grabs, focus, key maps. Every check prints one line; the last line is
 // "N passed, M failed".
 #include "tools/testhost/editormode.h"
-#include "tools/testhost/module.h"
-
-#include "platform/vst2/aeffect.h"
-#include "pluginterfaces/gui/iplugview.h"
 
 #include <cairo.h>
 #include <dirent.h>
@@ -27,6 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/vst2/aeffect.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "tools/testhost/module.h"
+
 namespace {
 
 using namespace Steinberg;
@@ -37,858 +37,767 @@ int gPassed = 0, gFailed = 0;
 // The bundle is the project's test module (tests/x11), whose layout, colours and parameters
 // are known: pixel and value checks are made. Without it only what holds for any editor.
 bool gLayout = false;
-void check (bool ok, const std::string& what)
-{
-	std::printf ("%s %s\n", ok ? "ok  " : "FAIL", what.c_str ());
-	std::fflush (stdout);
-	(ok ? gPassed : gFailed)++;
+void check(bool ok, const std::string& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  (ok ? gPassed : gFailed)++;
 }
 
-uint64_t nowMs ()
-{
-	using namespace std::chrono;
-	return static_cast<uint64_t> (duration_cast<milliseconds> (steady_clock::now ().time_since_epoch ()).count ());
+uint64_t nowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 //------------------------------------------------------------------------
 // The host's run loop: descriptors polled, timers fired in registration order when due.
 // Handlers are held (addRef) while registered; a handler unregistered while others are
 // being dispatched is not called any more.
-class HostRunLoop : public L::IRunLoop, public IPlugFrame
-{
-public:
-	struct Fd
-	{
-		L::IEventHandler* handler;
-		int fd;
-	};
-	struct Timer
-	{
-		L::ITimerHandler* handler;
-		uint64_t interval;
-		uint64_t due;
-	};
-	std::vector<Fd> fds;
-	std::vector<Timer> timers;
-	IPlugView* view = nullptr;
-	bool offerRunLoop = true;
-	int resizeRequests = 0;
+class HostRunLoop : public L::IRunLoop, public IPlugFrame {
+ public:
+  struct Fd {
+    L::IEventHandler* handler;
+    int fd;
+  };
+  struct Timer {
+    L::ITimerHandler* handler;
+    uint64_t interval;
+    uint64_t due;
+  };
+  std::vector<Fd> fds;
+  std::vector<Timer> timers;
+  IPlugView* view = nullptr;
+  bool offerRunLoop = true;
+  int resizeRequests = 0;
 
-	tresult PLUGIN_API registerEventHandler (L::IEventHandler* handler, L::FileDescriptor fd) override
-	{
-		if (!handler)
-			return kInvalidArgument;
-		handler->addRef ();
-		fds.push_back ({handler, fd});
-		return kResultOk;
-	}
-	tresult PLUGIN_API unregisterEventHandler (L::IEventHandler* handler) override
-	{
-		for (auto it = fds.begin (); it != fds.end (); ++it)
-			if (it->handler == handler)
-			{
-				fds.erase (it);
-				handler->release ();
-				return kResultOk;
-			}
-		return kInvalidArgument;
-	}
-	tresult PLUGIN_API registerTimer (L::ITimerHandler* handler, L::TimerInterval ms) override
-	{
-		if (!handler)
-			return kInvalidArgument;
-		handler->addRef ();
-		timers.push_back ({handler, std::max<uint64_t> (ms, 1), nowMs () + std::max<uint64_t> (ms, 1)});
-		return kResultOk;
-	}
-	tresult PLUGIN_API unregisterTimer (L::ITimerHandler* handler) override
-	{
-		for (auto it = timers.begin (); it != timers.end (); ++it)
-			if (it->handler == handler)
-			{
-				timers.erase (it);
-				handler->release ();
-				return kResultOk;
-			}
-		return kInvalidArgument;
-	}
-	tresult PLUGIN_API resizeView (IPlugView* v, ViewRect* r) override
-	{
-		++resizeRequests;
-		return v && r ? v->onSize (r) : kInvalidArgument;
-	}
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override
-	{
-		if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
-		{
-			*obj = static_cast<IPlugFrame*> (this);
-			return kResultOk;
-		}
-		if (offerRunLoop && FUnknownPrivate::iidEqual (iid, L::IRunLoop::iid))
-		{
-			*obj = static_cast<L::IRunLoop*> (this);
-			return kResultOk;
-		}
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1; }
-	uint32 PLUGIN_API release () override { return 1; }
+  tresult PLUGIN_API registerEventHandler(L::IEventHandler* handler, L::FileDescriptor fd) override {
+    if (!handler) return kInvalidArgument;
+    handler->addRef();
+    fds.push_back({handler, fd});
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterEventHandler(L::IEventHandler* handler) override {
+    for (auto it = fds.begin(); it != fds.end(); ++it)
+      if (it->handler == handler) {
+        fds.erase(it);
+        handler->release();
+        return kResultOk;
+      }
+    return kInvalidArgument;
+  }
+  tresult PLUGIN_API registerTimer(L::ITimerHandler* handler, L::TimerInterval ms) override {
+    if (!handler) return kInvalidArgument;
+    handler->addRef();
+    timers.push_back({handler, std::max<uint64_t>(ms, 1), nowMs() + std::max<uint64_t>(ms, 1)});
+    return kResultOk;
+  }
+  tresult PLUGIN_API unregisterTimer(L::ITimerHandler* handler) override {
+    for (auto it = timers.begin(); it != timers.end(); ++it)
+      if (it->handler == handler) {
+        timers.erase(it);
+        handler->release();
+        return kResultOk;
+      }
+    return kInvalidArgument;
+  }
+  tresult PLUGIN_API resizeView(IPlugView* v, ViewRect* r) override {
+    ++resizeRequests;
+    return v && r ? v->onSize(r) : kInvalidArgument;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = static_cast<IPlugFrame*>(this);
+      return kResultOk;
+    }
+    if (offerRunLoop && FUnknownPrivate::iidEqual(iid, L::IRunLoop::iid)) {
+      *obj = static_cast<L::IRunLoop*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
 
-	bool hasTimer (L::ITimerHandler* h) const
-	{
-		return std::any_of (timers.begin (), timers.end (), [h] (const Timer& t) { return t.handler == h; });
-	}
-	bool hasFd (L::IEventHandler* h) const
-	{
-		return std::any_of (fds.begin (), fds.end (), [h] (const Fd& f) { return f.handler == h; });
-	}
+  bool hasTimer(L::ITimerHandler* h) const {
+    return std::any_of(timers.begin(), timers.end(), [h](const Timer& t) { return t.handler == h; });
+  }
+  bool hasFd(L::IEventHandler* h) const {
+    return std::any_of(fds.begin(), fds.end(), [h](const Fd& f) { return f.handler == h; });
+  }
 
-	// One round: wait for a descriptor or the next timer (at most maxWait ms), then dispatch.
-	void iterate (int maxWait)
-	{
-		const uint64_t now = nowMs ();
-		int timeout = maxWait;
-		for (auto& t : timers)
-			timeout = std::min<int> (timeout, t.due > now ? static_cast<int> (t.due - now) : 0);
-		std::vector<pollfd> pfds;
-		for (auto& f : fds)
-			pfds.push_back ({f.fd, POLLIN, 0});
-		const auto snapshotFds = fds;
-		::poll (pfds.data (), pfds.size (), timeout);
-		for (size_t i = 0; i < pfds.size (); ++i)
-			if ((pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) && hasFd (snapshotFds[i].handler))
-				snapshotFds[i].handler->onFDIsSet (snapshotFds[i].fd);
-		dispatchDueTimers ();
-	}
-	void dispatchDueTimers ()
-	{
-		const uint64_t now = nowMs ();
-		std::vector<L::ITimerHandler*> due;
-		for (auto& t : timers)
-			if (t.due <= now)
-			{
-				due.push_back (t.handler);
-				t.due = now + t.interval;
-			}
-		for (auto* h : due)
-			if (hasTimer (h))
-				h->onTimer ();
-	}
-	void runFor (int ms)
-	{
-		const uint64_t end = nowMs () + static_cast<uint64_t> (ms);
-		while (nowMs () < end)
-			iterate (static_cast<int> (end - nowMs ()));
-	}
-	bool runUntil (const std::function<bool ()>& done, int ms = 3000)
-	{
-		const uint64_t end = nowMs () + static_cast<uint64_t> (ms);
-		while (!done ())
-		{
-			if (nowMs () >= end)
-				return false;
-			iterate (10);
-		}
-		return true;
-	}
+  // One round: wait for a descriptor or the next timer (at most maxWait ms), then dispatch.
+  void iterate(int maxWait) {
+    const uint64_t now = nowMs();
+    int timeout = maxWait;
+    for (auto& t : timers) timeout = std::min<int>(timeout, t.due > now ? static_cast<int>(t.due - now) : 0);
+    std::vector<pollfd> pfds;
+    for (auto& f : fds) pfds.push_back({f.fd, POLLIN, 0});
+    const auto snapshotFds = fds;
+    ::poll(pfds.data(), pfds.size(), timeout);
+    for (size_t i = 0; i < pfds.size(); ++i)
+      if ((pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) && hasFd(snapshotFds[i].handler))
+        snapshotFds[i].handler->onFDIsSet(snapshotFds[i].fd);
+    dispatchDueTimers();
+  }
+  void dispatchDueTimers() {
+    const uint64_t now = nowMs();
+    std::vector<L::ITimerHandler*> due;
+    for (auto& t : timers)
+      if (t.due <= now) {
+        due.push_back(t.handler);
+        t.due = now + t.interval;
+      }
+    for (auto* h : due)
+      if (hasTimer(h)) h->onTimer();
+  }
+  void runFor(int ms) {
+    const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
+    while (nowMs() < end) iterate(static_cast<int>(end - nowMs()));
+  }
+  bool runUntil(const std::function<bool()>& done, int ms = 3000) {
+    const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
+    while (!done()) {
+      if (nowMs() >= end) return false;
+      iterate(10);
+    }
+    return true;
+  }
 };
 
 // A host timer that runs an action when armed.
-class ActionTimer : public L::ITimerHandler
-{
-public:
-	std::function<void ()> action;
-	bool armed = false;
-	void PLUGIN_API onTimer () override
-	{
-		if (armed && action)
-		{
-			armed = false;
-			action ();
-		}
-	}
-	tresult PLUGIN_API queryInterface (const TUID, void** obj) override
-	{
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 PLUGIN_API addRef () override { return 1; }
-	uint32 PLUGIN_API release () override { return 1; }
+class ActionTimer : public L::ITimerHandler {
+ public:
+  std::function<void()> action;
+  bool armed = false;
+  void PLUGIN_API onTimer() override {
+    if (armed && action) {
+      armed = false;
+      action();
+    }
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
 };
 
 //------------------------------------------------------------------------
 // The host's side of the X display: its window, screenshots and XTest input.
-struct Display
-{
-	xcb_connection_t* conn = nullptr;
-	xcb_screen_t* screen = nullptr;
-	xcb_window_t window = 0;
-	int x = 60, y = 60, width = 400, height = 300;
-	xcb_extension_t xtest {"XTEST", 0};
-	bool haveXTest = false;
+struct Display {
+  xcb_connection_t* conn = nullptr;
+  xcb_screen_t* screen = nullptr;
+  xcb_window_t window = 0;
+  int x = 60, y = 60, width = 400, height = 300;
+  xcb_extension_t xtest{"XTEST", 0};
+  bool haveXTest = false;
 
-	bool open ()
-	{
-		int screenNum = 0;
-		conn = xcb_connect (nullptr, &screenNum);
-		if (!conn || xcb_connection_has_error (conn))
-			return false;
-		auto it = xcb_setup_roots_iterator (xcb_get_setup (conn));
-		for (int i = 0; i < screenNum && it.rem; ++i)
-			xcb_screen_next (&it);
-		screen = it.data;
-		window = xcb_generate_id (conn);
-		const uint32_t values[] = {screen->black_pixel, 1u /* override-redirect: placed exactly */, XCB_EVENT_MASK_EXPOSURE};
-		xcb_create_window (conn, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<int16_t> (x), static_cast<int16_t> (y),
-		                   static_cast<uint16_t> (width), static_cast<uint16_t> (height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-		                   screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-		xcb_map_window (conn, window);
-		xcb_flush (conn);
-		const auto* ext = xcb_get_extension_data (conn, &xtest);
-		haveXTest = ext && ext->present;
-		for (int i = 0; i < 200; ++i)
-		{
-			auto* a = xcb_get_window_attributes_reply (conn, xcb_get_window_attributes (conn, window), nullptr);
-			const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-			std::free (a);
-			if (viewable)
-				return true;
-			std::this_thread::sleep_for (std::chrono::milliseconds (5));
-		}
-		return false;
-	}
-	void close ()
-	{
-		if (!conn)
-			return;
-		xcb_destroy_window (conn, window);
-		xcb_disconnect (conn);
-		conn = nullptr;
-	}
-	void drain ()
-	{
-		while (auto* e = xcb_poll_for_event (conn))
-			std::free (e);
-	}
-	std::vector<xcb_window_t> children ()
-	{
-		std::vector<xcb_window_t> out;
-		auto* r = xcb_query_tree_reply (conn, xcb_query_tree (conn, window), nullptr);
-		if (!r)
-			return out;
-		auto* c = xcb_query_tree_children (r);
-		out.assign (c, c + xcb_query_tree_children_length (r));
-		std::free (r);
-		return out;
-	}
-	bool geometry (xcb_window_t w, int& gx, int& gy, int& gw, int& gh)
-	{
-		auto* g = xcb_get_geometry_reply (conn, xcb_get_geometry (conn, w), nullptr);
-		if (!g)
-			return false;
-		gx = g->x, gy = g->y, gw = g->width, gh = g->height;
-		std::free (g);
-		return true;
-	}
-	// The host window's pixels as 0x00RRGGBB (empty when the server gives no image).
-	std::vector<uint32_t> grab ()
-	{
-		std::vector<uint32_t> px;
-		auto* r = xcb_get_image_reply (conn,
-		                               xcb_get_image (conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, static_cast<uint16_t> (width),
-		                                              static_cast<uint16_t> (height), ~0u),
-		                               nullptr);
-		if (!r)
-			return px;
-		const int len = xcb_get_image_data_length (r);
-		if (r->depth == 24 && len >= width * height * 4)
-		{
-			const uint8_t* d = xcb_get_image_data (r);
-			px.resize (static_cast<size_t> (width) * static_cast<size_t> (height));
-			for (size_t i = 0; i < px.size (); ++i)
-				px[i] = (static_cast<uint32_t> (d[i * 4 + 2]) << 16) | (static_cast<uint32_t> (d[i * 4 + 1]) << 8) | d[i * 4];
-		}
-		std::free (r);
-		return px;
-	}
-	bool savePNG (const std::vector<uint32_t>& px, const std::string& path)
-	{
-		if (px.empty ())
-			return false;
-		cairo_surface_t* s = cairo_image_surface_create (CAIRO_FORMAT_RGB24, width, height);
-		cairo_surface_flush (s);
-		auto* data = cairo_image_surface_get_data (s);
-		const int stride = cairo_image_surface_get_stride (s);
-		for (int yy = 0; yy < height; ++yy)
-			std::memcpy (data + yy * stride, &px[static_cast<size_t> (yy) * width], static_cast<size_t> (width) * 4);
-		cairo_surface_mark_dirty (s);
-		const bool ok = cairo_surface_write_to_png (s, path.c_str ()) == CAIRO_STATUS_SUCCESS;
-		cairo_surface_destroy (s);
-		return ok;
-	}
-	// XTest FakeInput (minor opcode 2): type 2/3 key, 4/5 button, 6 motion.
-	void fake (uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0)
-	{
-		struct
-		{
-			uint8_t major, minor;
-			uint16_t length;
-			uint8_t type, detail;
-			uint8_t pad0[2];
-			uint32_t time;
-			xcb_window_t root;
-			uint8_t pad1[8];
-			int16_t rootX, rootY;
-			uint8_t pad2[7];
-			uint8_t deviceid;
-		} req {};
-		static_assert (sizeof (req) == 36);
-		req.type = type;
-		req.detail = detail;
-		req.root = type == 6 ? screen->root : XCB_NONE;
-		req.rootX = rootX;
-		req.rootY = rootY;
-		const xcb_protocol_request_t proto {2, &xtest, 2, 1};
-		struct iovec parts[4];
-		parts[2].iov_base = &req;
-		parts[2].iov_len = sizeof (req);
-		parts[3].iov_base = nullptr;
-		parts[3].iov_len = 0;
-		xcb_send_request (conn, 0, parts + 2, &proto);
-		xcb_flush (conn);
-	}
-	// Window-relative position of the embedded editor's pixel (ex, ey) moved to.
-	void moveTo (int ex, int ey) { fake (6, 0, static_cast<int16_t> (x + ex), static_cast<int16_t> (y + ey)); }
-	void press (int button) { fake (4, static_cast<uint8_t> (button)); }
-	void releaseButton (int button) { fake (5, static_cast<uint8_t> (button)); }
-	uint8_t keycodeOf (uint32_t keysym)
-	{
-		const auto* setup = xcb_get_setup (conn);
-		const uint8_t count = static_cast<uint8_t> (setup->max_keycode - setup->min_keycode + 1);
-		auto* r = xcb_get_keyboard_mapping_reply (conn, xcb_get_keyboard_mapping (conn, setup->min_keycode, count), nullptr);
-		uint8_t code = 0;
-		if (r)
-		{
-			const auto* syms = xcb_get_keyboard_mapping_keysyms (r);
-			const int n = xcb_get_keyboard_mapping_keysyms_length (r);
-			for (int i = 0; i < n && !code; ++i)
-				if (syms[i] == keysym)
-					code = static_cast<uint8_t> (setup->min_keycode + i / r->keysyms_per_keycode);
-			std::free (r);
-		}
-		return code;
-	}
+  bool open() {
+    int screenNum = 0;
+    conn = xcb_connect(nullptr, &screenNum);
+    if (!conn || xcb_connection_has_error(conn)) return false;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; i < screenNum && it.rem; ++i) xcb_screen_next(&it);
+    screen = it.data;
+    window = xcb_generate_id(conn);
+    const uint32_t values[] = {screen->black_pixel, 1u /* override-redirect: placed exactly */,
+                               XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(conn, window);
+    xcb_flush(conn);
+    const auto* ext = xcb_get_extension_data(conn, &xtest);
+    haveXTest = ext && ext->present;
+    for (int i = 0; i < 200; ++i) {
+      auto* a = xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      if (viewable) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void close() {
+    if (!conn) return;
+    xcb_destroy_window(conn, window);
+    xcb_disconnect(conn);
+    conn = nullptr;
+  }
+  void drain() {
+    while (auto* e = xcb_poll_for_event(conn)) std::free(e);
+  }
+  std::vector<xcb_window_t> children() {
+    std::vector<xcb_window_t> out;
+    auto* r = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+    if (!r) return out;
+    auto* c = xcb_query_tree_children(r);
+    out.assign(c, c + xcb_query_tree_children_length(r));
+    std::free(r);
+    return out;
+  }
+  bool geometry(xcb_window_t w, int& gx, int& gy, int& gw, int& gh) {
+    auto* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr);
+    if (!g) return false;
+    gx = g->x, gy = g->y, gw = g->width, gh = g->height;
+    std::free(g);
+    return true;
+  }
+  // The host window's pixels as 0x00RRGGBB (empty when the server gives no image).
+  std::vector<uint32_t> grab() {
+    std::vector<uint32_t> px;
+    auto* r = xcb_get_image_reply(conn,
+                                  xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                                static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+                                  nullptr);
+    if (!r) return px;
+    const int len = xcb_get_image_data_length(r);
+    if (r->depth == 24 && len >= width * height * 4) {
+      const uint8_t* d = xcb_get_image_data(r);
+      px.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+      for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (static_cast<uint32_t>(d[i * 4 + 2]) << 16) | (static_cast<uint32_t>(d[i * 4 + 1]) << 8) | d[i * 4];
+    }
+    std::free(r);
+    return px;
+  }
+  bool savePNG(const std::vector<uint32_t>& px, const std::string& path) {
+    if (px.empty()) return false;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(s);
+    auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int yy = 0; yy < height; ++yy)
+      std::memcpy(data + yy * stride, &px[static_cast<size_t>(yy) * width], static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(s);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+  }
+  // XTest FakeInput (minor opcode 2): type 2/3 key, 4/5 button, 6 motion.
+  void fake(uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0) {
+    struct {
+      uint8_t major, minor;
+      uint16_t length;
+      uint8_t type, detail;
+      uint8_t pad0[2];
+      uint32_t time;
+      xcb_window_t root;
+      uint8_t pad1[8];
+      int16_t rootX, rootY;
+      uint8_t pad2[7];
+      uint8_t deviceid;
+    } req{};
+    static_assert(sizeof(req) == 36);
+    req.type = type;
+    req.detail = detail;
+    req.root = type == 6 ? screen->root : XCB_NONE;
+    req.rootX = rootX;
+    req.rootY = rootY;
+    const xcb_protocol_request_t proto{2, &xtest, 2, 1};
+    struct iovec parts[4];
+    parts[2].iov_base = &req;
+    parts[2].iov_len = sizeof(req);
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = 0;
+    xcb_send_request(conn, 0, parts + 2, &proto);
+    xcb_flush(conn);
+  }
+  // Window-relative position of the embedded editor's pixel (ex, ey) moved to.
+  void moveTo(int ex, int ey) { fake(6, 0, static_cast<int16_t>(x + ex), static_cast<int16_t>(y + ey)); }
+  void press(int button) { fake(4, static_cast<uint8_t>(button)); }
+  void releaseButton(int button) { fake(5, static_cast<uint8_t>(button)); }
+  uint8_t keycodeOf(uint32_t keysym) {
+    const auto* setup = xcb_get_setup(conn);
+    const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto* r = xcb_get_keyboard_mapping_reply(conn, xcb_get_keyboard_mapping(conn, setup->min_keycode, count), nullptr);
+    uint8_t code = 0;
+    if (r) {
+      const auto* syms = xcb_get_keyboard_mapping_keysyms(r);
+      const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+      for (int i = 0; i < n && !code; ++i)
+        if (syms[i] == keysym) code = static_cast<uint8_t>(setup->min_keycode + i / r->keysyms_per_keycode);
+      std::free(r);
+    }
+    return code;
+  }
 };
 
-uint32_t at (const std::vector<uint32_t>& px, const Display& d, int ex, int ey)
-{
-	return px.empty () ? 0xFFFFFFFFu : px[static_cast<size_t> (ey) * static_cast<size_t> (d.width) + static_cast<size_t> (ex)];
+uint32_t at(const std::vector<uint32_t>& px, const Display& d, int ex, int ey) {
+  return px.empty() ? 0xFFFFFFFFu
+                    : px[static_cast<size_t>(ey) * static_cast<size_t>(d.width) + static_cast<size_t>(ex)];
 }
 
 // Something was drawn: the editor's area is not one flat colour.
-bool drawn (const std::vector<uint32_t>& px, const Display& d, int w, int h)
-{
-	if (px.empty ())
-		return false;
-	const uint32_t first = at (px, d, 0, 0);
-	for (int yy = 0; yy < h && yy < d.height; ++yy)
-		for (int xx = 0; xx < w && xx < d.width; ++xx)
-			if (at (px, d, xx, yy) != first)
-				return true;
-	return false;
+bool drawn(const std::vector<uint32_t>& px, const Display& d, int w, int h) {
+  if (px.empty()) return false;
+  const uint32_t first = at(px, d, 0, 0);
+  for (int yy = 0; yy < h && yy < d.height; ++yy)
+    for (int xx = 0; xx < w && xx < d.width; ++xx)
+      if (at(px, d, xx, yy) != first) return true;
+  return false;
 }
 
-std::string hex (uint32_t v)
-{
-	char b[16];
-	std::snprintf (b, sizeof (b), "#%06X", v & 0xFFFFFF);
-	return b;
+std::string hex(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof(b), "#%06X", v & 0xFFFFFF);
+  return b;
 }
 
-int openFdCount ()
-{
-	int n = 0;
-	if (DIR* d = opendir ("/proc/self/fd"))
-	{
-		while (readdir (d))
-			++n;
-		closedir (d);
-	}
-	return n;
+int openFdCount() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
 }
 
-std::string kinds (const std::vector<ComponentHandler::Edit>& edits, ParamID id)
-{
-	std::string s;
-	for (auto& e : edits)
-		if (e.id == id)
-			s += e.kind == ComponentHandler::Edit::Begin ? 'b' : e.kind == ComponentHandler::Edit::Perform ? 'p' : 'e';
-	return s;
+std::string kinds(const std::vector<ComponentHandler::Edit>& edits, ParamID id) {
+  std::string s;
+  for (auto& e : edits)
+    if (e.id == id)
+      s += e.kind == ComponentHandler::Edit::Begin ? 'b' : e.kind == ComponentHandler::Edit::Perform ? 'p' : 'e';
+  return s;
 }
 
 // The test module's layout (tests/x11/plug.uidesc): where to click and what colours to expect.
 constexpr ParamID kBypass = 100, kGain = 101;
 constexpr int kKnobX = 60, kKnobY = 80, kButtonX = 135, kButtonY = 80, kTickX = 220, kTickY = 80, kBackX = 10,
               kBackY = 10;
-uint32_t knobFrame (double v)
-{
-	static const uint32_t frames[] = {0x000028, 0x00005A, 0x00008C, 0x0000BE, 0x0000F0};
-	return frames[static_cast<int> (std::lround (v * 4))];
+uint32_t knobFrame(double v) {
+  static const uint32_t frames[] = {0x000028, 0x00005A, 0x00008C, 0x0000BE, 0x0000F0};
+  return frames[static_cast<int>(std::lround(v * 4))];
 }
 constexpr uint32_t kBack = 0x1E283C, kButtonOff = 0x787878, kButtonOn = 0xFAC800, kTickRed = 0xC80000,
                    kTickGreen = 0x00C800;
 
 //------------------------------------------------------------------------
 // The same editor through the module's VST2 entry, as a VST2 host shows it.
-struct Vst2Record
-{
-	int begins = 0, ends = 0, automates = 0, sizeWindows = 0;
+struct Vst2Record {
+  int begins = 0, ends = 0, automates = 0, sizeWindows = 0;
 };
 Vst2Record gVst2;
 
-intptr_t vst2Host (AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-	switch (opcode)
-	{
-		case audioMasterVersion: return 2400;
-		case audioMasterAutomate: ++gVst2.automates; return 0;
-		case audioMasterBeginEdit: ++gVst2.begins; return 0;
-		case audioMasterEndEdit: ++gVst2.ends; return 0;
-		case audioMasterSizeWindow: ++gVst2.sizeWindows; return 1;
-		default: return 0;
-	}
+intptr_t vst2Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return 2400;
+    case audioMasterAutomate:
+      ++gVst2.automates;
+      return 0;
+    case audioMasterBeginEdit:
+      ++gVst2.begins;
+      return 0;
+    case audioMasterEndEdit:
+      ++gVst2.ends;
+      return 0;
+    case audioMasterSizeWindow:
+      ++gVst2.sizeWindows;
+      return 1;
+    default:
+      return 0;
+  }
 }
 
-void runVst2Editor (Display& display, const std::string& so, int width, int height)
-{
-	void* lib = dlopen (so.c_str (), RTLD_NOW | RTLD_LOCAL);
-	using Main = AEffect* (*) (audioMasterCallback);
-	auto entry = lib ? reinterpret_cast<Main> (dlsym (lib, "VSTPluginMain")) : nullptr;
-	AEffect* e = entry ? entry (&vst2Host) : nullptr;
-	check (e != nullptr, "VST2: the module's VSTPluginMain gives an effect");
-	if (!e)
-	{
-		if (lib)
-			dlclose (lib);
-		return;
-	}
-	auto call = [e] (int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-		return e->dispatcher (e, op, index, value, ptr, 0.f);
-	};
-	call (effOpen);
-	check ((e->flags & effFlagsHasEditor) != 0, "VST2: the effect offers an editor");
-	ERect* rect = nullptr;
-	check (call (effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == width &&
-	           rect->bottom - rect->top == height,
-	       "VST2: effEditGetRect answers the editor's size");
-	auto idleFor = [&] (int ms) {
-		const uint64_t end = nowMs () + static_cast<uint64_t> (ms);
-		while (nowMs () < end)
-		{
-			call (effEditIdle);
-			std::this_thread::sleep_for (std::chrono::milliseconds (5));
-		}
-	};
-	for (int round = 0; round < 2; ++round)
-	{
-		const std::string r = round ? " (opened again: the same editor)" : "";
-		check (call (effEditOpen, 0, 0, reinterpret_cast<void*> (static_cast<uintptr_t> (display.window))) == 1 &&
-		           display.children ().size () == 1,
-		       "VST2: effEditOpen embeds the editor in the host's window" + r);
-		idleFor (100);
-		auto px = display.grab ();
-		check (gLayout ? at (px, display, kBackX, kBackY) == kBack : drawn (px, display, width, height),
-		       "VST2: the editor is drawn" + r);
-		// The button (bypass, the first VST2 parameter) clicked: an edit the host sees.
-		if (gLayout)
-		{
-			const int before = gVst2.automates;
-			const float bypassBefore = e->getParameter (e, 0);
-			display.moveTo (kButtonX, kButtonY);
-			display.press (1);
-			display.releaseButton (1);
-			const uint64_t end = nowMs () + 3000;
-			while (gVst2.ends < round + 1 && nowMs () < end)
-			{
-				call (effEditIdle);
-				std::this_thread::sleep_for (std::chrono::milliseconds (5));
-			}
-			check (gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
-			           e->getParameter (e, 0) != bypassBefore,
-			       "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
-		}
-		check (call (effEditClose) == 1, "VST2: effEditClose" + r);
-		bool gone = false;
-		for (int i = 0; i < 400 && !gone; ++i)
-		{
-			gone = display.children ().empty ();
-			if (!gone)
-				std::this_thread::sleep_for (std::chrono::milliseconds (5));
-		}
-		check (gone, "VST2: the editor's window is gone after effEditClose" + r);
-	}
-	call (effEditIdle); // after close: nothing to serve
-	call (effClose);
-	dlclose (lib);
+void runVst2Editor(Display& display, const std::string& so, int width, int height) {
+  void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+  using Main = AEffect* (*)(audioMasterCallback);
+  auto entry = lib ? reinterpret_cast<Main>(dlsym(lib, "VSTPluginMain")) : nullptr;
+  AEffect* e = entry ? entry(&vst2Host) : nullptr;
+  check(e != nullptr, "VST2: the module's VSTPluginMain gives an effect");
+  if (!e) {
+    if (lib) dlclose(lib);
+    return;
+  }
+  auto call = [e](int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+    return e->dispatcher(e, op, index, value, ptr, 0.f);
+  };
+  call(effOpen);
+  check((e->flags & effFlagsHasEditor) != 0, "VST2: the effect offers an editor");
+  ERect* rect = nullptr;
+  check(call(effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == width &&
+            rect->bottom - rect->top == height,
+        "VST2: effEditGetRect answers the editor's size");
+  auto idleFor = [&](int ms) {
+    const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
+    while (nowMs() < end) {
+      call(effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  for (int round = 0; round < 2; ++round) {
+    const std::string r = round ? " (opened again: the same editor)" : "";
+    check(call(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(display.window))) == 1 &&
+              display.children().size() == 1,
+          "VST2: effEditOpen embeds the editor in the host's window" + r);
+    idleFor(100);
+    auto px = display.grab();
+    check(gLayout ? at(px, display, kBackX, kBackY) == kBack : drawn(px, display, width, height),
+          "VST2: the editor is drawn" + r);
+    // The button (bypass, the first VST2 parameter) clicked: an edit the host sees.
+    if (gLayout) {
+      const int before = gVst2.automates;
+      const float bypassBefore = e->getParameter(e, 0);
+      display.moveTo(kButtonX, kButtonY);
+      display.press(1);
+      display.releaseButton(1);
+      const uint64_t end = nowMs() + 3000;
+      while (gVst2.ends < round + 1 && nowMs() < end) {
+        call(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      check(gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
+                e->getParameter(e, 0) != bypassBefore,
+            "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
+    }
+    check(call(effEditClose) == 1, "VST2: effEditClose" + r);
+    bool gone = false;
+    for (int i = 0; i < 400 && !gone; ++i) {
+      gone = display.children().empty();
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    check(gone, "VST2: the editor's window is gone after effEditClose" + r);
+  }
+  call(effEditIdle);  // after close: nothing to serve
+  call(effClose);
+  dlclose(lib);
 }
 
-} // namespace
+}  // namespace
 
-int runEditorMode (int argc, char** argv)
-{
-	if (argc < 1)
-	{
-		std::fprintf (stderr, "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
-		return 2;
-	}
-	const std::string bundle = argv[0];
-	std::string screenshot;
-	int cycles = 20;
-	for (int i = 1; i < argc; ++i)
-	{
-		if (!std::strcmp (argv[i], "--screenshot") && i + 1 < argc)
-			screenshot = argv[++i];
-		else if (!std::strcmp (argv[i], "--cycles") && i + 1 < argc)
-			cycles = std::atoi (argv[++i]);
-		else if (!std::strcmp (argv[i], "--test-layout"))
-			gLayout = true;
-	}
+int runEditorMode(int argc, char** argv) {
+  if (argc < 1) {
+    std::fprintf(stderr, "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
+    return 2;
+  }
+  const std::string bundle = argv[0];
+  std::string screenshot;
+  int cycles = 20;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc)
+      screenshot = argv[++i];
+    else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc)
+      cycles = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--test-layout"))
+      gLayout = true;
+  }
 
-	std::string error;
-	auto module = Module::load (bundle, error);
-	if (!module)
-	{
-		std::fprintf (stderr, "cannot load %s: %s\n", bundle.c_str (), error.c_str ());
-		return 1;
-	}
-	const ClassRecord* cls = nullptr;
-	for (auto& c : module->classes ())
-		if (c.isAudioModule ())
-		{
-			cls = &c;
-			break;
-		}
-	if (!cls)
-		return 1;
-	auto inst = Instance::create (*module, *cls, error);
-	if (!inst || !inst->controller ())
-	{
-		std::fprintf (stderr, "cannot create the plug-in: %s\n", error.c_str ());
-		return 1;
-	}
-	IEditController* ctrl = inst->controller ();
-	ComponentHandler& handler = inst->handler ();
+  std::string error;
+  auto module = Module::load(bundle, error);
+  if (!module) {
+    std::fprintf(stderr, "cannot load %s: %s\n", bundle.c_str(), error.c_str());
+    return 1;
+  }
+  const ClassRecord* cls = nullptr;
+  for (auto& c : module->classes())
+    if (c.isAudioModule()) {
+      cls = &c;
+      break;
+    }
+  if (!cls) return 1;
+  auto inst = Instance::create(*module, *cls, error);
+  if (!inst || !inst->controller()) {
+    std::fprintf(stderr, "cannot create the plug-in: %s\n", error.c_str());
+    return 1;
+  }
+  IEditController* ctrl = inst->controller();
+  ComponentHandler& handler = inst->handler();
 
-	Display display;
-	if (IPlugView* probe = ctrl->createView (Vst::ViewType::kEditor))
-	{
-		ViewRect r {};
-		if (probe->getSize (&r) == kResultOk)
-		{
-			display.width = std::max (400, r.getWidth () + 100);
-			display.height = std::max (300, r.getHeight () + 100);
-		}
-		probe->release ();
-	}
-	if (!display.open ())
-	{
-		std::fprintf (stderr, "no X display\n");
-		return 1;
-	}
-	check (display.haveXTest, "the X server offers XTest");
-	HostRunLoop loop;
-	ActionTimer closer;
-	loop.registerTimer (&closer, 1);
-	const size_t hostTimers = loop.timers.size ();
+  Display display;
+  if (IPlugView* probe = ctrl->createView(Vst::ViewType::kEditor)) {
+    ViewRect r{};
+    if (probe->getSize(&r) == kResultOk) {
+      display.width = std::max(400, r.getWidth() + 100);
+      display.height = std::max(300, r.getHeight() + 100);
+    }
+    probe->release();
+  }
+  if (!display.open()) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  check(display.haveXTest, "the X server offers XTest");
+  HostRunLoop loop;
+  ActionTimer closer;
+  loop.registerTimer(&closer, 1);
+  const size_t hostTimers = loop.timers.size();
 
-	auto children = [&] (size_t n) {
-		// The plug-in's own connection destroys its window; wait for the server to get there.
-		for (int i = 0; i < 400; ++i)
-		{
-			if (display.children ().size () == n)
-				return true;
-			std::this_thread::sleep_for (std::chrono::milliseconds (5));
-		}
-		return false;
-	};
-	auto closeView = [&] (IPlugView*& view) {
-		if (!view)
-			return;
-		view->removed ();
-		view->setFrame (nullptr);
-		view->release ();
-		view = nullptr;
-	};
+  auto children = [&](size_t n) {
+    // The plug-in's own connection destroys its window; wait for the server to get there.
+    for (int i = 0; i < 400; ++i) {
+      if (display.children().size() == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  auto closeView = [&](IPlugView*& view) {
+    if (!view) return;
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+  };
 
-	//--- open, draw, size
-	IPlugView* view = ctrl->createView (Vst::ViewType::kEditor);
-	check (view != nullptr, "createView(\"editor\") gives an editor");
-	if (!view)
-		return 1;
-	check (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) == kResultTrue, "X11EmbedWindowID is supported");
-	ViewRect size {};
-	check (view->getSize (&size) == kResultOk && size.getWidth () > 0 && size.getHeight () > 0, "getSize answers a size");
-	const int W = size.getWidth (), H = size.getHeight ();
-	if (gLayout)
-	{
-		check (W == 300 && H == 200, "the size is the template's 300 x 200");
-		check (view->canResize () == kResultFalse, "an editor whose minimum and maximum size agree does not resize");
-	}
-	if (view->canResize () == kResultFalse)
-	{
-		ViewRect bigger {0, 0, W + 200, H + 200};
-		check (view->checkSizeConstraint (&bigger) == kResultTrue && bigger.getWidth () == W && bigger.getHeight () == H,
-		       "checkSizeConstraint keeps the size of an editor that does not resize");
-	}
-	const int fdsBefore = openFdCount ();
-	view->setFrame (&loop);
-	loop.view = view;
-	check (view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (display.window)), kPlatformTypeX11EmbedWindowID) ==
-	           kResultOk,
-	       "attached to the host window");
-	auto kids = display.children ();
-	int gx = -1, gy = -1, gw = 0, gh = 0;
-	check (kids.size () == 1 && display.geometry (kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
-	       "one child window of the editor's size at the parent's origin");
-	check (loop.fds.size () == 1, "the X connection's descriptor is registered with the host's run loop");
-	check (loop.timers.size () > hostTimers, "the editor's timers are registered with the host's run loop");
+  //--- open, draw, size
+  IPlugView* view = ctrl->createView(Vst::ViewType::kEditor);
+  check(view != nullptr, "createView(\"editor\") gives an editor");
+  if (!view) return 1;
+  check(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue, "X11EmbedWindowID is supported");
+  ViewRect size{};
+  check(view->getSize(&size) == kResultOk && size.getWidth() > 0 && size.getHeight() > 0, "getSize answers a size");
+  const int W = size.getWidth(), H = size.getHeight();
+  if (gLayout) {
+    check(W == 300 && H == 200, "the size is the template's 300 x 200");
+    check(view->canResize() == kResultFalse, "an editor whose minimum and maximum size agree does not resize");
+  }
+  if (view->canResize() == kResultFalse) {
+    ViewRect bigger{0, 0, W + 200, H + 200};
+    check(view->checkSizeConstraint(&bigger) == kResultTrue && bigger.getWidth() == W && bigger.getHeight() == H,
+          "checkSizeConstraint keeps the size of an editor that does not resize");
+  }
+  const int fdsBefore = openFdCount();
+  view->setFrame(&loop);
+  loop.view = view;
+  check(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)),
+                       kPlatformTypeX11EmbedWindowID) == kResultOk,
+        "attached to the host window");
+  auto kids = display.children();
+  int gx = -1, gy = -1, gw = 0, gh = 0;
+  check(kids.size() == 1 && display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
+        "one child window of the editor's size at the parent's origin");
+  check(loop.fds.size() == 1, "the X connection's descriptor is registered with the host's run loop");
+  check(loop.timers.size() > hostTimers, "the editor's timers are registered with the host's run loop");
 
-	loop.runFor (200);
-	auto px = display.grab ();
-	check (!px.empty (), "the host window can be read back");
-	if (!screenshot.empty ())
-		check (display.savePNG (px, screenshot), "screenshot saved to " + screenshot);
-	check (drawn (px, display, W, H), "the editor's picture is in the host window");
-	check (at (px, display, W + 10, 10) == 0, "outside the editor the host window is untouched");
-	if (gLayout)
-	{
-		check (at (px, display, kBackX, kBackY) == kBack, "background bitmap drawn (" + hex (at (px, display, kBackX, kBackY)) + ")");
-		check (at (px, display, kKnobX, kKnobY) == knobFrame (0.5), "knob drawn at its value 0.5 (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
-		check (at (px, display, kButtonX, kButtonY) == kButtonOff, "button drawn off (" + hex (at (px, display, kButtonX, kButtonY)) + ")");
+  loop.runFor(200);
+  auto px = display.grab();
+  check(!px.empty(), "the host window can be read back");
+  if (!screenshot.empty()) check(display.savePNG(px, screenshot), "screenshot saved to " + screenshot);
+  check(drawn(px, display, W, H), "the editor's picture is in the host window");
+  check(at(px, display, W + 10, 10) == 0, "outside the editor the host window is untouched");
+  if (gLayout) {
+    check(at(px, display, kBackX, kBackY) == kBack,
+          "background bitmap drawn (" + hex(at(px, display, kBackX, kBackY)) + ")");
+    check(at(px, display, kKnobX, kKnobY) == knobFrame(0.5),
+          "knob drawn at its value 0.5 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
+    check(at(px, display, kButtonX, kButtonY) == kButtonOff,
+          "button drawn off (" + hex(at(px, display, kButtonX, kButtonY)) + ")");
 
-		//--- toolkit timers tick and the ticking view repaints
-		bool seenRed = false, seenGreen = false;
-		loop.runUntil ([&] {
-			const uint32_t c = at (display.grab (), display, kTickX, kTickY);
-			seenRed |= c == kTickRed;
-			seenGreen |= c == kTickGreen;
-			return seenRed && seenGreen;
-		});
-		check (seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
+    //--- toolkit timers tick and the ticking view repaints
+    bool seenRed = false, seenGreen = false;
+    loop.runUntil([&] {
+      const uint32_t c = at(display.grab(), display, kTickX, kTickY);
+      seenRed |= c == kTickRed;
+      seenGreen |= c == kTickGreen;
+      return seenRed && seenGreen;
+    });
+    check(seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
 
-		//--- drag the knob: press, move out of the knob and out of the window, release outside the knob
-		handler.reset ();
-		display.moveTo (kKnobX, kKnobY);
-		loop.runFor (30);
-		display.press (1);
-		loop.runFor (30);
-		display.moveTo (kKnobX, kKnobY - 25);
-		loop.runFor (30);
-		display.moveTo (kKnobX, kKnobY - 100); // above the editor's window
-		loop.runFor (30);
-		display.moveTo (kKnobX, kKnobY - 50);
-		loop.runFor (30);
-		display.releaseButton (1);
-		loop.runUntil ([&] { return kinds (handler.edits (), kGain).find ('e') != std::string::npos; });
-		const std::string dragEdits = kinds (handler.edits (), kGain);
-		check (dragEdits.size () >= 3 && dragEdits.front () == 'b' && dragEdits.back () == 'e' &&
-		           dragEdits.find ('p') != std::string::npos && std::count (dragEdits.begin (), dragEdits.end (), 'b') == 1,
-		       "drag reports beginEdit, performEdit, endEdit (" + dragEdits + ")");
-		check (std::fabs (ctrl->getParamNormalized (kGain) - 0.75) < 1e-6,
-		       "50 px up moves the gain from 0.5 to 0.75 (" + std::to_string (ctrl->getParamNormalized (kGain)) + ")");
-		double lastPerform = -1;
-		for (auto& e : handler.edits ())
-			if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform)
-				lastPerform = e.value;
-		check (std::fabs (lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
-		loop.runFor (40);
-		px = display.grab ();
-		check (at (px, display, kKnobX, kKnobY) == knobFrame (0.75), "the knob is repainted at 0.75 (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
+    //--- drag the knob: press, move out of the knob and out of the window, release outside the knob
+    handler.reset();
+    display.moveTo(kKnobX, kKnobY);
+    loop.runFor(30);
+    display.press(1);
+    loop.runFor(30);
+    display.moveTo(kKnobX, kKnobY - 25);
+    loop.runFor(30);
+    display.moveTo(kKnobX, kKnobY - 100);  // above the editor's window
+    loop.runFor(30);
+    display.moveTo(kKnobX, kKnobY - 50);
+    loop.runFor(30);
+    display.releaseButton(1);
+    loop.runUntil([&] { return kinds(handler.edits(), kGain).find('e') != std::string::npos; });
+    const std::string dragEdits = kinds(handler.edits(), kGain);
+    check(dragEdits.size() >= 3 && dragEdits.front() == 'b' && dragEdits.back() == 'e' &&
+              dragEdits.find('p') != std::string::npos && std::count(dragEdits.begin(), dragEdits.end(), 'b') == 1,
+          "drag reports beginEdit, performEdit, endEdit (" + dragEdits + ")");
+    check(std::fabs(ctrl->getParamNormalized(kGain) - 0.75) < 1e-6,
+          "50 px up moves the gain from 0.5 to 0.75 (" + std::to_string(ctrl->getParamNormalized(kGain)) + ")");
+    double lastPerform = -1;
+    for (auto& e : handler.edits())
+      if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform) lastPerform = e.value;
+    check(std::fabs(lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
+    loop.runFor(40);
+    px = display.grab();
+    check(at(px, display, kKnobX, kKnobY) == knobFrame(0.75),
+          "the knob is repainted at 0.75 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
 
-		//--- wheel
-		handler.reset ();
-		display.moveTo (kKnobX, kKnobY);
-		display.press (4);
-		display.releaseButton (4);
-		loop.runUntil ([&] { return kinds (handler.edits (), kGain).find ('e') != std::string::npos; });
-		check (std::fabs (ctrl->getParamNormalized (kGain) - 0.85) < 1e-6 && kinds (handler.edits (), kGain) == "bpe",
-		       "one wheel notch up adds the wheel step 0.1 (" + std::to_string (ctrl->getParamNormalized (kGain)) + ", " +
-		           kinds (handler.edits (), kGain) + ")");
+    //--- wheel
+    handler.reset();
+    display.moveTo(kKnobX, kKnobY);
+    display.press(4);
+    display.releaseButton(4);
+    loop.runUntil([&] { return kinds(handler.edits(), kGain).find('e') != std::string::npos; });
+    check(std::fabs(ctrl->getParamNormalized(kGain) - 0.85) < 1e-6 && kinds(handler.edits(), kGain) == "bpe",
+          "one wheel notch up adds the wheel step 0.1 (" + std::to_string(ctrl->getParamNormalized(kGain)) + ", " +
+              kinds(handler.edits(), kGain) + ")");
 
-		//--- a host change repaints the control
-		ctrl->setParamNormalized (kGain, 0.0);
-		loop.runFor (40);
-		px = display.grab ();
-		check (at (px, display, kKnobX, kKnobY) == knobFrame (0.0), "a host change of the gain repaints the knob (" + hex (at (px, display, kKnobX, kKnobY)) + ")");
+    //--- a host change repaints the control
+    ctrl->setParamNormalized(kGain, 0.0);
+    loop.runFor(40);
+    px = display.grab();
+    check(at(px, display, kKnobX, kKnobY) == knobFrame(0.0),
+          "a host change of the gain repaints the knob (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
 
-		//--- click the button, then Return on the focused button
-		handler.reset ();
-		display.moveTo (kButtonX, kButtonY);
-		display.press (1);
-		display.releaseButton (1);
-		loop.runUntil ([&] { return kinds (handler.edits (), kBypass).find ('e') != std::string::npos; });
-		check (ctrl->getParamNormalized (kBypass) == 1.0 && kinds (handler.edits (), kBypass) == "bpe",
-		       "a click switches the button on (" + kinds (handler.edits (), kBypass) + ")");
-		loop.runFor (40);
-		px = display.grab ();
-		check (at (px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
-		handler.reset ();
-		const uint8_t ret = display.keycodeOf (0xff0d);
-		display.fake (2, ret);
-		display.fake (3, ret);
-		loop.runUntil ([&] { return kinds (handler.edits (), kBypass).find ('e') != std::string::npos; });
-		check (ret != 0 && ctrl->getParamNormalized (kBypass) == 0.0 && kinds (handler.edits (), kBypass) == "bpe",
-		       "Return on the focused button switches it off (" + kinds (handler.edits (), kBypass) + ")");
-		check (view->onKeyDown (0, 4 /* KEY_RETURN */, 0) == kResultTrue && ctrl->getParamNormalized (kBypass) == 1.0,
-		       "Return from the host (onKeyDown) reaches the focused button");
-	}
-	else
-	{
-		// Any editor: a drag from its centre; whatever edits it makes are bracketed.
-		handler.reset ();
-		display.moveTo (W / 2, H / 2);
-		loop.runFor (30);
-		display.press (1);
-		loop.runFor (30);
-		display.moveTo (W / 2, H / 2 - 30);
-		loop.runFor (30);
-		display.releaseButton (1);
-		loop.runFor (100);
-		bool bracketed = true;
-		for (auto& e : handler.edits ())
-		{
-			const std::string k = kinds (handler.edits (), e.id);
-			bracketed &= std::count (k.begin (), k.end (), 'b') == std::count (k.begin (), k.end (), 'e') &&
-			             (k.empty () || (k.front () == 'b' && k.back () == 'e'));
-		}
-		check (bracketed, "a drag in the editor brackets its edits with beginEdit and endEdit");
-	}
+    //--- click the button, then Return on the focused button
+    handler.reset();
+    display.moveTo(kButtonX, kButtonY);
+    display.press(1);
+    display.releaseButton(1);
+    loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
+    check(ctrl->getParamNormalized(kBypass) == 1.0 && kinds(handler.edits(), kBypass) == "bpe",
+          "a click switches the button on (" + kinds(handler.edits(), kBypass) + ")");
+    loop.runFor(40);
+    px = display.grab();
+    check(at(px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
+    handler.reset();
+    const uint8_t ret = display.keycodeOf(0xff0d);
+    display.fake(2, ret);
+    display.fake(3, ret);
+    loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
+    check(ret != 0 && ctrl->getParamNormalized(kBypass) == 0.0 && kinds(handler.edits(), kBypass) == "bpe",
+          "Return on the focused button switches it off (" + kinds(handler.edits(), kBypass) + ")");
+    check(view->onKeyDown(0, 4 /* KEY_RETURN */, 0) == kResultTrue && ctrl->getParamNormalized(kBypass) == 1.0,
+          "Return from the host (onKeyDown) reaches the focused button");
+  } else {
+    // Any editor: a drag from its centre; whatever edits it makes are bracketed.
+    handler.reset();
+    display.moveTo(W / 2, H / 2);
+    loop.runFor(30);
+    display.press(1);
+    loop.runFor(30);
+    display.moveTo(W / 2, H / 2 - 30);
+    loop.runFor(30);
+    display.releaseButton(1);
+    loop.runFor(100);
+    bool bracketed = true;
+    for (auto& e : handler.edits()) {
+      const std::string k = kinds(handler.edits(), e.id);
+      bracketed &= std::count(k.begin(), k.end(), 'b') == std::count(k.begin(), k.end(), 'e') &&
+                   (k.empty() || (k.front() == 'b' && k.back() == 'e'));
+    }
+    check(bracketed, "a drag in the editor brackets its edits with beginEdit and endEdit");
+  }
 
-	//--- close
-	closeView (view);
-	check (children (0), "removed destroys the editor's window");
-	check (loop.fds.empty () && loop.timers.size () == hostTimers, "removed unregisters every descriptor and timer");
+  //--- close
+  closeView(view);
+  check(children(0), "removed destroys the editor's window");
+  check(loop.fds.empty() && loop.timers.size() == hostTimers, "removed unregisters every descriptor and timer");
 
-	//--- open and close again and again
-	if (gLayout)
-		ctrl->setParamNormalized (kGain, 0.5);
-	bool allOpened = true, allClean = true;
-	for (int i = 0; i < cycles; ++i)
-	{
-		view = ctrl->createView (Vst::ViewType::kEditor);
-		if (!view)
-		{
-			allOpened = false;
-			break;
-		}
-		view->setFrame (&loop);
-		allOpened &= view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (display.window)),
-		                             kPlatformTypeX11EmbedWindowID) == kResultOk;
-		loop.runFor (i % 4 == 0 ? 60 : 5);
-		closeView (view);
-		allClean &= loop.fds.empty () && loop.timers.size () == hostTimers;
-	}
-	check (allOpened, std::to_string (cycles) + " editors opened one after another");
-	check (allClean && children (0), "each closed without leaving a window, descriptor handler or timer behind");
-	check (openFdCount () == fdsBefore, "no file descriptor left open (" + std::to_string (openFdCount ()) + " vs " +
-	                                        std::to_string (fdsBefore) + ")");
+  //--- open and close again and again
+  if (gLayout) ctrl->setParamNormalized(kGain, 0.5);
+  bool allOpened = true, allClean = true;
+  for (int i = 0; i < cycles; ++i) {
+    view = ctrl->createView(Vst::ViewType::kEditor);
+    if (!view) {
+      allOpened = false;
+      break;
+    }
+    view->setFrame(&loop);
+    allOpened &= view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)),
+                                kPlatformTypeX11EmbedWindowID) == kResultOk;
+    loop.runFor(i % 4 == 0 ? 60 : 5);
+    closeView(view);
+    allClean &= loop.fds.empty() && loop.timers.size() == hostTimers;
+  }
+  check(allOpened, std::to_string(cycles) + " editors opened one after another");
+  check(allClean && children(0), "each closed without leaving a window, descriptor handler or timer behind");
+  check(openFdCount() == fdsBefore,
+        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(fdsBefore) + ")");
 
-	//--- two editors at once: closing the later one leaves the earlier one's timers running
-	{
-		IPlugView* first = ctrl->createView (Vst::ViewType::kEditor);
-		IPlugView* second = ctrl->createView (Vst::ViewType::kEditor);
-		first->setFrame (&loop);
-		second->setFrame (&loop);
-		const void* parent = reinterpret_cast<void*> (static_cast<uintptr_t> (display.window));
-		check (first->attached (const_cast<void*> (parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-		           second->attached (const_cast<void*> (parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-		           display.children ().size () == 2 && loop.fds.size () == 2,
-		       "two editors open side by side, each with its own window and descriptor");
-		loop.runFor (60);
-		closeView (second);
-		bool red = !gLayout, green = !gLayout;
-		loop.runUntil ([&] {
-			const uint32_t c = at (display.grab (), display, kTickX, kTickY);
-			red |= c == kTickRed;
-			green |= c == kTickGreen;
-			return red && green;
-		});
-		check (red && green && loop.fds.size () == 1 && loop.timers.size () > hostTimers,
-		       "after the later editor closes, the earlier one's timers still run");
-		closeView (first);
-		check (children (0) && loop.fds.empty () && loop.timers.size () == hostTimers, "and both close cleanly");
-	}
+  //--- two editors at once: closing the later one leaves the earlier one's timers running
+  {
+    IPlugView* first = ctrl->createView(Vst::ViewType::kEditor);
+    IPlugView* second = ctrl->createView(Vst::ViewType::kEditor);
+    first->setFrame(&loop);
+    second->setFrame(&loop);
+    const void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(display.window));
+    check(first->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+              second->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+              display.children().size() == 2 && loop.fds.size() == 2,
+          "two editors open side by side, each with its own window and descriptor");
+    loop.runFor(60);
+    closeView(second);
+    bool red = !gLayout, green = !gLayout;
+    loop.runUntil([&] {
+      const uint32_t c = at(display.grab(), display, kTickX, kTickY);
+      red |= c == kTickRed;
+      green |= c == kTickGreen;
+      return red && green;
+    });
+    check(red && green && loop.fds.size() == 1 && loop.timers.size() > hostTimers,
+          "after the later editor closes, the earlier one's timers still run");
+    closeView(first);
+    check(children(0) && loop.fds.empty() && loop.timers.size() == hostTimers, "and both close cleanly");
+  }
 
-	//--- close while a timer is due: the host's own timer, dispatched first, closes the editor
-	view = ctrl->createView (Vst::ViewType::kEditor);
-	view->setFrame (&loop);
-	view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (display.window)), kPlatformTypeX11EmbedWindowID);
-	loop.runFor (60);
-	std::vector<L::ITimerHandler*> stale;
-	std::vector<L::IEventHandler*> staleFds;
-	for (auto& t : loop.timers)
-		if (t.handler != &closer)
-		{
-			t.handler->addRef ();
-			stale.push_back (t.handler);
-		}
-	for (auto& f : loop.fds)
-	{
-		f.handler->addRef ();
-		staleFds.push_back (f.handler);
-	}
-	closer.action = [&] { closeView (view); };
-	closer.armed = true;
-	std::this_thread::sleep_for (std::chrono::milliseconds (80)); // every timer is due now
-	loop.dispatchDueTimers ();
-	check (view == nullptr && loop.fds.empty () && loop.timers.size () == hostTimers,
-	       "closing from a host timer while the editor's timers are due unregisters them");
-	// A careless host that calls handlers it no longer has registered: nothing happens.
-	for (auto* h : stale)
-	{
-		h->onTimer ();
-		h->release ();
-	}
-	for (auto* h : staleFds)
-	{
-		h->onFDIsSet (0);
-		h->release ();
-	}
-	check (children (0), "handlers called after the editor closed do nothing");
+  //--- close while a timer is due: the host's own timer, dispatched first, closes the editor
+  view = ctrl->createView(Vst::ViewType::kEditor);
+  view->setFrame(&loop);
+  view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)), kPlatformTypeX11EmbedWindowID);
+  loop.runFor(60);
+  std::vector<L::ITimerHandler*> stale;
+  std::vector<L::IEventHandler*> staleFds;
+  for (auto& t : loop.timers)
+    if (t.handler != &closer) {
+      t.handler->addRef();
+      stale.push_back(t.handler);
+    }
+  for (auto& f : loop.fds) {
+    f.handler->addRef();
+    staleFds.push_back(f.handler);
+  }
+  closer.action = [&] { closeView(view); };
+  closer.armed = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));  // every timer is due now
+  loop.dispatchDueTimers();
+  check(view == nullptr && loop.fds.empty() && loop.timers.size() == hostTimers,
+        "closing from a host timer while the editor's timers are due unregisters them");
+  // A careless host that calls handlers it no longer has registered: nothing happens.
+  for (auto* h : stale) {
+    h->onTimer();
+    h->release();
+  }
+  for (auto* h : staleFds) {
+    h->onFDIsSet(0);
+    h->release();
+  }
+  check(children(0), "handlers called after the editor closed do nothing");
 
-	//--- without a run loop from the host
-	loop.offerRunLoop = false;
-	if (gLayout)
-		ctrl->setParamNormalized (kGain, 0.5);
-	view = ctrl->createView (Vst::ViewType::kEditor);
-	view->setFrame (&loop);
-	check (view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (display.window)), kPlatformTypeX11EmbedWindowID) ==
-	           kResultOk && loop.fds.empty () && loop.timers.size () == hostTimers,
-	       "without a host run loop the editor opens and registers nothing");
-	std::this_thread::sleep_for (std::chrono::milliseconds (100));
-	px = display.grab ();
-	check (gLayout ? at (px, display, kKnobX, kKnobY) == knobFrame (0.5) && at (px, display, kBackX, kBackY) == kBack
-	               : drawn (px, display, W, H),
-	       "without a host run loop the editor's picture is on screen");
-	if (gLayout)
-	{
-		ctrl->setParamNormalized (kGain, 1.0);
-		ViewRect ignored {};
-		view->getSize (&ignored); // any call from the host lets the editor catch up
-		std::this_thread::sleep_for (std::chrono::milliseconds (50));
-		px = display.grab ();
-		check (at (px, display, kKnobX, kKnobY) == knobFrame (1.0), "without a host run loop a host call repaints what changed");
-	}
-	closeView (view);
-	check (children (0), "and it closes cleanly");
-	loop.offerRunLoop = true;
+  //--- without a run loop from the host
+  loop.offerRunLoop = false;
+  if (gLayout) ctrl->setParamNormalized(kGain, 0.5);
+  view = ctrl->createView(Vst::ViewType::kEditor);
+  view->setFrame(&loop);
+  check(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)),
+                       kPlatformTypeX11EmbedWindowID) == kResultOk &&
+            loop.fds.empty() && loop.timers.size() == hostTimers,
+        "without a host run loop the editor opens and registers nothing");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  px = display.grab();
+  check(gLayout ? at(px, display, kKnobX, kKnobY) == knobFrame(0.5) && at(px, display, kBackX, kBackY) == kBack
+                : drawn(px, display, W, H),
+        "without a host run loop the editor's picture is on screen");
+  if (gLayout) {
+    ctrl->setParamNormalized(kGain, 1.0);
+    ViewRect ignored{};
+    view->getSize(&ignored);  // any call from the host lets the editor catch up
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    px = display.grab();
+    check(at(px, display, kKnobX, kKnobY) == knobFrame(1.0),
+          "without a host run loop a host call repaints what changed");
+  }
+  closeView(view);
+  check(children(0), "and it closes cleanly");
+  loop.offerRunLoop = true;
 
-	loop.unregisterTimer (&closer);
-	runVst2Editor (display, bundleBinaryPath (bundle), W, H);
-	display.close ();
-	inst.reset ();
-	module.reset ();
-	std::printf ("%d passed, %d failed\n", gPassed, gFailed);
-	return gFailed == 0 ? 0 : 1;
+  loop.unregisterTimer(&closer);
+  runVst2Editor(display, bundleBinaryPath(bundle), W, H);
+  display.close();
+  inst.reset();
+  module.reset();
+  std::printf("%d passed, %d failed\n", gPassed, gFailed);
+  return gFailed == 0 ? 0 : 1;
 }

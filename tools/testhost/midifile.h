@@ -7,15 +7,14 @@
 
 namespace qx::testhost {
 
-struct MidiMessage
-{
-	double seconds = 0;
-	uint8_t status = 0; // channel voice status byte (0x80…0xEF)
-	uint8_t data1 = 0;
-	uint8_t data2 = 0;
+struct MidiMessage {
+  double seconds = 0;
+  uint8_t status = 0;  // channel voice status byte (0x80…0xEF)
+  uint8_t data1 = 0;
+  uint8_t data2 = 0;
 };
 
-bool parseMidiFile (const std::vector<uint8_t>& bytes, std::vector<MidiMessage>& out, std::string& error);
-bool readMidiFile (const std::string& path, std::vector<MidiMessage>& out, std::string& error);
+bool parseMidiFile(const std::vector<uint8_t>& bytes, std::vector<MidiMessage>& out, std::string& error);
+bool readMidiFile(const std::string& path, std::vector<MidiMessage>& out, std::string& error);
 
-} // namespace qx::testhost
+}  // namespace qx::testhost

@@ -22,406 +22,363 @@ namespace {
 
 using PluginMain = AEffect* (*)(audioMasterCallback);
 
-struct HostRecord
-{
-	int automateCalls = 0;
-	int beginEdits = 0;
-	int endEdits = 0;
-	bool answerVersion = true;
-	VstTimeInfo time {};
+struct HostRecord {
+  int automateCalls = 0;
+  int beginEdits = 0;
+  int endEdits = 0;
+  bool answerVersion = true;
+  VstTimeInfo time{};
 };
 HostRecord gHost;
 
-intptr_t hostCallback (AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
-{
-	switch (opcode)
-	{
-		case audioMasterVersion:
-			return gHost.answerVersion ? 2400 : 0;
-		case audioMasterAutomate:
-			++gHost.automateCalls;
-			return 0;
-		case audioMasterBeginEdit:
-			++gHost.beginEdits;
-			return 0;
-		case audioMasterEndEdit:
-			++gHost.endEdits;
-			return 0;
-		case audioMasterGetTime:
-			return reinterpret_cast<intptr_t> (&gHost.time);
-		case audioMasterGetVendorString:
-			if (ptr)
-				std::strcpy (static_cast<char*> (ptr), "QX");
-			return ptr ? 1 : 0;
-		case audioMasterGetProductString:
-			if (ptr)
-				std::strcpy (static_cast<char*> (ptr), "qx_testhost");
-			return ptr ? 1 : 0;
-		case audioMasterCanDo:
-			if (ptr && (!std::strcmp (static_cast<const char*> (ptr), "sendVstEvents") ||
-			            !std::strcmp (static_cast<const char*> (ptr), "sendVstMidiEvent") ||
-			            !std::strcmp (static_cast<const char*> (ptr), "sendVstTimeInfo")))
-				return 1;
-			return 0;
-		default:
-			return 0;
-	}
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+  switch (opcode) {
+    case audioMasterVersion:
+      return gHost.answerVersion ? 2400 : 0;
+    case audioMasterAutomate:
+      ++gHost.automateCalls;
+      return 0;
+    case audioMasterBeginEdit:
+      ++gHost.beginEdits;
+      return 0;
+    case audioMasterEndEdit:
+      ++gHost.endEdits;
+      return 0;
+    case audioMasterGetTime:
+      return reinterpret_cast<intptr_t>(&gHost.time);
+    case audioMasterGetVendorString:
+      if (ptr) std::strcpy(static_cast<char*>(ptr), "QX");
+      return ptr ? 1 : 0;
+    case audioMasterGetProductString:
+      if (ptr) std::strcpy(static_cast<char*>(ptr), "qx_testhost");
+      return ptr ? 1 : 0;
+    case audioMasterCanDo:
+      if (ptr && (!std::strcmp(static_cast<const char*>(ptr), "sendVstEvents") ||
+                  !std::strcmp(static_cast<const char*>(ptr), "sendVstMidiEvent") ||
+                  !std::strcmp(static_cast<const char*>(ptr), "sendVstTimeInfo")))
+        return 1;
+      return 0;
+    default:
+      return 0;
+  }
 }
 
-intptr_t hostRefusing (AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
-{
-	if (opcode == audioMasterVersion)
-		return 0;
-	return hostCallback (e, opcode, index, value, ptr, opt);
+intptr_t hostRefusing(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  if (opcode == audioMasterVersion) return 0;
+  return hostCallback(e, opcode, index, value, ptr, opt);
 }
 
-struct Tally
-{
-	int passed = 0;
-	int failed = 0;
-	bool check (bool ok, const std::string& what)
-	{
-		(ok ? passed : failed)++;
-		std::printf ("%s %s\n", ok ? "ok  " : "FAIL", what.c_str ());
-		return ok;
-	}
+struct Tally {
+  int passed = 0;
+  int failed = 0;
+  bool check(bool ok, const std::string& what) {
+    (ok ? passed : failed)++;
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    return ok;
+  }
 };
 
-intptr_t call (AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f)
-{
-	return e->dispatcher (e, op, index, value, ptr, opt);
+intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
+  return e->dispatcher(e, op, index, value, ptr, opt);
 }
 
-std::string text (AEffect* e, int32_t op, int32_t index = 0)
-{
-	char buf[256];
-	std::memset (buf, 0, sizeof (buf));
-	call (e, op, index, 0, buf);
-	buf[sizeof (buf) - 1] = 0;
-	return buf;
+std::string text(AEffect* e, int32_t op, int32_t index = 0) {
+  char buf[256];
+  std::memset(buf, 0, sizeof(buf));
+  call(e, op, index, 0, buf);
+  buf[sizeof(buf) - 1] = 0;
+  return buf;
 }
 
 // Planar audio with an array of channel pointers.
-struct Buffers
-{
-	std::vector<std::vector<float>> data;
-	std::vector<float*> ptrs;
-	Buffers (int channels, int frames) : data (static_cast<size_t> (std::max (channels, 0)), std::vector<float> (static_cast<size_t> (frames), 0.f))
-	{
-		for (auto& d : data)
-			ptrs.push_back (d.data ());
-		if (ptrs.empty ())
-			ptrs.push_back (nullptr);
-	}
-	float** get () { return ptrs.data (); }
+struct Buffers {
+  std::vector<std::vector<float>> data;
+  std::vector<float*> ptrs;
+  Buffers(int channels, int frames)
+      : data(static_cast<size_t>(std::max(channels, 0)), std::vector<float>(static_cast<size_t>(frames), 0.f)) {
+    for (auto& d : data) ptrs.push_back(d.data());
+    if (ptrs.empty()) ptrs.push_back(nullptr);
+  }
+  float** get() { return ptrs.data(); }
 };
 
 // A 440 Hz sine at about -12 dBFS on every channel, continued across blocks.
-void fillSignal (Buffers& b, int64_t start, double rate)
-{
-	for (auto& ch : b.data)
-		for (size_t i = 0; i < ch.size (); ++i)
-			ch[i] = static_cast<float> (0.25 * std::sin (2.0 * M_PI * 440.0 * static_cast<double> (start + static_cast<int64_t> (i)) / rate));
+void fillSignal(Buffers& b, int64_t start, double rate) {
+  for (auto& ch : b.data)
+    for (size_t i = 0; i < ch.size(); ++i)
+      ch[i] = static_cast<float>(
+          0.25 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(start + static_cast<int64_t>(i)) / rate));
 }
 
-struct RenderResult
-{
-	std::vector<float> samples; // all output channels, block after block
-	bool finite = true;
-	double peak = 0;
+struct RenderResult {
+  std::vector<float> samples;  // all output channels, block after block
+  bool finite = true;
+  double peak = 0;
 };
 
-void sendNote (AEffect* e, bool on)
-{
-	VstMidiEvent midi {};
-	midi.type = kVstMidiType;
-	midi.byteSize = sizeof (VstMidiEvent);
-	midi.midiData[0] = static_cast<char> (on ? 0x90 : 0x80);
-	midi.midiData[1] = 36;
-	midi.midiData[2] = on ? 100 : 0;
-	VstEvents events {};
-	events.numEvents = 1;
-	events.events[0] = reinterpret_cast<VstEvent*> (&midi);
-	call (e, effProcessEvents, 0, 0, &events);
+void sendNote(AEffect* e, bool on) {
+  VstMidiEvent midi{};
+  midi.type = kVstMidiType;
+  midi.byteSize = sizeof(VstMidiEvent);
+  midi.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
+  midi.midiData[1] = 36;
+  midi.midiData[2] = on ? 100 : 0;
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+  call(e, effProcessEvents, 0, 0, &events);
 }
 
-RenderResult render (AEffect* e, int blocks, int frames, double rate, bool synth)
-{
-	RenderResult r;
-	Buffers in (e->numInputs, frames), out (e->numOutputs, frames);
-	for (int b = 0; b < blocks; ++b)
-	{
-		fillSignal (in, static_cast<int64_t> (b) * frames, rate);
-		if (synth && b == 0)
-			sendNote (e, true);
-		e->processReplacing (e, in.get (), out.get (), frames);
-		for (auto& ch : out.data)
-			for (float v : ch)
-			{
-				r.finite = r.finite && std::isfinite (v);
-				r.peak = std::max (r.peak, static_cast<double> (std::fabs (v)));
-				r.samples.push_back (v);
-			}
-	}
-	if (synth)
-		sendNote (e, false);
-	return r;
+RenderResult render(AEffect* e, int blocks, int frames, double rate, bool synth) {
+  RenderResult r;
+  Buffers in(e->numInputs, frames), out(e->numOutputs, frames);
+  for (int b = 0; b < blocks; ++b) {
+    fillSignal(in, static_cast<int64_t>(b) * frames, rate);
+    if (synth && b == 0) sendNote(e, true);
+    e->processReplacing(e, in.get(), out.get(), frames);
+    for (auto& ch : out.data)
+      for (float v : ch) {
+        r.finite = r.finite && std::isfinite(v);
+        r.peak = std::max(r.peak, static_cast<double>(std::fabs(v)));
+        r.samples.push_back(v);
+      }
+  }
+  if (synth) sendNote(e, false);
+  return r;
 }
 
-std::string resolveModule (const std::string& path)
-{
-	namespace fs = std::filesystem;
-	std::error_code ec;
-	if (fs::is_directory (path, ec))
-	{
-		fs::path bundle (path);
-		std::string name = bundle.filename ().string ();
-		if (name.empty ())
-			name = bundle.parent_path ().filename ().string ();
-		const std::string stem = name.substr (0, name.rfind ('.'));
-		return (bundle / "Contents" / "x86_64-linux" / (stem + ".so")).string ();
-	}
-	return path;
+std::string resolveModule(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    fs::path bundle(path);
+    std::string name = bundle.filename().string();
+    if (name.empty()) name = bundle.parent_path().filename().string();
+    const std::string stem = name.substr(0, name.rfind('.'));
+    return (bundle / "Contents" / "x86_64-linux" / (stem + ".so")).string();
+  }
+  return path;
 }
 
-AEffect* openEffect (PluginMain main, audioMasterCallback cb)
-{
-	AEffect* e = main (cb);
-	return e;
+AEffect* openEffect(PluginMain main, audioMasterCallback cb) {
+  AEffect* e = main(cb);
+  return e;
 }
 
-} // namespace
+}  // namespace
 
-int runVst2Mode (int argc, char** argv)
-{
-	// Accepts the arguments with or without the program name and the mode word before them:
-	// everything up to the first "vst2" is skipped.
-	std::string modulePath;
-	double rate = 48000.0;
-	int block = 256;
-	int first = 0;
-	for (int i = 0; i < argc; ++i)
-		if (argv[i] && std::strcmp (argv[i], "vst2") == 0)
-		{
-			first = i + 1;
-			break;
-		}
-	for (int i = first; i < argc; ++i)
-	{
-		const std::string a = argv[i] ? argv[i] : "";
-		if (a == "--rate" && i + 1 < argc)
-			rate = std::atof (argv[++i]);
-		else if (a == "--block" && i + 1 < argc)
-			block = std::atoi (argv[++i]);
-		else if (modulePath.empty ())
-			modulePath = a;
-	}
-	if (modulePath.empty () || !(rate >= 1000.0 && rate <= 384000.0) || block < 1 || block > 8192)
-	{
-		std::fprintf (stderr, "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192]\n");
-		return 2;
-	}
-	modulePath = resolveModule (modulePath);
+int runVst2Mode(int argc, char** argv) {
+  // Accepts the arguments with or without the program name and the mode word before them:
+  // everything up to the first "vst2" is skipped.
+  std::string modulePath;
+  double rate = 48000.0;
+  int block = 256;
+  int first = 0;
+  for (int i = 0; i < argc; ++i)
+    if (argv[i] && std::strcmp(argv[i], "vst2") == 0) {
+      first = i + 1;
+      break;
+    }
+  for (int i = first; i < argc; ++i) {
+    const std::string a = argv[i] ? argv[i] : "";
+    if (a == "--rate" && i + 1 < argc)
+      rate = std::atof(argv[++i]);
+    else if (a == "--block" && i + 1 < argc)
+      block = std::atoi(argv[++i]);
+    else if (modulePath.empty())
+      modulePath = a;
+  }
+  if (modulePath.empty() || !(rate >= 1000.0 && rate <= 384000.0) || block < 1 || block > 8192) {
+    std::fprintf(stderr,
+                 "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192]\n");
+    return 2;
+  }
+  modulePath = resolveModule(modulePath);
 
-	Tally t;
-	void* lib = dlopen (modulePath.c_str (), RTLD_NOW | RTLD_LOCAL);
-	if (!t.check (lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string (" (") + dlerror () + ")")))
-	{
-		std::printf ("%d passed, %d failed\n", t.passed, t.failed);
-		return 1;
-	}
-	auto main = reinterpret_cast<PluginMain> (dlsym (lib, "VSTPluginMain"));
-	auto legacyMain = reinterpret_cast<PluginMain> (dlsym (lib, "MAIN"));
-	t.check (legacyMain != nullptr, "module exports MAIN");
-	if (!t.check (main != nullptr, "module exports VSTPluginMain"))
-	{
-		std::printf ("%d passed, %d failed\n", t.passed, t.failed);
-		return 1;
-	}
+  Tally t;
+  void* lib = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!t.check(lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string(" (") + dlerror() + ")"))) {
+    std::printf("%d passed, %d failed\n", t.passed, t.failed);
+    return 1;
+  }
+  auto main = reinterpret_cast<PluginMain>(dlsym(lib, "VSTPluginMain"));
+  auto legacyMain = reinterpret_cast<PluginMain>(dlsym(lib, "MAIN"));
+  t.check(legacyMain != nullptr, "module exports MAIN");
+  if (!t.check(main != nullptr, "module exports VSTPluginMain")) {
+    std::printf("%d passed, %d failed\n", t.passed, t.failed);
+    return 1;
+  }
 
-	{
-		AEffect* refused = openEffect (main, hostRefusing);
-		t.check (refused == nullptr, "VSTPluginMain refuses a host that answers audioMasterVersion with 0");
-		if (refused)
-			call (refused, effClose);
-	}
+  {
+    AEffect* refused = openEffect(main, hostRefusing);
+    t.check(refused == nullptr, "VSTPluginMain refuses a host that answers audioMasterVersion with 0");
+    if (refused) call(refused, effClose);
+  }
 
-	AEffect* e = openEffect (main, hostCallback);
-	if (!t.check (e != nullptr, "VSTPluginMain returns an effect"))
-	{
-		std::printf ("%d passed, %d failed\n", t.passed, t.failed);
-		return 1;
-	}
-	t.check (e->magic == kEffectMagic, "magic is 'VstP'");
-	t.check (e->dispatcher && e->processReplacing && e->setParameter && e->getParameter, "entry functions are set");
-	t.check ((e->flags & effFlagsCanReplacing) != 0, "effFlagsCanReplacing is set");
-	t.check ((e->flags & effFlagsProgramChunks) != 0, "effFlagsProgramChunks is set");
-	t.check (e->uniqueID != 0, "unique ID is set");
-	t.check (e->numOutputs > 0 && e->numInputs >= 0 && e->numParams >= 0, "pin and parameter counts are sane");
+  AEffect* e = openEffect(main, hostCallback);
+  if (!t.check(e != nullptr, "VSTPluginMain returns an effect")) {
+    std::printf("%d passed, %d failed\n", t.passed, t.failed);
+    return 1;
+  }
+  t.check(e->magic == kEffectMagic, "magic is 'VstP'");
+  t.check(e->dispatcher && e->processReplacing && e->setParameter && e->getParameter, "entry functions are set");
+  t.check((e->flags & effFlagsCanReplacing) != 0, "effFlagsCanReplacing is set");
+  t.check((e->flags & effFlagsProgramChunks) != 0, "effFlagsProgramChunks is set");
+  t.check(e->uniqueID != 0, "unique ID is set");
+  t.check(e->numOutputs > 0 && e->numInputs >= 0 && e->numParams >= 0, "pin and parameter counts are sane");
 
-	call (e, effOpen);
-	const std::string name = text (e, effGetEffectName);
-	const std::string vendor = text (e, effGetVendorString);
-	const std::string product = text (e, effGetProductString);
-	t.check (!name.empty () && name.size () < kVstMaxEffectNameLen, "effect name \"" + name + "\"");
-	t.check (!vendor.empty () && vendor.size () < kVstMaxVendorStrLen, "vendor \"" + vendor + "\"");
-	t.check (!product.empty (), "product \"" + product + "\"");
-	const intptr_t category = call (e, effGetPlugCategory);
-	const bool synth = category == kPlugCategSynth;
-	t.check (category == kPlugCategEffect || category == kPlugCategSynth, "plug-in category is effect or synth");
-	t.check (synth == ((e->flags & effFlagsIsSynth) != 0), "synth flag agrees with the category");
-	if (synth)
-	{
-		t.check (call (e, effCanDo, 0, 0, const_cast<char*> ("receiveVstEvents")) == 1, "instrument answers receiveVstEvents");
-		t.check (call (e, effCanDo, 0, 0, const_cast<char*> ("receiveVstMidiEvent")) == 1, "instrument answers receiveVstMidiEvent");
-		t.check (e->numInputs == 0, "instrument has no inputs");
-	}
-	t.check (call (e, effGetVstVersion) == 2400, "VST version 2400");
+  call(e, effOpen);
+  const std::string name = text(e, effGetEffectName);
+  const std::string vendor = text(e, effGetVendorString);
+  const std::string product = text(e, effGetProductString);
+  t.check(!name.empty() && name.size() < kVstMaxEffectNameLen, "effect name \"" + name + "\"");
+  t.check(!vendor.empty() && vendor.size() < kVstMaxVendorStrLen, "vendor \"" + vendor + "\"");
+  t.check(!product.empty(), "product \"" + product + "\"");
+  const intptr_t category = call(e, effGetPlugCategory);
+  const bool synth = category == kPlugCategSynth;
+  t.check(category == kPlugCategEffect || category == kPlugCategSynth, "plug-in category is effect or synth");
+  t.check(synth == ((e->flags & effFlagsIsSynth) != 0), "synth flag agrees with the category");
+  if (synth) {
+    t.check(call(e, effCanDo, 0, 0, const_cast<char*>("receiveVstEvents")) == 1, "instrument answers receiveVstEvents");
+    t.check(call(e, effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")) == 1,
+            "instrument answers receiveVstMidiEvent");
+    t.check(e->numInputs == 0, "instrument has no inputs");
+  }
+  t.check(call(e, effGetVstVersion) == 2400, "VST version 2400");
 
-	// Parameters: names, texts, values kept.
-	{
-		bool names = true, values = true, display = true;
-		for (int32_t i = 0; i < e->numParams; ++i)
-		{
-			names = names && !text (e, effGetParamName, i).empty ();
-			const float v = e->getParameter (e, i);
-			values = values && v >= 0.f && v <= 1.f;
-			char buf[256] {};
-			call (e, effGetParamDisplay, i, 0, buf);
-			display = display && std::memchr (buf, 0, sizeof (buf)) != nullptr;
-		}
-		t.check (names, "every parameter has a name");
-		t.check (values, "every parameter value is within 0..1");
-		t.check (display, "every parameter has a display text");
-		bool kept = true;
-		for (int32_t i = 0; i < e->numParams; ++i)
-		{
-			const float before = e->getParameter (e, i);
-			e->setParameter (e, i, 0.25f);
-			kept = kept && e->getParameter (e, i) == 0.25f;
-			e->setParameter (e, i, before);
-			kept = kept && e->getParameter (e, i) == before;
-		}
-		t.check (kept, "setParameter is read back by getParameter");
-		t.check (e->getParameter (e, -1) == 0.f && e->getParameter (e, e->numParams) == 0.f,
-		         "bad parameter indices answer 0");
-		e->setParameter (e, -1, 0.5f);
-		e->setParameter (e, e->numParams, 0.5f);
-		char small[256] {};
-		call (e, effGetParamName, e->numParams, 0, small);
-		call (e, effGetParamName, 0, 0, nullptr);
-		call (e, effGetParamDisplay, -1, 0, nullptr);
-		call (e, effGetChunk, 0, 0, nullptr);
-		call (e, effSetChunk, 0, 0, nullptr);
-		call (e, effProcessEvents, 0, 0, nullptr);
-		call (e, effCanDo, 0, 0, nullptr);
-		call (e, effGetEffectName, 0, 0, nullptr);
-		t.check (true, "null pointers and bad indices are answered safely");
-	}
+  // Parameters: names, texts, values kept.
+  {
+    bool names = true, values = true, display = true;
+    for (int32_t i = 0; i < e->numParams; ++i) {
+      names = names && !text(e, effGetParamName, i).empty();
+      const float v = e->getParameter(e, i);
+      values = values && v >= 0.f && v <= 1.f;
+      char buf[256]{};
+      call(e, effGetParamDisplay, i, 0, buf);
+      display = display && std::memchr(buf, 0, sizeof(buf)) != nullptr;
+    }
+    t.check(names, "every parameter has a name");
+    t.check(values, "every parameter value is within 0..1");
+    t.check(display, "every parameter has a display text");
+    bool kept = true;
+    for (int32_t i = 0; i < e->numParams; ++i) {
+      const float before = e->getParameter(e, i);
+      e->setParameter(e, i, 0.25f);
+      kept = kept && e->getParameter(e, i) == 0.25f;
+      e->setParameter(e, i, before);
+      kept = kept && e->getParameter(e, i) == before;
+    }
+    t.check(kept, "setParameter is read back by getParameter");
+    t.check(e->getParameter(e, -1) == 0.f && e->getParameter(e, e->numParams) == 0.f, "bad parameter indices answer 0");
+    e->setParameter(e, -1, 0.5f);
+    e->setParameter(e, e->numParams, 0.5f);
+    char small[256]{};
+    call(e, effGetParamName, e->numParams, 0, small);
+    call(e, effGetParamName, 0, 0, nullptr);
+    call(e, effGetParamDisplay, -1, 0, nullptr);
+    call(e, effGetChunk, 0, 0, nullptr);
+    call(e, effSetChunk, 0, 0, nullptr);
+    call(e, effProcessEvents, 0, 0, nullptr);
+    call(e, effCanDo, 0, 0, nullptr);
+    call(e, effGetEffectName, 0, 0, nullptr);
+    t.check(true, "null pointers and bad indices are answered safely");
+  }
 
-	t.check (call (e, effSetSampleRate, 0, 0, nullptr, static_cast<float> (rate)) == 1, "sample rate accepted");
-	t.check (call (e, effSetBlockSize, 0, block) == 1, "block size accepted");
-	call (e, effMainsChanged, 0, 1);
+  t.check(call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)) == 1, "sample rate accepted");
+  t.check(call(e, effSetBlockSize, 0, block) == 1, "block size accepted");
+  call(e, effMainsChanged, 0, 1);
 
-	const int blocks = std::max (4, static_cast<int> (rate / block / 4));
-	{
-		RenderResult r = render (e, blocks, block, rate, synth);
-		t.check (r.finite, "processReplacing output is finite");
-		t.check (r.peak > 1e-6, "processReplacing output is not silent for a signal");
-	}
-	// Host quirks: no buffers, blocks longer than announced, shared input and output.
-	{
-		Buffers io (std::max (e->numInputs, e->numOutputs), block * 3 + 1);
-		fillSignal (io, 0, rate);
-		e->processReplacing (e, nullptr, nullptr, block);
-		e->processReplacing (e, io.get (), io.get (), 0);
-		e->processReplacing (e, io.get (), io.get (), block * 3 + 1);
-		bool finite = true;
-		for (int c = 0; c < e->numOutputs; ++c)
-			for (float v : io.data[static_cast<size_t> (c)])
-				finite = finite && std::isfinite (v);
-		t.check (finite, "null buffers, long blocks and in-place buffers are processed safely");
-	}
-	call (e, effMainsChanged, 0, 0);
+  const int blocks = std::max(4, static_cast<int>(rate / block / 4));
+  {
+    RenderResult r = render(e, blocks, block, rate, synth);
+    t.check(r.finite, "processReplacing output is finite");
+    t.check(r.peak > 1e-6, "processReplacing output is not silent for a signal");
+  }
+  // Host quirks: no buffers, blocks longer than announced, shared input and output.
+  {
+    Buffers io(std::max(e->numInputs, e->numOutputs), block * 3 + 1);
+    fillSignal(io, 0, rate);
+    e->processReplacing(e, nullptr, nullptr, block);
+    e->processReplacing(e, io.get(), io.get(), 0);
+    e->processReplacing(e, io.get(), io.get(), block * 3 + 1);
+    bool finite = true;
+    for (int c = 0; c < e->numOutputs; ++c)
+      for (float v : io.data[static_cast<size_t>(c)]) finite = finite && std::isfinite(v);
+    t.check(finite, "null buffers, long blocks and in-place buffers are processed safely");
+  }
+  call(e, effMainsChanged, 0, 0);
 
-	// The extremes of rate and block size hosts use.
-	{
-		const struct
-		{
-			float rate;
-			int block;
-		} extremes[] = {{1000.f, 1}, {384000.f, 8192}, {44100.f, 33}, {96000.f, 4096}};
-		bool finite = true;
-		for (const auto& x : extremes)
-		{
-			call (e, effSetSampleRate, 0, 0, nullptr, x.rate);
-			call (e, effSetBlockSize, 0, x.block);
-			call (e, effMainsChanged, 0, 1);
-			finite = finite && render (e, 3, x.block, x.rate, synth).finite;
-			call (e, effMainsChanged, 0, 0);
-		}
-		t.check (finite, "finite output from 1000 Hz with 1-frame blocks to 384000 Hz with 8192-frame blocks");
-		call (e, effSetSampleRate, 0, 0, nullptr, static_cast<float> (rate));
-		call (e, effSetBlockSize, 0, block);
-	}
+  // The extremes of rate and block size hosts use.
+  {
+    const struct {
+      float rate;
+      int block;
+    } extremes[] = {{1000.f, 1}, {384000.f, 8192}, {44100.f, 33}, {96000.f, 4096}};
+    bool finite = true;
+    for (const auto& x : extremes) {
+      call(e, effSetSampleRate, 0, 0, nullptr, x.rate);
+      call(e, effSetBlockSize, 0, x.block);
+      call(e, effMainsChanged, 0, 1);
+      finite = finite && render(e, 3, x.block, x.rate, synth).finite;
+      call(e, effMainsChanged, 0, 0);
+    }
+    t.check(finite, "finite output from 1000 Hz with 1-frame blocks to 384000 Hz with 8192-frame blocks");
+    call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    call(e, effSetBlockSize, 0, block);
+  }
 
-	// Chunk round trip: another instance loaded from the chunk gives the same bytes and the
-	// same audio as the instance that made it.
-	{
-		AEffect* a = openEffect (main, hostCallback);
-		AEffect* b = openEffect (main, hostCallback);
-		if (t.check (a && b, "two more instances for the chunk round trip"))
-		{
-			call (a, effOpen);
-			call (b, effOpen);
-			for (int32_t i = 0; i < a->numParams; ++i)
-				if (call (a, effCanBeAutomated, i))
-					a->setParameter (a, i, std::fmod (a->getParameter (a, i) + 0.3f + 0.07f * static_cast<float> (i % 5), 1.0f));
-			void* chunkPtr = nullptr;
-			const intptr_t size = call (a, effGetChunk, 0, 0, &chunkPtr);
-			std::vector<uint8_t> chunkA;
-			if (size > 0 && chunkPtr)
-				chunkA.assign (static_cast<uint8_t*> (chunkPtr), static_cast<uint8_t*> (chunkPtr) + size);
-			t.check (!chunkA.empty (), "effGetChunk answers a chunk (" + std::to_string (chunkA.size ()) + " bytes)");
-			t.check (call (b, effSetChunk, 0, static_cast<intptr_t> (chunkA.size ()), chunkA.data ()) == 1,
-			         "effSetChunk accepts it");
-			chunkPtr = nullptr;
-			const intptr_t sizeB = call (b, effGetChunk, 0, 0, &chunkPtr);
-			t.check (sizeB == size && chunkPtr && std::memcmp (chunkPtr, chunkA.data (), chunkA.size ()) == 0,
-			         "chunk read back is byte-identical");
-			for (AEffect* x : {a, b})
-			{
-				call (x, effSetSampleRate, 0, 0, nullptr, static_cast<float> (rate));
-				call (x, effSetBlockSize, 0, block);
-				call (x, effMainsChanged, 0, 1);
-			}
-			RenderResult ra = render (a, blocks, block, rate, synth);
-			RenderResult rb = render (b, blocks, block, rate, synth);
-			t.check (ra.samples == rb.samples, "same audio after the chunk round trip");
-			// What the user sees: the display text of every automatable parameter.
-			bool sameTexts = true;
-			for (int32_t i = 0; i < a->numParams; ++i)
-				if (call (a, effCanBeAutomated, i))
-					sameTexts = sameTexts && text (a, effGetParamDisplay, i) == text (b, effGetParamDisplay, i);
-			t.check (sameTexts, "automatable parameters show the same texts after the chunk");
-			// Bad chunks are refused or read safely, never crash.
-			std::vector<uint8_t> garbage (chunkA.size () / 2 + 1, 0xA5);
-			call (b, effSetChunk, 0, static_cast<intptr_t> (garbage.size ()), garbage.data ());
-			call (b, effSetChunk, 0, -5, garbage.data ());
-			RenderResult rg = render (b, 2, block, rate, synth);
-			t.check (rg.finite, "a garbage chunk leaves the effect processing finite audio");
-			call (a, effMainsChanged, 0, 0);
-			call (b, effMainsChanged, 0, 0);
-		}
-		if (a)
-			call (a, effClose);
-		if (b)
-			call (b, effClose);
-	}
+  // Chunk round trip: another instance loaded from the chunk gives the same bytes and the
+  // same audio as the instance that made it.
+  {
+    AEffect* a = openEffect(main, hostCallback);
+    AEffect* b = openEffect(main, hostCallback);
+    if (t.check(a && b, "two more instances for the chunk round trip")) {
+      call(a, effOpen);
+      call(b, effOpen);
+      for (int32_t i = 0; i < a->numParams; ++i)
+        if (call(a, effCanBeAutomated, i))
+          a->setParameter(a, i, std::fmod(a->getParameter(a, i) + 0.3f + 0.07f * static_cast<float>(i % 5), 1.0f));
+      void* chunkPtr = nullptr;
+      const intptr_t size = call(a, effGetChunk, 0, 0, &chunkPtr);
+      std::vector<uint8_t> chunkA;
+      if (size > 0 && chunkPtr) chunkA.assign(static_cast<uint8_t*>(chunkPtr), static_cast<uint8_t*>(chunkPtr) + size);
+      t.check(!chunkA.empty(), "effGetChunk answers a chunk (" + std::to_string(chunkA.size()) + " bytes)");
+      t.check(call(b, effSetChunk, 0, static_cast<intptr_t>(chunkA.size()), chunkA.data()) == 1,
+              "effSetChunk accepts it");
+      chunkPtr = nullptr;
+      const intptr_t sizeB = call(b, effGetChunk, 0, 0, &chunkPtr);
+      t.check(sizeB == size && chunkPtr && std::memcmp(chunkPtr, chunkA.data(), chunkA.size()) == 0,
+              "chunk read back is byte-identical");
+      for (AEffect* x : {a, b}) {
+        call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+        call(x, effSetBlockSize, 0, block);
+        call(x, effMainsChanged, 0, 1);
+      }
+      RenderResult ra = render(a, blocks, block, rate, synth);
+      RenderResult rb = render(b, blocks, block, rate, synth);
+      t.check(ra.samples == rb.samples, "same audio after the chunk round trip");
+      // What the user sees: the display text of every automatable parameter.
+      bool sameTexts = true;
+      for (int32_t i = 0; i < a->numParams; ++i)
+        if (call(a, effCanBeAutomated, i))
+          sameTexts = sameTexts && text(a, effGetParamDisplay, i) == text(b, effGetParamDisplay, i);
+      t.check(sameTexts, "automatable parameters show the same texts after the chunk");
+      // Bad chunks are refused or read safely, never crash.
+      std::vector<uint8_t> garbage(chunkA.size() / 2 + 1, 0xA5);
+      call(b, effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data());
+      call(b, effSetChunk, 0, -5, garbage.data());
+      RenderResult rg = render(b, 2, block, rate, synth);
+      t.check(rg.finite, "a garbage chunk leaves the effect processing finite audio");
+      call(a, effMainsChanged, 0, 0);
+      call(b, effMainsChanged, 0, 0);
+    }
+    if (a) call(a, effClose);
+    if (b) call(b, effClose);
+  }
 
-	call (e, effClose);
-	t.check (true, "effClose");
-	std::printf ("%d passed, %d failed\n", t.passed, t.failed);
-	// The module stays loaded: a module may keep threads or atexit handlers.
-	return t.failed == 0 ? 0 : 1;
+  call(e, effClose);
+  t.check(true, "effClose");
+  std::printf("%d passed, %d failed\n", t.passed, t.failed);
+  // The module stays loaded: a module may keep threads or atexit handlers.
+  return t.failed == 0 ? 0 : 1;
 }

@@ -7,23 +7,18 @@
 
 namespace qx::testhost {
 
-struct WavData
-{
-	double sampleRate = 0;
-	std::vector<std::vector<float>> channels; // channels[c][frame]
-	int64_t frames () const { return channels.empty () ? 0 : static_cast<int64_t> (channels[0].size ()); }
+struct WavData {
+  double sampleRate = 0;
+  std::vector<std::vector<float>> channels;  // channels[c][frame]
+  int64_t frames() const { return channels.empty() ? 0 : static_cast<int64_t>(channels[0].size()); }
 };
 
-enum class WavFormat
-{
-	Float32,
-	Pcm16
-};
+enum class WavFormat { Float32, Pcm16 };
 
 // Parses a complete file image; on failure returns false with a reason in error.
-bool parseWav (const std::vector<uint8_t>& bytes, WavData& out, std::string& error);
-bool readWav (const std::string& path, WavData& out, std::string& error);
-std::vector<uint8_t> encodeWav (const WavData& data, WavFormat format);
-bool writeWav (const std::string& path, const WavData& data, WavFormat format, std::string& error);
+bool parseWav(const std::vector<uint8_t>& bytes, WavData& out, std::string& error);
+bool readWav(const std::string& path, WavData& out, std::string& error);
+std::vector<uint8_t> encodeWav(const WavData& data, WavFormat format);
+bool writeWav(const std::string& path, const WavData& data, WavFormat format, std::string& error);
 
-} // namespace qx::testhost
+}  // namespace qx::testhost

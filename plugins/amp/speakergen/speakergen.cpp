@@ -38,28 +38,68 @@ struct Design {
   int length;
   int peakPos;
   int peakValue;
-  double pulseWidth;      // spread of the gamma pulse in samples: wider is darker
+  double pulseWidth;  // spread of the gamma pulse in samples: wider is darker
   Mode modes[4];
-  double attackSamples;   // build-up time of the modes
+  double attackSamples;                         // build-up time of the modes
   double noiseGain, noiseDecayMs, noiseSmooth;  // smooth: one-pole coefficient, 0..1
-  int zeros;              // exact zeros at the end
-  int fade;               // samples of raised-cosine fade before them
+  int zeros;                                    // exact zeros at the end
+  int fade;                                     // samples of raised-cosine fade before them
   std::uint32_t seed;
 };
 
 const Design kDesigns[4] = {
-    {"open-back 1x12 combo: fast bright attack, loose 110 Hz body, airy top", 1003, 2, 31653, 1.0,
+    {"open-back 1x12 combo: fast bright attack, loose 110 Hz body, airy top",
+     1003,
+     2,
+     31653,
+     1.0,
      {{110.0, 0.30, 9.0}, {430.0, 0.18, 3.0}, {2600.0, 0.16, 1.0}, {4300.0, 0.08, 0.6}},
-     3.0, 0.05, 6.0, 0.45, 40, 300, 0x1234567u},
-    {"large closed 2x15-style box: slow dark cone, boomy 75 Hz resonance", 558, 19, -32768, 6.0,
+     3.0,
+     0.05,
+     6.0,
+     0.45,
+     40,
+     300,
+     0x1234567u},
+    {"large closed 2x15-style box: slow dark cone, boomy 75 Hz resonance",
+     558,
+     19,
+     -32768,
+     6.0,
      {{75.0, 0.55, 14.0}, {210.0, 0.30, 5.0}, {850.0, 0.08, 1.5}, {1700.0, 0.03, 0.8}},
-     12.0, 0.04, 5.0, 0.85, 24, 160, 0x2468aceu},
-    {"tight, bright closed-back 1x12: short 140 Hz thump, strong presence peak", 411, 9, -32767, 1.6,
+     12.0,
+     0.04,
+     5.0,
+     0.85,
+     24,
+     160,
+     0x2468aceu},
+    {"tight, bright closed-back 1x12: short 140 Hz thump, strong presence peak",
+     411,
+     9,
+     -32767,
+     1.6,
      {{140.0, 0.22, 3.0}, {1900.0, 0.18, 1.2}, {3600.0, 0.24, 1.0}, {5400.0, 0.10, 0.5}},
-     2.0, 0.04, 2.5, 0.30, 16, 120, 0x13579bdu},
-    {"closed-back 4x12: firm 100 Hz low end, forward upper midrange", 825, 7, -32767, 2.6,
+     2.0,
+     0.04,
+     2.5,
+     0.30,
+     16,
+     120,
+     0x13579bdu},
+    {"closed-back 4x12: firm 100 Hz low end, forward upper midrange",
+     825,
+     7,
+     -32767,
+     2.6,
      {{100.0, 0.30, 6.0}, {750.0, 0.24, 2.5}, {1500.0, 0.22, 1.5}, {2900.0, 0.12, 0.8}},
-     4.0, 0.05, 4.0, 0.55, 32, 220, 0x0fedcbau},
+     4.0,
+     0.05,
+     4.0,
+     0.55,
+     32,
+     220,
+     0x0fedcbau},
 };
 
 std::vector<double> synthesise(const Design& d) {
@@ -128,8 +168,7 @@ int main(int argc, char** argv) {
   std::fprintf(f, "#include \"plugins/amp/speaker_tables.h\"\n\nnamespace {\n\n");
   for (int k = 0; k < 4; ++k) {
     std::fprintf(f, "// %s\nconst std::int16_t kTable%d[%d] = {", kDesigns[k].character, k + 1, kDesigns[k].length);
-    for (int n = 0; n < kDesigns[k].length; ++n)
-      std::fprintf(f, "%s%d,", n % 12 == 0 ? "\n    " : " ", tables[k][n]);
+    for (int n = 0; n < kDesigns[k].length; ++n) std::fprintf(f, "%s%d,", n % 12 == 0 ? "\n    " : " ", tables[k][n]);
     std::fprintf(f, "\n};\n\n");
   }
   std::fprintf(f, "}  // namespace\n\nconst SpeakerTable kSpeakerTables[4] = {\n");

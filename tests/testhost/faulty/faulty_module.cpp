@@ -1,15 +1,6 @@
 // A small conforming effect (stereo gain with bypass) that misbehaves on request, so the
 // test host's checks can be shown to catch each fault. QX_FAULT in the environment, read
 // when an instance initialises, names the fault; without it the module conforms.
-#include "public.sdk/source/main/pluginfactory.h"
-#include "public.sdk/source/vst/vstaudioeffect.h"
-#include "public.sdk/source/vst/vsteditcontroller.h"
-
-#include "base/source/fstreamer.h"
-#include "pluginterfaces/base/ibstream.h"
-#include "pluginterfaces/vst/ivstparameterchanges.h"
-#include "pluginterfaces/vst/vstspeaker.h"
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -17,262 +8,229 @@
 #include <mutex>
 #include <string>
 
+#include "base/source/fstreamer.h"
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+#include "public.sdk/source/main/pluginfactory.h"
+#include "public.sdk/source/vst/vstaudioeffect.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
 
-const FUID kProcessorId (0x51584661, 0x756C7479, 0x50726F63, 0x00000001);
-const FUID kControllerId (0x51584661, 0x756C7479, 0x43747274, 0x00000002);
-enum : ParamID
-{
-	kBypass = 0,
-	kGain = 1,
-	kSecondBypass = 2
-};
+const FUID kProcessorId(0x51584661, 0x756C7479, 0x50726F63, 0x00000001);
+const FUID kControllerId(0x51584661, 0x756C7479, 0x43747274, 0x00000002);
+enum : ParamID { kBypass = 0, kGain = 1, kSecondBypass = 2 };
 
-std::string fault ()
-{
-	const char* f = std::getenv ("QX_FAULT");
-	return f ? f : "";
+std::string fault() {
+  const char* f = std::getenv("QX_FAULT");
+  return f ? f : "";
 }
 
-void escape (void* p) { asm volatile ("" : : "g"(p) : "memory"); }
+void escape(void* p) { asm volatile("" : : "g"(p) : "memory"); }
 
-class Processor : public AudioEffect
-{
-public:
-	Processor () { setControllerClass (kControllerId); }
-	static FUnknown* createInstance (void*) { return static_cast<IAudioProcessor*> (new Processor); }
+class Processor : public AudioEffect {
+ public:
+  Processor() { setControllerClass(kControllerId); }
+  static FUnknown* createInstance(void*) { return static_cast<IAudioProcessor*>(new Processor); }
 
-	tresult PLUGIN_API initialize (FUnknown* context) override
-	{
-		const tresult r = AudioEffect::initialize (context);
-		if (r != kResultOk)
-			return r;
-		addAudioInput (STR16 ("In"), SpeakerArr::kStereo);
-		addAudioOutput (STR16 ("Out"), SpeakerArr::kStereo);
-		mFault = fault ();
-		return kResultOk;
-	}
+  tresult PLUGIN_API initialize(FUnknown* context) override {
+    const tresult r = AudioEffect::initialize(context);
+    if (r != kResultOk) return r;
+    addAudioInput(STR16("In"), SpeakerArr::kStereo);
+    addAudioOutput(STR16("Out"), SpeakerArr::kStereo);
+    mFault = fault();
+    return kResultOk;
+  }
 
-	tresult PLUGIN_API setBusArrangements (SpeakerArrangement* in, int32 nIn, SpeakerArrangement* out, int32 nOut) override
-	{
-		if (nIn != 1 || nOut != 1 || !in || !out || in[0] != out[0])
-			return kResultFalse;
-		const int32 ch = SpeakerArr::getChannelCount (in[0]);
-		if (ch < 1 || ch > 2)
-			return kResultFalse;
-		return AudioEffect::setBusArrangements (in, nIn, out, nOut);
-	}
+  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* in, int32 nIn, SpeakerArrangement* out,
+                                        int32 nOut) override {
+    if (nIn != 1 || nOut != 1 || !in || !out || in[0] != out[0]) return kResultFalse;
+    const int32 ch = SpeakerArr::getChannelCount(in[0]);
+    if (ch < 1 || ch > 2) return kResultFalse;
+    return AudioEffect::setBusArrangements(in, nIn, out, nOut);
+  }
 
-	tresult PLUGIN_API setActive (TBool state) override
-	{
-		mEcho.fill (0.f);
-		mEchoPos = 0;
-		for (auto& d : mDelay)
-			d.fill (0.f);
-		mDelayPos = 0;
-		return AudioEffect::setActive (state);
-	}
+  tresult PLUGIN_API setActive(TBool state) override {
+    mEcho.fill(0.f);
+    mEchoPos = 0;
+    for (auto& d : mDelay) d.fill(0.f);
+    mDelayPos = 0;
+    return AudioEffect::setActive(state);
+  }
 
-	// "latency" reports a delay it does not have; "delayed" (no fault) has the delay it reports,
-	// bypassed or not.
-	uint32 PLUGIN_API getLatencySamples () override { return mFault == "latency" || mFault == "delayed" ? 10 : 0; }
+  // "latency" reports a delay it does not have; "delayed" (no fault) has the delay it reports,
+  // bypassed or not.
+  uint32 PLUGIN_API getLatencySamples() override { return mFault == "latency" || mFault == "delayed" ? 10 : 0; }
 
-	// "sample64" is no fault: the variant that processes 64-bit samples as well.
-	tresult PLUGIN_API canProcessSampleSize (int32 size) override
-	{
-		if (size == kSample64 && mFault == "sample64")
-			return kResultTrue;
-		return size == kSample32 ? kResultTrue : kResultFalse;
-	}
+  // "sample64" is no fault: the variant that processes 64-bit samples as well.
+  tresult PLUGIN_API canProcessSampleSize(int32 size) override {
+    if (size == kSample64 && mFault == "sample64") return kResultTrue;
+    return size == kSample32 ? kResultTrue : kResultFalse;
+  }
 
-	tresult PLUGIN_API process (ProcessData& data) override
-	{
-		if (auto* changes = data.inputParameterChanges)
-			for (int32 i = 0; i < changes->getParameterCount (); ++i)
-			{
-				auto* q = changes->getParameterData (i);
-				int32 offset;
-				ParamValue v;
-				if (!q || q->getPointCount () <= 0 || q->getPoint (q->getPointCount () - 1, offset, v) != kResultOk)
-					continue;
-				if (q->getParameterId () == kBypass)
-					mBypass = v > 0.5;
-				else if (q->getParameterId () == kGain)
-					mGain = v;
-			}
-		if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
-			return kResultOk;
-		if (data.symbolicSampleSize == kSample64 && mFault == "sample64")
-		{
-			const int32 channels = std::min (data.inputs[0].numChannels, data.outputs[0].numChannels);
-			const double g = mBypass ? 1.0 : mGain * 2.0;
-			for (int32 c = 0; c < channels; ++c)
-				for (int32 i = 0; i < data.numSamples; ++i)
-					data.outputs[0].channelBuffers64[c][i] = data.inputs[0].channelBuffers64[c][i] * g;
-			return kResultOk;
-		}
-		if (data.symbolicSampleSize != kSample32)
-			return kResultOk;
-		const int32 n = data.numSamples;
-		const int32 channels = std::min (data.inputs[0].numChannels, data.outputs[0].numChannels);
-		float** in = data.inputs[0].channelBuffers32;
-		float** out = data.outputs[0].channelBuffers32;
-		const float g = mBypass ? 1.f : static_cast<float> (mGain * 2.0);
-		for (int32 c = 0; c < channels; ++c)
-			for (int32 i = 0; i < n; ++i)
-				out[c][i] = in[c][i] * g;
-		data.outputs[0].silenceFlags = 0;
-		if (mFault == "delayed")
-		{
-			for (int32 i = 0; i < n; ++i)
-			{
-				for (int32 c = 0; c < channels && c < 2; ++c)
-				{
-					const float y = mDelay[static_cast<size_t> (c)][static_cast<size_t> (mDelayPos)];
-					mDelay[static_cast<size_t> (c)][static_cast<size_t> (mDelayPos)] = out[c][i];
-					out[c][i] = y;
-				}
-				mDelayPos = (mDelayPos + 1) % 10;
-			}
-		}
+  tresult PLUGIN_API process(ProcessData& data) override {
+    if (auto* changes = data.inputParameterChanges)
+      for (int32 i = 0; i < changes->getParameterCount(); ++i) {
+        auto* q = changes->getParameterData(i);
+        int32 offset;
+        ParamValue v;
+        if (!q || q->getPointCount() <= 0 || q->getPoint(q->getPointCount() - 1, offset, v) != kResultOk) continue;
+        if (q->getParameterId() == kBypass)
+          mBypass = v > 0.5;
+        else if (q->getParameterId() == kGain)
+          mGain = v;
+      }
+    if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
+      return kResultOk;
+    if (data.symbolicSampleSize == kSample64 && mFault == "sample64") {
+      const int32 channels = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
+      const double g = mBypass ? 1.0 : mGain * 2.0;
+      for (int32 c = 0; c < channels; ++c)
+        for (int32 i = 0; i < data.numSamples; ++i)
+          data.outputs[0].channelBuffers64[c][i] = data.inputs[0].channelBuffers64[c][i] * g;
+      return kResultOk;
+    }
+    if (data.symbolicSampleSize != kSample32) return kResultOk;
+    const int32 n = data.numSamples;
+    const int32 channels = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
+    float** in = data.inputs[0].channelBuffers32;
+    float** out = data.outputs[0].channelBuffers32;
+    const float g = mBypass ? 1.f : static_cast<float>(mGain * 2.0);
+    for (int32 c = 0; c < channels; ++c)
+      for (int32 i = 0; i < n; ++i) out[c][i] = in[c][i] * g;
+    data.outputs[0].silenceFlags = 0;
+    if (mFault == "delayed") {
+      for (int32 i = 0; i < n; ++i) {
+        for (int32 c = 0; c < channels && c < 2; ++c) {
+          const float y = mDelay[static_cast<size_t>(c)][static_cast<size_t>(mDelayPos)];
+          mDelay[static_cast<size_t>(c)][static_cast<size_t>(mDelayPos)] = out[c][i];
+          out[c][i] = y;
+        }
+        mDelayPos = (mDelayPos + 1) % 10;
+      }
+    }
 
-		if (mFault == "nan")
-			out[0][0] = std::nanf ("");
-		else if (mFault == "alloc")
-		{
-			void* p = std::malloc (64);
-			escape (p);
-			std::free (p);
-		}
-		else if (mFault == "lock")
-		{
-			static std::mutex m;
-			m.lock ();
-			m.unlock ();
-		}
-		else if (mFault == "overwrite" && data.inputs[0].channelBuffers32[0] != out[0])
-			in[0][0] = 0.125f;
-		else if (mFault == "crash" && n == 17)
-			*static_cast<volatile int*> (nullptr) = 0;
-		else if (mFault == "silence")
-			data.outputs[0].silenceFlags = 3;
-		else if (mFault == "tail")
-			// An echo 100 ms late (at 44.1 kHz) while the tail is reported as none.
-			for (int32 i = 0; i < n; ++i)
-			{
-				const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
-				mEcho[mEchoPos] = y;
-				mEchoPos = (mEchoPos + 1) % static_cast<int32> (mEcho.size ());
-				out[0][i] = y;
-			}
-		return kResultOk;
-	}
+    if (mFault == "nan")
+      out[0][0] = std::nanf("");
+    else if (mFault == "alloc") {
+      void* p = std::malloc(64);
+      escape(p);
+      std::free(p);
+    } else if (mFault == "lock") {
+      static std::mutex m;
+      m.lock();
+      m.unlock();
+    } else if (mFault == "overwrite" && data.inputs[0].channelBuffers32[0] != out[0])
+      in[0][0] = 0.125f;
+    else if (mFault == "crash" && n == 17)
+      *static_cast<volatile int*>(nullptr) = 0;
+    else if (mFault == "silence")
+      data.outputs[0].silenceFlags = 3;
+    else if (mFault == "tail")
+      // An echo 100 ms late (at 44.1 kHz) while the tail is reported as none.
+      for (int32 i = 0; i < n; ++i) {
+        const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
+        mEcho[mEchoPos] = y;
+        mEchoPos = (mEchoPos + 1) % static_cast<int32>(mEcho.size());
+        out[0][i] = y;
+      }
+    return kResultOk;
+  }
 
-	tresult PLUGIN_API setState (IBStream* state) override
-	{
-		if (!state)
-			return kInvalidArgument;
-		IBStreamer s (state, kLittleEndian);
-		int32 bypass = 0;
-		double gain = 0;
-		if (!s.readInt32 (bypass) || !s.readDouble (gain) || !(gain >= 0.0 && gain <= 1.0) || (bypass != 0 && bypass != 1))
-			return kResultFalse;
-		mBypass = bypass != 0;
-		mGain = gain;
-		return kResultOk;
-	}
+  tresult PLUGIN_API setState(IBStream* state) override {
+    if (!state) return kInvalidArgument;
+    IBStreamer s(state, kLittleEndian);
+    int32 bypass = 0;
+    double gain = 0;
+    if (!s.readInt32(bypass) || !s.readDouble(gain) || !(gain >= 0.0 && gain <= 1.0) || (bypass != 0 && bypass != 1))
+      return kResultFalse;
+    mBypass = bypass != 0;
+    mGain = gain;
+    return kResultOk;
+  }
 
-	tresult PLUGIN_API getState (IBStream* state) override
-	{
-		if (!state)
-			return kInvalidArgument;
-		IBStreamer s (state, kLittleEndian);
-		s.writeInt32 (mBypass ? 1 : 0);
-		s.writeDouble (mFault == "state" ? mGain + (++mSaves) * 1e-3 : mGain);
-		return kResultOk;
-	}
+  tresult PLUGIN_API getState(IBStream* state) override {
+    if (!state) return kInvalidArgument;
+    IBStreamer s(state, kLittleEndian);
+    s.writeInt32(mBypass ? 1 : 0);
+    s.writeDouble(mFault == "state" ? mGain + (++mSaves) * 1e-3 : mGain);
+    return kResultOk;
+  }
 
-private:
-	std::string mFault;
-	bool mBypass = false;
-	double mGain = 0.5;
-	int mSaves = 0;
-	std::array<float, 4410> mEcho {};
-	std::array<std::array<float, 10>, 2> mDelay {};
-	int32 mDelayPos = 0;
-	int32 mEchoPos = 0;
+ private:
+  std::string mFault;
+  bool mBypass = false;
+  double mGain = 0.5;
+  int mSaves = 0;
+  std::array<float, 4410> mEcho{};
+  std::array<std::array<float, 10>, 2> mDelay{};
+  int32 mDelayPos = 0;
+  int32 mEchoPos = 0;
 };
 
-class Controller : public EditControllerEx1
-{
-public:
-	static FUnknown* createInstance (void*) { return static_cast<IEditController*> (new Controller); }
+class Controller : public EditControllerEx1 {
+ public:
+  static FUnknown* createInstance(void*) { return static_cast<IEditController*>(new Controller); }
 
-	tresult PLUGIN_API initialize (FUnknown* context) override
-	{
-		const tresult r = EditControllerEx1::initialize (context);
-		if (r != kResultOk)
-			return r;
-		mFault = fault ();
-		parameters.addParameter (STR16 ("Bypass"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kBypass);
-		parameters.addParameter (STR16 ("Gain"), nullptr, 0, 0.5, ParameterInfo::kCanAutomate, kGain);
-		if (mFault == "bypass2")
-			parameters.addParameter (STR16 ("Bypass 2"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kSecondBypass);
-		return kResultOk;
-	}
+  tresult PLUGIN_API initialize(FUnknown* context) override {
+    const tresult r = EditControllerEx1::initialize(context);
+    if (r != kResultOk) return r;
+    mFault = fault();
+    parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
+                            kBypass);
+    parameters.addParameter(STR16("Gain"), nullptr, 0, 0.5, ParameterInfo::kCanAutomate, kGain);
+    if (mFault == "bypass2")
+      parameters.addParameter(STR16("Bypass 2"), nullptr, 1, 0.0,
+                              ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kSecondBypass);
+    return kResultOk;
+  }
 
-	// The SDK's container answers an index past the end with an exception; a host gets a
-	// plain refusal here.
-	tresult PLUGIN_API getParameterInfo (int32 index, ParameterInfo& info) override
-	{
-		if (index < 0 || index >= getParameterCount ())
-			return kInvalidArgument;
-		return EditControllerEx1::getParameterInfo (index, info);
-	}
+  // The SDK's container answers an index past the end with an exception; a host gets a
+  // plain refusal here.
+  tresult PLUGIN_API getParameterInfo(int32 index, ParameterInfo& info) override {
+    if (index < 0 || index >= getParameterCount()) return kInvalidArgument;
+    return EditControllerEx1::getParameterInfo(index, info);
+  }
 
-	tresult PLUGIN_API setComponentState (IBStream* state) override
-	{
-		if (!state)
-			return kInvalidArgument;
-		IBStreamer s (state, kLittleEndian);
-		int32 bypass = 0;
-		double gain = 0;
-		if (!s.readInt32 (bypass) || !s.readDouble (gain) || !(gain >= 0.0 && gain <= 1.0) || (bypass != 0 && bypass != 1))
-			return kResultFalse;
-		if (mFault == "controller")
-			return kResultOk; // claims to have read the state but keeps its values
-		setParamNormalized (kBypass, bypass ? 1.0 : 0.0);
-		setParamNormalized (kGain, gain);
-		return kResultOk;
-	}
+  tresult PLUGIN_API setComponentState(IBStream* state) override {
+    if (!state) return kInvalidArgument;
+    IBStreamer s(state, kLittleEndian);
+    int32 bypass = 0;
+    double gain = 0;
+    if (!s.readInt32(bypass) || !s.readDouble(gain) || !(gain >= 0.0 && gain <= 1.0) || (bypass != 0 && bypass != 1))
+      return kResultFalse;
+    if (mFault == "controller") return kResultOk;  // claims to have read the state but keeps its values
+    setParamNormalized(kBypass, bypass ? 1.0 : 0.0);
+    setParamNormalized(kGain, gain);
+    return kResultOk;
+  }
 
-	tresult PLUGIN_API setState (IBStream* state) override { return state ? kResultOk : kInvalidArgument; }
-	tresult PLUGIN_API getState (IBStream* state) override { return state ? kResultOk : kInvalidArgument; }
+  tresult PLUGIN_API setState(IBStream* state) override { return state ? kResultOk : kInvalidArgument; }
+  tresult PLUGIN_API getState(IBStream* state) override { return state ? kResultOk : kInvalidArgument; }
 
-private:
-	std::string mFault;
+ private:
+  std::string mFault;
 };
 
-} // namespace
+}  // namespace
 
-extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory ()
-{
-	if (gPluginFactory)
-	{
-		gPluginFactory->addRef ();
-		return gPluginFactory;
-	}
-	static const PFactoryInfo factoryInfo ("qx test host", "", "", PFactoryInfo::kUnicode);
-	static const PClassInfo2 processor (kProcessorId, PClassInfo::kManyInstances, kVstAudioEffectClass, "QXFaulty", 1, "Fx", nullptr,
-	                                    "1.0.0", kVstVersionString);
-	static const PClassInfo2 controller (kControllerId, PClassInfo::kManyInstances, kVstComponentControllerClass, "QXFaultyController", 0, "",
-	                                     nullptr, "1.0.0", kVstVersionString);
-	auto* f = new CPluginFactory (factoryInfo);
-	gPluginFactory = f;
-	f->registerClass (&processor, &Processor::createInstance);
-	f->registerClass (&controller, &Controller::createInstance);
-	return f;
+extern "C" SMTG_EXPORT_SYMBOL IPluginFactory* PLUGIN_API GetPluginFactory() {
+  if (gPluginFactory) {
+    gPluginFactory->addRef();
+    return gPluginFactory;
+  }
+  static const PFactoryInfo factoryInfo("qx test host", "", "", PFactoryInfo::kUnicode);
+  static const PClassInfo2 processor(kProcessorId, PClassInfo::kManyInstances, kVstAudioEffectClass, "QXFaulty", 1,
+                                     "Fx", nullptr, "1.0.0", kVstVersionString);
+  static const PClassInfo2 controller(kControllerId, PClassInfo::kManyInstances, kVstComponentControllerClass,
+                                      "QXFaultyController", 0, "", nullptr, "1.0.0", kVstVersionString);
+  auto* f = new CPluginFactory(factoryInfo);
+  gPluginFactory = f;
+  f->registerClass(&processor, &Processor::createInstance);
+  f->registerClass(&controller, &Controller::createInstance);
+  return f;
 }
