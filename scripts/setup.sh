@@ -9,7 +9,7 @@ packages=(
   libfontconfig-dev libfreetype-dev fonts-liberation
   libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
+  clang clang-format libclang-rt-14-dev valgrind
   xvfb xauth x11-utils xdotool
   sox zam-plugins zenity
 )
