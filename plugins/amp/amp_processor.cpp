@@ -1,10 +1,11 @@
 #include "plugins/amp/amp_processor.h"
 
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#include "framework/core/denormals.h"
+#include "framework/core/numeric.h"
 
 namespace Steinberg::Vst::QXAmp {
 
@@ -12,26 +13,6 @@ namespace {
 constexpr int kModeBuild = 3;  // amp_set_params right after a build
 constexpr int kModeBlock = 4;  // amp_set_params every block
 
-// trunc() of the host's sample rate into an int32; values no int32 holds (or NaN)
-// saturate instead of overflowing the conversion.
-// Flush-to-zero and denormals-are-zero for the block: the filters' tails decay into
-// subnormal floats after the input stops, which are slow and reach the host otherwise.
-class FlushDenormals {
- public:
-  FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
-  ~FlushDenormals() { _mm_setcsr(saved); }
-  FlushDenormals(const FlushDenormals&) = delete;
-  FlushDenormals& operator=(const FlushDenormals&) = delete;
-
- private:
-  unsigned int saved;
-};
-
-int32 rate_to_int(double rate) {
-  if (!(rate > 0.0)) return 0;
-  if (rate >= static_cast<double>(std::numeric_limits<int32>::max())) return std::numeric_limits<int32>::max();
-  return static_cast<int32>(rate);
-}
 }  // namespace
 
 double derive_profile(double profile1, double profile2, double profile3, double profile4) {
@@ -79,7 +60,7 @@ tresult PLUGIN_API PlugProcessor::terminate() {
 
 tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
   if (state) {
-    sampleRate = rate_to_int(processSetup.sampleRate);
+    sampleRate = qx::rate_to_int(processSetup.sampleRate);
     // Compared with the build constants, not with the current build: any other setup
     // rebuilds on every activation.
     if (processSetup.maxSamplesPerBlock != kBuildBlock || sampleRate != kBuildRate) {
@@ -113,7 +94,7 @@ double PlugProcessor::meter_value(std::size_t meterIndex) { return meterIndex ==
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
   applyParameterChanges(data);
   if (isEarlyReturn(data)) return kResultOk;
-  FlushDenormals flush;
+  qx::DenormalGuard flush;
   engine_set_params();
   runEngine(data);
   if (bypass) engine.meterIn = engine.meterOut = 0.0f;

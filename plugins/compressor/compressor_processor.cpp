@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/core/numeric.h"
 #include "plugins/compressor/level.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -12,26 +13,9 @@ namespace Steinberg::Vst::QXCompress {
 
 namespace {
 
-// trunc(x) as an int32; values beyond its range are held at its ends, NaN is 0. Hosts
-// send values in 0..1, but a damaged host must not make the conversion undefined.
-std::int32_t trunc_int(double x) {
-  if (!(x == x)) return 0;
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::trunc(std::clamp(x, lo, hi)));
-}
-
-std::int32_t held_product(std::int32_t a, std::int32_t b) {
-  const std::int64_t p = static_cast<std::int64_t>(a) * static_cast<std::int64_t>(b);
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(p, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int32_t held_sum(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b,
-                                                            std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
+using qx::held_product;
+using qx::held_sum;
+using qx::trunc_int;
 
 std::int32_t latency_of(AudioEffect& effect) {
   SpeakerArrangement arrangement = 0;
