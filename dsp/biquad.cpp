@@ -21,6 +21,33 @@ DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q) {
   f->w = w;
   f->enable = static_cast<float>(enable);
 
+  biquad_coefficients(f, type, w, q);
+  return kDspOk;
+}
+
+bool biquad_limit_response(Biquad* f, int type, float w) {
+  if (w < 1.0f) return false;
+  float b0 = 0.0f;
+  switch (type) {
+    case kBiquadLowPass:
+      b0 = 1.0f;
+      break;
+    case kBiquadHighPass:
+    case kBiquadBandPass:
+      break;
+    default:
+      return false;
+  }
+  f->b0 = b0;
+  f->b1 = f->b2 = 0.0f;
+  f->a0 = 1.0f;
+  f->a1 = f->a2 = 0.0f;
+  return true;
+}
+
+bool biquad_coefficients(Biquad* f, int type, float w, float q) {
+  if (type != kBiquadLowPass && type != kBiquadHighPass && type != kBiquadBandPass) return false;
+  if (biquad_limit_response(f, type, w)) return true;
   const float omega = static_cast<float>(static_cast<double>(w) * 3.141592653589793);
   const double c = std::cos(static_cast<double>(omega));
   const double s = std::sin(static_cast<double>(omega));
@@ -35,18 +62,16 @@ DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q) {
       f->b0 = f->b2 = static_cast<float>((1.0 + c) * 0.5);
       f->b1 = static_cast<float>(-(1.0 + c));
       break;
-    case kBiquadBandPass:
+    default:  // band-pass
       f->b0 = static_cast<float>(s * 0.5);
       f->b1 = 0.0f;
       f->b2 = static_cast<float>(s * -0.5);
       break;
-    default:
-      return kDspOk;  // unknown type: the former coefficients stay in force
   }
   f->a0 = static_cast<float>(1.0 + alpha);
   f->a1 = static_cast<float>(-2.0 * c);
   f->a2 = static_cast<float>(1.0 - alpha);
-  return kDspOk;
+  return true;
 }
 
 DspResult biquad_process(Biquad* f, float* out, const float* in, std::int32_t n) {

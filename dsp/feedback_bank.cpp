@@ -8,6 +8,10 @@ constexpr std::int32_t kLengths[kFeedbackBankLines] = {1896, 2337, 2601, 2955, 3
 
 DspResult bank_init(FeedbackBank* bank) {
   if (bank == nullptr) return kDspNoRecord;
+  // A bank processed before its first bank_set runs without feedback, never on
+  // whatever the record's memory held.
+  bank->feedback = 0.0f;
+  bank->cross = 0.0f;
   for (int k = 0; k < kFeedbackBankLines; ++k) {
     float* p = qx_dsp_detail::alloc_cleared(kLengths[k]);
     if (p == nullptr) {

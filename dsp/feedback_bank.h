@@ -24,7 +24,7 @@ static_assert(offsetof(FeedbackBank, length) == 64 && offsetof(FeedbackBank, fee
               "FeedbackBank field order");
 
 // Lengths 1896, 2337, 2601, 2955, 3219, 3484, 3925, 4277 samples at any rate; lines
-// cleared; feedback and cross are left for bank_set. -2 (and no line held) when an
+// cleared; feedback and cross 0 until bank_set. -2 (and no line held) when an
 // allocation fails. Buffers the record already holds are not released.
 DspResult bank_init(FeedbackBank* bank);
 // Each value is taken only when it lies in [0, 1].

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
 // The section design of biquad_set with the normalised frequency given directly, since
 // the engine forms it differently for its fixed corners (160 / sr rather than 2 / sr * 80).
 void design(Biquad* f, int type, float w, float q) {
@@ -18,21 +16,7 @@ void design(Biquad* f, int type, float w, float q) {
   f->q = q;
   f->w = w;
   f->enable = 1.0f;
-  const float omega = static_cast<float>(static_cast<double>(w) * kPi);
-  const double c = std::cos(static_cast<double>(omega));
-  const double s = std::sin(static_cast<double>(omega));
-  const double alpha = s / static_cast<double>(q + q);
-  if (type == kBiquadHighPass) {
-    f->b0 = f->b2 = static_cast<float>((1.0 + c) * 0.5);
-    f->b1 = static_cast<float>(-(1.0 + c));
-  } else {
-    f->b0 = static_cast<float>(s * 0.5);
-    f->b1 = 0.0f;
-    f->b2 = static_cast<float>(s * -0.5);
-  }
-  f->a0 = static_cast<float>(1.0 + alpha);
-  f->a1 = static_cast<float>(-2.0 * c);
-  f->a2 = static_cast<float>(1.0 - alpha);
+  biquad_coefficients(f, type, w, q);  // the stable limit response at the Nyquist frequency included
 }
 
 float rate_w(float numerator, const Biquad& f) { return std::min(numerator / static_cast<float>(f.sampleRate), 1.0f); }

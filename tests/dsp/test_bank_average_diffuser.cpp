@@ -27,12 +27,12 @@ TEST(FeedbackBank, InitSetResetFree) {
     EXPECT_EQ(b.end[k], b.data[k] + kBankLengths[k]);
     for (int i = 0; i < kBankLengths[k]; ++i) ASSERT_EQ(b.data[k][i], 0.0f);
   }
-  EXPECT_EQ(b.feedback, 0.123f);  // not set by init
-  EXPECT_EQ(b.cross, 0.456f);
+  EXPECT_EQ(b.feedback, 0.0f);  // no feedback until bank_set, whatever the record held
+  EXPECT_EQ(b.cross, 0.0f);
   struct Case {
     float fb, cr, want_fb, want_cr;
   };
-  const Case cases[] = {{1.5f, 0.3f, 0.123f, 0.3f}, {0.5f, -1.0f, 0.5f, 0.3f}, {1.0f, 0.0f, 1.0f, 0.0f}};
+  const Case cases[] = {{1.5f, 0.3f, 0.0f, 0.3f}, {0.5f, -1.0f, 0.5f, 0.3f}, {1.0f, 0.0f, 1.0f, 0.0f}};
   for (const Case& c : cases) {
     ASSERT_EQ(bank_set(&b, c.fb, c.cr), 0);
     EXPECT_EQ(b.feedback, c.want_fb);

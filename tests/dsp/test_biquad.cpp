@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,8 +14,17 @@ struct Coeffs {
 };
 
 // Reference design written out step by step: double arithmetic, float storage.
+// At the Nyquist frequency (w = 1) the section takes its stable limit response.
+Coeffs unguarded_design(int type, float w, float q);
+
 Coeffs reference_design(int type, int freq, int sr, float q) {
   const float w = std::fmin(2.0f / static_cast<float>(sr) * static_cast<float>(freq), 1.0f);
+  if (w >= 1.0f) return type == 1 ? Coeffs{0, 0, 1, 0, 0, 1} : Coeffs{0, 0, 1, 0, 0, 0};
+  return unguarded_design(type, w, q);
+}
+
+// The cookbook formulas as they stand, also at w = 1.
+Coeffs unguarded_design(int type, float w, float q) {
   const float omega = static_cast<float>(static_cast<double>(w) * 3.141592653589793);
   const double c = std::cos(static_cast<double>(omega));
   const double s = std::sin(static_cast<double>(omega));
@@ -142,18 +152,81 @@ TEST(Biquad, CoefficientsAreDoubleDesignStoredAsFloat) {
   EXPECT_GT(differs_from_float, 0);
 }
 
-TEST(Biquad, FrequencyAtOrAboveNyquistGivesWOne) {
-  for (int freq : {22050, 22051, 30000, 1000000}) {
-    Biquad f = make(44100);
-    biquad_set(&f, 1, freq, 0, 0.707f);
-    EXPECT_EQ(f.w, 1.0f) << freq;
-    // omega = pi rounded to float: c is cos(float(pi)) in double.
-    const double c = std::cos(static_cast<double>(static_cast<float>(3.141592653589793)));
-    EXPECT_EQ(f.b1, static_cast<float>(1.0 - c));
+// At or above the Nyquist frequency w is 1 and the section takes its limit response:
+// the low-pass passes the input unchanged, the high-pass and band-pass pass nothing.
+TEST(Biquad, FrequencyAtOrAboveNyquistGivesWOneAndTheLimitResponse) {
+  const std::vector<float> x = noise(64, 3);
+  for (int type : {1, 2, 4}) {
+    for (int freq : {22050, 22051, 30000, 1000000}) {
+      Biquad f = make(44100);
+      biquad_set(&f, type, freq, 0, 0.707f);
+      EXPECT_EQ(f.w, 1.0f) << freq;
+      EXPECT_EQ(f.type, type);
+      EXPECT_EQ(f.a0, 1.0f);
+      EXPECT_EQ(f.a1, 0.0f);
+      EXPECT_EQ(f.a2, 0.0f);
+      std::vector<float> y(x.size());
+      biquad_process(&f, y.data(), x.data(), static_cast<std::int32_t>(x.size()));
+      for (std::size_t i = 0; i < x.size(); ++i) ASSERT_EQ(y[i], type == 1 ? x[i] : 0.0f) << type << " " << i;
+    }
   }
   Biquad f = make(44100);
   biquad_set(&f, 1, 1000, 0, 0.707f);
   EXPECT_EQ(f.w, 2.0f / 44100.0f * 1000.0f);
+}
+
+// The formulas at w = 1 put the poles just outside the unit circle (the float angle lies
+// above pi): after noise, silence grows without bound. The designed section stays silent.
+// Sixteen minutes of silence at 16 kHz; the peak of the last second against the first.
+TEST(Biquad, SectionAtTheNyquistFrequencyStaysBoundedInSilence) {
+  const std::vector<float> x = noise(16000, 11);
+  std::vector<float> silence(16000, 0.0f), y(16000);
+  struct Peaks {
+    float first, last;
+  };
+  auto run = [&](Biquad f) {
+    biquad_process(&f, y.data(), x.data(), 16000);
+    Peaks p{0.0f, 0.0f};
+    constexpr int kSeconds = 16 * 60;
+    for (int second = 0; second < kSeconds; ++second) {
+      biquad_process(&f, y.data(), silence.data(), 16000);
+      float peak = 0.0f;
+      for (float v : y) peak = std::max(peak, std::fabs(v));
+      if (second == 0) p.first = peak;
+      if (second == kSeconds - 1) p.last = peak;
+    }
+    return p;
+  };
+  for (int type : {1, 2, 4}) {
+    Biquad guarded = make(16000);
+    biquad_set(&guarded, type, 8000, 1, 0.707f);
+    const Peaks g = run(guarded);
+    EXPECT_EQ(g.first, 0.0f) << type;
+    EXPECT_EQ(g.last, 0.0f) << type;
+
+    Biquad raw = make(16000);
+    raw.w = 1.0f;
+    const Coeffs k = unguarded_design(type, 1.0f, 0.707f);
+    raw.a2 = k.a2, raw.a1 = k.a1, raw.a0 = k.a0, raw.b2 = k.b2, raw.b1 = k.b1, raw.b0 = k.b0;
+    const Peaks r = run(raw);  // what the guard prevents: a tail that rises in silence
+    EXPECT_GT(r.last, 1.5f * r.first) << type;
+    EXPECT_GT(r.first, 0.0f) << type;
+  }
+}
+
+// Below the cap nothing changes: every design just under the Nyquist frequency is the
+// formulas' own.
+TEST(Biquad, DesignsBelowTheNyquistFrequencyAreTheFormulas) {
+  for (int sr : {1000, 8000, 16000, 22050, 44100, 48000}) {
+    for (int type : {1, 2, 4}) {
+      for (int freq : {sr / 2 - 1, sr / 3, sr / 10, 1}) {
+        Biquad f = make(sr);
+        biquad_set(&f, type, freq, 1, 0.707f);
+        ASSERT_LT(f.w, 1.0f);
+        EXPECT_TRUE(same_coeffs(coeffs_of(f), unguarded_design(type, f.w, 0.707f))) << sr << " " << type;
+      }
+    }
+  }
 }
 
 TEST(Biquad, BandPassWithQHalfHasAlphaSinOmega) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -227,6 +228,21 @@ TEST(SoftClip, NamedPoints) {
   // Approaches t + 0.5 + 0.01 (1 - t) for large inputs.
   EXPECT_NEAR(soft_clip(1e7f, 0.5f), 1.005f, 1e-5f);
   EXPECT_NEAR(soft_clip(1e7f, 0.2f), 0.708f, 1e-5f);
+}
+
+// Thresholds within a few millionths of 1 (k + 0.5 rounds to 0.5 in float) would divide
+// by zero in the shoulder's scale: the curve is the identity there, as at t = 1.
+TEST(SoftClip, FiniteOverTheWholeThresholdRange) {
+  for (float x : {-1e30f, -2.0f, -1.0f, 1.0f, 2.0f, 1e30f}) {
+    for (float t = 0.0f; t < 1.0f; t = std::nextafter(t, 2.0f) + std::max(0.0f, (0.99f - t) * 1e-3f)) {
+      const float y = soft_clip(x, t);
+      ASSERT_TRUE(std::isfinite(y)) << x << " " << t;
+      ASSERT_LE(std::fabs(y), std::max(std::fabs(x), 1.51f)) << x << " " << t;
+    }
+  }
+  EXPECT_EQ(soft_clip(2.0f, 0.999999f), 2.0f);
+  EXPECT_EQ(soft_clip(-2.0f, 0.99999994f), -2.0f);
+  EXPECT_TRUE(std::isfinite(soft_clip(2.0f, 0.99f)));
 }
 
 TEST(SoftClip, StepByStepPrecisionAndClosedForm) {
