@@ -34,10 +34,11 @@ struct TraceCursor {
   float current;
 
   explicit TraceCursor(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
-    if (index >= 0 && index < kPeakTraceSlots) current = t->slot[index];
+    if (!full()) current = t->slot[index];
   }
+  bool full() const { return index < 0 || index >= kPeakTraceSlots; }
   inline void push(float a, std::int32_t n) {
-    if (index < 0 || index >= kPeakTraceSlots) return;
+    if (full()) return;
     if (a > current) current = a;
     if (++counter < n) return;
     counter = 0;
@@ -45,8 +46,20 @@ struct TraceCursor {
     ++index;
     current = 0.0f;  // the next slot starts empty
   }
+  // Frames that can pass, `perFrame` values each, before a value completes the slot.
+  std::int32_t quietFrames(std::int32_t n, std::int32_t perFrame) const {
+    if (full()) return 0x7FFFFFFF;  // nothing is counted any more
+    const std::int32_t room = n - 1 - counter;
+    return room > 0 ? room / perFrame : 0;
+  }
+  // `count` values completing no slot, of which `largest` is the largest magnitude.
+  inline void pushQuiet(float largest, std::int32_t count) {
+    if (full()) return;
+    if (largest > current) current = largest;
+    counter += count;
+  }
   void store() {
-    if (index >= 0 && index < kPeakTraceSlots) trace->slot[index] = current;
+    if (!full()) trace->slot[index] = current;
     trace->index = index;
     trace->counter = counter;
   }
@@ -65,55 +78,98 @@ struct TwoTraceRecord {
 
 namespace detail {
 
+inline float larger(float a, float m) { return a > m ? a : m; }
+
+// The block runs in stretches of frames that complete no trace slot, where the traces
+// only need the stretch's largest values, and single frames that complete one, pushed
+// value by value. Both give exactly what pushing every value would.
 template <int Channels, class Shape>
 void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, const float* const* in, std::int32_t n) {
   const std::int32_t sps = r.samplesPerSlot;
   // Both channels' values count into one slot: 2 x sps, held within int32.
   const std::int32_t spsWide = (Channels == 2) ? (sps > 0x3FFFFFFF ? 0x7FFFFFFF : 2 * sps) : sps;
+  // The output trace counts one 0 per frame in bypass, each output value otherwise.
+  const std::int32_t outPerFrame = r.bypass ? 1 : Channels;
+  const std::int32_t outSlot = r.bypass ? sps : spsWide;
   TraceCursor inT(&r.inTrace), outT(&r.outTrace);
   const float* const in0 = in[0];
   const float* const in1 = in[Channels - 1];
   float* const out0 = out[0];
   float* const out1 = out[Channels - 1];
-  if (r.bypass) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      const float x0 = in0[i];
-      const float x1 = in1[i];
-      inT.push(std::fabs(x0), spsWide);
-      if (Channels == 2) inT.push(std::fabs(x1), spsWide);
-      outT.push(0.0f, sps);
-      out0[i] = x0;
-      if (Channels == 2) out1[i] = x1;
+  const float g = r.gain;
+  float inPeak = r.inPeak, outPeak = r.outPeak;
+  std::int32_t i = 0;
+  while (i < n) {
+    std::int32_t quiet = n - i;
+    const std::int32_t inQuiet = inT.quietFrames(spsWide, Channels);
+    const std::int32_t outQuiet = outT.quietFrames(outSlot, outPerFrame);
+    if (inQuiet < quiet) quiet = inQuiet;
+    if (outQuiet < quiet) quiet = outQuiet;
+    const std::int32_t end = i + quiet;
+    float inLargest = 0.0f, outLargest = 0.0f;
+    if (r.bypass) {
+      for (; i < end; ++i) {
+        const float a0 = in0[i];
+        const float a1 = in1[i];
+        inLargest = larger(std::fabs(a0), inLargest);
+        if (Channels == 2) inLargest = larger(std::fabs(a1), inLargest);
+        out0[i] = a0;
+        if (Channels == 2) out1[i] = a1;
+      }
+    } else {
+      for (; i < end; ++i) {
+        const float a0 = in0[i];
+        const float a1 = in1[i];
+        inLargest = larger(std::fabs(a0), inLargest);
+        if (Channels == 2) inLargest = larger(std::fabs(a1), inLargest);
+        const float x0 = a0 * g;
+        const float x1 = a1 * g;
+        inPeak = larger(std::fabs(x0), inPeak);
+        if (Channels == 2) inPeak = larger(std::fabs(x1), inPeak);
+        const float y0 = shape(x0);
+        out0[i] = y0;
+        outLargest = larger(std::fabs(y0), outLargest);
+        if (Channels == 2) {
+          const float y1 = shape(x1);
+          out1[i] = y1;
+          outLargest = larger(std::fabs(y1), outLargest);
+        }
+      }
+      outPeak = larger(outLargest, outPeak);
     }
-  } else {
-    const float g = r.gain;
-    float inPeak = r.inPeak, outPeak = r.outPeak;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const float a0 = in0[i];
-      const float a1 = in1[i];
-      inT.push(std::fabs(a0), spsWide);
-      if (Channels == 2) inT.push(std::fabs(a1), spsWide);
+    inT.pushQuiet(inLargest, quiet * Channels);
+    outT.pushQuiet(outLargest, quiet * outPerFrame);
+    if (i == n) break;
+    // A frame that completes a slot, value by value.
+    const float a0 = in0[i];
+    const float a1 = in1[i];
+    inT.push(std::fabs(a0), spsWide);
+    if (Channels == 2) inT.push(std::fabs(a1), spsWide);
+    if (r.bypass) {
+      outT.push(0.0f, sps);
+      out0[i] = a0;
+      if (Channels == 2) out1[i] = a1;
+    } else {
       const float x0 = a0 * g;
       const float x1 = a1 * g;
-      const float ax0 = std::fabs(x0);
-      if (ax0 > inPeak) inPeak = ax0;
-      if (Channels == 2) {
-        const float ax1 = std::fabs(x1);
-        if (ax1 > inPeak) inPeak = ax1;
-      }
+      inPeak = larger(std::fabs(x0), inPeak);
+      if (Channels == 2) inPeak = larger(std::fabs(x1), inPeak);
       const float y0 = shape(x0);
-      const float y1 = (Channels == 2) ? shape(x1) : 0.0f;
       out0[i] = y0;
-      if (Channels == 2) out1[i] = y1;
       const float b0 = std::fabs(y0);
-      if (b0 > outPeak) outPeak = b0;
+      outPeak = larger(b0, outPeak);
       outT.push(b0, spsWide);
       if (Channels == 2) {
+        const float y1 = shape(x1);
+        out1[i] = y1;
         const float b1 = std::fabs(y1);
-        if (b1 > outPeak) outPeak = b1;
+        outPeak = larger(b1, outPeak);
         outT.push(b1, spsWide);
       }
     }
+    ++i;
+  }
+  if (!r.bypass) {
     r.inPeak = inPeak;
     r.outPeak = outPeak;
   }

@@ -40,6 +40,90 @@ struct Block {
   const float* const* in() { return const_cast<const float* const*>(ptr.data()); }
 };
 
+// The block loop's steps written out value by value, as the traces are defined.
+struct TraceModel {
+  float slot[256] = {};
+  int index = 0, counter = 0;
+  void reset() {
+    if (index > 0) *this = TraceModel();
+  }
+  void push(float a, int n) {
+    if (index >= 256) return;
+    if (a > slot[index]) slot[index] = a;
+    if (++counter < n) return;
+    counter = 0;
+    ++index;
+    if (index < 256) slot[index] = 0.0f;
+  }
+  bool equals(const PeakTrace& t) const {
+    return index == t.index && counter == t.counter && std::memcmp(slot, t.slot, sizeof slot) == 0;
+  }
+};
+
+struct Model {
+  TraceModel inT, outT;
+  float inPeak = 0, outPeak = 0;
+  void process(const SaturatorEngine& e, std::vector<std::vector<float>>& out,
+               const std::vector<std::vector<float>>& in, int n) {
+    const int C = static_cast<int>(in.size()), sps = e.samplesPerSlot;
+    inPeak = outPeak = 0;
+    inT.reset();
+    outT.reset();
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < C; ++c) inT.push(std::fabs(in[c][i]), C * sps);
+      if (e.bypass) {
+        outT.push(0.0f, sps);
+        for (int c = 0; c < C; ++c) out[c][i] = in[c][i];
+        continue;
+      }
+      float y[2];
+      for (int c = 0; c < C; ++c) {
+        const float x = in[c][i] * e.gain;
+        if (std::fabs(x) > inPeak) inPeak = std::fabs(x);
+        y[c] = (e.mode ? sine_saturate(x, e.limit) : asym_soft_clip(x, e.limit)) * e.outGain;
+        out[c][i] = y[c];
+        if (std::fabs(y[c]) > outPeak) outPeak = std::fabs(y[c]);
+      }
+      for (int c = 0; c < C; ++c) outT.push(std::fabs(y[c]), C * sps);
+    }
+  }
+};
+
+// Blocks of random lengths, in mono and stereo, bypassed or not, with slots of 10 frames
+// (so that many complete within a block and a long one fills all 256): the engine's
+// stretches give exactly the traces, peaks and output of the value-by-value steps.
+TEST(SaturatorEngine, TracesMatchTheValueByValueSteps) {
+  Engine e;
+  saturator_init(e.get(), 2, 2000);
+  ASSERT_EQ(e->samplesPerSlot, 10);
+  Model model;
+  unsigned seed = 77u;
+  auto next = [&seed](unsigned m) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % m;
+  };
+  for (int b = 0; b < 300; ++b) {
+    const int channels = 1 + static_cast<int>(next(2));
+    const int n = (b % 50 == 49) ? 3000 : static_cast<int>(next(40));
+    saturator_set_params(e.get(), next(4) == 0, static_cast<int>(next(2)), 1.5f, 0.6f, 0.9f);
+    std::vector<std::vector<float>> in, out(channels, std::vector<float>(n)), want = out;
+    for (int c = 0; c < channels; ++c) in.push_back(noise(n, seed + c, 1.0f));
+    std::vector<const float*> ip;
+    std::vector<float*> op;
+    for (int c = 0; c < channels; ++c) {
+      ip.push_back(in[c].data());
+      op.push_back(out[c].data());
+    }
+    model.process(*e.get(), want, in, n);
+    ASSERT_EQ(saturator_process(e.get(), op.data(), ip.data(), n, channels), 0);
+    ASSERT_EQ(out, want) << b;
+    ASSERT_TRUE(model.inT.equals(e->inTrace)) << b;
+    ASSERT_TRUE(model.outT.equals(e->outTrace)) << b;
+    ASSERT_EQ(e->inPeak, model.inPeak) << b;
+    ASSERT_EQ(e->outPeak, model.outPeak) << b;
+  }
+}
+
 TEST(SaturatorEngine, InitResetAndSettings) {
   Engine e;
   e->reserved = 77;
