@@ -66,8 +66,8 @@ void copy_channel(float* out, const float* in, std::int32_t count) {
   if (out != in) std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(float));
 }
 
-// Steps 1 to 9 for at most maxBlock samples.
-void core_run(ReverbCore* c, float* out, const float* in, std::int32_t n) {
+// Steps 1 to 6 for at most maxBlock samples: the unfiltered wet signal, in c->wet.
+void core_front(ReverbCore* c, const float* in, std::int32_t n) {
   float* const combIn = c->combIn;
   float* const wet = c->wet;
   float* const early = c->earlyOut;
@@ -80,12 +80,60 @@ void core_run(ReverbCore* c, float* out, const float* in, std::int32_t n) {
   for (std::int32_t k = 1; k < kReverbLines; ++k) comb_process_add(&c->comb[k], wet, combIn, n);
   for (std::int32_t k = 0; k < kReverbLines; ++k) allpass_process(&c->allpass[k], wet, wet, n);
   for (std::int32_t i = 0; i < n; ++i) wet[i] = wet[i] + early[i];
-  biquad_process(&c->lowPass, combIn, wet, n);
-  biquad_process(&c->highPass, wet, combIn, n);
+}
+
+// Steps 7 and 8, the damping low-pass and then the high-pass, in place on c->wet. The
+// cores' recurrences are independent: run side by side they overlap in the processor.
+void cores_filter(ReverbCore* const* cores, std::int32_t count, std::int32_t n) {
+  if (count == 1) {
+    float* const wet = cores[0]->wet;
+    BiquadSection low(cores[0]->lowPass), high(cores[0]->highPass);
+    for (std::int32_t i = 0; i < n; ++i) wet[i] = high.run(low.run(wet[i]));
+    low.store(cores[0]->lowPass);
+    high.store(cores[0]->highPass);
+    return;
+  }
+  float* const wetL = cores[0]->wet;
+  float* const wetR = cores[1]->wet;
+  BiquadSection lowL(cores[0]->lowPass), highL(cores[0]->highPass);
+  BiquadSection lowR(cores[1]->lowPass), highR(cores[1]->highPass);
+  for (std::int32_t i = 0; i < n; ++i) {
+    wetL[i] = highL.run(lowL.run(wetL[i]));
+    wetR[i] = highR.run(lowR.run(wetR[i]));
+  }
+  lowL.store(cores[0]->lowPass);
+  highL.store(cores[0]->highPass);
+  lowR.store(cores[1]->lowPass);
+  highR.store(cores[1]->highPass);
+}
+
+// Step 9: dry and wet mixed into out (which may be in). A wet sample below 1e-30 (600 dB
+// below full scale) counts as silence: with subnormals flushed, the high-pass fed nothing
+// keeps a limit cycle near 5e-38 going (once its smallest products flush to zero, the
+// cancellation that makes it decay is gone), and a tail must end in true silence.
+void core_mix(const ReverbCore* c, float* out, const float* in, std::int32_t n) {
+  const float* const wet = c->wet;
   const float mix = static_cast<float>(c->mixPercent);
   const float dry = 1.0f - 0.01f * mix;
   const float wetGain = 0.0025f * mix;
-  for (std::int32_t i = 0; i < n; ++i) out[i] = dry * in[i] + wetGain * wet[i];
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float w = std::fabs(wet[i]) < 1e-30f ? 0.0f : wet[i];
+    out[i] = dry * in[i] + wetGain * w;
+  }
+}
+
+// One or two built cores over a block of any length, in pieces of their work buffers.
+void cores_run(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
+               std::int32_t total) {
+  std::int32_t piece = cores[0]->maxBlock;
+  for (std::int32_t c = 1; c < count; ++c) piece = std::min(piece, cores[c]->maxBlock);
+  for (std::int32_t done = 0; done < total;) {
+    const std::int32_t n = std::min(piece, total - done);
+    for (std::int32_t c = 0; c < count; ++c) core_front(cores[c], in[c] + done, n);
+    cores_filter(cores, count, n);
+    for (std::int32_t c = 0; c < count; ++c) core_mix(cores[c], out[c] + done, in[c] + done, n);
+    done += n;
+  }
 }
 
 bool core_built(const ReverbCore& c) { return c.combIn != nullptr && c.wet != nullptr && c.earlyOut != nullptr; }
@@ -230,12 +278,10 @@ DspResult reverb_core_process(ReverbCore* c, float* out, const float* in, std::i
     copy_channel(out, in, count);
     return kDspNoBuffer;
   }
-  // Blocks longer than the work buffers go through in pieces; the result is the same.
-  for (std::int32_t done = 0; done < count;) {
-    const std::int32_t n = std::min(c->maxBlock, count - done);
-    core_run(c, out + done, in + done, n);
-    done += n;
-  }
+  ReverbCore* const cores[1] = {c};
+  float* const outs[1] = {out};
+  const float* const ins[1] = {in};
+  cores_run(cores, 1, outs, ins, count);
   return kDspOk;
 }
 
@@ -295,8 +341,10 @@ DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float*
     return kDspOk;
   }
   if (channels == 1) return reverb_core_process(&e->core[0], out[0], in[0], count);
-  reverb_core_process(&e->core[1], out[0], in[0], count);
-  return reverb_core_process(&e->core[2], out[1], in[1], count);
+  // Left and right are reverberated independently; only their filters run side by side.
+  ReverbCore* const cores[2] = {&e->core[1], &e->core[2]};
+  cores_run(cores, 2, out, in, count);
+  return kDspOk;
 }
 
 DspResult reverb_engine_reset_status(ReverbEngine* e) {
