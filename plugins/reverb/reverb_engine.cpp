@@ -239,6 +239,8 @@ DspResult reverb_core_free(ReverbCore* c) {
 DspResult reverb_core_set(ReverbCore* c, std::int32_t typeIndex, std::int32_t timeMs, float density,
                           std::int32_t preDelaySamples, std::int32_t dampHz, std::int32_t mixPercent) {
   if (c == nullptr) return kDspNoRecord;
+  // A core that is not built has no lines to set (setting them would allocate).
+  if (!core_built(*c)) return kDspNoBuffer;
   const std::int32_t rate = c->sampleRate;
   // The pre-delay never asks for more than its line holds, so it never reallocates here.
   preDelaySamples = std::min(preDelaySamples, c->preDelay.capacity);

@@ -37,7 +37,10 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
 }
 
 uint32 PLUGIN_API PlugProcessor::getTailSamples() {
-  return static_cast<uint32>(reverb_tail_samples(qx::rate_to_int(processSetup.sampleRate)));
+  // The rate the engine runs at while it is built (a host may change the setup while
+  // active without building it again), otherwise the rate of the current setup.
+  const int32 rate = reverb_engine_built(&engine) ? engine.sampleRate : qx::rate_to_int(processSetup.sampleRate);
+  return static_cast<uint32>(reverb_tail_samples(rate));
 }
 
 void PlugProcessor::engine_set_params() {

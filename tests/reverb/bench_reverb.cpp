@@ -11,6 +11,7 @@
 
 #include "framework/core/denormals.h"
 #include "plugins/reverb/reverb_engine.h"
+#include "tests/dsp/test_util.h"
 
 namespace {
 
@@ -23,14 +24,7 @@ void run(benchmark::State& state, float type, float time) {
   std::memset(static_cast<void*>(e.get()), 0, sizeof(ReverbEngine));
   reverb_engine_init(e.get(), kBlock, 2, kRate);
   const int frames = kRate * 2;
-  std::vector<float> left(frames), right(frames);
-  unsigned seed = 99u;
-  for (int i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    left[i] = 0.5f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-    seed = seed * 1664525u + 1013904223u;
-    right[i] = 0.5f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
+  const std::vector<float> left = qx_test::noise(frames, 99u, 0.5f), right = qx_test::noise(frames, 98u, 0.5f);
   std::vector<float> outL(kBlock), outR(kBlock);
   float* out[2] = {outL.data(), outR.data()};
   int pos = 0;

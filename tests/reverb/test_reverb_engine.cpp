@@ -514,9 +514,12 @@ TEST(ReverbEngine, EveryRateFromOneKilohertzTo384Builds) {
 
 TEST(ReverbEngine, UnbuiltEnginePassesItsInputThrough) {
   const std::vector<float> inL = noise(300, 61), inR = noise(300, 62);
-  Reverb never;  // zero-filled, never built
+  Reverb never;  // zero-filled, never built: setting and processing take no memory either
   std::vector<float> outL, outR;
+  never.render(inL, inR, outL, outR, 300);
+  const long before = g_test_allocations.load();
   never.render(inL, inR, outL, outR, 100);
+  EXPECT_EQ(g_test_allocations.load(), before);
   EXPECT_TRUE(same_samples(outL, inL));
   EXPECT_TRUE(same_samples(outR, inR));
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::QXReverb;
 using qx_test::noise;
 using qx_test::same_samples;
+
+std::string narrow(const TChar* s) {
+  std::string out;
+  for (int i = 0; i < 128 && s[i]; ++i) out += static_cast<char>(s[i]);
+  return out;
+}
 
 // A processor and a controller as a host holds them, and blocks run through the processor.
 struct Plugin {
@@ -78,9 +85,7 @@ struct Plugin {
   std::string text(ParamID id, ParamValue v) {
     String128 t{};
     if (controller->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-    std::string s;
-    for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-    return s;
+    return narrow(t);
   }
   double read(ParamID id, const char* text) {
     String128 t{};
@@ -104,40 +109,26 @@ MemoryStream* state_stream(int32 bypass, std::initializer_list<float> values) {
 
 TEST(ReverbController, ParametersInTableOrder) {
   Plugin p;
-  struct Row {
-    ParamID id;
-    const char* title;
-    const char* units;
-    int32 steps;
-    double def;
-    int32 flags;
-    const char* shortTitle;
-  };
-  const Row rows[] = {
-      {100, "Bypass", "", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, ""},
-      {300, "Type", "%", 0, 0.5, ParameterInfo::kCanAutomate, "Type"},
-      {101, "Time", "ms", 0, 0.5, ParameterInfo::kCanAutomate, "Time"},
-      {102, "Delay", "%", 0, 0.5, ParameterInfo::kCanAutomate, "Delay"},
-      {103, "Density", "%", 0, 0.5, ParameterInfo::kCanAutomate, "Density"},
-      {104, "Damp", "%", 0, 0.5, ParameterInfo::kCanAutomate, "Damp"},
-      {105, "Mix", "%", 0, 0.5, ParameterInfo::kCanAutomate, "Mix"},
+  // id title units steps default flags short-title, in registration order
+  const char* expected[] = {
+      "100 Bypass - 1 0 65537 -",  "300 Type % 0 0.5 1 Type",       "101 Time ms 0 0.5 1 Time",
+      "102 Delay % 0 0.5 1 Delay", "103 Density % 0 0.5 1 Density", "104 Damp % 0 0.5 1 Damp",
+      "105 Mix % 0 0.5 1 Mix",
   };
   ASSERT_EQ(p.controller->getParameterCount(), 7);
-  auto narrow = [](const String128 s) {
-    std::string out;
-    for (int i = 0; i < 128 && s[i]; ++i) out += static_cast<char>(s[i]);
-    return out;
+  auto word = [](const TChar* s) {
+    const std::string w = narrow(s);
+    return w.empty() ? std::string("-") : w;
   };
   for (int32 i = 0; i < 7; ++i) {
     ParameterInfo info{};
     ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
-    EXPECT_EQ(info.id, rows[i].id);
-    EXPECT_EQ(narrow(info.title), rows[i].title);
-    EXPECT_EQ(narrow(info.units), rows[i].units);
-    EXPECT_EQ(narrow(info.shortTitle), rows[i].shortTitle);
-    EXPECT_EQ(info.stepCount, rows[i].steps);
-    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
-    EXPECT_EQ(info.flags, rows[i].flags);
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " %d %g %d ", static_cast<int>(info.stepCount), info.defaultNormalizedValue,
+                  static_cast<int>(info.flags));
+    EXPECT_EQ(
+        std::to_string(info.id) + " " + word(info.title) + " " + word(info.units) + numbers + word(info.shortTitle),
+        expected[i]);
     EXPECT_EQ(info.unitId, 0);
   }
 }
