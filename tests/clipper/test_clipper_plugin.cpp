@@ -370,6 +370,29 @@ TEST_F(ClipperEditor, ScreenshotOfTheScrollingDisplay) {
   EXPECT_GT(output, 500);
 }
 
+// The curve display with the level of the last slots lit: Display from the parameter,
+// the curve from Limit and Soft (QX_SCREENSHOT_CURVE names the file).
+TEST_F(ClipperEditor, ScreenshotOfTheCurve) {
+  p.activate();
+  p.controller->setParamNormalized(kParamDisplay, 1.0);
+  text_of(p.controller, kParamLimit, 0.5);
+  text_of(p.controller, kParamSoft, 0.6);
+  p.run({noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f)});
+  off->advanceTime(50);
+  off->render();
+  if (const char* path = std::getenv("QX_SCREENSHOT_CURVE"); path != nullptr && *path) {
+    EXPECT_TRUE(off->savePNG(path));
+  }
+  int lit = 0, red = 0;
+  for (int y = 15; y < 114; ++y)
+    for (int x = 13; x < 112; ++x) {
+      lit += off->pixel(x, y) == 0xFF32FAFFu;
+      red += off->pixel(x, y) == 0xFFC83232u;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_GT(red, 20);
+}
+
 // ---- the view on its own --------------------------------------------------------------
 
 struct Canvas {

@@ -417,6 +417,28 @@ TEST_F(SaturatorEditor, ScreenshotOfTheScrollingDisplay) {
   EXPECT_GE(input, 0);
 }
 
+// The curve display with the level of the last slots lit: Display from the parameter,
+// the curve from Mode and Limit (QX_SCREENSHOT_CURVE names the file).
+TEST_F(SaturatorEditor, ScreenshotOfTheCurve) {
+  p.activate();
+  p.controller->setParamNormalized(kParamDisplay, 1.0);
+  text_of(p.controller, kParamLimit, 0.3);
+  p.run({noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f)});
+  off->advanceTime(50);
+  off->render();
+  if (const char* path = std::getenv("QX_SCREENSHOT_CURVE"); path != nullptr && *path) {
+    EXPECT_TRUE(off->savePNG(path));
+  }
+  int lit = 0, red = 0;
+  for (int y = 15; y < 114; ++y)
+    for (int x = 13; x < 112; ++x) {
+      lit += off->pixel(x, y) == 0xFF32FAFFu;
+      red += off->pixel(x, y) == 0xFFC83232u;
+    }
+  EXPECT_GT(lit, 20);
+  EXPECT_GT(red, 20);
+}
+
 // ---- the view on its own --------------------------------------------------------------
 
 struct Canvas {
