@@ -19,8 +19,6 @@
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
-extern std::atomic<long> g_test_allocations;
-
 namespace {
 const DiagramClipViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
@@ -183,16 +181,7 @@ TEST(ClipperProcessor, BlockSplitsGiveTheSameAudio) {
 TEST(ClipperProcessor, NothingAllocatedWhileProcessing) {
   Clipper p;
   p.activate();
-  const auto samples = noise(512, 13u, 0.5f);
-  FixedBlock block({samples, samples}, &p.inParams);
-  p.processor->process(block.data);
-  const long before = g_test_allocations.load();
-  for (int k = 0; k < 20; ++k) {
-    p.inParams.clear();
-    p.inParams.add(kParamSoft, 0, 0.05 * k);
-    p.processor->process(block.data);
-  }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(p.allocationsWhileProcessing(kParamSoft), 0);
 }
 
 // ---- controller -------------------------------------------------------------------------
@@ -211,24 +200,19 @@ TEST(ClipperController, ParametersInTableOrder) {
 
 TEST(ClipperController, TextsAndTheirReadBack) {
   Clipper p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 1.0, "24.0 dB"}, {101, 0.0, "-12.0 dB"}, {102, 0.0, "20%"},      {102, 0.5, "60%"},
-      {102, 1.0, "100%"},    {103, 0.0, "0%"},       {103, 1.0, "100%"},     {103, 0.5, "50%"},
-      {400, 1.0, "Curve"},   {400, 0.0, "Waveform"}, {400, 0.5, "Waveform"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-  }
+  expect_texts(p.controller, {
+                                 {101, 1.0, "24.0 dB"},
+                                 {101, 0.0, "-12.0 dB"},
+                                 {102, 0.0, "20%"},
+                                 {102, 0.5, "60%"},
+                                 {102, 1.0, "100%"},
+                                 {103, 0.0, "0%"},
+                                 {103, 1.0, "100%"},
+                                 {103, 0.5, "50%"},
+                                 {400, 1.0, "Curve"},
+                                 {400, 0.0, "Waveform"},
+                                 {400, 0.5, "Waveform"},
+                             });
   // Display names the mode the processor keeps: 0.7 is stored (and reloaded) as 0.
   EXPECT_EQ(text_of(p.controller, 400, 0.7), "Waveform");
   EXPECT_EQ(text_of(p.controller, 400, 0.999), "Waveform");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +23,8 @@
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 #include "vstgui/vstgui.h"
+
+extern std::atomic<long> g_test_allocations;
 
 namespace qxtest {
 
@@ -161,6 +164,10 @@ struct LevelPlugin {
     inParams.clear();
     if (inPlace) out = in;
   }
+  // Allocations made while the processor runs 20 stereo blocks of 512 frames, `id`
+  // taking a new value in each (counted by tests/display/alloc_counter.cpp).
+  long allocationsWhileProcessing(ParamID id);
+
   void run(int32 n, float left, float right) {
     run({std::vector<float>(static_cast<std::size_t>(n), left),
          std::vector<float>(static_cast<std::size_t>(n), right)});
@@ -193,6 +200,20 @@ struct FixedBlock {
 
 using qx_test::noise;
 
+template <class Processor, class Controller>
+long LevelPlugin<Processor, Controller>::allocationsWhileProcessing(ParamID id) {
+  const std::vector<float> samples = noise(512, 13u, 0.5f);
+  FixedBlock block({samples, samples}, &inParams);
+  processor->process(block.data);
+  const long before = g_test_allocations.load();
+  for (int k = 0; k < 20; ++k) {
+    inParams.clear();
+    inParams.add(id, 0, 0.05 * k);
+    processor->process(block.data);
+  }
+  return g_test_allocations.load() - before;
+}
+
 // A parameter's text as the host gets it, or "<fail>".
 template <class Controller>
 std::string text_of(Controller* c, ParamID id, ParamValue v) {
@@ -201,6 +222,27 @@ std::string text_of(Controller* c, ParamID id, ParamValue v) {
   std::string s;
   for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
   return s;
+}
+
+// A value, the text it shows, and whether that text reads back to the same text.
+struct TextCase {
+  ParamID id;
+  double value;
+  const char* text;
+  bool readsBack = true;
+};
+
+template <class Controller>
+void expect_texts(Controller* c, std::initializer_list<TextCase> cases) {
+  for (const TextCase& k : cases) {
+    EXPECT_EQ(text_of(c, k.id, k.value), k.text) << k.id << " " << k.value;
+    if (!k.readsBack) continue;
+    String128 t{};
+    for (int i = 0; k.text[i]; ++i) t[i] = static_cast<TChar>(k.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(c->getParamValueByString(k.id, t, back), kResultOk) << k.text;
+    EXPECT_EQ(text_of(c, k.id, back), k.text);
+  }
 }
 
 // A state stream: an int32 bypass word and floats, little-endian, read from the start.

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "plugins/saturator/saturator_engine.h"
+#include "tests/display/level_engine_test_util.h"
 #include "tests/dsp/test_util.h"
 
 namespace {
+
+using qx_test::Block;
+using qx_test::TraceModel;
 
 using qx_test::noise;
 
@@ -19,38 +23,6 @@ struct Engine {
   std::unique_ptr<SaturatorEngine> e{new SaturatorEngine(qx_test::zeroed<SaturatorEngine>())};
   SaturatorEngine* operator->() { return e.get(); }
   SaturatorEngine* get() { return e.get(); }
-};
-
-// Planar channel buffers.
-struct Block {
-  std::vector<std::vector<float>> ch;
-  std::vector<float*> ptr;
-  Block(int channels, int n, float fill = 0.0f)
-      : ch(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n), fill)) {
-    for (auto& c : ch) ptr.push_back(c.data());
-  }
-  float* const* out() { return ptr.data(); }
-  const float* const* in() { return const_cast<const float* const*>(ptr.data()); }
-};
-
-// The block loop's steps written out value by value, as the traces are defined.
-struct TraceModel {
-  float slot[256] = {};
-  int index = 0, counter = 0;
-  void reset() {
-    if (index > 0) *this = TraceModel();
-  }
-  void push(float a, int n) {
-    if (index >= 256) return;
-    if (a > slot[index]) slot[index] = a;
-    if (++counter < n) return;
-    counter = 0;
-    ++index;
-    if (index < 256) slot[index] = 0.0f;
-  }
-  bool equals(const PeakTrace& t) const {
-    return index == t.index && counter == t.counter && std::memcmp(slot, t.slot, sizeof slot) == 0;
-  }
 };
 
 struct Model {

@@ -20,8 +20,6 @@
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
-extern std::atomic<long> g_test_allocations;
-
 namespace {
 const DiagramSaturationViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
@@ -219,16 +217,7 @@ TEST(SaturatorProcessor, ProcessingBeforeActivation) {
 TEST(SaturatorProcessor, NothingAllocatedWhileProcessing) {
   Saturator p;
   p.activate();
-  const auto samples = noise(512, 13u, 0.5f);
-  FixedBlock block({samples, samples}, &p.inParams);
-  p.processor->process(block.data);
-  const long before = g_test_allocations.load();
-  for (int k = 0; k < 20; ++k) {
-    p.inParams.clear();
-    p.inParams.add(kParamMode, 0, k % 2);
-    p.processor->process(block.data);
-  }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(p.allocationsWhileProcessing(kParamMode), 0);
 }
 
 // ---- controller -------------------------------------------------------------------------
@@ -248,25 +237,20 @@ TEST(SaturatorController, ParametersInTableOrder) {
 
 TEST(SaturatorController, TextsAndTheirReadBack) {
   Saturator p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 0.0, "-12.0 dB"}, {101, 0.5, "6.0 dB"},  {101, 1.0, "24.0 dB"},  {101, 0.332, "-0.0 dB"},
-      {102, 0.0, "20%"},      {102, 0.5, "60%"},     {102, 1.0, "100%"},     {103, 0.5, "0.0 dB"},
-      {103, 0.0, "-12.0 dB"}, {103, 1.0, "12.0 dB"}, {400, 0.5, "Waveform"}, {400, 1.0, "Curve"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    if (c.v == 0.332) continue;  // -0.0 reads back as 0.0
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-  }
+  expect_texts(p.controller, {
+                                 {101, 0.0, "-12.0 dB"},
+                                 {101, 0.5, "6.0 dB"},
+                                 {101, 1.0, "24.0 dB"},
+                                 {101, 0.332, "-0.0 dB", false},  // reads back as 0.0 dB
+                                 {102, 0.0, "20%"},
+                                 {102, 0.5, "60%"},
+                                 {102, 1.0, "100%"},
+                                 {103, 0.5, "0.0 dB"},
+                                 {103, 0.0, "-12.0 dB"},
+                                 {103, 1.0, "12.0 dB"},
+                                 {400, 0.5, "Waveform"},
+                                 {400, 1.0, "Curve"},
+                             });
   // Far outside 0..1 the texts stay short.
   for (ParamID id : {101u, 102u, 103u})
     for (double v : {1e30, -1e30, std::nan("")}) {
