@@ -1,0 +1,301 @@
+#include "plugins/limiter/limiter_engine.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// True for a finite value at or above t (false for NaN and infinities).
+inline bool at_or_above(float v, float t) { return v >= t && v <= FLT_MAX; }
+
+// A trace held in locals for the length of a block: the slot being filled lives in a
+// register and is written to the record when it completes and at the end of the block.
+// Same steps as peaktrace_push_magnitude.
+struct LocalTrace {
+  PeakTrace* trace;
+  std::int32_t index, counter;
+  float current;
+
+  explicit LocalTrace(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
+    if (index >= 0 && index < kPeakTraceSlots) current = t->slot[index];
+  }
+  inline void push(float a, std::int32_t n) {
+    if (index < 0 || index >= kPeakTraceSlots) return;  // full: dropped until the next reset
+    if (a > current) current = a;
+    if (++counter < n) return;
+    counter = 0;
+    trace->slot[index] = current;
+    ++index;
+    current = 0.0f;  // the next slot starts empty
+  }
+  void store() {
+    if (index >= 0 && index < kPeakTraceSlots) trace->slot[index] = current;
+    trace->index = index;
+    trace->counter = counter;
+  }
+};
+
+// The ring as the loop sees it: `length` floats, frames start at multiples of the
+// channel count from 0 up to `last`, the write position `w`.
+struct Ring {
+  float* data;
+  std::int32_t length;
+  std::int32_t last;  // start of the last frame that fits
+  std::int32_t w;
+};
+
+// Scales the frames from `p` on upward, the j-th one by min(q + (k0 - j) step, 1).
+template <int C>
+inline void ramp_down_to(float* p, std::int32_t frames, std::int32_t k0, float q, float step) {
+  for (std::int32_t j = 0; j < frames; ++j) {
+    float f = q + static_cast<float>(k0 - j) * step;
+    f = f < 1.0f ? f : 1.0f;
+    p[j * C] *= f;
+    if (C == 2) p[j * C + 1] *= f;
+  }
+}
+
+// Scales `count` frames, the frame at w first and then back through the ring (from its
+// first frame on to its last one), the k-th one back by min(q + k step, 1): a linear
+// ramp from q up to 1. The factors never exceed 1, so no sample grows.
+template <int C>
+void ramp_back(const Ring& r, std::int32_t count, float q, float step) {
+  std::int32_t first = r.w / C + 1;  // frames from w back to the ring's start
+  if (first > count) first = count;
+  // Frames k = 0 .. first-1 lie at w - k C; walked upward from the oldest of them.
+  ramp_down_to<C>(r.data + r.w - (first - 1) * C, first, first - 1, q, step);
+  // Frames k = first .. count-1 lie at last - (k - first) C.
+  const std::int32_t rest = count - first;
+  if (rest > 0) ramp_down_to<C>(r.data + r.last - (rest - 1) * C, rest, count - 1, q, step);
+}
+
+// Holds a stored sample within +/-T (float rounding of x * T / |x| may land one step
+// above it); NaN stays as it is.
+inline float within(float s, float t) {
+  if (s > t) return t;
+  if (s < -t) return -t;
+  return s;
+}
+
+template <int C, bool Bypass>
+void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in, std::int32_t n) {
+  const std::int32_t sps = e->samplesPerSlot;
+  const std::int32_t spsWide = C * sps;  // both samples of a frame go into one slot
+  const float ig = e->inputGain, T = e->threshold;
+  const float release = static_cast<float>(e->release);
+  // The look-ahead used never reaches past the frames the ring holds.
+  std::int32_t look = e->lookahead;
+  if (look > ring.length / C) look = ring.length / C;
+  if (look < 1) look = 1;
+  const float lookF = static_cast<float>(look);
+  float* const data = ring.data;
+  const std::int32_t length = ring.length;
+  std::int32_t w = ring.w;
+  float g = e->gain, env = e->envelope, minGain = e->minGain, inPeak = e->inPeak, outPeak = e->outPeak;
+  LocalTrace inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
+  const float* const in0 = in[0];
+  const float* const in1 = in[C - 1];
+  float* const out0 = out[0];
+  float* const out1 = out[C - 1];
+
+  for (std::int32_t i = 0; i < n; ++i) {
+    float x0 = in0[i];
+    float x1 = (C == 2) ? in1[i] : 0.0f;
+    const float a0 = std::fabs(x0);
+    const float a1 = std::fabs(x1);
+    inT.push(a0, spsWide);
+    if (C == 2) inT.push(a1, spsWide);
+    const float y0 = data[w];
+    const float y1 = (C == 2) ? data[w + 1] : 0.0f;
+    if (Bypass) {
+      // The input enters the ring unchanged: the bypassed output keeps the ring's delay.
+      data[w] = x0;
+      if (C == 2) data[w + 1] = x1;
+    } else {
+      if (a0 > inPeak) inPeak = a0;
+      if (C == 2 && a1 > inPeak) inPeak = a1;
+      x0 = x0 * ig;
+      data[w] = x0 * g;
+      float a = std::fabs(x0);
+      if (C == 2) {
+        x1 = x1 * ig;
+        data[w + 1] = x1 * g;
+        const float b = std::fabs(x1);
+        if (b > a) a = b;
+      }
+      if (a > env) env = a;
+      if (a > T) {
+        const float gNew = T / a;
+        if (gNew < g) {
+          const float q = gNew / g;
+          g = gNew;
+          if (gNew < minGain) minGain = gNew;
+          ring.w = w;
+          ramp_back<C>(ring, look, q, (1.0f - q) / lookF);
+        }
+        data[w] = within(data[w], T);
+        if (C == 2) data[w + 1] = within(data[w + 1], T);
+      }
+      // Release toward T; an envelope below T (or not finite) is T, so the gain stays
+      // at or below 1.
+      if (env > T) {
+        env = env - (env - T) / release;
+        if (!at_or_above(env, T)) env = T;
+        g = T / env;
+      } else {
+        env = T;
+        g = 1.0f;  // T / T
+      }
+    }
+    w += C;
+    if (w + C > length) w = 0;
+    out0[i] = y0;
+    if (C == 2) out1[i] = y1;
+    if (Bypass) {
+      outT.push(0.0f, sps);
+      gainT.push(1.0f, sps);
+    } else {
+      const float b0 = std::fabs(y0), b1 = std::fabs(y1);
+      if (b0 > outPeak) outPeak = b0;
+      if (C == 2 && b1 > outPeak) outPeak = b1;
+      gainT.push(std::fabs(g), sps);
+      outT.push(b0, spsWide);
+      if (C == 2) outT.push(b1, spsWide);
+    }
+  }
+  inT.store();
+  outT.store();
+  gainT.store();
+  ring.w = w;
+  if (!Bypass) {
+    e->gain = g;
+    e->envelope = env;
+    e->minGain = minGain;
+    e->inPeak = inPeak;
+    e->outPeak = outPeak;
+  }
+}
+
+// Floats of the buffer: channels x frames (a ring's worth at least), 0 when unusable.
+std::int64_t buffer_floats(std::int32_t channels, std::int32_t frames) {
+  if (frames <= 0) return 0;
+  return static_cast<std::int64_t>(channels > 1 ? channels : 1) * frames;
+}
+
+}  // namespace
+
+DspResult limiter_init(LimiterEngine* e, std::int32_t channels, std::int32_t sampleRate) {
+  if (e == nullptr) return kDspNoRecord;
+  delete[] e->buffer;  // a second init without free must not leak
+  e->buffer = e->ringStart = e->ringEnd = e->ringWrite = nullptr;
+  const std::int32_t frames = sampleRate / 8;
+  const std::int64_t floats = buffer_floats(channels, frames);
+  float* const p = floats > 0 ? new (std::nothrow) float[static_cast<std::size_t>(floats)] : nullptr;
+  e->frames = frames;
+  e->channels = channels;
+  e->sampleRate = sampleRate;
+  e->lookahead = sampleRate / 100;
+  e->release = sampleRate / 10;
+  e->inputGain = e->threshold = e->gain = e->minGain = 1.0f;
+  e->envelope = 0.0f;  // below any threshold: the first block starts it at T, with the gain 1
+  e->inPeak = e->outPeak = 0.0f;
+  e->reserved0 = 0.0f;
+  e->reserved1 = 0;
+  e->bypass = 0;
+  e->samplesPerSlot = sampleRate / 200;
+  peaktrace_clear(&e->inTrace);
+  peaktrace_clear(&e->outTrace);
+  peaktrace_clear(&e->gainTrace);
+  if (p == nullptr) return kDspNoMemory;
+  std::memset(p, 0, static_cast<std::size_t>(floats) * sizeof(float));
+  e->buffer = e->ringStart = e->ringWrite = p;
+  e->ringEnd = p + frames;
+  return kDspOk;
+}
+
+DspResult limiter_set_params(LimiterEngine* e, std::int32_t bypass, float inputGain, float threshold,
+                             std::int32_t lookahead, std::int32_t release) {
+  if (e == nullptr) return kDspNoRecord;
+  e->bypass = bypass;
+  e->inputGain = inputGain;
+  // An infinite threshold would make the gain inf / inf.
+  e->threshold = (threshold > 0.0f && threshold <= FLT_MAX) ? threshold : 0.05f;
+  if (lookahead > e->frames) lookahead = e->frames;
+  e->lookahead = lookahead > 0 ? lookahead : 1;
+  e->release = release > 0 ? release : 1;
+  return kDspOk;
+}
+
+DspResult limiter_process(LimiterEngine* e, float* const* out, const float* const* in, std::int32_t n,
+                          std::int32_t channels) {
+  if (e == nullptr) return kDspNoRecord;
+  if (e->buffer == nullptr || e->ringStart == nullptr || e->ringEnd == nullptr) return kDspNoBuffer;
+  if (n > 0 && channels > 0) {
+    if (out == nullptr || in == nullptr) return kDspNoBuffer;
+    for (std::int32_t c = 0; c < channels; ++c)
+      if (out[c] == nullptr || in[c] == nullptr) return kDspNoBuffer;
+  }
+  peaktrace_reset(&e->inTrace);
+  peaktrace_reset(&e->outTrace);
+  peaktrace_reset(&e->gainTrace);
+  // An envelope below T (the engine was just built, T was raised) or not finite is T.
+  if (!at_or_above(e->envelope, e->threshold)) e->envelope = e->threshold;
+
+  const bool bypass = e->bypass != 0;
+  e->minGain = bypass ? 1.0f : e->gain;
+  if (channels != 1 && channels != 2) {
+    // Not processed (and reported with no latency): the channels pass unchanged.
+    for (std::int32_t c = 0; c < channels && n > 0; ++c)
+      if (out[c] != in[c]) std::memmove(out[c], in[c], static_cast<std::size_t>(n) * sizeof(float));
+    return kDspOk;
+  }
+  const std::ptrdiff_t length = e->ringEnd - e->ringStart;
+  if (length < channels || length > INT32_MAX) return kDspNoBuffer;
+  Ring ring;
+  ring.data = e->ringStart;
+  ring.length = static_cast<std::int32_t>(length);
+  ring.last = (ring.length / channels - 1) * channels;
+  std::ptrdiff_t w = (e->ringWrite != nullptr) ? e->ringWrite - e->ringStart : 0;
+  // A position with fewer than `channels` floats left (a mono block before a stereo one)
+  // starts the ring again.
+  if (w < 0 || w + channels > length) w = 0;
+  ring.w = static_cast<std::int32_t>(w);
+  if (!bypass) e->inPeak = e->outPeak = 0.0f;
+
+  if (n > 0) {
+    if (channels == 2) {
+      if (bypass)
+        run<2, true>(e, ring, out, in, n);
+      else
+        run<2, false>(e, ring, out, in, n);
+    } else {
+      if (bypass)
+        run<1, true>(e, ring, out, in, n);
+      else
+        run<1, false>(e, ring, out, in, n);
+    }
+  }
+  e->ringWrite = e->ringStart + ring.w;
+  return kDspOk;
+}
+
+DspResult limiter_free(LimiterEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  delete[] e->buffer;
+  e->minGain = 1.0f;
+  e->buffer = e->ringStart = e->ringEnd = e->ringWrite = nullptr;
+  e->frames = e->channels = e->sampleRate = 0;
+  e->lookahead = e->release = 0;
+  return kDspOk;
+}
+
+DspResult limiter_clear(LimiterEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  if (e->buffer == nullptr) return kDspNoMemory;
+  e->ringStart = e->ringWrite = e->buffer;
+  e->ringEnd = e->buffer + e->frames;
+  std::memset(e->buffer, 0, static_cast<std::size_t>(buffer_floats(e->channels, e->frames)) * sizeof(float));
+  return kDspOk;
+}
