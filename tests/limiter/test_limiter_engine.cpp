@@ -278,7 +278,8 @@ TEST(LimiterEngine, RandomFramesAndSettingsNeverExceedTheCeiling) {
       const auto out = render(e.get(), s, in, n);
       for (const auto& c : out)
         for (float v : c) {
-          if (std::isfinite(v)) ASSERT_LE(std::fabs(v), s.threshold) << "round " << round << " block " << block;
+          if (!std::isfinite(v)) continue;
+          ASSERT_LE(std::fabs(v), s.threshold) << "round " << round << " block " << block;
         }
       ASSERT_TRUE(std::isfinite(e->envelope));
       ASSERT_GE(e->envelope, s.threshold);
