@@ -37,46 +37,52 @@ struct LocalTrace {
   }
 };
 
-// The ring as the loop sees it: `length` floats, frames start at multiples of the
-// channel count from 0 up to `last`, the write position `w`.
+// The ring as the loop sees it. `samples` holds `length` floats: the input after the
+// input gain, frames starting at multiples of the channel count from 0 up to `last`;
+// the write position is `w`. `gains` holds, float for float, the gain each sample leaves
+// with. Keeping the gain apart from the sample lets a new peak lower the waiting frames
+// to its ramp without lowering again what an earlier peak already lowered: products of
+// ramps would sink a sustained loud signal far below the threshold (toward silence with
+// a look-ahead much longer than the release). One gain per float keeps each sample with
+// its own gain when the channel count changes between blocks.
 struct Ring {
-  float* data;
+  float* samples;
+  float* gains;
   std::int32_t length;
   std::int32_t last;  // start of the last frame that fits
   std::int32_t w;
 };
 
-// Scales the frames from `p` on upward, the j-th one by min(q + (k0 - j) step, 1).
+// The gains of the frames from `p` on upward, the j-th frame's held at or below
+// gNew + (k0 - j) step.
 template <int C>
-inline void ramp_down_to(float* p, std::int32_t frames, std::int32_t k0, float q, float step) {
+inline void lower_to_ramp(float* p, std::int32_t frames, std::int32_t k0, float gNew, float step) {
   for (std::int32_t j = 0; j < frames; ++j) {
-    float f = q + static_cast<float>(k0 - j) * step;
-    f = f < 1.0f ? f : 1.0f;
-    p[j * C] *= f;
-    if (C == 2) p[j * C + 1] *= f;
+    const float t = gNew + static_cast<float>(k0 - j) * step;
+    float* f = p + j * C;
+    f[0] = f[0] < t ? f[0] : t;
+    if (C == 2) f[1] = f[1] < t ? f[1] : t;
   }
 }
 
-// Scales `count` frames, the frame at w first and then back through the ring (from its
-// first frame on to its last one), the k-th one back by min(q + k step, 1): a linear
-// ramp from q up to 1. The factors never exceed 1, so no sample grows.
+// The ramp of a peak stored at w: the k-th frame back (k = 1 .. look - 1, from the
+// ring's first frame on to its last one) leaves with at most gNew + k step, a line from
+// the peak's gain up to the gain before the peak.
 template <int C>
-void ramp_back(const Ring& r, std::int32_t count, float q, float step) {
-  std::int32_t first = r.w / C + 1;  // frames from w back to the ring's start
+void ramp_back(const Ring& r, std::int32_t look, float gNew, float step) {
+  const std::int32_t count = look - 1;
+  std::int32_t first = r.w / C;  // frames before w down to the ring's start
   if (first > count) first = count;
-  // Frames k = 0 .. first-1 lie at w - k C; walked upward from the oldest of them.
-  ramp_down_to<C>(r.data + r.w - (first - 1) * C, first, first - 1, q, step);
-  // Frames k = first .. count-1 lie at last - (k - first) C.
-  const std::int32_t rest = count - first;
-  if (rest > 0) ramp_down_to<C>(r.data + r.last - (rest - 1) * C, rest, count - 1, q, step);
+  lower_to_ramp<C>(r.gains + r.w - first * C, first, first, gNew, step);
+  const std::int32_t rest = count - first;  // frames k = first+1 .. count, from `last` down
+  if (rest > 0) lower_to_ramp<C>(r.gains + r.last - (rest - 1) * C, rest, count, gNew, step);
 }
 
-// Holds a stored sample within +/-T (float rounding of x * T / |x| may land one step
-// above it); NaN stays as it is.
-inline float within(float s, float t) {
-  if (s > t) return t;
-  if (s < -t) return -t;
-  return s;
+// The largest gain at or below g with which a sample of magnitude a leaves at or below t:
+// a x g rounds at most one or two steps above t where g is t / a or just below it.
+inline float held_under(float a, float g, float t) {
+  for (int i = 0; i < 4 && a * g > t; ++i) g = std::nextafter(g, 0.0f);
+  return g;
 }
 
 template <int C, bool Bypass>
@@ -90,7 +96,8 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
   if (look > ring.length / C) look = ring.length / C;
   if (look < 1) look = 1;
   const float lookF = static_cast<float>(look);
-  float* const data = ring.data;
+  float* const samples = ring.samples;
+  float* const gains = ring.gains;
   const std::int32_t length = ring.length;
   std::int32_t w = ring.w;
   float g = e->gain, env = e->envelope, minGain = e->minGain, inPeak = e->inPeak, outPeak = e->outPeak;
@@ -107,37 +114,42 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
     const float a1 = std::fabs(x1);
     inT.push(a0, spsWide);
     if (C == 2) inT.push(a1, spsWide);
-    const float y0 = data[w];
-    const float y1 = (C == 2) ? data[w + 1] : 0.0f;
+    const float y0 = samples[w] * gains[w];
+    const float y1 = (C == 2) ? samples[w + 1] * gains[w + 1] : 0.0f;
     if (Bypass) {
-      // The input enters the ring unchanged: the bypassed output keeps the ring's delay.
-      data[w] = x0;
-      if (C == 2) data[w + 1] = x1;
+      // The input passes the ring unchanged: the bypassed output keeps the ring's delay.
+      samples[w] = x0;
+      gains[w] = 1.0f;
+      if (C == 2) {
+        samples[w + 1] = x1;
+        gains[w + 1] = 1.0f;
+      }
     } else {
       if (a0 > inPeak) inPeak = a0;
       if (C == 2 && a1 > inPeak) inPeak = a1;
       x0 = x0 * ig;
-      data[w] = x0 * g;
+      samples[w] = x0;
       float a = std::fabs(x0);
       if (C == 2) {
         x1 = x1 * ig;
-        data[w + 1] = x1 * g;
+        samples[w + 1] = x1;
         const float b = std::fabs(x1);
         if (b > a) a = b;
       }
       if (a > env) env = a;
+      float stored = g;
       if (a > T) {
         const float gNew = T / a;
         if (gNew < g) {
-          const float q = gNew / g;
-          g = gNew;
           if (gNew < minGain) minGain = gNew;
           ring.w = w;
-          ramp_back<C>(ring, look, q, (1.0f - q) / lookF);
+          ramp_back<C>(ring, look, gNew, (g - gNew) / lookF);
+          stored = gNew;
         }
-        data[w] = within(data[w], T);
-        if (C == 2) data[w + 1] = within(data[w + 1], T);
+        stored = held_under(a, stored, T);
       }
+      gains[w] = stored;
+      if (C == 2) gains[w + 1] = stored;
       // Release toward T; an envelope below T (or not finite) is T, so the gain stays
       // at or below 1.
       if (env > T) {
@@ -178,10 +190,11 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
   }
 }
 
-// Floats of the buffer: channels x frames (a ring's worth at least), 0 when unusable.
+// Floats of the buffer: channels x frames, and never less than the ring's samples and
+// its gains (2 x frames); 0 when the rate gives no ring.
 std::int64_t buffer_floats(std::int32_t channels, std::int32_t frames) {
   if (frames <= 0) return 0;
-  return static_cast<std::int64_t>(channels > 1 ? channels : 1) * frames;
+  return static_cast<std::int64_t>(channels > 2 ? channels : 2) * frames;
 }
 
 }  // namespace
@@ -252,11 +265,13 @@ DspResult limiter_process(LimiterEngine* e, float* const* out, const float* cons
     return kDspOk;
   }
   const std::ptrdiff_t length = e->ringEnd - e->ringStart;
-  if (length < channels || length > INT32_MAX) return kDspNoBuffer;
+  // The ring's samples fill the buffer's first `frames` floats, its gains follow them.
+  if (e->ringStart != e->buffer || length < channels || length > e->frames) return kDspNoBuffer;
   Ring ring;
-  ring.data = e->ringStart;
+  ring.samples = e->ringStart;
   ring.length = static_cast<std::int32_t>(length);
   ring.last = (ring.length / channels - 1) * channels;
+  ring.gains = e->buffer + e->frames;  // the half the ring's samples leave free
   std::ptrdiff_t w = (e->ringWrite != nullptr) ? e->ringWrite - e->ringStart : 0;
   // A position with fewer than `channels` floats left (a mono block before a stereo one)
   // starts the ring again.

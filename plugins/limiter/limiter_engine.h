@@ -1,9 +1,13 @@
-// Look-ahead limiter engine. Every sample enters a delay ring already multiplied by the
-// current gain; a sample above the threshold T scales the samples still waiting in the
-// ring down along a linear ramp that reaches the new gain at the peak, so the output is
-// lowered smoothly before the peak leaves. After each sample a peak envelope, released
-// toward T, sets the gain T / envelope. The envelope never lies below T, so the gain
-// never exceeds 1 and nothing leaves the ring above the ceiling T.
+// Look-ahead limiter engine. Every sample enters a delay ring with the current gain; a
+// sample above the threshold T lowers the gains of the samples still waiting in the ring
+// to a linear ramp that reaches the new gain at the peak, so the output is lowered
+// smoothly before the peak leaves. After each sample a peak envelope, released toward T,
+// sets the gain T / envelope. The envelope never lies below T, so the gain never exceeds
+// 1, and no sample leaves the ring above the ceiling T it entered with.
+//
+// The ring's samples take the buffer's first `frames` floats and the gain of each of
+// them the next `frames` (the half a stereo ring leaves free), so that a ramp lowers a
+// waiting sample to the ramp, never below the gain an earlier peak already gave it.
 //
 // The whole record is also the "Core" message of the level display, so its byte layout
 // is fixed (checked below); its padding words are declared so that the message bytes
@@ -17,7 +21,7 @@
 #include "plugins/compressor/peak_trace.h"
 
 struct LimiterEngine {
-  float* buffer;                //    0 channels x frames floats, owned; null when not built
+  float* buffer;                //    0 channels (at least 2) x frames floats, owned; null when not built
   std::int32_t frames;          //    8 sampleRate / 8: floats in the ring
   std::int32_t channels;        //   12 channel count given to init
   std::int32_t sampleRate;      //   16 rate given to init
@@ -59,9 +63,9 @@ static_assert(offsetof(LimiterEngine, frames) == 8 && offsetof(LimiterEngine, ch
                   offsetof(LimiterEngine, gainTrace) == 2164 && offsetof(LimiterEngine, padding1) == 3196,
               "LimiterEngine field positions are part of the message format");
 
-// Builds the engine: a ring of sampleRate / 8 floats inside a buffer of channels x that
-// many (the record is expected zero-filled once before its first init; a buffer still
-// held from an earlier init is released first). Gain 1, envelope at the threshold 1.
+// Builds the engine: a ring of sampleRate / 8 floats and their gains inside a buffer of
+// channels x that many, two at least (the record is expected zero-filled once before its
+// first init; a buffer still held from an earlier init is released first). Gain 1, envelope at the threshold 1.
 // -2 when allocation fails or the rate gives no ring (buffer null).
 DspResult limiter_init(LimiterEngine* e, std::int32_t channels, std::int32_t sampleRate);
 // Stores the settings: a threshold that is not a finite value above 0 becomes 0.05; the

@@ -142,65 +142,61 @@ TEST(LimiterEngine, MissingRecordOrBuffer) {
 
 // ---- the walk ------------------------------------------------------------------------------
 
-// T = 0.5, look-ahead 4, gain 1, envelope at T: a sample of 1.0 sets gNew = 0.5, q = 0.5,
-// step 0.125: it is stored as 0.5, the three before it take 0.625, 0.75 and 0.875.
+// T = 0.5, look-ahead 4, gain 1, envelope at T: a sample of 1.0 sets gNew = 0.5; it
+// leaves as 0.5, the three before it with 0.625, 0.75 and 0.875 of their level, the one
+// before those unchanged. The same when the peak lands on the ring's first float (the
+// walk goes on from the ring's last frame), in mono and in stereo.
 TEST(LimiterEngine, WalkExample) {
-  for (int ringStart : {0, 1}) {  // the peak in the ring's middle, or at its first float
-    Engine e(1, 44100);
-    const Settings s{0, 1.0f, 0.5f, 4, 10};
-    const int before = ringStart ? 5512 - 3 : 10;  // samples of 0.4 before the peak
-    std::vector<std::vector<float>> in{std::vector<float>(static_cast<std::size_t>(before), 0.4f)};
-    render(e.get(), s, in, 4096);
-    float* peakAt = e->ringWrite;
-    ASSERT_EQ(peakAt - e->ringStart, ringStart ? 5509 : 10);
-    if (ringStart) {  // three more, so the peak lands at the ring's start
-      render(e.get(), s, {std::vector<float>(3, 0.4f)}, 4096);
-      peakAt = e->ringWrite;
-      ASSERT_EQ(peakAt, e->ringStart);
+  for (int channels : {1, 2})
+    for (bool atRingStart : {false, true}) {
+      Engine e(channels, 44100);
+      const Settings s{0, 1.0f, 0.5f, 4, 10};
+      const int latency = limiter_latency_frames(5512, channels);
+      const int before = atRingStart ? latency : 10;  // frames of 0.4 (and -0.2) before the peak
+      const int n = before + 1 + latency;
+      std::vector<std::vector<float>> in(static_cast<std::size_t>(channels), std::vector<float>(n, 0.0f));
+      for (int i = 0; i < before; ++i) {
+        in[0][i] = 0.4f;
+        in[channels - 1][i] = channels == 2 ? -0.2f : 0.4f;
+      }
+      in[0][before] = 1.0f;
+      in[channels - 1][before] = channels == 2 ? -0.25f : 1.0f;
+      const auto out = render(e.get(), s, in, 4096);
+      const int peak = before + latency;
+      EXPECT_EQ(out[0][peak], 0.5f) << channels << " " << atRingStart;
+      EXPECT_EQ(out[0][peak - 1], 0.4f * 0.625f);
+      EXPECT_EQ(out[0][peak - 2], 0.4f * 0.75f);
+      EXPECT_EQ(out[0][peak - 3], 0.4f * 0.875f);
+      EXPECT_EQ(out[0][peak - 4], 0.4f);
+      if (channels == 2) {
+        EXPECT_EQ(out[1][peak], -0.125f);
+        EXPECT_EQ(out[1][peak - 1], -0.2f * 0.625f);
+      }
+      // The release: the envelope 1.0 - 0.5 / 10 after the peak, and the gain T / envelope.
+      Engine f(channels, 44100);
+      std::vector<std::vector<float>> one(static_cast<std::size_t>(channels), std::vector<float>(1, 1.0f));
+      render(f.get(), s, one, 1);
+      EXPECT_EQ(f->minGain, 0.5f);
+      const float env = 1.0f - 0.5f / 10.0f;
+      EXPECT_EQ(f->envelope, env);
+      EXPECT_EQ(f->gain, 0.5f / env);
     }
-    render(e.get(), s, {std::vector<float>(1, 1.0f)}, 1);
-    EXPECT_EQ(e->minGain, 0.5f);
-    auto back = [&](int k) {
-      std::ptrdiff_t i = (peakAt - e->ringStart) - k;
-      if (i < 0) i += 5512;
-      return e->ringStart[i];
-    };
-    EXPECT_EQ(back(0), 0.5f);
-    EXPECT_EQ(back(1), 0.4f * 0.625f);
-    EXPECT_EQ(back(2), 0.4f * 0.75f);
-    EXPECT_EQ(back(3), 0.4f * 0.875f);
-    EXPECT_EQ(back(4), 0.4f);
-    const float env = 1.0f - 0.5f / 10.0f;
-    EXPECT_EQ(e->envelope, env);
-    EXPECT_EQ(e->gain, 0.5f / env);
-  }
-}
-
-TEST(LimiterEngine, StereoPeakAtTheRingStartWalksOnFromTheLastFrame) {
-  Engine e(2, 44100);
-  const Settings s{0, 1.0f, 0.5f, 4, 10};
-  std::vector<std::vector<float>> in{std::vector<float>(2756, 0.4f), std::vector<float>(2756, -0.2f)};
-  render(e.get(), s, in, 4096);
-  ASSERT_EQ(e->ringWrite, e->ringStart);
-  render(e.get(), s, {{1.0f}, {-0.25f}}, 1);
-  const float* r = e->ringStart;
-  EXPECT_EQ(r[0], 0.5f);
-  EXPECT_EQ(r[1], -0.125f);
-  EXPECT_EQ(r[5510], 0.4f * 0.625f);
-  EXPECT_EQ(r[5511], -0.2f * 0.625f);
-  EXPECT_EQ(r[5508], 0.4f * 0.75f);
-  EXPECT_EQ(r[5504], 0.4f);
 }
 
 TEST(LimiterEngine, APeakNotBelowTheGainOnlyMovesTheEnvelope) {
   Engine e(1, 44100);
   Settings s{0, 1.0f, 0.5f, 4, 1000};
-  render(e.get(), s, {{1.0f}}, 1);  // gain about 0.5
+  std::vector<float> x(5520, 0.0f);
+  x[0] = 1.0f;
+  x[1] = 0.6f;  // above T, but 0.5 / 0.6 is above the gain after the first peak
+  auto first = render(e.get(), s, {std::vector<float>(x.begin(), x.begin() + 1)}, 1);
   const float gain = e->gain;
-  render(e.get(), s, {{0.6f}}, 1);  // above T, but 0.5 / 0.6 is above the gain
+  const float env = e->envelope;
+  auto rest = render(e.get(), s, {std::vector<float>(x.begin() + 1, x.end())}, 8192);
   EXPECT_EQ(e->minGain, gain);
-  EXPECT_EQ(e->ringStart[1], 0.6f * gain);
-  EXPECT_EQ(e->ringStart[0], 0.5f);
+  EXPECT_EQ(rest[0][5511], 0.5f);         // the first peak
+  EXPECT_EQ(rest[0][5512], 0.6f * gain);  // the second one, not lowered further
+  EXPECT_LT(e->envelope, env);
 }
 
 // ---- never above the ceiling ---------------------------------------------------------------
@@ -245,6 +241,33 @@ TEST(LimiterEngine, RaisingTheThresholdNeverLiftsTheOutputAboveIt) {
     limiter_clear(e.get());
     out = render(e.get(), s, in, 256);
     EXPECT_LE(peak_of(out), 0.8f);
+  }
+}
+
+// A sustained signal 6 dB above T leaves at T, whatever look-ahead and release: a new
+// peak lowers the waiting frames to its ramp, never below what they already carry (as
+// products of ramps, 55 ms of look-ahead with a 1 ms release would leave the signal
+// more than 100 dB down).
+TEST(LimiterEngine, SustainedLoudSignalLeavesAtTheCeiling) {
+  struct Case {
+    int lookahead, release;
+  };
+  const float T = 0.5f;
+  for (const Case& c : {Case{2640, 48}, Case{960, 48}, Case{880, 4444}, Case{48, 48}}) {
+    for (int kind = 0; kind < 3; ++kind) {
+      Engine e(2, 44100);
+      const Settings s{0, 1.0f, T, c.lookahead, c.release};
+      const int n = 4 * 2756;
+      std::vector<float> x =
+          kind == 0 ? std::vector<float>(n, 1.0f) : (kind == 1 ? sine(n, 1.0f, 0.003f) : noise(n, 3u, 1.0f));
+      const auto out = render(e.get(), s, {x, x}, 512);
+      const std::vector<float> late(out[0].begin() + n / 2, out[0].end());
+      float mean = 0.0f;
+      for (float v : late) mean += std::fabs(v) / static_cast<float>(late.size());
+      EXPECT_LE(peak_of({late}), T);
+      EXPECT_GE(peak_of({late}), 0.97f * T) << c.lookahead << " " << c.release << " kind " << kind;
+      EXPECT_GT(mean, (kind == 0 ? 0.99f : 0.3f) * T) << c.lookahead << " " << c.release << " kind " << kind;
+    }
   }
 }
 
