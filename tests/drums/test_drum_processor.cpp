@@ -174,6 +174,40 @@ TEST(DrumProcessor, ParameterValuesSelectChoices) {
   }
 }
 
+// A host's point that is not finite is ignored and any other is held to 0..1, so the
+// engine gets a choice of the group and the state stays one that loads.
+TEST(DrumProcessor, HostPointsOutsideTheRangeAreHeldAndNonFiniteOnesIgnored) {
+  const double nan = std::nan("");
+  struct Case {
+    ParamID tag;
+    double value;
+    double stored;
+    int slot;
+    int32 choice;
+  };
+  const Case cases[] = {
+      {102, -3.0, 0.0, kKick, 0},        {102, 4.0, 1.0, kKick, 8},   {102, nan, 0.25, kKick, 2},
+      {102, INFINITY, 0.25, kKick, 2},   {101, -3.0, 0.0, kKick2, 1}, {101, nan, 0.25, kKick2, 2},
+      {107, -INFINITY, 0.25, kHiHat, 1}, {108, -3.0, 0.0, kKick, 0},
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.in.add(c.tag, 0, 0.25);  // Rock for the kit, a quarter of the range elsewhere
+    h.run();
+    h.in.add(c.tag, 0, c.value);
+    h.note(36, 1.f);
+    h.run();
+    EXPECT_EQ(h.proc->param(static_cast<int32>(c.tag) - 101), c.stored) << c.tag << " " << c.value;
+    EXPECT_EQ(h.choice(c.slot), c.choice) << c.tag << " " << c.value;
+    EXPECT_GT(h.energy(0), 0.0);
+    auto saved = owned(new MemoryStream);
+    ASSERT_EQ(h.proc->getState(saved), kResultOk);
+    saved->seek(0, IBStream::kIBSeekSet, nullptr);
+    Host other;
+    EXPECT_EQ(other.proc->setState(saved), kResultOk) << c.tag << " " << c.value;
+  }
+}
+
 TEST(DrumProcessor, SelectionNotes) {
   struct Case {
     int16 pitch;
