@@ -69,11 +69,17 @@ void VST3EditorEx::openImpulseSelector() {
   selector->forget();
 }
 
+void VST3EditorEx::close() {
+  closing = true;
+  DisplayEditor::close();
+  closing = false;
+}
+
 CMessageResult VST3EditorEx::notify(CBaseObject* sender, IdStringPtr message) {
   auto* selector = dynamic_cast<CNewFileSelector*>(sender);
   const bool selectEnd = message != nullptr && (message == CNewFileSelector::kSelectEndMessage ||
                                                 std::strcmp(message, CNewFileSelector::kSelectEndMessage) == 0);
-  if (selector == nullptr || !selectEnd || controller == nullptr) return kMessageNotified;
+  if (selector == nullptr || !selectEnd || controller == nullptr || closing) return kMessageNotified;
 
   // The dialog's path goes through a buffer of the path's size; a path that does not
   // fit is refused like a cancel, so no other file's name is ever sent.
