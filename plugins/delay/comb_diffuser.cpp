@@ -30,8 +30,8 @@ DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_
   for (int k = 0; k < kDiffuserLines; ++k) {
     ok = allpass_init(&d->allpasses[k], capacity) == kDspOk && ok;
     if (role >= 0 && role <= 2)
-      allpass_set(&d->allpasses[k],
-                  std::min(qx::scale_length(kDiffuserAllpassLengths[role][k], sampleRate), capacity), 0.7f);
+      allpass_set(&d->allpasses[k], std::min(qx::scale_length(kDiffuserAllpassLengths[role][k], sampleRate), capacity),
+                  0.7f);
   }
   d->workSize = std::max(workSize, 1);
   d->work = new (std::nothrow) float[static_cast<std::size_t>(d->workSize)];

@@ -28,7 +28,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
 
 tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue value, String128 text) {
   static const qx::TagText texts[] = {
-      {kParamTimeLeft, format_delay_ms}, {kParamTimeRight, format_delay_ms}, {kParamFeedback, qx::format_percent},
+      {kParamTimeLeft, format_delay_ms}, {kParamTimeRight, format_delay_ms},  {kParamFeedback, qx::format_percent},
       {kParamDamp, qx::format_percent},  {kParamDiffuse, qx::format_percent}, {kParamCrossover, qx::format_percent},
       {kParamMix, qx::format_percent},
   };
@@ -49,16 +49,16 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   // Bypass, the seven parameters, then the thirteen values that no parameter carries
   // (read as the processor reads them, applied to nothing).
   static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},       {qx::StateField::kFloat, kParamTimeLeft},
-      {qx::StateField::kFloat, kParamTimeRight},   {qx::StateField::kFloat, kParamFeedback},
-      {qx::StateField::kFloat, kParamDamp},        {qx::StateField::kFloat, kParamDiffuse},
-      {qx::StateField::kFloat, kParamCrossover},   {qx::StateField::kFloat, kParamMix},
-      {qx::StateField::kFloat, qx::kNoParameter},  {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter},  {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter},  {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter},  {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter},  {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter},  {qx::StateField::kFloat, qx::kNoParameter},
+      {qx::StateField::kFlag, kParamBypass},      {qx::StateField::kFloat, kParamTimeLeft},
+      {qx::StateField::kFloat, kParamTimeRight},  {qx::StateField::kFloat, kParamFeedback},
+      {qx::StateField::kFloat, kParamDamp},       {qx::StateField::kFloat, kParamDiffuse},
+      {qx::StateField::kFloat, kParamCrossover},  {qx::StateField::kFloat, kParamMix},
+      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
       {qx::StateField::kFloat, qx::kNoParameter},
   };
   return readComponentState(state, fields, std::size(fields));

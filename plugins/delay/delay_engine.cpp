@@ -169,8 +169,8 @@ DspResult delay_engine_process(DelayEngine* e, float* const* out, const float* c
     return ready ? kDspOk : kDspNoBuffer;
   }
   if (channels != 1 && channels != 2) return kDspOk;
-  std::int32_t piece = std::min({e->maxBlock, e->diffuserLeft.workSize, e->diffuserRight.workSize,
-                                 std::max(e->delayLeft.length, 1)});
+  std::int32_t piece =
+      std::min({e->maxBlock, e->diffuserLeft.workSize, e->diffuserRight.workSize, std::max(e->delayLeft.length, 1)});
   if (channels == 2) piece = std::min(piece, std::max(e->delayRight.length, 1));
   for (std::int32_t start = 0; start < count; start += piece) {
     const std::int32_t n = std::min(piece, count - start);

@@ -31,7 +31,7 @@ struct DelayEngine {
   DelayLine delayLeft, delayRight;
   Biquad highPassLeft, highPassRight, lowPassLeft, lowPassRight;
   CombDiffuser diffuserLeft, diffuserRight;  // roles 1 and 2
-  float* w0;  // owned work buffers of maxBlock samples
+  float* w0;                                 // owned work buffers of maxBlock samples
   float* w1;
   float* w2;
   float* w3;

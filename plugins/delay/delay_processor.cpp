@@ -53,8 +53,8 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
 
 void PlugProcessor::engine_set_params() {
   const DelaySettings s = delay_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
-  delay_engine_set_params(&engine, kEngineMode, bypass ? 1 : 0, s.timeLeft, s.timeRight, s.feedback, s.feedback,
-                          s.damp, s.diffuse, s.crossover, s.crossoverComplement, s.mix);
+  delay_engine_set_params(&engine, kEngineMode, bypass ? 1 : 0, s.timeLeft, s.timeRight, s.feedback, s.feedback, s.damp,
+                          s.diffuse, s.crossover, s.crossoverComplement, s.mix);
 }
 
 void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32 channels) {

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     // 185 ms, feedback 0.8, low-pass at 11 kHz, no diffusion, each side's repeats on its
     // own side, all wet.
     const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out + "\" --block " +
-                            block + " --param 101=0.3 --param 103=0.8 --param 104=1 --param 105=0 --param 106=1 --param 107=1";
+                            block +
+                            " --param 101=0.3 --param 103=0.8 --param 104=1 --param 105=0 --param 106=1 --param 107=1";
     WavData result;
     if (std::system(cmd.c_str()) != 0 || !readWav(out, result, err) || result.channels.size() != 2 ||
         result.channels[0].size() != static_cast<std::size_t>(frames)) {
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
       for (int i = peak; i < k * length + length / 2; ++i)
         if (std::fabs(left[static_cast<std::size_t>(i)]) > std::fabs(left[static_cast<std::size_t>(peak)])) peak = i;
       std::printf(" repeat %d at %d (%.4f)", k, peak, left[static_cast<std::size_t>(peak)]);
-      ok = ok && peak >= k * length && peak <= k * length + 3 && std::fabs(left[static_cast<std::size_t>(peak)]) > 0.05f;
+      ok =
+          ok && peak >= k * length && peak <= k * length + 3 && std::fabs(left[static_cast<std::size_t>(peak)]) > 0.05f;
     }
     if (first.empty()) first = left;
     ok = ok && left == first;

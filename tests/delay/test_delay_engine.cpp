@@ -263,7 +263,8 @@ TEST(DelayEngine, TailDecaysWithinTheReportedLengthAtLowRates) {
       const int tail = static_cast<int>(delay_engine_tail_samples(rate));
       EXPECT_EQ(tail, rate * 20);
       const int frames = loud + tail + rate;
-      Stereo in{std::vector<float>(static_cast<std::size_t>(frames)), std::vector<float>(static_cast<std::size_t>(frames))};
+      Stereo in{std::vector<float>(static_cast<std::size_t>(frames)),
+                std::vector<float>(static_cast<std::size_t>(frames))};
       for (int i = 0; i < loud; ++i) {
         // A full-scale tone near the loop's strongest resonance, the worst case for the decay.
         const float x = static_cast<float>(std::sin(2.0 * M_PI * (rate / 16 * 2) * i / rate));

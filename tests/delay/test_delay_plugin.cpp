@@ -129,9 +129,12 @@ TEST_F(DelayPlugin, InitialValuesInEngineUnits) {
 
 TEST_F(DelayPlugin, ClickThroughTheProcessorRepeatsAtTheDelayTime) {
   activate(48000.0, 256);
-  for (auto [id, v] : {std::pair<ParamID, double>{kParamTimeLeft, 0.5}, {kParamFeedback, 0.8}, {kParamDamp, 1.0},
+  for (auto [id, v] : {std::pair<ParamID, double>{kParamTimeLeft, 0.5},
+                       {kParamFeedback, 0.8},
+                       {kParamDamp, 1.0},
                        {kParamDiffuse, 0.0},
-                       {kParamCrossover, 1.0}, {kParamMix, 1.0}})
+                       {kParamCrossover, 1.0},
+                       {kParamMix, 1.0}})
     changes.add(id, 0, v);
   const int length = 275 * 48;  // 275 ms
   std::vector<float> left, right;
@@ -156,9 +159,12 @@ TEST_F(DelayPlugin, TailCoversTheLongestDecayAtTheRateInUse) {
   EXPECT_EQ(processor->getTailSamples(), 882000u);  // the setup's rate before any build
   activate(96000.0);
   EXPECT_EQ(processor->getTailSamples(), 1920000u);
-  processor->setActive(false);
+  // Activated again without a deactivation: the first build's buffers are released (the
+  // sanitizer build's leak check sees them otherwise).
   activate(1000.0);
   EXPECT_EQ(processor->getTailSamples(), 20000u);
+  processor->setActive(false);
+  EXPECT_EQ(processor->getTailSamples(), 20000u);  // the setup's rate again
   EXPECT_EQ(processor->getLatencySamples(), 0u);
 }
 
@@ -207,7 +213,8 @@ TEST_F(DelayPlugin, StreamCutMidValuesKeepsTheFieldsRead) {
     MemoryStream* cut = stream(1, std::vector<float>(c.values, 0.25f));
     EXPECT_EQ(processor->setState(cut), kResultFalse) << c.values;
     EXPECT_EQ(processor->isBypassed(), c.bypassAfter);
-    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(processor->value(i), i < c.values ? 0.25 : 0.75) << c.values << " " << i;
+    for (std::size_t i = 0; i < 20; ++i)
+      EXPECT_EQ(processor->value(i), i < c.values ? 0.25 : 0.75) << c.values << " " << i;
     cut->seek(0, IBStream::kIBSeekSet, nullptr);
     for (ParamID id = kParamTimeLeft; id <= kParamMix; ++id) controller->setParamNormalized(id, 0.75);
     controller->setParamNormalized(kParamBypass, 0.0);
@@ -232,8 +239,8 @@ TEST_F(DelayPlugin, ParametersAsRegistered) {
     ParamID id;
     const char* title;
   };
-  const Row rows[] = {{100, "Bypass"},   {101, "Time Left"}, {102, "Time Right"}, {103, "Feedback"},
-                      {104, "Damp"},     {105, "Diffuse"},   {106, "Crossover"},  {107, "Mix"}};
+  const Row rows[] = {{100, "Bypass"}, {101, "Time Left"}, {102, "Time Right"}, {103, "Feedback"},
+                      {104, "Damp"},   {105, "Diffuse"},   {106, "Crossover"},  {107, "Mix"}};
   ASSERT_EQ(controller->getParameterCount(), 8);
   for (int32 i = 0; i < 8; ++i) {
     ParameterInfo info{};
@@ -278,7 +285,7 @@ TEST_F(DelayPlugin, TextsAndTheirReadBack) {
       EXPECT_EQ(text(c.id, back), text(c.id, v)) << c.id << " " << v;
     }
   }
-  EXPECT_EQ(text(101, 0.002), "51 ms");   // rounded, where the engine truncates to 50
+  EXPECT_EQ(text(101, 0.002), "51 ms");  // rounded, where the engine truncates to 50
   EXPECT_EQ(text(102, 0.35), "208 ms");  // the engine delays 207 ms
   EXPECT_EQ(text(100, 1.0), "On");       // the SDK's own text
   String128 junk{'a', 'b', 0};
