@@ -58,7 +58,13 @@ class LevelDisplayEditor : public DisplayEditor {
 template <class Editor, const TraceLayout& Layout, SlotConversion Convert = nullptr>
 class LevelDisplayController : public ControllerSkeleton<Editor> {
  public:
+  // "Latency" (a processor whose latency follows its bus arrangement) asks the host to
+  // read the latency again.
   Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override {
+    if (is_latency_message(message)) {
+      if (this->componentHandler) this->componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+      return Steinberg::kResultOk;
+    }
     Steinberg::tresult result = Steinberg::kResultOk;
     if (receive_display_message(message, Layout, Convert, feed, result)) return result;
     return Steinberg::Vst::EditControllerEx1::notify(message);

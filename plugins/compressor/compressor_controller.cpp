@@ -117,13 +117,4 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   return readComponentState(state, fields, std::size(fields));
 }
 
-tresult PLUGIN_API PlugController::notify(IMessage* message) {
-  if (message != nullptr && message->getMessageID() != nullptr &&
-      std::strcmp(message->getMessageID(), qx::kLatencyMessage) == 0) {
-    if (componentHandler) componentHandler->restartComponent(kLatencyChanged);
-    return kResultOk;
-  }
-  return LevelDisplayController::notify(message);
-}
-
 }  // namespace Steinberg::Vst::QXCompress

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "framework/ui/valuetext.h"
-#include "plugins/compressor/display_channel.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 
 namespace Steinberg::Vst::QXLimit {
 
@@ -28,10 +26,11 @@ bool format_limiter_release_ms(float value, char* text, std::size_t size) {
   return true;
 }
 
-// ---- LimitEditor ----------------------------------------------------------------------
+// ---- VST3EditorEx ----------------------------------------------------------------------
 
-LimitEditor::LimitEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile)
-    : DisplayEditor(controller, templateName, xmlFile, {kTagDiagram, kTagMeterComp}) {}
+VST3EditorEx::VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName,
+                           VSTGUI::UTF8StringPtr xmlFile)
+    : LevelDisplayEditor(controller, templateName, xmlFile, {kTagMeterComp}) {}
 
 // ---- PlugController -------------------------------------------------------------------
 
@@ -56,27 +55,10 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
-  struct Linear {
-    ParamID tag;
-    float scale, offset;
-  };
   // What each text prints: scale x + offset.
-  static const Linear linear[] = {{kParamGain, 18.0f, -6.0f},
-                                  {kParamLimit, 9.0f, -9.0f},
-                                  {kParamLookahead, 54.0f, 1.0f},
-                                  {kParamRelease, 299.0f, 1.0f}};
-  const Linear* entry = nullptr;
-  for (const Linear& l : linear)
-    if (l.tag == tag) entry = &l;
-  if (entry == nullptr) return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
-  if (string == nullptr) return kInvalidArgument;
-  char text[128] = {};
-  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
-    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
-  double x = 0.0;
-  if (!qx::parse_linear_text(text, entry->scale, entry->offset, x)) return kResultFalse;
-  valueNormalized = x;
-  return kResultOk;
+  static const qx::LinearText linear[] = {
+      {kParamGain, 18.0, -6.0}, {kParamLimit, 9.0, -9.0}, {kParamLookahead, 54.0, 1.0}, {kParamRelease, 299.0, 1.0}};
+  return valueByStringWith(linear, std::size(linear), tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
@@ -84,9 +66,19 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
     case kTagPushInput:
     case kTagPushOutput:
     case kTagPushGain:
+      forEachLevelView<qx::DiagramLimitView>([&](qx::DiagramLimitView& view) {
+        const float v = static_cast<float>(value);
+        if (tag == kTagPushInput) view.pushInputLevel(v);
+        if (tag == kTagPushOutput) view.pushOutputLevel(v);
+        if (tag == kTagPushGain) view.pushGainLevel(v);
+      });
       return kResultOk;
     case kTagMeterComp:
       return showDisplayValue(tag, value);
+    case kTagDisplay:
+      forEachLevelView<qx::DiagramLimitView>(
+          [&](qx::DiagramLimitView& view) { view.setDisplay(static_cast<float>(value)); });
+      return EditControllerEx1::setParamNormalized(tag, value);
     default:
       return EditControllerEx1::setParamNormalized(tag, value);
   }
@@ -99,18 +91,6 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
       {qx::StateField::kFloat, kParamRelease},
   };
   return readComponentState(state, fields, std::size(fields));
-}
-
-tresult PLUGIN_API PlugController::notify(IMessage* message) {
-  if (message != nullptr && message->getMessageID() != nullptr &&
-      std::strcmp(message->getMessageID(), qx::kLatencyMessage) == 0) {
-    if (componentHandler) componentHandler->restartComponent(kLatencyChanged);
-    return kResultOk;
-  }
-  tresult result = kResultOk;
-  // The slots travel unconverted: the view draws linear magnitudes.
-  if (qx::receive_display_message(message, qx::kLimiterTraces, nullptr, feed, result)) return result;
-  return EditControllerEx1::notify(message);
 }
 
 }  // namespace Steinberg::Vst::QXLimit

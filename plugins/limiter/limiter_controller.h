@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "framework/core/module.h"
-#include "framework/ui/controller.h"
-#include "framework/ui/editor.h"
-#include "plugins/compressor/trace_feed.h"
+#include "framework/display/display_channel.h"
+#include "framework/display/level_editor.h"
+#include "plugins/limiter/diagram_limit_view.h"
 #include "plugins/limiter/limiter_ids.h"
 
 namespace Steinberg::Vst::QXLimit {
@@ -17,16 +17,17 @@ namespace Steinberg::Vst::QXLimit {
 bool format_ceiling_db(float value, char* text, std::size_t size);
 bool format_limiter_release_ms(float value, char* text, std::size_t size);
 
-// Keeps the diagram view and the gain-reduction meter.
-class LimitEditor : public qx::DisplayEditor {
+// The level display's editor with the gain-reduction meter after the diagram view.
+class VST3EditorEx : public qx::LevelDisplayEditor {
  public:
-  LimitEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
+  VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
 
-  VSTGUI::CControl* diagramView() const { return displayView(kTagDiagram); }
+  qx::DiagramLimitView* diagramView() const { return levelViewAs<qx::DiagramLimitView>(); }
   VSTGUI::CControl* meterComp() const { return displayView(kTagMeterComp); }
 };
 
-class PlugController : public qx::ControllerSkeleton<LimitEditor>, public qx::ZeroFilledStorage {
+class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kLimiterTraces>,
+                       public qx::ZeroFilledStorage {
  public:
   static FUnknown* createInstance(void* context) { return qx::create_controller<PlugController>(context); }
 
@@ -37,13 +38,6 @@ class PlugController : public qx::ControllerSkeleton<LimitEditor>, public qx::Ze
   tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) override;
   tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override;
   tresult PLUGIN_API setComponentState(IBStream* state) override;
-  tresult PLUGIN_API notify(IMessage* message) override;
-
-  // Where notify leaves the display's slots for the diagram view.
-  qx::TraceFeed& traceFeed() { return feed; }
-
- private:
-  qx::TraceFeed feed;
 };
 
 }  // namespace Steinberg::Vst::QXLimit

@@ -10,33 +10,6 @@ namespace {
 // True for a finite value at or above t (false for NaN and infinities).
 inline bool at_or_above(float v, float t) { return v >= t && v <= FLT_MAX; }
 
-// A trace held in locals for the length of a block: the slot being filled lives in a
-// register and is written to the record when it completes and at the end of the block.
-// Same steps as peaktrace_push_magnitude.
-struct LocalTrace {
-  PeakTrace* trace;
-  std::int32_t index, counter;
-  float current;
-
-  explicit LocalTrace(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
-    if (index >= 0 && index < kPeakTraceSlots) current = t->slot[index];
-  }
-  inline void push(float a, std::int32_t n) {
-    if (index < 0 || index >= kPeakTraceSlots) return;  // full: dropped until the next reset
-    if (a > current) current = a;
-    if (++counter < n) return;
-    counter = 0;
-    trace->slot[index] = current;
-    ++index;
-    current = 0.0f;  // the next slot starts empty
-  }
-  void store() {
-    if (index >= 0 && index < kPeakTraceSlots) trace->slot[index] = current;
-    trace->index = index;
-    trace->counter = counter;
-  }
-};
-
 // The ring as the loop sees it. `samples` holds `length` floats: the input after the
 // input gain, frames starting at multiples of the channel count from 0 up to `last`;
 // the write position is `w`. `gains` holds, float for float, the gain each sample leaves
@@ -101,7 +74,7 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
   const std::int32_t length = ring.length;
   std::int32_t w = ring.w;
   float g = e->gain, env = e->envelope, minGain = e->minGain, inPeak = e->inPeak, outPeak = e->outPeak;
-  LocalTrace inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
+  PeakTraceWriter inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
   const float* const in0 = in[0];
   const float* const in1 = in[C - 1];
   float* const out0 = out[0];

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "dsp/dsp_result.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 struct LimiterEngine {
   float* buffer;                //    0 channels (at least 2) x frames floats, owned; null when not built

@@ -2,10 +2,12 @@
 // resolves class names through.
 #include "framework/core/module.h"
 #include "framework/ui/qxbuttons.h"
+#include "plugins/limiter/diagram_limit_view.h"
 #include "plugins/limiter/limiter_controller.h"
 #include "plugins/limiter/limiter_processor.h"
 
 namespace {
+const qx::DiagramLimitViewCreator diagramLimitViewCreator;
 const qx::QXPushButtonViewCreator pushButtonViewCreator;
 const qx::QXSelectButtonViewCreator selectButtonViewCreator;
 }  // namespace

@@ -5,10 +5,17 @@
 
 #include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 namespace Steinberg::Vst::QXLimit {
+
+// The record travels as "Core": its size and trace positions are the display channel's row.
+static_assert(sizeof(LimiterEngine) == qx::kLimiterTraces.recordSize &&
+                  offsetof(LimiterEngine, inTrace) == static_cast<std::size_t>(qx::kLimiterTraces.inTrace) &&
+                  offsetof(LimiterEngine, outTrace) == static_cast<std::size_t>(qx::kLimiterTraces.outTrace) &&
+                  offsetof(LimiterEngine, gainTrace) == static_cast<std::size_t>(qx::kLimiterTraces.gainTrace),
+              "LimiterEngine is the limiter's row of the display channel");
 
 namespace {
 
@@ -20,11 +27,7 @@ using qx::trunc_int;
 // ceiling at or below 0 dB, whatever a host sends.
 double unit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 
-std::int32_t latency_of(AudioEffect& effect) {
-  SpeakerArrangement arrangement = 0;
-  if (effect.getBusArrangement(kInput, 0, arrangement) != kResultOk) return 0;
-  return limiter_latency_frames(kRingFloats, SpeakerArr::getChannelCount(arrangement));
-}
+std::int32_t latency_frames(std::int32_t channels) { return limiter_latency_frames(kRingFloats, channels); }
 
 }  // namespace
 
@@ -113,13 +116,12 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
 
 tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                      SpeakerArrangement* outputs, int32 numOuts) {
-  const std::int32_t before = latency_of(*this);
-  const tresult result = EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts);
-  const std::int32_t after = latency_of(*this);
-  if (after != before) qx::send_latency_changed(*this, static_cast<uint32>(after));
-  return result;
+  return qx::arrange_telling_latency(
+      *this, latency_frames, [&] { return EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts); });
 }
 
-uint32 PLUGIN_API PlugProcessor::getLatencySamples() { return static_cast<uint32>(latency_of(*this)); }
+uint32 PLUGIN_API PlugProcessor::getLatencySamples() {
+  return static_cast<uint32>(qx::arrangement_latency(*this, latency_frames));
+}
 
 }  // namespace Steinberg::Vst::QXLimit

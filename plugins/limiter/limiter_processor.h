@@ -10,7 +10,7 @@
 #include <array>
 
 #include "framework/core/processor.h"
-#include "plugins/compressor/display_channel.h"
+#include "framework/display/display_channel.h"
 #include "plugins/limiter/limiter_engine.h"
 #include "plugins/limiter/limiter_ids.h"
 

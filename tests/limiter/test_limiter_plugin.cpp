@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/source/fstreamer.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/limiter/limiter_plugin_fixture.h"
 
@@ -143,6 +143,7 @@ TEST(LimiterProcessor, MeterAndBypass) {
 // the host's buffers held.
 TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
   Limiter p;
+  p.outputFill = -7.0f;
   p.run(64, 0.5f, 0.5f);
   for (int c = 0; c < 2; ++c)
     for (float v : p.out[c]) ASSERT_EQ(v, 0.0f);
