@@ -84,6 +84,20 @@ class LevelDisplayController : public ControllerSkeleton<Editor> {
       if (View* view = this->editor->template levelViewAs<View>()) fn(*view);
   }
 
+  // The second route into the traces: 301, 302 and 303 push the value (as float) as the
+  // input, output or gain level of every level view. False for any other tag.
+  bool pushTraceTag(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) {
+    if (tag < kPushInputTag || tag > kPushGainTag) return false;
+    const float v = static_cast<float>(value);
+    forEachLevelView<LevelView>([&](LevelView& view) {
+      if (tag == kPushInputTag) view.pushInputLevel(v);
+      if (tag == kPushOutputTag) view.pushOutputLevel(v);
+      if (tag == kPushGainTag) view.pushGainLevel(v);
+    });
+    return true;
+  }
+  static constexpr Steinberg::Vst::ParamID kPushInputTag = 301, kPushOutputTag = 302, kPushGainTag = 303;
+
  private:
   TraceFeed feed;
 };

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -133,5 +135,27 @@ struct PluginPair {
     return q->points().back().value;
   }
 };
+
+// The controller's text for a value of `id`, as ASCII ("<fail>" when refused).
+template <class Controller>
+std::string text_of(Controller* c, ParamID id, ParamValue v) {
+  String128 t{};
+  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
+  std::string s;
+  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
+  return s;
+}
+
+// Index of the largest magnitude (-1 for silence).
+inline int peak_index(const std::vector<float>& x) {
+  int best = -1;
+  float peak = 0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (std::fabs(x[i]) > peak) {
+      peak = std::fabs(x[i]);
+      best = static_cast<int>(i);
+    }
+  return best;
+}
 
 }  // namespace qxtest

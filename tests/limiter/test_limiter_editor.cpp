@@ -10,6 +10,7 @@
 
 #include "framework/ui/qxbuttons.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/display/view_canvas.h"
 #include "tests/limiter/limiter_plugin_fixture.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -201,39 +202,17 @@ TEST_F(LimiterEditor, ScreenshotOfTheScrollingDisplay) {
   if (path != nullptr && *path) {
     EXPECT_TRUE(off->savePNG(path));
   }
-  int bars = 0, gain = 0;
-  for (int y = 18; y < 117; ++y)
-    for (int x = 18; x < 117; ++x) {
-      const Steinberg::uint32 px = off->pixel(x, y);
-      if (px == 0xFF4064BEu) ++bars;
-      const int red = (px >> 16) & 255, green = (px >> 8) & 255, blue = px & 255;
-      if (red > 220 && green > 170 && green < 215 && blue < 60) ++gain;
-    }
-  EXPECT_GT(bars, 500);
-  EXPECT_GT(gain, 30);
+  const TracePixels shown = trace_pixels(*off);
+  EXPECT_GT(shown.bars, 500);
+  EXPECT_GT(shown.gain, 30);
 }
 
 // ---- the view's drawing on its own ------------------------------------------------------
 
-struct Canvas {
-  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
-  ~Canvas() { ctx->forget(); }
-  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
-};
-
-struct LooseView {
-  DiagramLimitView* view = new DiagramLimitView(CRect(18, 18, 117, 117), nullptr, 300, nullptr);
-  ~LooseView() { view->forget(); }
-  void drawInto(Canvas& c) {
-    c.ctx->setClipRect(view->getViewSize());
-    view->draw(c.ctx);
-  }
-};
-
-const CColor kBar(64, 100, 190, 255), kOutline(110, 135, 240, 255), kGain(250, 191, 0, 255), kNone(0, 0, 0, 0);
+using DiagramView = LooseView<DiagramLimitView>;
 
 TEST(DiagramLimitView, TracePixels) {
-  LooseView v;
+  DiagramView v;
   v.view->setScrollDivisor(0);
   for (int k = 0; k < 60; ++k) {
     v.view->pushInputLevel(0.5f);
@@ -253,7 +232,7 @@ TEST(DiagramLimitView, TracePixels) {
   EXPECT_EQ(c.at(117, 100), kNone);
   EXPECT_EQ(c.at(60, 117), kNone);
   // Gains above 1 lie above the view: nothing of them is drawn.
-  LooseView high;
+  DiagramView high;
   high.view->setScrollDivisor(0);
   for (int k = 0; k < 60; ++k) high.view->pushGainLevel(1.2f);
   Canvas c2;
@@ -265,7 +244,7 @@ TEST(DiagramLimitView, TracePixels) {
 }
 
 TEST(DiagramLimitView, OtherModesDrawOnlyTheBitmap) {
-  LooseView v;
+  DiagramView v;
   v.view->pushOutputLevel(0.5f);
   v.view->setDisplay(1.0f);
   Canvas c;

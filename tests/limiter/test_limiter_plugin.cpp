@@ -17,25 +17,6 @@ namespace {
 using namespace qxtest;
 using namespace Steinberg::Vst::QXLimit;
 
-std::string text_of(PlugController* c, ParamID id, ParamValue v) {
-  String128 t{};
-  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-  std::string s;
-  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-  return s;
-}
-
-int peak_index(const std::vector<float>& x) {
-  int best = -1;
-  float peak = 0;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (std::fabs(x[i]) > peak) {
-      peak = std::fabs(x[i]);
-      best = static_cast<int>(i);
-    }
-  return best;
-}
-
 // ---- processor --------------------------------------------------------------------------
 
 TEST(LimiterProcessor, InitialValuesGiveTheEngineSettings) {
