@@ -1,6 +1,7 @@
 #include "framework/ui/controller.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace qx {
 
@@ -21,6 +22,31 @@ bool format_tag_text(const TagText* table, std::size_t count, ParamID tag, Param
       return true;
     }
   return false;
+}
+
+bool parse_tag_text(const TagInverse* table, std::size_t count, ParamID tag, const TChar* string, ParamValue& value,
+                    tresult& result) {
+  const TagInverse* entry = nullptr;
+  for (std::size_t i = 0; i < count && entry == nullptr; ++i)
+    if (table[i].tag == tag) entry = &table[i];
+  if (entry == nullptr) return false;
+  if (string == nullptr) {
+    result = kInvalidArgument;
+    return true;
+  }
+  char text[128] = {};
+  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
+    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || !std::isfinite(number) || entry->scale == 0.0) {
+    result = kResultFalse;
+    return true;
+  }
+  const double x = (number - entry->offset) / entry->scale;
+  value = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+  result = kResultOk;
+  return true;
 }
 
 void add_bypass_parameter(ParameterContainer& parameters) {

@@ -51,6 +51,20 @@ struct TagText {
 bool format_tag_text(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
                      Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text);
 
+// A tag whose value text prints the number scale x + offset, for reading typed texts back.
+struct TagInverse {
+  Steinberg::Vst::ParamID tag;
+  double scale;
+  double offset;
+};
+
+// When `tag` is in the table: reads the number at the start of `string` (as the host's
+// UTF-16 text) into x = (number - offset) / scale, held within 0..1, and sets `result`
+// to kResultOk, or to kResultFalse when the text starts with no finite number (and to
+// kInvalidArgument without a text); answers true. Tags not in the table: false.
+bool parse_tag_text(const TagInverse* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                    const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& value, Steinberg::tresult& result);
+
 // One field of a state stream as the controller reads it.
 struct StateField {
   enum Kind { kFlag, kFloat };  // int32 applied as 1.0 (non-zero) or 0.0; float32 widened
@@ -125,6 +139,16 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
                                      Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text) {
     if (format_tag_text(table, count, tag, value, text)) return Steinberg::kResultOk;
     return EditControllerEx1::getParamStringByValue(tag, value, text);
+  }
+
+  // getParamValueByString's shape for plug-ins whose value texts print numbers: the
+  // table's tags are read back into the values they show (the SDK would take the number
+  // of "50%" as the normalised value 50); every other tag goes to the SDK.
+  Steinberg::tresult valueByStringWith(const TagInverse* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                                       Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& value) {
+    Steinberg::tresult result = Steinberg::kResultFalse;
+    if (parse_tag_text(table, count, tag, string, value, result)) return result;
+    return EditControllerEx1::getParamValueByString(tag, string, value);
   }
 
   // A label with a display tag takes a text from plug-in code when it exists.
