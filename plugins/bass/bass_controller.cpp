@@ -44,9 +44,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamDirect},
-      {qx::StateField::kFloat, kParamSub},   {qx::StateField::kFloat, kParamDrive},
-      {qx::StateField::kFloat, kParamGain},  {qx::StateField::kFloat, kParamContour},
+      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamDirect},
+      {qx::StateField::kFloat, kParamSub},     {qx::StateField::kFloat, kParamDrive},
+      {qx::StateField::kFloat, kParamGain},    {qx::StateField::kFloat, kParamContour},
       {qx::StateField::kFloat, kParamCabinet},
   };
   return readComponentState(state, fields, std::size(fields));

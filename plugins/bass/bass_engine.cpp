@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::int32_t kCabinet1Delays[kBassCabinet1Taps] = {12, 22, 31, 46, 59, 65, 77, 85, 90,
+constexpr std::int32_t kCabinet1Delays[kBassCabinet1Taps] = {12,  22,  31,  46,  59,  65,  77,  85, 90,
                                                              103, 110, 121, 128, 143, 148, 160, 210};
 constexpr float kCabinet1Gains[kBassCabinet1Taps] = {0.79f, 0.49f, 0.14f, 0.05f, 0.09f, 0.07f, 0.07f, 0.04f, 0.07f,
                                                      0.06f, 0.14f, 0.05f, 0.07f, 0.04f, 0.04f, 0.03f, 0.01f};

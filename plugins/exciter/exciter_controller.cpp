@@ -35,8 +35,8 @@ float sine_clip(float x) {
 
 VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr templateName,
                            VSTGUI::UTF8StringPtr xmlFile)
-    : QuietDisplayEditor(controller_, templateName, xmlFile, {kTagMeterIn, kTagMeterOut, kParamLoMeter, kParamHiMeter}) {
-}
+    : QuietDisplayEditor(controller_, templateName, xmlFile,
+                         {kTagMeterIn, kTagMeterOut, kParamLoMeter, kParamHiMeter}) {}
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   editor = nullptr;
@@ -59,16 +59,16 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
 
 tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue value, String128 string) {
   static const qx::TagText texts[] = {
-      {kParamLo, qx::format_percent},  {kParamHi, qx::format_percent},      {kParamLoFreq, format_lo_hz},
-      {kParamHiFreq, format_hi_khz},   {kParamLoDrive, qx::format_percent}, {kParamHiDrive, qx::format_percent},
+      {kParamLo, qx::format_percent}, {kParamHi, qx::format_percent},      {kParamLoFreq, format_lo_hz},
+      {kParamHiFreq, format_hi_khz},  {kParamLoDrive, qx::format_percent}, {kParamHiDrive, qx::format_percent},
   };
   return paramStringWith(texts, std::size(texts), tag, value, string);
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& value) {
   static const qx::TagInverse inverses[] = {
-      {kParamLo, 100.0, 0.0},     {kParamHi, 100.0, 0.0},      {kParamLoFreq, 120.0, 80.0},
-      {kParamHiFreq, 7.0, 3.0},   {kParamLoDrive, 100.0, 0.0}, {kParamHiDrive, 100.0, 0.0},
+      {kParamLo, 100.0, 0.0},   {kParamHi, 100.0, 0.0},      {kParamLoFreq, 120.0, 80.0},
+      {kParamHiFreq, 7.0, 3.0}, {kParamLoDrive, 100.0, 0.0}, {kParamHiDrive, 100.0, 0.0},
   };
   return valueByStringWith(inverses, std::size(inverses), tag, string, value);
 }

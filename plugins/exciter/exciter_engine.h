@@ -54,6 +54,6 @@ DspResult exciter_set_params(ExciterEngine* e, std::int32_t mode, std::int32_t b
 // One or two channels, each through its own chain (a mono block runs channel 0's);
 // other channel counts leave the outputs alone. Any sample count (blocks longer than
 // maxBlock run in pieces). Input and output may be the same buffers.
-DspResult exciter_process(ExciterEngine* e, float* const* outputs, const float* const* inputs,
-                          std::int32_t sampleCount, std::int32_t channelCount);
+DspResult exciter_process(ExciterEngine* e, float* const* outputs, const float* const* inputs, std::int32_t sampleCount,
+                          std::int32_t channelCount);
 DspResult exciter_reset_meters(ExciterEngine* e);

@@ -7,5 +7,4 @@
 
 QX_REGISTER_BUTTON_VIEW_CREATORS()
 
-QX_PLUGIN_MODULE(qx::ids::QXExiter, Steinberg::Vst::QXExiter::PlugProcessor,
-                 Steinberg::Vst::QXExiter::PlugController)
+QX_PLUGIN_MODULE(qx::ids::QXExiter, Steinberg::Vst::QXExiter::PlugProcessor, Steinberg::Vst::QXExiter::PlugController)

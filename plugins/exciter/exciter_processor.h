@@ -32,8 +32,7 @@ struct Desc {
   static constexpr std::array<double, 6> kInitial{0.1, 0.1, 0.5, 0.5, 0.1, 0.1};
   static constexpr std::array<ParamID, 1> kSwitches{kParamSolo};
   static constexpr std::array<ParamID, 2> kMeters{kParamLoMeter, kParamHiMeter};
-  static constexpr std::array<float ExciterEngine::*, 2> kMeterFields{&ExciterEngine::loMeter,
-                                                                      &ExciterEngine::hiMeter};
+  static constexpr std::array<float ExciterEngine::*, 2> kMeterFields{&ExciterEngine::loMeter, &ExciterEngine::hiMeter};
   static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;
   static constexpr qx::EngineCalls<ExciterEngine> kEngine{&exciter_init, &exciter_free, &exciter_process,
                                                           &exciter_tail_samples};

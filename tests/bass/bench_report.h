@@ -11,9 +11,9 @@ namespace qx::test {
 inline void report_core_percent(benchmark::State& state, int block, int rate) {
   state.SetItemsProcessed(state.iterations() * block);
   // time / (iterations * blockSeconds / 100): percent of the blocks' real-time duration.
-  state.counters["core_pct"] = benchmark::Counter(static_cast<double>(block) / rate / 100.0,
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["core_pct"] =
+      benchmark::Counter(static_cast<double>(block) / rate / 100.0,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace qx::test

@@ -61,8 +61,7 @@ struct PluginHarness {
 
   // One 32-bit block; `outputs` are filled with `fill` first, so what the processor leaves
   // alone can be seen. Parameter changes queued with set() go with it.
-  void run(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs,
-           float fill = 0.0f) {
+  void run(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs, float fill = 0.0f) {
     const int32 n = static_cast<int32>(inputs[0].size());
     std::vector<std::vector<float>> in = inputs;
     outputs.assign(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n), fill));
@@ -92,7 +91,8 @@ struct PluginHarness {
     std::vector<std::vector<float>> out;
     for (std::size_t start = 0; start < signal.size(); start += block) {
       const std::size_t n = std::min(block, signal.size() - start);
-      std::vector<float> piece(signal.begin() + static_cast<long>(start), signal.begin() + static_cast<long>(start + n));
+      std::vector<float> piece(signal.begin() + static_cast<long>(start),
+                               signal.begin() + static_cast<long>(start + n));
       run(std::vector<std::vector<float>>(static_cast<std::size_t>(channels), piece), out);
       result.insert(result.end(), out[0].begin(), out[0].end());
     }

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   for (const char* rate : {"44100", "48000"})
     for (const std::string& setting : settings) {
       const std::string out = dir + "/" + kind + "_out.wav";
-      const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out +
-                              "\" --rate " + rate + " --block 441" + setting;
+      const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out + "\" --rate " +
+                              rate + " --block 441" + setting;
       const int rc = std::system(cmd.c_str());
       WavData result;
       if (rc != 0 || !readWav(out, result, err) || result.channels.size() != 2) {

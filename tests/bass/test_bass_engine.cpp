@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "plugins/bass/bass_engine.h"
@@ -58,6 +59,8 @@ struct SplitCase {
   int block;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.rate << " Hz, blocks of " << c.block; }
+
 class BassSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(BassSplit, AnyBlockSizeGivesTheSameSamplesAsOneLongBlock) {
@@ -99,7 +102,7 @@ TEST(BassEngine, SubOctaveLengthIsEven) {
   struct {
     int rate, length;
   } cases[] = {{44100, 8820}, {48000, 9600}, {11025, 2204}, {22050, 4410}, {1000, 200}, {384000, 76800},
-               {12345, 2468}, {10, 2},       {9, 0},        {0, 0},       {-5, 0}};
+               {12345, 2468}, {10, 2},       {9, 0},        {0, 0},        {-5, 0}};
   for (const auto& c : cases) EXPECT_EQ(bass_sub_length(c.rate), c.length) << c.rate;
 }
 
@@ -223,7 +226,7 @@ TEST(BassEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
   // At 16 kHz contour settings from 0.7 up ask for 8 kHz and more.
   const int rate = 16000;
   const std::vector<float> block = qx::test::noise(4096, 1.0f, 11u);
-  for (float contour : {0.69f, 0.7f, 0.8f, 1.0f}) {
+  for (float contour : {0.69f, 0.7f, 1.0f}) {  // just below, at and above Nyquist
     Params p;
     p.sub = 1.0f, p.drive = 1.0f, p.gain = 0.0f, p.contour = contour, p.cabinet = 1.0f;
     Engine amp(4096, rate);

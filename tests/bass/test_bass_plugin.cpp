@@ -152,8 +152,8 @@ TEST(BassProcessor, StateIsTwentyEightBytesReadFieldByField) {
   b.activate(44100, 64);
   b.render(std::vector<float>(64, 0.0f), 64);
   const std::vector<char> state = b.processorState();
-  EXPECT_EQ(state, cat({le32(1), leFloat(0.25f), leFloat(0.5f), leFloat(0.5f), leFloat(0.0f), leFloat(0.0f),
-                        leFloat(0.5f)}));
+  EXPECT_EQ(state,
+            cat({le32(1), leFloat(0.25f), leFloat(0.5f), leFloat(0.5f), leFloat(0.0f), leFloat(0.0f), leFloat(0.5f)}));
 
   struct Cut {
     std::vector<char> bytes;
@@ -162,9 +162,9 @@ TEST(BassProcessor, StateIsTwentyEightBytesReadFieldByField) {
     double direct, sub, drive;
   };
   const Cut cuts[] = {
-      {{}, kResultFalse, true, 0.25, 0.5, 0.5},                                     // nothing read
-      {le32(0), kResultFalse, false, 0.25, 0.5, 0.5},                               // after the bypass word
-      {cat({le32(1), leFloat(0.75f)}), kResultFalse, true, 0.75, 0.5, 0.5},         // after Direct
+      {{}, kResultFalse, true, 0.25, 0.5, 0.5},                                    // nothing read
+      {le32(0), kResultFalse, false, 0.25, 0.5, 0.5},                              // after the bypass word
+      {cat({le32(1), leFloat(0.75f)}), kResultFalse, true, 0.75, 0.5, 0.5},        // after Direct
       {cat({le32(0), leFloat(0.1f), leFloat(0.2f), {1, 2}}), kResultFalse, false,  // mid-value
        0.1f, 0.2f, 0.5},
   };
@@ -189,15 +189,16 @@ TEST(BassProcessor, StateIsTwentyEightBytesReadFieldByField) {
 TEST(BassController, ParametersInTableOrder) {
   Bass b;
   const int32 automate = ParameterInfo::kCanAutomate;
-  qx::test::expect_parameters(*b.controller, {
-                                                 {100, "Bypass", "", nullptr, 1, 0.0, automate | ParameterInfo::kIsBypass},
-                                                 {101, "Direct", "Direct", "", 0, 1.0, automate},
-                                                 {102, "Sub", "Sub", "", 0, 0.5, automate},
-                                                 {103, "Drive", "Drive", "", 0, 0.5, automate},
-                                                 {104, "Gain", "Gain", "", 0, 0.5, automate},
-                                                 {105, "Contur", "Contur", "", 0, 0.5, automate},
-                                                 {106, "Cabinet", "Cabinet", "", 0, 0.0, automate},
-                                             });
+  qx::test::expect_parameters(*b.controller,
+                              {
+                                  {100, "Bypass", "", nullptr, 1, 0.0, automate | ParameterInfo::kIsBypass},
+                                  {101, "Direct", "Direct", "", 0, 1.0, automate},
+                                  {102, "Sub", "Sub", "", 0, 0.5, automate},
+                                  {103, "Drive", "Drive", "", 0, 0.5, automate},
+                                  {104, "Gain", "Gain", "", 0, 0.5, automate},
+                                  {105, "Contur", "Contur", "", 0, 0.5, automate},
+                                  {106, "Cabinet", "Cabinet", "", 0, 0.0, automate},
+                              });
 }
 
 TEST(BassController, TextsAndTheirReadBack) {
@@ -208,9 +209,9 @@ TEST(BassController, TextsAndTheirReadBack) {
     const char* text;
     double readBack;
   } cases[] = {
-      {kParamDirect, 1.0, "100%", 1.0},  {kParamSub, 0.5, "50%", 0.5},         {kParamDrive, 0.004, "0%", 0.0},
-      {kParamGain, 0.296, "30%", 0.3},   {kParamContour, 0.0, "0%", 0.0},      {kParamCabinet, 0.0, "0", 0.0},
-      {kParamCabinet, 0.5, "50", 0.5},   {kParamCabinet, 1.0, "100", 1.0},     {kParamDirect, 1e12, "999999999%", 1.0},
+      {kParamDirect, 1.0, "100%", 1.0}, {kParamSub, 0.5, "50%", 0.5},     {kParamDrive, 0.004, "0%", 0.0},
+      {kParamGain, 0.296, "30%", 0.3},  {kParamContour, 0.0, "0%", 0.0},  {kParamCabinet, 0.0, "0", 0.0},
+      {kParamCabinet, 0.5, "50", 0.5},  {kParamCabinet, 1.0, "100", 1.0}, {kParamDirect, 1e12, "999999999%", 1.0},
       {kParamSub, -3.0, "-299%", 0.0},
   };
   for (const auto& c : cases) {
@@ -226,8 +227,8 @@ TEST(BassController, TextsAndTheirReadBack) {
 
 TEST(BassController, ComponentStateAppliedFieldByField) {
   Bass b;
-  std::vector<char> full = cat({le32(7), leFloat(0.1f), leFloat(0.2f), leFloat(0.3f), leFloat(0.4f), leFloat(0.6f),
-                                leFloat(1.0f)});
+  std::vector<char> full =
+      cat({le32(7), leFloat(0.1f), leFloat(0.2f), leFloat(0.3f), leFloat(0.4f), leFloat(0.6f), leFloat(1.0f)});
   qx::test::ByteStream s(full);
   EXPECT_EQ(b.controller->setComponentState(&s), kResultOk);
   const double expected[] = {1.0, 0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 1.0};
@@ -289,10 +290,9 @@ TEST_F(BassEditor, ShowsEveryControlAndTheMeter) {
 
     struct Spot {
       int x, y, w, h;
-    } spots[] = {{376, 14, 48, 16}, {35, 67, 80, 64},  {125, 67, 80, 64},  {215, 67, 80, 64},
-                 {313, 100, 40, 32}, {369, 100, 40, 32}, {319, 46, 86, 17}, {13, 10, 220, 22},
-                 {45, 47, 60, 16},  {135, 47, 60, 16},  {225, 47, 60, 16},  {310, 80, 50, 16},
-                 {365, 80, 50, 16}};
+    } spots[] = {{376, 14, 48, 16},  {35, 67, 80, 64},  {125, 67, 80, 64}, {215, 67, 80, 64}, {313, 100, 40, 32},
+                 {369, 100, 40, 32}, {319, 46, 86, 17}, {13, 10, 220, 22}, {45, 47, 60, 16},  {135, 47, 60, 16},
+                 {225, 47, 60, 16},  {310, 80, 50, 16}, {365, 80, 50, 16}};
     for (const auto& s : spots) EXPECT_TRUE(qx::test::drawn(screen, s.x, s.y, s.w, s.h)) << s.x << "," << s.y;
     EXPECT_EQ(editor->notify(nullptr, "any message"), VSTGUI::kMessageNotified);
   }

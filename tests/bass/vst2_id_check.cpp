@@ -32,13 +32,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto* c = reinterpret_cast<const unsigned char*>(argv[2]);
-  const int32_t want = static_cast<int32_t>((uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) |
-                                            uint32_t(c[3]));
+  const int32_t want =
+      static_cast<int32_t>((uint32_t(c[0]) << 24) | (uint32_t(c[1]) << 16) | (uint32_t(c[2]) << 8) | uint32_t(c[3]));
   const int32_t got = effect->uniqueID;
   effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
   // The module stays loaded, as in a host: unloading takes the drawing libraries it
   // brought in along, whose load-time tables would then count as leaked.
-  std::printf("unique ID %c%c%c%c (0x%08x), expected %s\n", char(got >> 24), char(got >> 16), char(got >> 8),
-              char(got), static_cast<unsigned>(got), argv[2]);
+  std::printf("unique ID %c%c%c%c (0x%08x), expected %s\n", char(got >> 24), char(got >> 16), char(got >> 8), char(got),
+              static_cast<unsigned>(got), argv[2]);
   return got == want ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "plugins/exciter/exciter_engine.h"
@@ -68,6 +69,8 @@ struct SplitCase {
   int rate;
   int block;
 };
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.rate << " Hz, blocks of " << c.block; }
 
 class ExciterSplit : public ::testing::TestWithParam<SplitCase> {};
 

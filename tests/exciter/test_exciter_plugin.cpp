@@ -49,8 +49,8 @@ TEST(ExciterProcessor, InitialValuesAndBandCornersReachTheEngine) {
   struct {
     double value;
     int lo, hi;
-  } corners[] = {{0.0, 80, 3000}, {1.0, 200, 10000}, {0.5, 140, 6500}, {0.999, 199, 9993}, {7.0, 200, 10000},
-                 {-1.0, 80, 3000}};
+  } corners[] = {{0.0, 80, 3000},    {1.0, 200, 10000}, {0.5, 140, 6500},
+                 {0.999, 199, 9993}, {7.0, 200, 10000}, {-1.0, 80, 3000}};
   for (const auto& c : corners) {
     x.set(kParamLoFreq, c.value);
     x.set(kParamHiFreq, c.value);
@@ -209,18 +209,19 @@ TEST(ExciterProcessor, StateIsThirtyTwoBytesReadFieldByField) {
 TEST(ExciterController, ParametersInTableOrderWithReadOnlyMeters) {
   Exciter x;
   const int32 automate = ParameterInfo::kCanAutomate;
-  qx::test::expect_parameters(*x.controller, {
-                                                 {100, "Bypass", "", nullptr, 1, 0.0, automate | ParameterInfo::kIsBypass},
-                                                 {200, "Solo", "", nullptr, 1, 0.0, automate},
-                                                 {101, "Lo", "Lo", "", 0, 1.0, automate},
-                                                 {102, "Hi", "Hi", "", 0, 1.0, automate},
-                                                 {103, "Lo Freq", "LoF", "", 0, 1.0, automate},
-                                                 {104, "Hi Freq", "HiF", "", 0, 1.0, automate},
-                                                 {105, "Lo Drive", "LoD", "", 0, 1.0, automate},
-                                                 {106, "Hi Drive", "HiD", "", 0, 1.0, automate},
-                                                 {403, "Lo Meter", "LoM", "", 0, 0.0, ParameterInfo::kIsReadOnly},
-                                                 {404, "Hi Meter", "HiM", "", 0, 0.0, ParameterInfo::kIsReadOnly},
-                                             });
+  qx::test::expect_parameters(*x.controller,
+                              {
+                                  {100, "Bypass", "", nullptr, 1, 0.0, automate | ParameterInfo::kIsBypass},
+                                  {200, "Solo", "", nullptr, 1, 0.0, automate},
+                                  {101, "Lo", "Lo", "", 0, 1.0, automate},
+                                  {102, "Hi", "Hi", "", 0, 1.0, automate},
+                                  {103, "Lo Freq", "LoF", "", 0, 1.0, automate},
+                                  {104, "Hi Freq", "HiF", "", 0, 1.0, automate},
+                                  {105, "Lo Drive", "LoD", "", 0, 1.0, automate},
+                                  {106, "Hi Drive", "HiD", "", 0, 1.0, automate},
+                                  {403, "Lo Meter", "LoM", "", 0, 0.0, ParameterInfo::kIsReadOnly},
+                                  {404, "Hi Meter", "HiM", "", 0, 0.0, ParameterInfo::kIsReadOnly},
+                              });
 }
 
 TEST(ExciterController, TextsAndTheirReadBack) {
@@ -231,11 +232,16 @@ TEST(ExciterController, TextsAndTheirReadBack) {
     const char* text;
     double readBack;
   } cases[] = {
-      {kParamLo, 1.0, "100%", 1.0},           {kParamHiDrive, 0.25, "25%", 0.25},
-      {kParamLoFreq, 0.0, "80 Hz", 0.0},      {kParamLoFreq, 1.0, "200 Hz", 1.0},
-      {kParamLoFreq, 0.5, "140 Hz", 0.5},     {kParamLoFreq, 0.996, "200 Hz", 1.0},  // rounds where the engine cuts
-      {kParamHiFreq, 0.0, "3.0 kHz", 0.0},    {kParamHiFreq, 1.0, "10.0 kHz", 1.0},
-      {kParamHiFreq, 0.5, "6.5 kHz", 0.5},    {kParamHiFreq, 1e30, "1000000000.0 kHz", 1.0},
+      {kParamLo, 1.0, "100%", 1.0},
+      {kParamHiDrive, 0.25, "25%", 0.25},
+      {kParamLoFreq, 0.0, "80 Hz", 0.0},
+      {kParamLoFreq, 1.0, "200 Hz", 1.0},
+      {kParamLoFreq, 0.5, "140 Hz", 0.5},
+      {kParamLoFreq, 0.996, "200 Hz", 1.0},  // rounds where the engine cuts
+      {kParamHiFreq, 0.0, "3.0 kHz", 0.0},
+      {kParamHiFreq, 1.0, "10.0 kHz", 1.0},
+      {kParamHiFreq, 0.5, "6.5 kHz", 0.5},
+      {kParamHiFreq, 1e30, "1000000000.0 kHz", 1.0},
       {kParamLoFreq, -1e30, "-999999919 Hz", 0.0},
   };
   for (const auto& c : cases) {
@@ -249,8 +255,8 @@ TEST(ExciterController, TextsAndTheirReadBack) {
 
 TEST(ExciterController, ComponentStateAppliedFieldByField) {
   Exciter x;
-  std::vector<char> full = cat({le32(0), le32(3), leFloat(0.1f), leFloat(0.2f), leFloat(0.3f), leFloat(0.4f),
-                                leFloat(0.6f), leFloat(0.7f)});
+  std::vector<char> full =
+      cat({le32(0), le32(3), leFloat(0.1f), leFloat(0.2f), leFloat(0.3f), leFloat(0.4f), leFloat(0.6f), leFloat(0.7f)});
   qx::test::ByteStream s(full);
   EXPECT_EQ(x.controller->setComponentState(&s), kResultOk);
   EXPECT_EQ(x.controller->getParamNormalized(kParamBypass), 0.0);
@@ -317,10 +323,10 @@ TEST_F(ExciterEditor, ShowsEveryControlAndTheBandMeters) {
 
     struct Spot {
       int x, y, w, h;
-    } spots[] = {{336, 14, 60, 16}, {270, 14, 60, 16}, {22, 70, 80, 64},  {102, 95, 40, 32}, {152, 95, 40, 32},
-                 {215, 70, 80, 64}, {295, 95, 40, 32}, {345, 95, 40, 32}, {34, 50, 60, 16},  {227, 50, 60, 16},
-                 {94, 77, 60, 16},  {144, 77, 60, 16}, {287, 77, 60, 16}, {336, 77, 60, 16}, {150, 43, 50, 16},
-                 {343, 43, 50, 16}};
+    } spots[] = {{336, 14, 60, 16}, {270, 14, 60, 16}, {22, 70, 80, 64},  {102, 95, 40, 32},
+                 {152, 95, 40, 32}, {215, 70, 80, 64}, {295, 95, 40, 32}, {345, 95, 40, 32},
+                 {34, 50, 60, 16},  {227, 50, 60, 16}, {94, 77, 60, 16},  {144, 77, 60, 16},
+                 {287, 77, 60, 16}, {336, 77, 60, 16}, {150, 43, 50, 16}, {343, 43, 50, 16}};
     for (const auto& s : spots) EXPECT_TRUE(qx::test::drawn(screen, s.x, s.y, s.w, s.h)) << s.x << "," << s.y;
     EXPECT_EQ(editor->notify(nullptr, "any message"), VSTGUI::kMessageNotified);
   }
