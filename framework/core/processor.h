@@ -81,9 +81,12 @@ void for_each_last_point(Steinberg::Vst::IParameterChanges* changes, Apply&& app
   }
 }
 
-// One point at offset 0 with `value` for `id`, when the host gives a queue for it.
+// One point at offset 0 with `value` for `id`, when the host gives a queue for it. Hosts
+// take what they get as a normalised value: a meter's level above full scale goes out as
+// 1, anything below 0 (or not a number) as 0.
 inline void send_output_value(Steinberg::Vst::IParameterChanges* out, ParamID id, ParamValue value) {
   if (!out) return;
+  value = value > 0.0 ? std::min(value, 1.0) : 0.0;
   int32 queueIndex = 0;
   if (Steinberg::Vst::IParamValueQueue* queue = out->addParameterData(id, queueIndex)) {
     int32 pointIndex = 0;

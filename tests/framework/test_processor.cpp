@@ -347,6 +347,23 @@ TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
   EXPECT_EQ(meter->points[0].value, 0.5);  // unity gain, largest input 0.5
 }
 
+// A meter above full scale, or a value gone bad, still reaches the host as a normalised value.
+TEST(Processor, OutputValuesStayInTheUnitRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double sent, got;
+  } cases[] = {{0.25, 0.25}, {0.0, 0.0},  {1.0, 1.0},  {1.00677, 1.0},     {3.7e10, 1.0},
+               {inf, 1.0},   {-0.2, 0.0}, {-inf, 0.0}, {std::nan(""), 0.0}};
+  for (const auto& k : cases) {
+    Changes out;
+    qx::send_output_value(&out, 401, k.sent);
+    const Queue* q = out.find(401);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(q->points.size(), 1u);
+    EXPECT_EQ(q->points[0].value, k.got) << k.sent;
+  }
+}
+
 TEST(Processor, UnknownIdsAndOddQueuesAreIgnored) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
   Block b;
