@@ -87,6 +87,12 @@ class Processor : public AudioEffect {
         int32 offset;
         ParamValue v;
         if (!q || q->getPointCount() <= 0 || q->getPoint(q->getPointCount() - 1, offset, v) != kResultOk) continue;
+        // A host's value that is not finite is ignored, any other held to 0..1 (unless
+        // "unchecked": stored as it came).
+        if (mFault != "unchecked") {
+          if (!std::isfinite(v)) continue;
+          v = std::min(std::max(v, 0.0), 1.0);
+        }
         if (q->getParameterId() == kBypass)
           mBypass = v > 0.5;
         else if (q->getParameterId() == kGain)
