@@ -42,8 +42,7 @@ constexpr double kTailGraceSeconds = 0.05;
 // Longest tail the check renders (a long delay reports some 16 s).
 constexpr double kTailLongestSeconds = 60.0;
 
-void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const ValueList& values,
-               int& verified) {
+void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const ValueList& values, int& verified) {
   auto in = t.make(c);
   if (!in) return;
   Session s(*in);
@@ -97,17 +96,18 @@ void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const
   const double ms = 1000.0 / rate;
   if (lastLoud >= quietAfter) {
     const bool undecayed = lastLoud >= total - block;
-    c.fail(fmt("%s: reports a tail of %u samples (%.0f ms) and latency %u at %.0f Hz, but after %.2f s of noise at "
-               "-12 dBFS the output stays above -77.6 dBFS (%g) until %lld samples (%.0f ms) after the input stopped "
-               "(%g on output bus %d channel %d%s): a tail of at least %lld samples would cover it",
-               setting.c_str(), tail, tail * ms, lat, rate, kTailNoiseSeconds, kSilence,
-               static_cast<long long>(lastLoud), lastLoud * ms, lastValue, lastBus, lastChannel,
-               undecayed ? ", still there when the check stopped" : "",
-               static_cast<long long>(lastLoud + 1 - lat - static_cast<int64_t>(kTailGraceSeconds * rate))));
+    c.fail(
+        fmt("%s: reports a tail of %u samples (%.0f ms) and latency %u at %.0f Hz, but after %.2f s of noise at "
+            "-12 dBFS the output stays above -77.6 dBFS (%g) until %lld samples (%.0f ms) after the input stopped "
+            "(%g on output bus %d channel %d%s): a tail of at least %lld samples would cover it",
+            setting.c_str(), tail, tail * ms, lat, rate, kTailNoiseSeconds, kSilence, static_cast<long long>(lastLoud),
+            lastLoud * ms, lastValue, lastBus, lastChannel, undecayed ? ", still there when the check stopped" : "",
+            static_cast<long long>(lastLoud + 1 - lat - static_cast<int64_t>(kTailGraceSeconds * rate))));
   } else {
-    c.note(fmt("%s: tail %u samples (%.0f ms) reported; the output falls below -77.6 dBFS %lld samples (%.0f ms) "
-               "after the input stopped",
-               setting.c_str(), tail, tail * ms, static_cast<long long>(lastLoud + 1), (lastLoud + 1) * ms));
+    c.note(
+        fmt("%s: tail %u samples (%.0f ms) reported; the output falls below -77.6 dBFS %lld samples (%.0f ms) "
+            "after the input stopped",
+            setting.c_str(), tail, tail * ms, static_cast<long long>(lastLoud + 1), (lastLoud + 1) * ms));
   }
 }
 
@@ -371,11 +371,12 @@ void blockSplit(Check& c, const CheckTarget& t) {
             }
           }
       if (differing)
-        c.fail(fmt("%s, %s: %lld of %lld output samples differ from blocks of 512 (largest difference %g); first at "
-                   "sample %lld of output bus %d channel %d: %.9g, not %.9g",
-                   set.name, splits[k].name.c_str(), static_cast<long long>(differing),
-                   static_cast<long long>(frames) * static_cast<long long>(out.size()), largest,
-                   static_cast<long long>(firstAt), firstBus, firstChannel, got, want));
+        c.fail(
+            fmt("%s, %s: %lld of %lld output samples differ from blocks of 512 (largest difference %g); first at "
+                "sample %lld of output bus %d channel %d: %.9g, not %.9g",
+                set.name, splits[k].name.c_str(), static_cast<long long>(differing),
+                static_cast<long long>(frames) * static_cast<long long>(out.size()), largest,
+                static_cast<long long>(firstAt), firstBus, firstChannel, got, want));
     }
     if (random.empty()) break;
   }
@@ -449,9 +450,9 @@ void outputsWritten(Check& c, const CheckTarget& t) {
     const char* name;
     SpeakerArrangement arr;
   };
-  const Arrangement arrangements[] = {{"mono", SpeakerArr::kMono},   {"stereo", SpeakerArr::kStereo},
-                                      {"3.0", SpeakerArr::k30Cine},  {"quadraphonic", SpeakerArr::k40Music},
-                                      {"5.1", SpeakerArr::k51},      {"7.1", SpeakerArr::k71Cine}};
+  const Arrangement arrangements[] = {{"mono", SpeakerArr::kMono},  {"stereo", SpeakerArr::kStereo},
+                                      {"3.0", SpeakerArr::k30Cine}, {"quadraphonic", SpeakerArr::k40Music},
+                                      {"5.1", SpeakerArr::k51},     {"7.1", SpeakerArr::k71Cine}};
   std::string accepted;
   for (auto& a : arrangements) {
     SpeakerArrangement ins = a.arr, outs = a.arr;

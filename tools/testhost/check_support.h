@@ -49,7 +49,9 @@ struct CheckTarget {
   const CheckOptions& opt;
   // A fresh instance, or nullptr with the reason recorded as a failure.
   std::unique_ptr<Instance> make(Check& c) const;
-  bool isInstrument(const BusLayout& l) const { return cls.isInstrument() || (l.audioIn.empty() && !l.eventIn.empty()); }
+  bool isInstrument(const BusLayout& l) const {
+    return cls.isInstrument() || (l.audioIn.empty() && !l.eventIn.empty());
+  }
   bool isEffect(const BusLayout& l) const { return !isInstrument(l) && !l.audioIn.empty(); }
 };
 
