@@ -24,6 +24,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/amp/fixtures.h"
 #include "tests/framework/host_doubles.h"
+#include "tests/framework/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -346,6 +347,23 @@ TEST_F(AmpPlugin, MetersAndBypass) {
       float peak = 0;
       for (float x : lastOut) peak = std::max(peak, std::fabs(x));
       EXPECT_EQ(meterOut->points[0].value, static_cast<double>(peak));
+    }
+  }
+}
+
+// 5.1 passes the bus rule, and the engine processes one channel: the other five carry
+// their input, and bypassed all six do (the engine itself copies only one or two).
+TEST_F(AmpPlugin, SurroundChannelsCarryTheirInput) {
+  SpeakerArrangement arr = SpeakerArr::k51;
+  ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+  activate(44100, 512);
+  for (bool bypassed : {false, true}) {
+    SCOPED_TRACE(bypassed);
+    qx::test::WideBlock b(6, 6, 256);
+    ASSERT_EQ(b.run(processor, bypassed, kParamBypass), kResultOk);
+    for (std::size_t c = 0; c < 6; ++c) {
+      EXPECT_FALSE(b.holdsMarker(c)) << c;
+      EXPECT_EQ(b.carriesInput(c), bypassed || c > 0) << c;  // channel 0 is the amp's
     }
   }
 }
