@@ -1,7 +1,7 @@
 // The display channel under ThreadSanitizer: a processor runs blocks on an audio
 // thread, and the host delivers "Process Data" to the controller's notify right there,
-// while the UI thread runs the diagram view's timer, draws the editor, closes and opens
-// it again and asks for texts. Built with -fsanitize=thread by the compressor_tsan
+// while the UI thread runs the diagram views' timers, draws two editors, closes and opens
+// them again and asks for texts. Built with -fsanitize=thread by the compressor_tsan
 // test; any data race between the two threads fails the run.
 #include <gtest/gtest.h>
 
@@ -30,10 +30,20 @@ TEST(DisplayChannelThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
   VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
   Compressor p;
   p.activate(48000.0, 1024);
-  IPlugView* view = p.controller->createView("editor");
-  ASSERT_NE(view, nullptr);
-  auto off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-  ASSERT_TRUE(off->isOpen());
+  // Two editors of the instance, closed and opened again at different rhythms, so that
+  // lanes of the feed are taken and given back while blocks keep coming.
+  IPlugView* views[2] = {};
+  std::unique_ptr<VSTGUI::OffscreenEditor> offs[2];
+  auto reopen = [&](int i) {
+    offs[i].reset();
+    if (views[i]) views[i]->release();
+    views[i] = p.controller->createView("editor");
+    ASSERT_NE(views[i], nullptr);
+    offs[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+    ASSERT_TRUE(offs[i]->isOpen());
+  };
+  reopen(0);
+  reopen(1);
 
   std::atomic<bool> done{false};
   std::thread audio([&] {
@@ -54,25 +64,24 @@ TEST(DisplayChannelThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
   int round = 0;
   while (!done.load()) {
     const std::uint32_t before = p.controller->traceFeed().waiting();
-    off->advanceTime(50);  // the view's timer takes the slots and scrolls
-    off->render(false);    // and the editor draws
-    if (off->isOpen()) taken += before;
+    offs[0]->advanceTime(50);  // the views' timers take the slots and scroll
+    offs[0]->render(false);    // and the editors draw
+    offs[1]->render(false);
+    taken += before;
     Steinberg::Vst::String128 text{};
     p.controller->getParamStringByValue(kParamLimit, 0.1 * (round % 10), text);
     p.controller->setParamNormalized(kTagMeterIn, 0.5);
-    if (++round % 16 == 0) {  // the editor closes and opens while blocks keep coming
-      off.reset();
-      view->release();
-      view = p.controller->createView("editor");
-      ASSERT_NE(view, nullptr);
-      off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    }
+    ++round;
+    if (round % 16 == 0) reopen(0);  // the editors close and open while blocks keep coming
+    if (round % 24 == 0) reopen(1);
     std::this_thread::yield();
   }
   audio.join();
-  off->advanceTime(50);
-  off.reset();
-  view->release();
+  offs[0]->advanceTime(50);
+  for (int i = 0; i < 2; ++i) {
+    offs[i].reset();
+    views[i]->release();
+  }
   VSTGUI::setResourceFolder("");
   EXPECT_GT(taken, 0u);
 }
