@@ -12,6 +12,11 @@ DspResult biquad_init(Biquad* f, int sampleRate) {
   return kDspOk;
 }
 
+DspResult biquad_reset(Biquad* f) {
+  if (f == nullptr) return kDspNoRecord;
+  return biquad_init(f, f->sampleRate);
+}
+
 DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q) {
   if (f == nullptr) return kDspNoRecord;
   f->type = type;
@@ -78,23 +83,10 @@ DspResult biquad_process(Biquad* f, float* out, const float* in, std::int32_t n)
   if (f == nullptr) return kDspNoRecord;
   if (n <= 0) return kDspOk;
   if (out == nullptr || in == nullptr) return kDspNoBuffer;
-  const float inv = 1.0f / f->a0;
-  const float b0 = f->b0, b1 = f->b1, b2 = f->b2, a1 = f->a1, a2 = f->a2;
-  float x1 = f->x1, x2 = f->x2, y1 = f->y1, y2 = f->y2;
   // The history lives in locals, so processing in place gives the same result.
-  for (std::int32_t i = 0; i < n; ++i) {
-    const float x = in[i];
-    const float y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
-    out[i] = y;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-  }
-  f->x1 = x1;
-  f->x2 = x2;
-  f->y1 = y1;
-  f->y2 = y2;
+  BiquadSection section(*f);
+  for (std::int32_t i = 0; i < n; ++i) out[i] = section.run(in[i]);
+  section.store(*f);
   return kDspOk;
 }
 

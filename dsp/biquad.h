@@ -30,6 +30,8 @@ inline constexpr std::int32_t kBiquadBandPass = 4;
 
 // Stores the rate, clears the history and sets all six coefficients to 1.
 DspResult biquad_init(Biquad* f, int sampleRate);
+// Sets all six coefficients to 1 and clears the history (the rate stays).
+DspResult biquad_reset(Biquad* f);
 // Designs the section for the stored sample rate; the history is kept. An unknown
 // type stores type, q, w and enable but keeps the former coefficients.
 DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q);
@@ -46,4 +48,28 @@ bool biquad_coefficients(Biquad* f, int type, float w, float q);
 bool biquad_limit_response(Biquad* f, int type, float w);
 // Filters n samples. out and in may be the same array. -3 when n > 0 and an array is null.
 DspResult biquad_process(Biquad* f, float* out, const float* in, std::int32_t n);
+
+// A section's coefficients and history in locals, stepped exactly as biquad_process steps
+// them. Engines that run several sections side by side, so that their independent
+// recurrences overlap in the processor, step one of these per section and store the
+// history back after the block.
+struct BiquadSection {
+  float b0, b1, b2, a1, a2, inv, x1, x2, y1, y2;
+  explicit BiquadSection(const Biquad& f)
+      : b0(f.b0), b1(f.b1), b2(f.b2), a1(f.a1), a2(f.a2), inv(1.0f / f.a0), x1(f.x1), x2(f.x2), y1(f.y1), y2(f.y2) {}
+  float run(float x) {
+    const float y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+  void store(Biquad& f) const {
+    f.x1 = x1;
+    f.x2 = x2;
+    f.y1 = y1;
+    f.y2 = y2;
+  }
+};
 DspResult biquad_check(const Biquad* f);

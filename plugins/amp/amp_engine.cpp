@@ -47,27 +47,6 @@ void shape_block(float* out, const float* in, int n) {
   for (int i = 0; i < n; ++i) out[i] = Shape(in[i]);
 }
 
-// A Biquad's coefficients and history in locals, stepped as biquad_process steps them.
-struct Section {
-  float b0, b1, b2, a1, a2, inv, x1, x2, y1, y2;
-  explicit Section(const Biquad& f)
-      : b0(f.b0), b1(f.b1), b2(f.b2), a1(f.a1), a2(f.a2), inv(1.0f / f.a0), x1(f.x1), x2(f.x2), y1(f.y1), y2(f.y2) {}
-  float run(float x) {
-    const float y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
-  void store(Biquad& f) const {
-    f.x1 = x1;
-    f.x2 = x2;
-    f.y1 = y1;
-    f.y2 = y2;
-  }
-};
-
 // One piece of at most blockSize samples, steps 4 to 8 of the signal path.
 void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
   float* w0 = e->work0;
@@ -78,7 +57,7 @@ void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
   // recurrences are those of biquad_process step by step, and the band sum adds in the
   // order low, low-mid, high-mid, high; running them side by side only lets the
   // independent filters overlap.
-  Section hp(e->hp80), lo(e->bp160), ml(e->bpMidLow), mh(e->bpMidHi), hi(e->hp1600);
+  BiquadSection hp(e->hp80), lo(e->bp160), ml(e->bpMidLow), mh(e->bpMidHi), hi(e->hp1600);
   const float drive = e->drive;
   const float gLow = e->lowGain, gMidLow = e->midLowGain, gMidHi = e->midHiGain, gHi = e->hiGain;
   float peakIn = e->meterIn;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 
 namespace Steinberg::Vst::QXAmp {
@@ -31,7 +30,10 @@ void PlugProcessor::setEngineParams(double profile) {
 }
 
 void PlugProcessor::buildEngine(int blockSize, int rate) {
-  amp_init(&engine, blockSize, 1, rate);
+  // A build that could not allocate is tried again at the next activation.
+  const bool built = amp_init(&engine, blockSize, 1, rate) == kDspOk;
+  builtBlock = built ? blockSize : 0;
+  builtRate = built ? rate : 0;
   ++builds;
   auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
   amp_set_params(&engine, kModeBuild, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
@@ -61,9 +63,9 @@ tresult PLUGIN_API PlugProcessor::terminate() {
 tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
   if (state) {
     sampleRate = qx::rate_to_int(processSetup.sampleRate);
-    // Compared with the build constants, not with the current build: any other setup
-    // rebuilds on every activation.
-    if (processSetup.maxSamplesPerBlock != kBuildBlock || sampleRate != kBuildRate) {
+    // Compared with what the engine was built for: an engine built for another rate or a
+    // shorter block would run with the wrong coefficients or overrun its buffers.
+    if (processSetup.maxSamplesPerBlock != builtBlock || sampleRate != builtRate) {
       std::lock_guard<std::mutex> lock(loadMutex);
       amp_free(&engine);
       buildEngine(processSetup.maxSamplesPerBlock, sampleRate);
@@ -94,7 +96,6 @@ double PlugProcessor::meter_value(std::size_t meterIndex) { return meterIndex ==
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
   applyParameterChanges(data);
   if (isEarlyReturn(data)) return kResultOk;
-  qx::DenormalGuard flush;
   engine_set_params();
   runEngine(data);
   if (bypass) engine.meterIn = engine.meterOut = 0.0f;

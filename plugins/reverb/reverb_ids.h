@@ -1,0 +1,20 @@
+// Parameter and display tags of the reverb.
+#pragma once
+
+#include "pluginterfaces/vst/vsttypes.h"
+
+namespace Steinberg::Vst::QXReverb {
+
+enum : ParamID {
+  kParamBypass = 100,
+  kParamTime = 101,
+  kParamDelay = 102,
+  kParamDensity = 103,
+  kParamDamp = 104,
+  kParamMix = 105,
+  kParamType = 300,
+  // Display-only: the label that shows the time the type makes of Time.
+  kTagTextTime = 106,
+};
+
+}  // namespace Steinberg::Vst::QXReverb
