@@ -59,7 +59,13 @@ class LevelDisplayEditor : public DisplayEditor {
 template <class Editor, const TraceLayout& Layout, SlotConversion Convert = nullptr>
 class LevelDisplayController : public ControllerSkeleton<Editor> {
  public:
+  // "Latency" (a processor whose latency follows its bus arrangement) asks the host to
+  // read the latency again.
   Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override {
+    if (is_latency_message(message)) {
+      if (this->componentHandler) this->componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+      return Steinberg::kResultOk;
+    }
     Steinberg::tresult result = Steinberg::kResultOk;
     if (receive_display_message(message, Layout, Convert, feed, result)) return result;
     return Steinberg::Vst::EditControllerEx1::notify(message);
@@ -79,6 +85,20 @@ class LevelDisplayController : public ControllerSkeleton<Editor> {
       if (View* view = e.template levelViewAs<View>()) fn(*view);
     });
   }
+
+  // The second route into the traces: 301, 302 and 303 push the value (as float) as the
+  // input, output or gain level of every level view. False for any other tag.
+  bool pushTraceTag(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) {
+    if (tag < kPushInputTag || tag > kPushGainTag) return false;
+    const float v = static_cast<float>(value);
+    forEachLevelView<LevelView>([&](LevelView& view) {
+      if (tag == kPushInputTag) view.pushInputLevel(v);
+      if (tag == kPushOutputTag) view.pushOutputLevel(v);
+      if (tag == kPushGainTag) view.pushGainLevel(v);
+    });
+    return true;
+  }
+  static constexpr Steinberg::Vst::ParamID kPushInputTag = 301, kPushOutputTag = 302, kPushGainTag = 303;
 
  private:
   TraceFeed feed;

@@ -39,6 +39,33 @@ inline DspResult peaktrace_push_magnitude(PeakTrace* t, float a, std::int32_t n)
   return kDspNoRecord;
 }
 
+// A trace written from an engine's sample loop for the length of one block: the slot
+// being filled lives in a register and goes to the record when it completes and at the
+// end of the block (store). Same steps as peaktrace_push_magnitude.
+struct PeakTraceWriter {
+  PeakTrace* trace;
+  std::int32_t index, counter;
+  float current;
+
+  explicit PeakTraceWriter(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
+    if (index >= 0 && index < kPeakTraceSlots) current = t->slot[index];
+  }
+  inline void push(float a, std::int32_t n) {
+    if (index < 0 || index >= kPeakTraceSlots) return;  // full: dropped until the next reset
+    if (a > current) current = a;
+    if (++counter < n) return;
+    counter = 0;
+    trace->slot[index] = current;
+    ++index;
+    current = 0.0f;  // the next slot starts empty
+  }
+  void store() {
+    if (index >= 0 && index < kPeakTraceSlots) trace->slot[index] = current;
+    trace->index = index;
+    trace->counter = counter;
+  }
+};
+
 // Zeroes all slots, index and counter.
 DspResult peaktrace_clear(PeakTrace* t);
 // As clear, but only when the trace completed at least one slot: a trace still filling
