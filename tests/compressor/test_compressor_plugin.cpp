@@ -381,6 +381,66 @@ TEST_F(CompressorEditor, ClosedEditorDropsTheSlots) {
   EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
 }
 
+// A host that opens a second editor: both level displays and both sets of meters are
+// fed while they are open, and closing either one first leaves the other one working.
+TEST(CompressorTwoEditors, EitherClosedFirstLeavesTheOtherWorking) {
+  VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
+  for (int closedFirst : {0, 1}) {
+    Compressor p;
+    p.activate();
+    IPlugView* views[2] = {p.controller->createView("editor"), p.controller->createView("editor")};
+    std::unique_ptr<VSTGUI::OffscreenEditor> screens[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(views[i], nullptr);
+      screens[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      ASSERT_TRUE(screens[i]->isOpen());
+    }
+    auto editor = [&](int i) { return dynamic_cast<CompressEditor*>(views[i]); };
+    auto diagram = [&](int i) { return editor(i)->diagramView(); };
+    // Blocks of 1000 frames finish 4 slots each; the meters follow the processor's values.
+    auto run = [&](float level) {
+      p.run(1000, level, level);
+      for (ParamID meter : {kTagMeterIn, kTagMeterOut, kTagMeterComp})
+        p.controller->setParamNormalized(meter, p.output(meter));
+      for (auto& screen : screens)
+        if (screen) {
+          screen->advanceTime(50);  // one clock drives every timer
+          break;
+        }
+    };
+    run(0.5f);
+    const std::int32_t loud = qx::LevelView::column(gain_to_norm(0.5f, 0, -18));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(diagram(i)->getScrollCounter(), 4) << i;
+      EXPECT_EQ(diagram(i)->inputColumns()[99], loud) << i;
+      EXPECT_EQ(editor(i)->meterIn()->getValue(), static_cast<float>(p.output(kTagMeterIn))) << i;
+    }
+    p.controller->setParamNormalized(kParamDisplay, 1.0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(diagram(i)->getDisplay(), 1.0f) << i;
+
+    screens[closedFirst].reset();
+    views[closedFirst]->release();
+    const int open = 1 - closedFirst;
+    EXPECT_EQ(p.controller->getEditor(), editor(open));
+    // Quieter blocks: the display, the meters and the parameter routes still reach the
+    // editor that stays.
+    run(0.125f);
+    SCOPED_TRACE(closedFirst == 0 ? "first editor closed first" : "second editor closed first");
+    EXPECT_EQ(diagram(open)->inputColumns()[99], qx::LevelView::column(gain_to_norm(0.125f, 0, -18)));
+    EXPECT_EQ(editor(open)->meterIn()->getValue(), static_cast<float>(p.output(kTagMeterIn)));
+    p.controller->setParamNormalized(kParamDisplay, 0.0);
+    EXPECT_EQ(diagram(open)->getDisplay(), 0.0f);
+    EXPECT_EQ(text_of(p.controller, kParamLimit, 1.0), "0.0 dB");
+    EXPECT_EQ(diagram(open)->getLimitLevel(), 0.0f);
+
+    screens[open].reset();
+    views[open]->release();
+    EXPECT_EQ(p.controller->getEditor(), nullptr);
+    EXPECT_FALSE(p.controller->traceFeed().isOpen());
+  }
+  VSTGUI::setResourceFolder("");
+}
+
 TEST_F(CompressorEditor, ScrollAndClickCycle) {
   using qx::DiagramCompressView;
   EXPECT_EQ(DiagramCompressView::column(1.0f), 0);
