@@ -95,17 +95,3 @@ bool format_ratio(float value, char* text, std::size_t size) {
 }
 
 }  // namespace qx
-
-namespace qx {
-
-bool parse_linear_text(const char* text, float scale, float offset, double& x) {
-  if (text == nullptr || scale == 0.0f) return false;
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  if (end == text || !std::isfinite(number)) return false;
-  const double v = (number - static_cast<double>(offset)) / static_cast<double>(scale);
-  x = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-  return true;
-}
-
-}  // namespace qx

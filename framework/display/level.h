@@ -29,13 +29,3 @@ bool format_out_db(float value, char* text, std::size_t size);        // "%.1f d
 bool format_ratio(float value, char* text, std::size_t size);         // "%d:1", trunc(9x+0.5)+1
 
 }  // namespace qx
-
-namespace qx {
-
-// Reads a value text back: the number at its start (after any spaces), printed as
-// scale x + offset, gives x = (number - offset) / scale, held within 0..1. False when
-// the text does not start with a number. Serves the texts above: "%.1f dB" of 18x - 6
-// (scale 18, offset -6), "%d ms" of trunc(54x + 0.5) + 1 (scale 54, offset 1), and so on.
-bool parse_linear_text(const char* text, float scale, float offset, double& x);
-
-}  // namespace qx
