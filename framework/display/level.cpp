@@ -107,16 +107,6 @@ bool format_limit_percent(float value, char* text, std::size_t size) {
 
 namespace qx {
 
-bool parse_linear_text(const char* text, float scale, float offset, double& x) {
-  if (text == nullptr || scale == 0.0f) return false;
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  if (end == text || !std::isfinite(number)) return false;
-  const double v = (number - static_cast<double>(offset)) / static_cast<double>(scale);
-  x = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
-  return true;
-}
-
 bool read_display_mode_text(const char16_t* text, double& x) {
   if (text == nullptr) return false;
   auto is = [text](const char* word) {

@@ -35,12 +35,6 @@ bool format_limit_percent(float value, char* text, std::size_t size);  // "%d%%"
 
 namespace qx {
 
-// Reads a value text back: the number at its start (after any spaces), printed as
-// scale x + offset, gives x = (number - offset) / scale, held within 0..1. False when
-// the text does not start with a number. Serves the texts above: "%.1f dB" of 18x - 6
-// (scale 18, offset -6), "%d ms" of trunc(54x + 0.5) + 1 (scale 54, offset 1), and so on.
-bool parse_linear_text(const char* text, float scale, float offset, double& x);
-
 // Reads format_display_mode's texts back: "Curve" 1, "Waveform" 0 (UTF-16, exactly those
 // words). False, value untouched, for any other text.
 bool read_display_mode_text(const char16_t* text, double& x);

@@ -21,7 +21,6 @@
 // initialisation.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 
 #include "framework/core/denormals.h"
@@ -77,19 +76,13 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
 
+  // 32-bit blocks: every output channel first carries its input (the skeleton's
+  // engineChannels), so the channel counts the engine leaves alone pass through.
   void runWholeBlock(Steinberg::Vst::ProcessData& data) {
-    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
+    const int32 channels = this->engineChannels(data);
+    if (channels <= 0) return;
     const DenormalGuard flush;  // as the skeleton's runEngine
-    Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
-    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
-    const int32 channels = std::min(in.numChannels, out.numChannels);
-    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return;
-    self().engine_process(out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
-    if (channels == 1 || channels == 2) return;
-    for (int32 c = 0; c < channels; ++c)
-      if (out.channelBuffers32[c] != in.channelBuffers32[c])
-        std::memmove(out.channelBuffers32[c], in.channelBuffers32[c],
-                     static_cast<std::size_t>(data.numSamples) * sizeof(float));
+    self().engine_process(data.outputs[0].channelBuffers32, data.inputs[0].channelBuffers32, data.numSamples, channels);
   }
 
   ProcessDataSender sender;

@@ -1,6 +1,5 @@
 #include "plugins/compressor/compressor_controller.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "framework/display/level.h"
@@ -48,38 +47,13 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
-  struct Linear {
-    ParamID tag;
-    float scale, offset;
-  };
   // What each text prints: scale x + offset.
-  static const Linear linear[] = {{kParamGain, 18.0f, -6.0f},
-                                  {kParamLimit, 24.0f, -24.0f},
-                                  {kParamRatio, 9.0f, 1.0f},
-                                  {kParamAttack, 54.0f, 1.0f},
-                                  {kParamDecay, 270.0f, 10.0f}};
-  const bool display = tag == kParamDisplay;
-  const Linear* entry = nullptr;
-  for (const Linear& l : linear)
-    if (l.tag == tag) entry = &l;
-  if (entry == nullptr && !display) return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
-  if (string == nullptr) return kInvalidArgument;
-  char text[128] = {};
-  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
-    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
-  if (display) {
-    if (std::strcmp(text, "Curve") == 0)
-      valueNormalized = 1.0;
-    else if (std::strcmp(text, "Waveform") == 0)
-      valueNormalized = 0.0;
-    else
-      return kResultFalse;
-    return kResultOk;
-  }
-  double x = 0.0;
-  if (!qx::parse_linear_text(text, entry->scale, entry->offset, x)) return kResultFalse;
-  valueNormalized = x;
-  return kResultOk;
+  static const qx::LinearText linear[] = {{kParamGain, 18.0, -6.0},
+                                          {kParamLimit, 24.0, -24.0},
+                                          {kParamRatio, 9.0, 1.0},
+                                          {kParamAttack, 54.0, 1.0},
+                                          {kParamDecay, 270.0, 10.0}};
+  return levelValueByString(linear, std::size(linear), kParamDisplay, tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
