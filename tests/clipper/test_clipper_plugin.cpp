@@ -408,6 +408,18 @@ TEST(DiagramClipView, CurvePixels) {
   }
 }
 
+// A new view draws defined values before anything is set: the curve of Limit and Soft
+// 1.0, red, since no input level has come yet.
+TEST(DiagramClipView, NewViewDrawsItsInitialCurve) {
+  Loose v;
+  v.view->setDisplay(1.0f);
+  Canvas c;
+  v.drawInto(c);
+  const auto& rows = v.view->curveRows();
+  for (int i : {2, 30, 60, 97}) EXPECT_EQ(c.at(12 + i, 16 + rows[i]), kRed) << i;
+  EXPECT_EQ(rows[49], 98 - DiagramClipView::barHeight(knee_clip(49 * 0.010204081f, 1.0f, 1.0f)));
+}
+
 TEST(DiagramClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
   Loose v;
   v.view->pushOutputLevel(0.5f);

@@ -459,6 +459,19 @@ TEST(DiagramSaturationView, CurvePixels) {
   }
 }
 
+// A new view draws defined values before anything is set: the diagonal of Mode 0 and
+// Limit 1.0, red, since no input level has come yet.
+TEST(DiagramSaturationView, NewViewDrawsItsInitialCurve) {
+  Loose v;
+  v.view->setDisplay(1.0f);
+  Canvas c;
+  v.drawInto(c);
+  const auto& curve = v.view->curveHeights();
+  for (int i : {3, 30, 49, 70, 97}) EXPECT_EQ(c.at(13 + i, 114 - curve[i]), kRed) << i;
+  EXPECT_EQ(curve[30], 31);
+  EXPECT_EQ(curve[70], 70);
+}
+
 TEST(DiagramSaturationView, OtherDisplayValuesDrawOnlyTheBitmap) {
   Loose v;
   v.view->pushOutputLevel(0.5f);
