@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 float norm_to_gain(float x, float hi, float lo) {
   const float level = (hi - lo) * x + lo;
@@ -92,6 +93,37 @@ bool format_out_db(float value, char* text, std::size_t size) {
 
 bool format_ratio(float value, char* text, std::size_t size) {
   return write(text, size, "%d:1", rounded(9.0f * value) + 1);
+}
+
+bool format_wide_gain_db(float value, char* text, std::size_t size) {
+  return write(text, size, "%.1f dB", limited_db(36.0f * value - 12.0f));
+}
+
+bool format_limit_percent(float value, char* text, std::size_t size) {
+  return write(text, size, "%d%%", rounded(80.0f * value) + 20);
+}
+
+}  // namespace qx
+
+namespace qx {
+
+bool read_display_mode_text(const char16_t* text, double& x) {
+  if (text == nullptr) return false;
+  auto is = [text](const char* word) {
+    std::size_t i = 0;
+    for (; word[i] != 0; ++i)
+      if (text[i] != static_cast<char16_t>(word[i])) return false;
+    return text[i] == 0;
+  };
+  if (is("Curve")) {
+    x = 1.0;
+    return true;
+  }
+  if (is("Waveform")) {
+    x = 0.0;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace qx

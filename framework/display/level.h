@@ -27,5 +27,16 @@ bool format_limit_db(float value, char* text, std::size_t size);      // "%.1f d
 bool format_detect_mode(float value, char* text, std::size_t size);   // "RMS" when x > 0.5, else "PEEK"
 bool format_out_db(float value, char* text, std::size_t size);        // "%.1f dB", 24x-12
 bool format_ratio(float value, char* text, std::size_t size);         // "%d:1", trunc(9x+0.5)+1
+// The saturator's texts, which the clippers show too.
+bool format_wide_gain_db(float value, char* text, std::size_t size);   // "%.1f dB", 36x-12
+bool format_limit_percent(float value, char* text, std::size_t size);  // "%d%%", trunc(80x+0.5)+20
+
+}  // namespace qx
+
+namespace qx {
+
+// Reads format_display_mode's texts back: "Curve" 1, "Waveform" 0 (UTF-16, exactly those
+// words). False, value untouched, for any other text.
+bool read_display_mode_text(const char16_t* text, double& x);
 
 }  // namespace qx

@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "framework/display/display_channel.h"
+#include "framework/display/level.h"
 #include "framework/display/level_view.h"
 #include "framework/display/trace_feed.h"
 #include "framework/ui/controller.h"
@@ -99,6 +100,16 @@ class LevelDisplayController : public ControllerSkeleton<Editor> {
     return true;
   }
   static constexpr Steinberg::Vst::ParamID kPushInputTag = 301, kPushOutputTag = 302, kPushGainTag = 303;
+
+  // getParamValueByString's shape with a Display parameter: `displayTag` reads "Curve"
+  // (1) and "Waveform" (0) back, the table's tags and every other tag as valueByStringWith.
+  Steinberg::tresult levelValueByString(const LinearText* table, std::size_t count, Steinberg::Vst::ParamID displayTag,
+                                        Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
+                                        Steinberg::Vst::ParamValue& value) {
+    if (tag != displayTag) return this->valueByStringWith(table, count, tag, string, value);
+    if (string == nullptr) return Steinberg::kInvalidArgument;
+    return read_display_mode_text(string, value) ? Steinberg::kResultOk : Steinberg::kResultFalse;
+  }
 
  private:
   TraceFeed feed;

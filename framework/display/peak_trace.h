@@ -48,10 +48,12 @@ struct PeakTraceWriter {
   float current;
 
   explicit PeakTraceWriter(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
-    if (index >= 0 && index < kPeakTraceSlots) current = t->slot[index];
+    if (!full()) current = t->slot[index];
   }
+  // All 256 slots complete: values are dropped until the next reset.
+  bool full() const { return index < 0 || index >= kPeakTraceSlots; }
   inline void push(float a, std::int32_t n) {
-    if (index < 0 || index >= kPeakTraceSlots) return;  // full: dropped until the next reset
+    if (full()) return;
     if (a > current) current = a;
     if (++counter < n) return;
     counter = 0;
@@ -59,8 +61,20 @@ struct PeakTraceWriter {
     ++index;
     current = 0.0f;  // the next slot starts empty
   }
+  // Frames that can pass, `perFrame` values each, before a value completes the slot.
+  std::int32_t quietFrames(std::int32_t n, std::int32_t perFrame) const {
+    if (full()) return 0x7FFFFFFF;  // nothing is counted any more
+    const std::int32_t room = n - 1 - counter;
+    return room > 0 ? room / perFrame : 0;
+  }
+  // `count` values completing no slot, of which `largest` is the largest magnitude.
+  inline void pushQuiet(float largest, std::int32_t count) {
+    if (full()) return;
+    if (largest > current) current = largest;
+    counter += count;
+  }
   void store() {
-    if (index >= 0 && index < kPeakTraceSlots) trace->slot[index] = current;
+    if (!full()) trace->slot[index] = current;
     trace->index = index;
     trace->counter = counter;
   }

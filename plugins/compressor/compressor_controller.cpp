@@ -1,6 +1,5 @@
 #include "plugins/compressor/compressor_controller.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "framework/display/level.h"
@@ -48,28 +47,13 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
-  if (tag == kParamDisplay) {
-    if (string == nullptr) return kInvalidArgument;
-    char text[128] = {};
-    for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
-      text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
-    if (std::strcmp(text, "Curve") == 0) {
-      valueNormalized = 1.0;
-      return kResultOk;
-    }
-    if (std::strcmp(text, "Waveform") == 0) {
-      valueNormalized = 0.0;
-      return kResultOk;
-    }
-    return kResultFalse;
-  }
   // What each text prints: scale x + offset.
   static const qx::LinearText linear[] = {{kParamGain, 18.0, -6.0},
                                           {kParamLimit, 24.0, -24.0},
                                           {kParamRatio, 9.0, 1.0},
                                           {kParamAttack, 54.0, 1.0},
                                           {kParamDecay, 270.0, 10.0}};
-  return valueByStringWith(linear, std::size(linear), tag, string, valueNormalized);
+  return levelValueByString(linear, std::size(linear), kParamDisplay, tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {

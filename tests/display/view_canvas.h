@@ -1,5 +1,6 @@
-// Drawing a level view on its own, as the editors place it (18, 18, 99 x 99), into an
-// offscreen canvas, and counting what an editor's screenshot shows of its traces.
+// Drawing a level view on its own, as its editor places it (99 x 99 at 18, 18 unless
+// given), into an offscreen canvas, and counting what an editor's screenshot shows of
+// its traces.
 #pragma once
 
 #include "vstgui/offscreen.h"
@@ -15,12 +16,24 @@ struct Canvas {
   VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
   ~Canvas() { ctx->forget(); }
   VSTGUI::CColor at(int x, int y) const { return ctx->getPixel(x, y); }
+  // Pixels drawn at all.
+  int drawn() const {
+    int n = 0;
+    for (int y = 0; y < 140; ++y)
+      for (int x = 0; x < 140; ++x) n += at(x, y).alpha != 0;
+    return n;
+  }
 };
 
 template <class View>
 struct LooseView {
-  View* view = new View(VSTGUI::CRect(18, 18, 117, 117), nullptr, 300, nullptr);
+  View* view;
+  // Where the editor places the view (the compressor's and the limiter's by default).
+  explicit LooseView(const VSTGUI::CRect& at = VSTGUI::CRect(18, 18, 117, 117))
+      : view(new View(at, nullptr, 300, nullptr)) {}
   ~LooseView() { view->forget(); }
+  LooseView(const LooseView&) = delete;
+  LooseView& operator=(const LooseView&) = delete;
   // Draws as the editor does: clipped to the view.
   void drawInto(Canvas& c) {
     c.ctx->setClipRect(view->getViewSize());
