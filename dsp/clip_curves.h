@@ -1,0 +1,41 @@
+// The clip curves of the clippers: knee_clip (the clipper's curve, which the four-band
+// clipper applies to each band), hard_clip and sine_soft_clip. Pure functions of floats.
+#pragma once
+
+#include <cmath>
+
+// knee_clip(x, L, S): odd-symmetric; linear up to t = L - w with w = min(L, S), then a
+// sine-shaped knee t + w sin((|x| - t) / w) that reaches the ceiling L with slope 0 at
+// |x| = t + w pi/2; every larger input gives exactly L. S = 0 is a hard clip at L; S
+// above L acts as S = L.
+float knee_clip(float x, float L, float S);
+// x when t is 1; otherwise x held within -t..t.
+float hard_clip(float x, float t);
+// Symmetric sine knees at +/-t that flatten at x = +/-1; identity for t = 1.
+float sine_soft_clip(float x, float t);
+
+// knee_clip with the terms of L and S worked out once; apply(x) is exactly knee_clip.
+struct KneeClipCurve {
+  float L, w, t;
+
+  KneeClipCurve(float limit, float soft) : L(limit), w(limit < soft ? limit : soft), t(limit - w) {}
+  inline float apply(float x) const {
+    const float a = std::fabs(x);
+    // Up to the knee the result is |x| with x's sign: x itself, except that -0 gives +0
+    // (-0 is not negative); adding +0 does exactly that and keeps every other value.
+    if (a <= t) return x + 0.0f;
+    float y = a;  // NaN stays
+    if (a > t) {
+      if (w == 0.0f) {
+        y = L;
+      } else {
+        const float u = (a - t) / w;
+        if (static_cast<double>(u) >= 1.570796327)
+          y = L;
+        else
+          y = static_cast<float>(std::sin(static_cast<double>(u)) * static_cast<double>(w) + static_cast<double>(t));
+      }
+    }
+    return x < 0.0f ? -y : y;
+  }
+};

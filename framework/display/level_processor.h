@@ -1,0 +1,98 @@
+// The processor shape of the memoryless level-display plug-ins (saturator, clipper):
+// the effect skeleton with an engine record that travels whole as "Core" after every
+// block, and "setActive" sent before the engine is built or reset.
+//
+//   class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, SaturatorEngine>
+//
+// The derived class supplies (CRTP):
+//   void engine_activate ();     build the record (setActive on), after "setActive" 1.0
+//   void engine_deactivate ();   reset it (setActive off), after "setActive" 0.0
+//   void engine_set_params ();   every block that gets past the early return
+//   void engine_process (float** out, float** in, int32 frames, int32 channels);
+// The record needs the float fields inPeak and outPeak, set to 0 after a bypassed block.
+//
+// A block: the last point of each parameter queue; no input bus, no output bus or no
+// samples end it there; one denormal guard; the settings; for 32-bit blocks the whole
+// block in one engine call (the engines keep no block-sized buffers, and their traces
+// must see the block as one so that the message carries all of its finished slots); a
+// bypassed block's peaks 0; then "Process Data". Channel counts the engines leave alone
+// (neither 1 nor 2, from a host that ignored the bus rule) pass through unchanged.
+// Nothing is allocated on the audio thread: the messages come from a pool made at
+// initialisation.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/core/denormals.h"
+#include "framework/core/processor.h"
+#include "plugins/compressor/display_channel.h"
+
+namespace qx {
+
+template <typename Derived, typename Desc, typename Engine>
+class LevelProcessor : public EffectProcessor<Derived, Desc> {
+  using Base = EffectProcessor<Derived, Desc>;
+
+ public:
+  tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override {
+    const tresult result = Base::initialize(context);
+    if (result == Steinberg::kResultOk) sender.prepare(*this, sizeof engine);
+    return result;
+  }
+
+  tresult PLUGIN_API terminate() override {
+    sender.release();
+    return Base::terminate();
+  }
+
+  tresult PLUGIN_API setActive(Steinberg::TBool state) override {
+    send_set_active(*this, state != 0);
+    if (state)
+      self().engine_activate();
+    else
+      self().engine_deactivate();
+    return Base::setActive(state);
+  }
+
+  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override {
+    this->applyParameterChanges(data);
+    if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
+    const DenormalGuard guard;
+    self().engine_set_params();
+    runWholeBlock(data);
+    if (this->bypass) engine.inPeak = engine.outPeak = 0.0f;
+    sender.send(*this, &engine, sizeof engine);
+    return Steinberg::kResultOk;
+  }
+
+  // The skeleton's initialize hook: the record zero-filled, as before its first build.
+  void on_initialize() { std::memset(static_cast<void*>(&engine), 0, sizeof engine); }
+
+  // For tests.
+  const Engine& engineRecord() const { return engine; }
+
+ protected:
+  Engine engine{};
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+
+  void runWholeBlock(Steinberg::Vst::ProcessData& data) {
+    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
+    Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
+    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
+    const int32 channels = std::min(in.numChannels, out.numChannels);
+    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return;
+    self().engine_process(out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+    if (channels == 1 || channels == 2) return;
+    for (int32 c = 0; c < channels; ++c)
+      if (out.channelBuffers32[c] != in.channelBuffers32[c])
+        std::memmove(out.channelBuffers32[c], in.channelBuffers32[c],
+                     static_cast<std::size_t>(data.numSamples) * sizeof(float));
+  }
+
+  ProcessDataSender sender;
+};
+
+}  // namespace qx

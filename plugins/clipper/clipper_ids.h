@@ -1,0 +1,20 @@
+// Parameter and display tags of the clipper.
+#pragma once
+
+#include "pluginterfaces/vst/vsttypes.h"
+
+namespace Steinberg::Vst::QXClip {
+
+enum : ParamID {
+  kParamBypass = 100,
+  kParamGain = 101,
+  kParamLimit = 102,
+  kParamSoft = 103,
+  kParamDisplay = 400,
+  // Display-only tags: the diagram view and a second route into its levels.
+  kTagDiagram = 300,
+  kTagPushInput = 301,
+  kTagPushOutput = 302,
+};
+
+}  // namespace Steinberg::Vst::QXClip

@@ -1,0 +1,46 @@
+#include "plugins/clipper/clipper_processor.h"
+
+#include <cmath>
+
+#include "framework/core/numeric.h"
+
+namespace Steinberg::Vst::QXClip {
+
+ClipperSettings clipper_settings(double gain, double limit, double soft) {
+  ClipperSettings s{};
+  s.gain = static_cast<float>(std::pow(2.0, 6.0 * gain - 2.0));
+  s.limit = static_cast<float>(0.8 * limit + 0.2);
+  s.soft = static_cast<float>(soft);
+  return s;
+}
+
+tresult PLUGIN_API PlugProcessor::setState(IBStream* state) {
+  const tresult result = LevelProcessor::setState(state);
+  if (result == kResultOk) values[kDisplaySlot] = static_cast<double>(qx::trunc_int(values[kDisplaySlot]));
+  return result;
+}
+
+void PlugProcessor::apply_parameter(ParamID id, ParamValue v) {
+  if (id == kParamDisplay) {
+    values[kDisplaySlot] = static_cast<double>(qx::trunc_int(v));
+    return;
+  }
+  apply_default(id, v);
+}
+
+// Built for two channels at 44,100 Hz whatever the host's rate: the display's slots
+// always span 220 frames, and the curve does not depend on the rate.
+void PlugProcessor::engine_activate() { clipper_init(&engine, 2, 44100); }
+
+void PlugProcessor::engine_deactivate() { clipper_reset(&engine); }
+
+void PlugProcessor::engine_set_params() {
+  const ClipperSettings s = clipper_settings(values[0], values[1], values[2]);
+  clipper_set_params(&engine, bypass ? 1 : 0, s.gain, s.limit, s.soft);
+}
+
+void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
+  clipper_process(&engine, out, in, frames, channels);
+}
+
+}  // namespace Steinberg::Vst::QXClip

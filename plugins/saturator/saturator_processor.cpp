@@ -1,0 +1,33 @@
+#include "plugins/saturator/saturator_processor.h"
+
+#include <cmath>
+
+#include "framework/core/numeric.h"
+
+namespace Steinberg::Vst::QXSaturate {
+
+SaturatorSettings saturator_settings(double gain, double limit, double out, double mode) {
+  SaturatorSettings s{};
+  s.mode = qx::trunc_int(mode);
+  s.gain = static_cast<float>(std::pow(2.0, 6.0 * gain - 2.0));
+  s.limit = static_cast<float>(0.9 * limit + 0.1);
+  s.outGain = static_cast<float>(std::pow(2.0, 4.0 * out - 2.0));
+  return s;
+}
+
+// Built for two channels at 44,100 Hz whatever the host's rate: the display's slots
+// always span 220 frames, and the curves do not depend on the rate.
+void PlugProcessor::engine_activate() { saturator_init(&engine, 2, 44100); }
+
+void PlugProcessor::engine_deactivate() { saturator_reset(&engine); }
+
+void PlugProcessor::engine_set_params() {
+  const SaturatorSettings s = saturator_settings(values[0], values[1], values[2], values[3]);
+  saturator_set_params(&engine, bypass ? 1 : 0, s.mode, s.gain, s.limit, s.outGain);
+}
+
+void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
+  saturator_process(&engine, out, in, frames, channels);
+}
+
+}  // namespace Steinberg::Vst::QXSaturate
