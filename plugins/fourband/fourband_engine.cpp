@@ -1,0 +1,360 @@
+#include "plugins/fourband/fourband_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "dsp/clip_curves.h"
+#include "framework/display/two_trace_block.h"
+
+namespace {
+
+constexpr float kBandQ = 0.5f;
+
+// A normalised frequency min(numerator / rate, 1) in float, as the filters store it.
+float normalised_frequency(float numerator, std::int32_t rate) {
+  return std::min(numerator / static_cast<float>(rate), 1.0f);
+}
+
+// A band design from its normalised frequency: with Q 0.5 the formulas of biquad_set.
+void design_band(Biquad* f, std::int32_t type, float w) {
+  f->enable = 1.0f;
+  f->type = type;
+  f->q = kBandQ;
+  f->w = w;
+  biquad_coefficients(f, type, w, kBandQ);
+}
+
+float larger(float a, float m) { return a > m ? a : m; }
+
+// Both values of a stereo frame count into one slot: 2 x sps, held within int32.
+std::int32_t wide_slot(std::int32_t sps) { return sps > 0x3FFFFFFF ? 0x7FFFFFFF : 2 * sps; }
+
+// The four clip curves of a block.
+struct BandClips {
+  KneeClipCurve c1, c2, c3, c4;
+  explicit BandClips(const FourBandEngine& e)
+      : c1(e.limit1, e.soft), c2(e.limit2, e.soft), c3(e.limit3, e.soft), c4(e.limit4, e.soft) {}
+  const KneeClipCurve& of(std::int32_t n) const { return n == 1 ? c1 : n == 2 ? c2 : n == 3 ? c3 : c4; }
+};
+
+// The peaks a block gathers while its pieces run.
+struct BlockPeaks {
+  float in = 0.0f, out = 0.0f;
+  float band[kFourBandBands] = {};
+};
+
+// Filters one piece of `Channels` channels: the gained input into buffers[0] (and [5]),
+// each band after its band gain into buffers[1..4] (and [6..9]). The eight sections
+// step side by side, so that their recurrences overlap; each gives exactly what
+// biquad_process gives.
+template <int Channels>
+void filter_piece(FourBandEngine& e, const float* const* in, std::int32_t start, std::int32_t n, BlockPeaks& p) {
+  const float g = e.gain;
+  const float k1 = kFourBandGains[0], k2 = kFourBandGains[1], k3 = kFourBandGains[2];
+  BiquadSection l1(e.filters[0].f), l2(e.filters[1].f), l3(e.filters[2].f), l4(e.filters[3].f);
+  BiquadSection r1(e.filters[4].f), r2(e.filters[5].f), r3(e.filters[6].f), r4(e.filters[7].f);
+  float* const* b = e.buffers;
+  const float* inL = in[0] + start;
+  const float* inR = in[Channels - 1] + start;
+  float inPeak = p.in, p1 = p.band[0], p2 = p.band[1], p3 = p.band[2], p4 = p.band[3];
+  for (std::int32_t k = 0; k < n; ++k) {
+    const float xl = inL[k] * g;
+    const float a1 = l1.run(xl) * k1, a2 = l2.run(xl) * k2, a3 = l3.run(xl) * k3, a4 = l4.run(xl);
+    b[0][k] = xl;
+    b[1][k] = a1;
+    b[2][k] = a2;
+    b[3][k] = a3;
+    b[4][k] = a4;
+    inPeak = larger(std::fabs(xl), inPeak);
+    p1 = larger(std::fabs(a1), p1);
+    p2 = larger(std::fabs(a2), p2);
+    p3 = larger(std::fabs(a3), p3);
+    p4 = larger(std::fabs(a4), p4);
+    if constexpr (Channels == 2) {
+      const float xr = inR[k] * g;
+      const float c1 = r1.run(xr) * k1, c2 = r2.run(xr) * k2, c3 = r3.run(xr) * k3, c4 = r4.run(xr);
+      b[5][k] = xr;
+      b[6][k] = c1;
+      b[7][k] = c2;
+      b[8][k] = c3;
+      b[9][k] = c4;
+      inPeak = larger(std::fabs(xr), inPeak);
+      p1 = larger(std::fabs(c1), p1);
+      p2 = larger(std::fabs(c2), p2);
+      p3 = larger(std::fabs(c3), p3);
+      p4 = larger(std::fabs(c4), p4);
+    }
+  }
+  l1.store(e.filters[0].f);
+  l2.store(e.filters[1].f);
+  l3.store(e.filters[2].f);
+  l4.store(e.filters[3].f);
+  if constexpr (Channels == 2) {
+    r1.store(e.filters[4].f);
+    r2.store(e.filters[5].f);
+    r3.store(e.filters[6].f);
+    r4.store(e.filters[7].f);
+  }
+  p.in = inPeak;
+  p.band[0] = p1;
+  p.band[1] = p2;
+  p.band[2] = p3;
+  p.band[3] = p4;
+}
+
+// Clips one filtered piece into the output: the sum of the four clipped bands, each
+// summed in float as (c2 + c1) + (c3 + c4), the input trace taking the unclipped sum
+// grouped alike. Channel 1 then channel 2 per frame.
+template <int Channels>
+void clip_sum_piece(const FourBandEngine& e, const BandClips& clips, float* const* out, std::int32_t start,
+                    std::int32_t n, qx::TraceCursor& inT, qx::TraceCursor& outT, std::int32_t count, float& outPeak) {
+  float* const* b = e.buffers;
+  float* oL = out[0] + start;
+  float* oR = out[Channels - 1] + start;
+  float peak = outPeak;
+  for (std::int32_t k = 0; k < n; ++k) {
+    for (int c = 0; c < Channels; ++c) {
+      float* const* cb = b + 5 * c;
+      const float b1 = cb[1][k], b2 = cb[2][k], b3 = cb[3][k], b4 = cb[4][k];
+      inT.push(std::fabs((b2 + b1) + (b3 + b4)), count);
+      const float y = (clips.c2.apply(b2) + clips.c1.apply(b1)) + (clips.c3.apply(b3) + clips.c4.apply(b4));
+      (c == 0 ? oL : oR)[k] = y;
+      const float a = std::fabs(y);
+      peak = larger(a, peak);
+      outT.push(a, count);
+    }
+  }
+  outPeak = peak;
+}
+
+// One clipped band alone: the input trace takes the band before clipping.
+template <int Channels>
+void clip_band_piece(const FourBandEngine& e, const KneeClipCurve& clip, std::int32_t n1, float* const* out,
+                     std::int32_t start, std::int32_t n, qx::TraceCursor& inT, qx::TraceCursor& outT,
+                     std::int32_t count, float& outPeak) {
+  float* oL = out[0] + start;
+  float* oR = out[Channels - 1] + start;
+  const float* bL = e.buffers[n1];
+  const float* bR = e.buffers[5 + n1];
+  float peak = outPeak;
+  for (std::int32_t k = 0; k < n; ++k) {
+    for (int c = 0; c < Channels; ++c) {
+      const float x = (c == 0 ? bL : bR)[k];
+      inT.push(std::fabs(x), count);
+      const float y = clip.apply(x);
+      (c == 0 ? oL : oR)[k] = y;
+      const float a = std::fabs(y);
+      peak = larger(a, peak);
+      outT.push(a, count);
+    }
+  }
+  outPeak = peak;
+}
+
+template <int Channels>
+void run_block(FourBandEngine& e, float* const* out, const float* const* in, std::int32_t frames) {
+  const std::int32_t count = Channels == 2 ? wide_slot(e.samplesPerSlot) : e.samplesPerSlot;
+  const std::int32_t piece = e.blockSize;
+  const std::int32_t band = (e.band >= 1 && e.band <= kFourBandBands) ? e.band : 0;
+  const BandClips clips(e);
+  qx::TraceCursor inT(&e.inTrace), outT(&e.outTrace);
+  BlockPeaks p;
+  for (std::int32_t start = 0; start < frames; start += piece) {
+    const std::int32_t n = std::min(piece, frames - start);
+    filter_piece<Channels>(e, in, start, n, p);
+    if (band == 0)
+      clip_sum_piece<Channels>(e, clips, out, start, n, inT, outT, count, p.out);
+    else
+      clip_band_piece<Channels>(e, clips.of(band), band, out, start, n, inT, outT, count, p.out);
+  }
+  inT.store();
+  outT.store();
+  e.bandPeak1 = p.band[0];
+  e.bandPeak2 = p.band[1];
+  e.bandPeak3 = p.band[2];
+  e.bandPeak4 = p.band[3];
+  e.inPeak = band == 0 ? p.in : p.band[band - 1];
+  e.outPeak = p.out;
+}
+
+bool buffers_present(const FourBandEngine& e) {
+  if (e.blockSize <= 0) return false;
+  for (float* b : e.buffers)
+    if (b == nullptr) return false;
+  return true;
+}
+
+void release_buffers(FourBandEngine& e) {
+  for (float*& b : e.buffers) {
+    delete[] b;
+    b = nullptr;
+  }
+}
+
+}  // namespace
+
+DspResult fourband_design_filters(FourBandEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  for (int c = 0; c < 2; ++c) {
+    FourBandFilter* f = e->filters + kFourBandBands * c;
+    biquad_set(&f[0].f, kBiquadLowPass, 200, 1, kBandQ);
+    design_band(&f[1].f, kBiquadBandPass, normalised_frequency(600.0f, f[1].f.sampleRate));
+    design_band(&f[2].f, kBiquadBandPass, normalised_frequency(4000.0f, f[2].f.sampleRate));
+    design_band(&f[3].f, kBiquadHighPass, normalised_frequency(5000.0f, f[3].f.sampleRate));
+  }
+  return kDspOk;
+}
+
+DspResult fourband_init(FourBandEngine* e, std::int32_t blockSize, std::int32_t channels, std::int32_t sampleRate) {
+  if (e == nullptr) return kDspNoRecord;
+  release_buffers(*e);
+  // A rate that is not positive designs every band at its limit response (as at the
+  // Nyquist frequency) and completes a trace slot with every value.
+  const std::int32_t rate = sampleRate > 0 ? sampleRate : 0;
+  e->channels = channels;
+  e->sampleRate = rate;
+  e->blockSize = std::clamp(blockSize, kFourBandMinPiece, kFourBandMaxPiece);
+  e->gain = 1.0f;
+  e->limit1 = e->limit2 = e->limit3 = e->limit4 = 0.5f;
+  e->soft = 1.0f;
+  e->band = 0;
+  e->inPeak = e->outPeak = 0.0f;
+  e->bandPeak1 = e->bandPeak2 = e->bandPeak3 = e->bandPeak4 = 0.0f;
+  e->learned1 = e->learned2 = e->learned3 = e->learned4 = 0.0f;
+  e->bypass = 0;
+  for (FourBandFilter& f : e->filters) biquad_init(&f.f, rate);
+  // The designs depend on the rate alone: made here, where the rate changes, and kept.
+  fourband_design_filters(e);
+  e->samplesPerSlot = rate / 200;
+  peaktrace_clear(&e->inTrace);
+  peaktrace_clear(&e->outTrace);
+  for (float*& b : e->buffers) {
+    b = new (std::nothrow) float[static_cast<std::size_t>(e->blockSize)]();
+    if (b == nullptr) {
+      release_buffers(*e);
+      return kDspNoMemory;
+    }
+  }
+  return kDspOk;
+}
+
+DspResult fourband_free(FourBandEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  e->channels = 0;
+  e->sampleRate = 0;
+  release_buffers(*e);
+  return kDspOk;
+}
+
+DspResult fourband_reset_peaks(FourBandEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  e->inPeak = e->outPeak = 0.0f;
+  e->bandPeak1 = e->bandPeak2 = e->bandPeak3 = e->bandPeak4 = 0.0f;
+  e->learned1 = e->learned2 = e->learned3 = e->learned4 = 0.0f;
+  return kDspOk;
+}
+
+DspResult fourband_set_params(FourBandEngine* e, std::int32_t bypass, std::int32_t learn, float gain, float limit1,
+                              float limit2, float limit3, float limit4, float soft, std::int32_t band) {
+  if (e == nullptr) return kDspNoRecord;
+  e->limit1 = limit1;
+  e->limit2 = limit2;
+  e->limit3 = limit3;
+  e->limit4 = limit4;
+  e->gain = gain;
+  e->soft = soft;
+  e->bypass = bypass;
+  e->band = band;
+  if (learn == 1 && e->learnState == 0) {
+    e->learnState = 1;
+    e->learned1 = e->learned2 = e->learned3 = e->learned4 = 0.0f;
+  } else if (learn == 0) {
+    e->learnState = 0;
+  }
+  return kDspOk;
+}
+
+DspResult fourband_process(FourBandEngine* e, float* const* out, const float* const* in, std::int32_t frames,
+                           std::int32_t channels) {
+  if (e == nullptr) return kDspNoRecord;
+  const bool processed = (channels == 1 || channels == 2) && frames > 0;
+  if (processed) {
+    if (out == nullptr || in == nullptr) return kDspNoBuffer;
+    for (std::int32_t c = 0; c < channels; ++c)
+      if (out[c] == nullptr || in[c] == nullptr) return kDspNoBuffer;
+    if (e->bypass == 0 && !buffers_present(*e)) return kDspNoBuffer;
+  }
+  e->bandPeak1 = e->bandPeak2 = e->bandPeak3 = e->bandPeak4 = 0.0f;
+  if (e->bypass != 0) {
+    // The input passes; the input trace takes it, the output trace one 0 per frame, and
+    // the peaks stay 0: the block loop the saturator and the clipper share.
+    qx::TwoTraceRecord r{e->inTrace, e->outTrace, e->inPeak, e->outPeak, e->samplesPerSlot, true, 1.0f};
+    return qx::two_trace_process(
+        r, [](float x) { return x; }, out, in, frames, channels);
+  }
+  e->inPeak = e->outPeak = 0.0f;
+  peaktrace_reset(&e->inTrace);
+  peaktrace_reset(&e->outTrace);
+  if (processed) {
+    if (channels == 2)
+      run_block<2>(*e, out, in, frames);
+    else
+      run_block<1>(*e, out, in, frames);
+  }
+  if (e->learnState == 1) {
+    e->learned1 = larger(e->bandPeak1, e->learned1);
+    e->learned2 = larger(e->bandPeak2, e->learned2);
+    e->learned3 = larger(e->bandPeak3, e->learned3);
+    e->learned4 = larger(e->bandPeak4, e->learned4);
+  }
+  return kDspOk;
+}
+
+float fourband_band_limit(const FourBandEngine* e, std::int32_t n) {
+  if (e == nullptr) return 0.0f;
+  switch (n) {
+    case 1:
+      return e->limit1;
+    case 2:
+      return e->limit2;
+    case 3:
+      return e->limit3;
+    case 4:
+      return e->limit4;
+    default:
+      return 0.0f;
+  }
+}
+
+float fourband_band_peak(const FourBandEngine* e, std::int32_t n) {
+  if (e == nullptr) return 0.0f;
+  switch (n) {
+    case 1:
+      return e->bandPeak1;
+    case 2:
+      return e->bandPeak2;
+    case 3:
+      return e->bandPeak3;
+    case 4:
+      return e->bandPeak4;
+    default:
+      return 0.0f;
+  }
+}
+
+float fourband_learned_peak(const FourBandEngine* e, std::int32_t n) {
+  if (e == nullptr) return 0.0f;
+  switch (n) {
+    case 1:
+      return e->learned1;
+    case 2:
+      return e->learned2;
+    case 3:
+      return e->learned3;
+    case 4:
+      return e->learned4;
+    default:
+      return 0.0f;
+  }
+}
