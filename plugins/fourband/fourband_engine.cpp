@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "dsp/clip_curves.h"
+#include "framework/core/numeric.h"
 #include "framework/display/two_trace_block.h"
 
 namespace {
@@ -23,6 +25,14 @@ void design_band(Biquad* f, std::int32_t type, float w) {
   f->q = kBandQ;
   f->w = w;
   biquad_coefficients(f, type, w, kBandQ);
+}
+
+// The four band designs for the rate stored in each filter (the filters' histories kept).
+void design_bands(Biquad& low, Biquad& midLow, Biquad& midHigh, Biquad& high) {
+  biquad_set(&low, kBiquadLowPass, 200, 1, kBandQ);
+  design_band(&midLow, kBiquadBandPass, normalised_frequency(600.0f, midLow.sampleRate));
+  design_band(&midHigh, kBiquadBandPass, normalised_frequency(4000.0f, midHigh.sampleRate));
+  design_band(&high, kBiquadHighPass, normalised_frequency(5000.0f, high.sampleRate));
 }
 
 float larger(float a, float m) { return a > m ? a : m; }
@@ -198,12 +208,30 @@ DspResult fourband_design_filters(FourBandEngine* e) {
   if (e == nullptr) return kDspNoRecord;
   for (int c = 0; c < 2; ++c) {
     FourBandFilter* f = e->filters + kFourBandBands * c;
-    biquad_set(&f[0].f, kBiquadLowPass, 200, 1, kBandQ);
-    design_band(&f[1].f, kBiquadBandPass, normalised_frequency(600.0f, f[1].f.sampleRate));
-    design_band(&f[2].f, kBiquadBandPass, normalised_frequency(4000.0f, f[2].f.sampleRate));
-    design_band(&f[3].f, kBiquadHighPass, normalised_frequency(5000.0f, f[3].f.sampleRate));
+    design_bands(f[0].f, f[1].f, f[2].f, f[3].f);
   }
   return kDspOk;
+}
+
+std::int32_t fourband_tail_samples(std::int32_t sampleRate) {
+  Biquad band[kFourBandBands] = {};
+  for (Biquad& f : band) biquad_init(&f, sampleRate > 0 ? sampleRate : 0);
+  design_bands(band[0], band[1], band[2], band[3]);
+  // Every design has a double pole at cos(w pi) / (1 + sin(w pi)) (Q 0.5), so its ring
+  // after the input stops is at most A (n + 1) r^n with r^2 = a2 / a0. A bounds a band's
+  // magnitude (the largest gain, band gain and filter response on full-scale input).
+  constexpr double kLn = 23.025850929940457 + 6.907755278982137;  // ln(1e10), ln(1000): 1000 down to 1e-7
+  double longest = 0.0;
+  for (const Biquad& f : band) {
+    const double r2 = static_cast<double>(f.a2) / static_cast<double>(f.a0);
+    if (!(r2 > 0.0)) continue;  // a limit response, or no pole: no ring
+    const double decay = -0.5 * std::log(r2);
+    if (!(decay > 0.0)) return std::numeric_limits<std::int32_t>::max();
+    double n = kLn / decay;
+    for (int i = 0; i < 8; ++i) n = (kLn + std::log(n + 1.0)) / decay;
+    longest = std::max(longest, n);
+  }
+  return qx::trunc_int(std::ceil(longest));
 }
 
 DspResult fourband_init(FourBandEngine* e, std::int32_t blockSize, std::int32_t channels, std::int32_t sampleRate) {

@@ -117,6 +117,12 @@ DspResult fourband_process(FourBandEngine* e, float* const* out, const float* co
 // response. Histories are kept.
 DspResult fourband_design_filters(FourBandEngine* e);
 
+// Samples the band filters ring on once the input stops, at `sampleRate`, until a band
+// that held 1000 is below 1e-7: the output a host should still take after the input.
+// Long only where a band's design lies just below the Nyquist frequency (bands 3 and 4
+// at rates just above 4 and 5 kHz): such a ring is narrow and slow.
+std::int32_t fourband_tail_samples(std::int32_t sampleRate);
+
 // The limit of band n (1 to 4); 0 for another n.
 float fourband_band_limit(const FourBandEngine* e, std::int32_t n);
 // The peak of band n (1 to 4); 0 for another n.

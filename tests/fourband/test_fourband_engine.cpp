@@ -444,4 +444,26 @@ TEST(FourBandEngine, RateOfZeroPassesTheLowBandOnly) {
   EXPECT_EQ(e->inTrace.index, 256);  // every value completed a slot, up to the last one
 }
 
+// The reported tail covers the filters' ring after full-scale noise at the largest gain,
+// also where a band lies just below the Nyquist frequency and rings long.
+TEST(FourBandEngine, TailCoversTheRing) {
+  for (int rate : {1000, 4001, 5001, 44100, 192000}) {
+    Engine e;
+    fourband_init(e.get(), 4096, 2, rate);
+    Settings s;
+    s.gain = 16.0f;
+    s.limit[0] = s.limit[1] = s.limit[2] = s.limit[3] = 1.0f;
+    s.soft = 0.0f;
+    apply(e.get(), s);
+    const std::int32_t tail = fourband_tail_samples(rate);
+    std::vector<float> x = noise(rate / 4, 77u, 1.0f);
+    x.resize(x.size() + static_cast<std::size_t>(tail) + static_cast<std::size_t>(rate / 10), 0.0f);
+    const auto out = run(e.get(), {x}, 4096);
+    for (std::size_t i = static_cast<std::size_t>(rate / 4 + tail); i < out[0].size(); ++i)
+      ASSERT_LT(std::fabs(out[0][i]), 1e-7f) << rate << " at " << i;
+  }
+  EXPECT_LT(fourband_tail_samples(44100), 44100 / 20);  // the usual ring: under 50 ms
+  EXPECT_EQ(fourband_tail_samples(0), 0);               // every band at its limit response: nothing rings
+}
+
 }  // namespace
