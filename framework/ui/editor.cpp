@@ -7,11 +7,12 @@ using namespace VSTGUI;
 DisplayEditor::DisplayEditor(Steinberg::Vst::EditController* controller, UTF8StringPtr templateName,
                              UTF8StringPtr xmlFile, std::initializer_list<int32> displayTags)
     : VST3Editor(controller, templateName, xmlFile) {
-  for (int32 tag : displayTags) {
-    if (count == kMaxDisplayTags) break;
-    tags[count++] = tag;
-  }
   views.fill(nullptr);
+  for (int32 tag : displayTags) addDisplayTag(tag);
+}
+
+void DisplayEditor::addDisplayTag(int32 tag) {
+  if (count < kMaxDisplayTags) tags[count++] = tag;
 }
 
 DisplayEditor::~DisplayEditor() noexcept { close(); }

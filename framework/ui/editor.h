@@ -41,6 +41,8 @@ class DisplayEditor : public VSTGUI::VST3Editor {
  protected:
   // Called for each display tag a newly added control takes (the amp fills its file label).
   virtual void displayViewAdded(VSTGUI::int32 /*tag*/, VSTGUI::CControl* /*control*/) {}
+  // Adds a display tag after those given to the constructor (before any view exists).
+  void addDisplayTag(VSTGUI::int32 tag);
 
  private:
   std::array<VSTGUI::int32, kMaxDisplayTags> tags{};

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "plugins/compressor/display_channel.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 
 namespace Steinberg::Vst::QXCompress {
 
@@ -12,22 +11,7 @@ namespace Steinberg::Vst::QXCompress {
 
 CompressEditor::CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName,
                                VSTGUI::UTF8StringPtr xmlFile)
-    : DisplayEditor(controller, templateName, xmlFile, {kTagDiagram, kTagMeterIn, kTagMeterOut, kTagMeterComp}) {}
-
-qx::DiagramCompressView* CompressEditor::diagramView() const {
-  return dynamic_cast<qx::DiagramCompressView*>(displayView(kTagDiagram));
-}
-
-void CompressEditor::displayViewAdded(VSTGUI::int32 tag, VSTGUI::CControl* control) {
-  if (tag != kTagDiagram) return;
-  if (auto* view = dynamic_cast<qx::DiagramCompressView*>(control)) view->setFeed(traceFeed);
-}
-
-void CompressEditor::onViewRemoved(VSTGUI::CFrame* frame, VSTGUI::CView* view) {
-  if (view != nullptr && view == displayView(kTagDiagram))
-    if (auto* diagram = dynamic_cast<qx::DiagramCompressView*>(view)) diagram->setFeed(nullptr);
-  DisplayEditor::onViewRemoved(frame, view);
-}
+    : LevelDisplayEditor(controller, templateName, xmlFile, {kTagMeterIn, kTagMeterOut, kTagMeterComp}) {}
 
 // ---- PlugController -------------------------------------------------------------------
 
@@ -54,12 +38,12 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
   };
   const tresult result = paramStringWith(texts, std::size(texts), tag, valueNormalized, string);
   // The labels' text requests are the route by which the diagram follows these three.
-  if (qx::DiagramCompressView* view = diagram()) {
-    const float v = static_cast<float>(valueNormalized);
-    if (tag == kParamGain) view->setGain(v);
-    if (tag == kParamLimit) view->setLimit(v);
-    if (tag == kParamRatio) view->setRatio(v);
-  }
+  const float v = static_cast<float>(valueNormalized);
+  forEachDiagram([&](qx::DiagramCompressView& view) {
+    if (tag == kParamGain) view.setGain(v);
+    if (tag == kParamLimit) view.setLimit(v);
+    if (tag == kParamRatio) view.setRatio(v);
+  });
   return result;
 }
 
@@ -103,19 +87,19 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
     case kTagPushInput:
     case kTagPushOutput:
     case kTagPushGain:
-      if (qx::DiagramCompressView* view = diagram()) {
+      forEachDiagram([&](qx::DiagramCompressView& view) {
         const float v = static_cast<float>(value);
-        if (tag == kTagPushInput) view->pushInputLevel(v);
-        if (tag == kTagPushOutput) view->pushOutputLevel(v);
-        if (tag == kTagPushGain) view->pushGainLevel(v);
-      }
+        if (tag == kTagPushInput) view.pushInputLevel(v);
+        if (tag == kTagPushOutput) view.pushOutputLevel(v);
+        if (tag == kTagPushGain) view.pushGainLevel(v);
+      });
       return kResultOk;
     case kTagMeterIn:
     case kTagMeterOut:
     case kTagMeterComp:
       return showDisplayValue(tag, value);
     case kParamDisplay:
-      if (qx::DiagramCompressView* view = diagram()) view->setDisplay(static_cast<float>(value));
+      forEachDiagram([&](qx::DiagramCompressView& view) { view.setDisplay(static_cast<float>(value)); });
       return EditControllerEx1::setParamNormalized(tag, value);
     default:
       return EditControllerEx1::setParamNormalized(tag, value);
@@ -139,10 +123,7 @@ tresult PLUGIN_API PlugController::notify(IMessage* message) {
     if (componentHandler) componentHandler->restartComponent(kLatencyChanged);
     return kResultOk;
   }
-  tresult result = kResultOk;
-  if (qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, result))
-    return result;
-  return EditControllerEx1::notify(message);
+  return LevelDisplayController::notify(message);
 }
 
 }  // namespace Steinberg::Vst::QXCompress

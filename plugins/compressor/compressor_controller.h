@@ -3,36 +3,27 @@
 #pragma once
 
 #include "framework/core/module.h"
-#include "framework/ui/controller.h"
-#include "framework/ui/editor.h"
+#include "framework/display/display_channel.h"
+#include "framework/display/level_editor.h"
 #include "plugins/compressor/compressor_ids.h"
 #include "plugins/compressor/diagram_compress_view.h"
-#include "plugins/compressor/trace_feed.h"
 
 namespace Steinberg::Vst::QXCompress {
 
-// Keeps the diagram view and the three meters; hands the controller's trace feed to the
-// diagram view while it exists.
-class CompressEditor : public qx::DisplayEditor {
+// The level display's editor with the three meters after the diagram view.
+class CompressEditor : public qx::LevelDisplayEditor {
  public:
   CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
 
-  qx::DiagramCompressView* diagramView() const;
+  qx::DiagramCompressView* diagramView() const { return levelViewAs<qx::DiagramCompressView>(); }
   VSTGUI::CControl* meterIn() const { return displayView(kTagMeterIn); }
   VSTGUI::CControl* meterOut() const { return displayView(kTagMeterOut); }
   VSTGUI::CControl* meterComp() const { return displayView(kTagMeterComp); }
-
-  void setTraceFeed(qx::TraceFeed* feed) { traceFeed = feed; }
-  void onViewRemoved(VSTGUI::CFrame* frame, VSTGUI::CView* view) override;
-
- protected:
-  void displayViewAdded(VSTGUI::int32 tag, VSTGUI::CControl* control) override;
-
- private:
-  qx::TraceFeed* traceFeed = nullptr;
 };
 
-class PlugController : public qx::ControllerSkeleton<CompressEditor>, public qx::ZeroFilledStorage {
+class PlugController
+    : public qx::LevelDisplayController<CompressEditor, qx::kCompressorTraces, qx::compressor_trace_value>,
+      public qx::ZeroFilledStorage {
  public:
   static FUnknown* createInstance(void* context) { return qx::create_controller<PlugController>(context); }
 
@@ -43,18 +34,15 @@ class PlugController : public qx::ControllerSkeleton<CompressEditor>, public qx:
   tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) override;
   tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override;
   tresult PLUGIN_API setComponentState(IBStream* state) override;
+  // "Latency" asks the host to read the latency again; the display channel's messages
+  // and the rest as the level display's controller.
   tresult PLUGIN_API notify(IMessage* message) override;
 
-  // Where notify leaves the display's slots for the diagram view.
-  qx::TraceFeed& traceFeed() { return feed; }
-
- protected:
-  void editorCreated(CompressEditor* created) override { created->setTraceFeed(&feed); }
-
  private:
-  qx::DiagramCompressView* diagram() const { return editor != nullptr ? editor->diagramView() : nullptr; }
-
-  qx::TraceFeed feed;
+  template <class Fn>
+  void forEachDiagram(Fn&& fn) {
+    forEachLevelView<qx::DiagramCompressView>(fn);
+  }
 };
 
 }  // namespace Steinberg::Vst::QXCompress

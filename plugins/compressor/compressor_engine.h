@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "dsp/dsp_result.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 // Floats in the delay ring: 512 mono samples or 256 interleaved stereo frames.
 inline constexpr std::int32_t kCompressorRingFloats = 512;

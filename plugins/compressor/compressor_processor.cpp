@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "framework/core/numeric.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 namespace Steinberg::Vst::QXCompress {

@@ -10,9 +10,9 @@
 #include <array>
 
 #include "framework/core/processor.h"
+#include "framework/display/display_channel.h"
 #include "plugins/compressor/compressor_engine.h"
 #include "plugins/compressor/compressor_ids.h"
-#include "plugins/compressor/display_channel.h"
 
 namespace Steinberg::Vst::QXCompress {
 

@@ -10,21 +10,6 @@ namespace {
 
 // Pixels per level unit of the threshold line and the curve.
 constexpr double kPixelsPerLevel = 5.333;
-// Rows and pixel offsets are held within this range, so that conversions to integers
-// stay defined whatever values reach the view.
-constexpr double kCoordinateLimit = 1e6;
-
-// trunc(x) as an integer; far-out values are held at +/-kCoordinateLimit, NaN is 0.
-std::int32_t truncated(double x) {
-  if (!(x == x)) return 0;
-  if (x > kCoordinateLimit) x = kCoordinateLimit;
-  if (x < -kCoordinateLimit) x = -kCoordinateLimit;
-  return static_cast<std::int32_t>(std::trunc(x));
-}
-
-void line(CDrawContext* context, CCoord x0, CCoord y0, CCoord x1, CCoord y1) {
-  context->drawLine(CPoint(x0, y0), CPoint(x1, y1));
-}
 
 constexpr CColor kBarColor(64, 100, 190, 255);
 constexpr CColor kOutlineColor(110, 135, 240, 255);
@@ -35,57 +20,40 @@ constexpr CColor kCurveColor(0, 220, 250, 255);
 }  // namespace
 
 DiagramCompressView::DiagramCompressView(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background)
-    : CControl(size, listener, tag, background) {
+    : LevelView(size, listener, tag, background, 4, kClickCycle1240) {
   inColumns.fill(100);
   outColumns.fill(100);
   gainCols.fill(0);
-  timer = new CVSTGUITimer(this, kTimerMilliseconds, true);
-}
-
-DiagramCompressView::~DiagramCompressView() noexcept {
-  setFeed(nullptr);
-  if (timer != nullptr) {
-    timer->stop();
-    timer->forget();
-    timer = nullptr;
-  }
-}
-
-std::int32_t DiagramCompressView::column(float v) {
-  const float scaled = 98.0f * v;
-  return 98 - truncated(static_cast<double>(scaled));
 }
 
 void DiagramCompressView::pushInputLevel(float v) {
   inColumns[99] = column(v);
-  scrollCounter += 1;
-  if (scrollCounter > scrollDivisor) {
+  if (countScroll()) {
     scroll();
     inColumns[99] = column(v);
     scroll();
-    scrollCounter = 0;
   }
-  dirty = 1;
+  markDirty();
 }
 
 void DiagramCompressView::pushOutputLevel(float v) {
   outColumns[99] = column(v);
-  dirty = 1;
+  markDirty();
 }
 
 void DiagramCompressView::pushGainLevel(float v) {
   gainCols[99] = column(v);
-  dirty = 1;
+  markDirty();
 }
 
 void DiagramCompressView::setDisplay(float v) {
   display = v;
-  dirty = 1;
+  markDirty();
 }
 
 void DiagramCompressView::setGain(float v) {
   gainLevel = 18.0f * v - 6.0f;
-  dirty = 1;
+  markDirty();
 }
 
 void DiagramCompressView::setLimit(float v) {
@@ -95,44 +63,14 @@ void DiagramCompressView::setLimit(float v) {
 
 void DiagramCompressView::setRatio(float v) {
   ratio = 9.0f * v + 1.0f;
-  dirty = 1;
+  markDirty();
 }
 
 void DiagramCompressView::scroll() {
-  for (int i = 0; i < kColumns - 1; ++i) {
-    inColumns[i] = inColumns[i + 1];
-    outColumns[i] = outColumns[i + 1];
-    gainCols[i] = gainCols[i + 1];
-  }
-  dirty = 1;
-}
-
-void DiagramCompressView::setFeed(TraceFeed* newFeed) {
-  if (feed == newFeed) return;
-  if (feed != nullptr) feed->close(this);
-  feed = newFeed;
-  if (feed != nullptr) feed->open(this);
-}
-
-void DiagramCompressView::takeFeed() {
-  if (feed == nullptr) return;
-  feed->drain(this, [this](const TraceSlotValues& slot) {
-    pushInputLevel(slot.v[0]);
-    pushOutputLevel(slot.v[1]);
-    pushGainLevel(slot.v[2]);
-  });
-}
-
-CMessageResult DiagramCompressView::notify(CBaseObject* /*sender*/, IdStringPtr message) {
-  if (message == CVSTGUITimer::kMsgTimer && timer != nullptr) {
-    takeFeed();
-    if (dirty != 0) {
-      CView::setDirty(true);
-      dirty = 0;
-    }
-    return kMessageNotified;
-  }
-  return kMessageUnknown;
+  shiftColumns(inColumns);
+  shiftColumns(outColumns);
+  shiftColumns(gainCols);
+  markDirty();
 }
 
 void DiagramCompressView::draw(CDrawContext* context) {
@@ -140,7 +78,7 @@ void DiagramCompressView::draw(CDrawContext* context) {
     drawTraces(context);
   else if (display == 1.0f)
     drawCurve(context);
-  if (CBitmap* bitmap = getDrawBackground()) bitmap->draw(context, getViewSize(), CPoint(0, 0), 1.0f);
+  drawBackgroundBitmap(context);
   CView::setDirty(false);
 }
 
@@ -191,31 +129,6 @@ void DiagramCompressView::drawCurve(CDrawContext* context) {
     context->setFrameColor(kRed);
     context->drawLine(J, E);
   }
-}
-
-CMouseEventResult DiagramCompressView::onMouseDown(CPoint& /*where*/, const CButtonState& /*buttons*/) {
-  switch (clickMode) {
-    case 0:
-      clickMode = 1;
-      break;
-    case 1:
-      clickMode = 2;
-      break;
-    case 2:
-      clickMode = 4;
-      break;
-    case 4:
-      clickMode = 0;
-      break;
-    default:
-      break;
-  }
-  scrollDivisor = clickMode;
-  return kMouseEventHandled;
-}
-
-CMouseEventResult DiagramCompressView::onMouseUp(CPoint& /*where*/, const CButtonState& /*buttons*/) {
-  return kMouseEventHandled;
 }
 
 CView* DiagramCompressViewCreator::create(const UIAttributes& /*attributes*/,

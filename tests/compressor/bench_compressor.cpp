@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/display/level.h"
 #include "plugins/compressor/compressor_engine.h"
-#include "plugins/compressor/level.h"
 
 namespace {
 

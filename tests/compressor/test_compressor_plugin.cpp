@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/source/fstreamer.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/compressor/compressor_plugin_fixture.h"

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "plugins/compressor/level.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/level.h"
+#include "framework/display/peak_trace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-// The level display's channel on its own: the "Core" record's byte positions as they
-// travel in "Process Data", the controller side's reading of it (slot counts, the
-// compressor's conversion, missing and short records, hostile indices), the pooled
-// messages of the processor side, and the trace feed between the threads.
+// The level display's channel on its own: the controller side's reading of "Core"
+// records (slot counts, missing and short records, hostile indices, layouts without a
+// gain trace), the pooled messages of the processor side, and the trace feed between
+// the threads. The compressor's own record is checked in tests/compressor.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "plugins/compressor/compressor_engine.h"
-#include "plugins/compressor/display_channel.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/display_channel.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 extern std::atomic<long> g_test_allocations;
@@ -65,114 +63,50 @@ struct Sender : ComponentBase {
   }
 };
 
-template <class T>
-T field(const std::vector<unsigned char>& record, std::size_t at) {
-  T v{};
-  std::memcpy(&v, record.data() + at, sizeof v);
-  return v;
+// Slot i of trace t (input, output, gain) in record_of's records.
+float slot_value(int t, int i) { return 0.1f * static_cast<float>(t + 1) + 0.001f * static_cast<float>(i); }
+
+// A "Core" record of `layout` whose traces each hold `finished` slots of slot_value.
+std::vector<unsigned char> record_of(const qx::TraceLayout& layout, std::int32_t finished) {
+  std::vector<unsigned char> bytes(layout.recordSize, 0);
+  for (int t = 0; t < 3; ++t) {
+    const std::int32_t at = t == 0 ? layout.inTrace : t == 1 ? layout.outTrace : layout.gainTrace;
+    if (at < 0) continue;
+    PeakTrace trace{};
+    for (int i = 0; i < kPeakTraceSlots; ++i) trace.slot[i] = slot_value(t, i);
+    trace.index = finished;
+    std::memcpy(bytes.data() + at, &trace, sizeof trace);
+  }
+  return bytes;
 }
 
-// An engine after one stereo block of n frames: left 0.2, right -0.7 on every frame,
-// and a louder frame in the third slot.
-struct EngineFixture {
-  CompressorEngine engine{};
-  EngineFixture() {
-    compressor_init(&engine, 2, 44100);
-    compressor_set_params(&engine, 0, 0, 0, 1.0f, 1.0f, 1.0f, 880, 8800);
+// Every plug-in's row of the table: the slots come from its traces' positions, a trace
+// the record does not have gives 0.
+TEST(DisplayChannel, EachLayoutReadsItsOwnTraces) {
+  struct Row {
+    const char* plugin;
+    const qx::TraceLayout& layout;
+    std::uint32_t size;
+    bool gain;
+  };
+  const Row rows[] = {{"compressor", qx::kCompressorTraces, 3208, true},
+                      {"limiter", qx::kLimiterTraces, 3200, true},
+                      {"saturator", qx::kSaturatorTraces, 2108, false},
+                      {"clipper", qx::kClipperTraces, 2104, false},
+                      {"four-band clipper", qx::kFourBandTraces, 2768, false}};
+  for (const Row& row : rows) {
+    EXPECT_EQ(row.layout.recordSize, row.size) << row.plugin;
+    const std::vector<unsigned char> record = record_of(row.layout, 3);
+    std::vector<qx::TraceSlotValues> got;
+    qx::read_trace_slots(record.data(), row.size, row.layout,
+                         [&](std::int32_t, const qx::TraceSlotValues& v) { got.push_back(v); });
+    ASSERT_EQ(got.size(), 3u) << row.plugin;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(got[i].v[0], slot_value(0, i)) << row.plugin << " " << i;
+      EXPECT_EQ(got[i].v[1], slot_value(1, i)) << row.plugin << " " << i;
+      EXPECT_EQ(got[i].v[2], row.gain ? slot_value(2, i) : 0.0f) << row.plugin << " " << i;
+    }
   }
-  ~EngineFixture() { compressor_free(&engine); }
-  void run(int n) {
-    std::vector<float> l(n, 0.2f), r(n, -0.7f), ol(n), orr(n);
-    if (n > 500) l[500] = 0.9f;
-    const float* in[] = {l.data(), r.data()};
-    float* out[] = {ol.data(), orr.data()};
-    compressor_process(&engine, out, in, n, 2);
-  }
-};
-
-TEST(DisplayChannel, RecordTravelsWithItsFieldsAtTheirPositions) {
-  EngineFixture f;
-  f.run(1000);
-  Sender s;
-  qx::ProcessDataSender sender;
-  sender.prepare(s, sizeof f.engine);
-  ASSERT_TRUE(sender.send(s, &f.engine, sizeof f.engine));
-  ASSERT_EQ(s.peer.ids.size(), 1u);
-  EXPECT_EQ(s.peer.ids[0], "Process Data");
-  ASSERT_EQ(s.peer.records.size(), 1u);
-  const auto& rec = s.peer.records[0];
-  ASSERT_EQ(rec.size(), 3208u);
-  EXPECT_EQ(field<std::int32_t>(rec, 8), 44100 / 8);  // frames
-  EXPECT_EQ(field<std::int32_t>(rec, 12), 2);         // channels
-  EXPECT_EQ(field<std::int32_t>(rec, 16), 44100);     // sampleRate
-  EXPECT_EQ(field<std::int32_t>(rec, 32), 880);       // attack
-  EXPECT_EQ(field<std::int32_t>(rec, 36), 8800);      // release
-  EXPECT_EQ(field<float>(rec, 56), 0.9f);             // inPeak
-  EXPECT_EQ(field<std::int32_t>(rec, 108), 220);      // samplesPerSlot
-  for (std::size_t trace : {112u, 1144u, 2176u}) {
-    EXPECT_EQ(field<std::int32_t>(rec, trace + 1024), 4) << trace;  // 1000 frames: 4 slots
-  }
-  // The partial fifth slot: 120 frames, two values a frame in the level traces.
-  EXPECT_EQ(field<std::int32_t>(rec, 112 + 1028), 2 * 120);
-  EXPECT_EQ(field<std::int32_t>(rec, 1144 + 1028), 2 * 120);
-  EXPECT_EQ(field<std::int32_t>(rec, 2176 + 1028), 120);
-  // Input slots: the larger channel of each frame; slot 2 (frames 440..659) holds 0.9.
-  EXPECT_EQ(field<float>(rec, 112 + 0), 0.7f);
-  EXPECT_EQ(field<float>(rec, 112 + 4 * 2), 0.9f);
-  EXPECT_EQ(field<float>(rec, 112 + 4 * 3), 0.7f);
-  // Output slots: the ring's silence for the first 256 frames, then the delayed input.
-  EXPECT_EQ(field<float>(rec, 1144 + 0), 0.0f);
-  EXPECT_EQ(field<float>(rec, 1144 + 4 * 1), 0.7f);
-  EXPECT_EQ(field<float>(rec, 1144 + 4 * 2), 0.7f);
-  EXPECT_EQ(field<float>(rec, 1144 + 4 * 3), 0.9f);  // frame 500 comes out at 756
-  // Gain slots: unity, nothing above the threshold of 1.0.
-  EXPECT_EQ(field<float>(rec, 2176 + 0), 1.0f);
-  // The record is the engine's, byte for byte.
-  EXPECT_EQ(std::memcmp(rec.data(), &f.engine, sizeof f.engine), 0);
-}
-
-TEST(DisplayChannel, ControllerPushesFinishedSlotsWithTheCompressorConversion) {
-  EngineFixture f;
-  f.run(1000);
-  qx::CoreMessage* m = qx::CoreMessage::create(sizeof f.engine);
-  m->setMessageID("Process Data");
-  m->setBinary("Core", &f.engine, sizeof f.engine);
-  qx::TraceFeed feed;
-  int reader = 0;
-  feed.open(&reader);
-  tresult result = kResultFalse;
-  ASSERT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, result));
-  EXPECT_EQ(result, kResultOk);
-  std::vector<qx::TraceSlotValues> got;
-  feed.drain(&reader, [&](const qx::TraceSlotValues& v) { got.push_back(v); });
-  ASSERT_EQ(got.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(got[i].v[0], gain_to_norm(f.engine.inTrace.slot[i], 0, -18)) << i;
-    EXPECT_EQ(got[i].v[1], gain_to_norm(f.engine.outTrace.slot[i], 0, -18)) << i;
-    EXPECT_EQ(got[i].v[2], gain_to_norm(f.engine.gainTrace.slot[i], 0, -18)) << i;
-  }
-  EXPECT_EQ(got[0].v[2], 1.0f);                              // unity gain: top of the scale
-  EXPECT_EQ(got[0].v[0], gain_to_norm(0.7f, 0.0f, -18.0f));  // the louder channel
-  m->release();
-}
-
-TEST(DisplayChannel, SixtyFourFrameBlocksSendOneSlotEveryFourthBlock) {
-  EngineFixture f;
-  qx::TraceFeed feed;
-  int reader = 0;
-  feed.open(&reader);
-  qx::CoreMessage* m = qx::CoreMessage::create(sizeof f.engine);
-  m->setMessageID("Process Data");
-  std::vector<std::size_t> pushed;
-  for (int block = 0; block < 5; ++block) {
-    f.run(64);
-    m->setBinary("Core", &f.engine, sizeof f.engine);
-    tresult r;
-    qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
-    pushed.push_back(feed.drain(&reader, [](const qx::TraceSlotValues&) {}));
-  }
-  EXPECT_EQ(pushed, (std::vector<std::size_t>{0, 0, 0, 1, 0}));
-  m->release();
 }
 
 // Records that do not hold what they should: nothing is read past their end, and a
@@ -319,10 +253,9 @@ TEST(DisplayChannel, SendingAndReceivingAllocateNothing) {
   c.peer.feed.open(&c.peer.reader);
   qx::ProcessDataSender sender;
   sender.prepare(c, 3208);
-  EngineFixture f;
-  f.run(1000);
+  const std::vector<unsigned char> record = record_of(qx::kCompressorTraces, 4);
   const long before = g_test_allocations.load();
-  for (int i = 0; i < 10; ++i) EXPECT_TRUE(sender.send(c, &f.engine, sizeof f.engine));
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(sender.send(c, record.data(), 3208));
   EXPECT_EQ(g_test_allocations.load() - before, 0);
   EXPECT_EQ(c.peer.delivered, 10);
   EXPECT_EQ(c.peer.feed.waiting(), 40u);

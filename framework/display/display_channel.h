@@ -21,8 +21,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugins/compressor/peak_trace.h"
-#include "plugins/compressor/trace_feed.h"
+#include "framework/display/peak_trace.h"
+#include "framework/display/trace_feed.h"
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vstcomponentbase.h"

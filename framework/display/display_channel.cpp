@@ -1,9 +1,9 @@
-#include "plugins/compressor/display_channel.h"
+#include "framework/display/display_channel.h"
 
 #include <new>
 
 #include "base/source/fobject.h"
-#include "plugins/compressor/level.h"
+#include "framework/display/level.h"
 
 namespace qx {
 

@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "plugins/compressor/compressor_engine.h"
-#include "plugins/compressor/display_channel.h"
+#include "framework/display/display_channel.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 namespace {
@@ -47,17 +46,18 @@ void BM_ProcessDataToFeed(benchmark::State& state) {
   int reader = 0;
   c->peer.feed.open(&reader);
   qx::ProcessDataSender sender;
-  sender.prepare(*c, sizeof(CompressorEngine));
-  auto e = std::make_unique<CompressorEngine>();
-  std::memset(static_cast<void*>(e.get()), 0, sizeof(CompressorEngine));
-  const auto slots = static_cast<std::int32_t>(state.range(0));
-  for (PeakTrace* t : {&e->inTrace, &e->outTrace, &e->gainTrace}) {
-    for (int i = 0; i < kPeakTraceSlots; ++i) t->slot[i] = 0.1f + 0.003f * i;
-    t->index = slots;
-  }
+  const qx::TraceLayout& layout = qx::kCompressorTraces;
+  sender.prepare(*c, layout.recordSize);
+  // A compressor record: three traces at their positions.
+  std::vector<unsigned char> record(layout.recordSize, 0);
+  PeakTrace trace{};
+  for (int i = 0; i < kPeakTraceSlots; ++i) trace.slot[i] = 0.1f + 0.003f * i;
+  trace.index = static_cast<std::int32_t>(state.range(0));
+  for (std::int32_t at : {layout.inTrace, layout.outTrace, layout.gainTrace})
+    std::memcpy(record.data() + at, &trace, sizeof trace);
   int blocks = 0;
   for (auto _ : state) {
-    sender.send(*c, e.get(), sizeof(CompressorEngine));
+    sender.send(*c, record.data(), layout.recordSize);
     if (++blocks % 8 == 0) c->peer.feed.drain(&reader, [](const qx::TraceSlotValues&) {});
   }
   state.SetItemsProcessed(state.iterations());

@@ -1,0 +1,85 @@
+// The editor and controller shapes of the plug-ins with a level display.
+//
+// LevelDisplayEditor: the display-tag editor (DisplayEditor) whose level view sits at tag
+// 300. When a LevelView appears at that tag the editor hands it the controller's trace
+// feed; when the view is removed it takes the feed back, before the base drops its
+// bindings. Further display tags (meters) follow the level tag in the plug-in's order.
+//
+// LevelDisplayController: the controller skeleton with the trace feed. Its notify answers
+// the display channel's messages ("Process Data" slots go into the feed, read at the
+// plug-in's record layout with its slot conversion; "setActive" is accepted) and passes
+// every other message to the SDK. Each editor it creates gets the feed. Plug-in code
+// reaches the level views through forEachLevelView, never through a kept pointer.
+#pragma once
+
+#include <initializer_list>
+
+#include "framework/display/display_channel.h"
+#include "framework/display/level_view.h"
+#include "framework/display/trace_feed.h"
+#include "framework/ui/controller.h"
+#include "framework/ui/editor.h"
+
+namespace qx {
+
+class LevelDisplayEditor : public DisplayEditor {
+ public:
+  static constexpr VSTGUI::int32 kLevelViewTag = 300;
+
+  // `otherDisplayTags`: the plug-in's display tags after the level view's (meters).
+  LevelDisplayEditor(Steinberg::Vst::EditController* controller, VSTGUI::UTF8StringPtr templateName,
+                     VSTGUI::UTF8StringPtr xmlFile, std::initializer_list<VSTGUI::int32> otherDisplayTags = {});
+
+  // The feed the level view takes when it appears; the controller sets it right after
+  // creating the editor, before any view exists.
+  void setTraceFeed(TraceFeed* feed) { traceFeed = feed; }
+  TraceFeed* getTraceFeed() const { return traceFeed; }
+
+  // The view at the level tag while it exists (null when it is no LevelView).
+  LevelView* levelView() const;
+  template <class View>
+  View* levelViewAs() const {
+    return dynamic_cast<View*>(levelView());
+  }
+
+  // Takes the feed back from the level view, then the display pointers and the base.
+  void onViewRemoved(VSTGUI::CFrame* frame, VSTGUI::CView* view) override;
+
+ protected:
+  // Hands the feed to a LevelView at the level tag. Editors that override this call it.
+  void displayViewAdded(VSTGUI::int32 tag, VSTGUI::CControl* control) override;
+
+ private:
+  TraceFeed* traceFeed = nullptr;
+};
+
+// Editor: a LevelDisplayEditor (or one derived from it). Layout and Convert: the
+// plug-in's row of the display channel's table (display_channel.h).
+template <class Editor, const TraceLayout& Layout, SlotConversion Convert = nullptr>
+class LevelDisplayController : public ControllerSkeleton<Editor> {
+ public:
+  Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override {
+    Steinberg::tresult result = Steinberg::kResultOk;
+    if (receive_display_message(message, Layout, Convert, feed, result)) return result;
+    return Steinberg::Vst::EditControllerEx1::notify(message);
+  }
+
+  // Where notify leaves the display's slots for the level views.
+  TraceFeed& traceFeed() { return feed; }
+
+ protected:
+  // Plug-ins that override this (to give the editor a pointer back) call it too.
+  void editorCreated(Editor* created) override { created->setTraceFeed(&feed); }
+
+  // fn(View&) for the level view of each open editor that has one of class View.
+  template <class View, class Fn>
+  void forEachLevelView(Fn&& fn) {
+    if (this->editor != nullptr)
+      if (View* view = this->editor->template levelViewAs<View>()) fn(*view);
+  }
+
+ private:
+  TraceFeed feed;
+};
+
+}  // namespace qx
