@@ -12,7 +12,7 @@
 
 #include "dsp/biquad.h"
 #include "dsp/dsp_result.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 // A filter as it lies in the record: the Biquad's fifteen words and one word nothing writes.
 struct FourBandFilter {
