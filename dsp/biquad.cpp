@@ -12,6 +12,11 @@ DspResult biquad_init(Biquad* f, int sampleRate) {
   return kDspOk;
 }
 
+DspResult biquad_reset(Biquad* f) {
+  if (f == nullptr) return kDspNoRecord;
+  return biquad_init(f, f->sampleRate);
+}
+
 DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q) {
   if (f == nullptr) return kDspNoRecord;
   f->type = type;

@@ -30,6 +30,8 @@ inline constexpr std::int32_t kBiquadBandPass = 4;
 
 // Stores the rate, clears the history and sets all six coefficients to 1.
 DspResult biquad_init(Biquad* f, int sampleRate);
+// Sets all six coefficients to 1 and clears the history (the rate stays).
+DspResult biquad_reset(Biquad* f);
 // Designs the section for the stored sample rate; the history is kept. An unknown
 // type stores type, q, w and enable but keeps the former coefficients.
 DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q);

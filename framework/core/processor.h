@@ -62,8 +62,18 @@ inline bool effect_bus_rule_accepts(const Steinberg::Vst::SpeakerArrangement* in
   return numIns == 1 && numOuts == 1 && inputs && outputs && inputs[0] == outputs[0];
 }
 
+// A normalised value as a host may send it, made fit to store: not finite gives false (the
+// point is ignored), anything else is held to 0..1. One such value would otherwise stay in
+// the stored values, reach the engine's formulas and be written into the state.
+inline bool host_value_usable(ParamValue& value) {
+  if (!std::isfinite(value)) return false;
+  value = std::clamp(value, 0.0, 1.0);
+  return true;
+}
+
 // Calls apply(id, value) with the last point of every queue in `changes`; earlier points
-// are never read. Queues without points, or whose last point cannot be fetched, are skipped.
+// are never read. Queues without points, whose last point cannot be fetched, or whose last
+// point is not finite are skipped; values are held to 0..1 (host_value_usable).
 template <typename Apply>
 void for_each_last_point(Steinberg::Vst::IParameterChanges* changes, Apply&& apply) {
   if (!changes) return;
@@ -76,6 +86,7 @@ void for_each_last_point(Steinberg::Vst::IParameterChanges* changes, Apply&& app
     int32 offset = 0;
     ParamValue value = 0;
     if (queue->getPoint(points - 1, offset, value) != Steinberg::kResultTrue) continue;
+    if (!host_value_usable(value)) continue;
     apply(queue->getParameterId(), value);
   }
 }

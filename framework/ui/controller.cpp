@@ -1,6 +1,7 @@
 #include "framework/ui/controller.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace qx {
 
@@ -21,6 +22,19 @@ bool format_tag_text(const TagText* table, std::size_t count, ParamID tag, Param
       return true;
     }
   return false;
+}
+
+bool read_linear_text(const TChar* string, double scale, double offset, ParamValue& value) {
+  if (string == nullptr || scale == 0.0) return false;
+  char text[128] = {};
+  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
+    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
+  char* end = nullptr;
+  const double number = std::strtod(text, &end);
+  if (end == text || !std::isfinite(number)) return false;
+  const double x = (number - offset) / scale;
+  value = x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+  return true;
 }
 
 void add_bypass_parameter(ParameterContainer& parameters) {

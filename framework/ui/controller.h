@@ -51,6 +51,18 @@ struct TagText {
 bool format_tag_text(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
                      Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text);
 
+// A tag whose value text prints the number scale x + offset (getParamValueByString tables).
+struct LinearText {
+  Steinberg::Vst::ParamID tag;
+  double scale, offset;
+};
+
+// Reads a host's text back into a value: the number at its start (after any spaces; the
+// unit after it is ignored) gives x = (number - offset) / scale, held within 0..1.
+// False, value untouched, when the text does not start with a finite number.
+bool read_linear_text(const Steinberg::Vst::TChar* string, double scale, double offset,
+                      Steinberg::Vst::ParamValue& value);
+
 // One field of a state stream as the controller reads it.
 struct StateField {
   enum Kind { kFlag, kFloat };  // int32 applied as 1.0 (non-zero) or 0.0; float32 widened
@@ -125,6 +137,19 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
                                      Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text) {
     if (format_tag_text(table, count, tag, value, text)) return Steinberg::kResultOk;
     return EditControllerEx1::getParamStringByValue(tag, value, text);
+  }
+
+  // getParamValueByString's shape: the table's tags are read back as their value texts
+  // print them (see read_linear_text), every other tag as the SDK reads it.
+  Steinberg::tresult valueByStringWith(const LinearText* table, std::size_t count, Steinberg::Vst::ParamID tag,
+                                       Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& value) {
+    for (std::size_t i = 0; i < count; ++i)
+      if (table[i].tag == tag) {
+        if (string == nullptr) return Steinberg::kInvalidArgument;
+        return read_linear_text(string, table[i].scale, table[i].offset, value) ? Steinberg::kResultOk
+                                                                                : Steinberg::kResultFalse;
+      }
+    return EditControllerEx1::getParamValueByString(tag, string, value);
   }
 
   // A label with a display tag takes a text from plug-in code when it exists.

@@ -5,7 +5,9 @@
 // wrapper therefore keeps one atomic slot per parameter: the host's writes land there and
 // are handed to the processor at the start of the next block (offset 0), and to the
 // controller on the next UI-thread dispatcher call. Everything the audio thread touches is
-// allocated before processing starts.
+// allocated before processing starts and stays as it is until the host suspends the effect:
+// a sample rate or block size the host sets while the effect is resumed (its audio thread
+// may be inside processReplacing) is kept and applied at the next resume.
 #include "platform/vst2/vst2wrapper.h"
 
 #include <algorithm>
@@ -32,9 +34,9 @@ namespace Steinberg {
 namespace Vst {
 namespace {
 
-// Texts of parameter names, labels and displays: the 2.4 limit of 8 bytes is far below
-// what hosts really provide and what names need; 32 bytes is what hosts size for them.
-constexpr int32_t kParamTextBytes = 32;
+// Parameter names, labels and display texts go into buffers of the ABI's 8 bytes: hosts
+// size them so. Whole names go through effGetParameterProperties, whose label has room.
+constexpr int32_t kParamTextBytes = kVstMaxParamStrLen;
 constexpr int32_t kMaxBlockLimit = 65536;  // longer host blocks are processed in pieces
 constexpr int32 kMaxEvents = 2048;         // note events held for one block
 constexpr int32 kOutputPointsPerParam = 16;
@@ -363,6 +365,7 @@ class Vst2Effect final : public IComponentHandler {
     ParamID id = 0;
     int32 flags = 0;
     std::string name;
+    std::string shortName;
     std::string units;
     std::atomic<double> value{0.0};
     std::atomic<bool> toProcessor{false};
@@ -395,6 +398,7 @@ class Vst2Effect final : public IComponentHandler {
   intptr_t getChunk(void** data);
   intptr_t setChunk(const void* data, intptr_t size);
   intptr_t pinProperties(bool input, int32_t index, VstPinProperties* props) const;
+  intptr_t parameterProperties(int32_t index, VstParameterProperties* props) const;
   intptr_t canDo(const char* text) const;
   std::string programText(intptr_t program);
   intptr_t editor(int32_t opcode, intptr_t value, void* ptr);
@@ -434,9 +438,15 @@ class Vst2Effect final : public IComponentHandler {
 
   std::vector<BusShape> inBuses, outBuses;
   int32_t inChannels = 0, outChannels = 0;  // channels of all VST3 buses
+  // The setup as the host last set it (dispatcher thread), taken over at each resume.
   double sampleRate = 44100.0;
   int32_t blockSize = 1024;
-  bool active = false;
+  // The setup the processor and the audio-thread storage were made for at the last resume;
+  // the audio thread reads only these.
+  double runRate = 44100.0;
+  int32_t runBlock = 1024;
+  bool componentActive = false;     // dispatcher thread: the component is set active
+  std::atomic<bool> active{false};  // the host resumed the effect: processReplacing runs it
   int64 samplePosition = 0;
   int32 blockFrames = 0;  // length of the host block being processed
 
@@ -625,6 +635,7 @@ void Vst2Effect::readParameterInfos() {
     p.id = info.id;
     p.flags = info.flags;
     p.name = utf8FromUtf16(info.title, 128);
+    p.shortName = utf8FromUtf16(info.shortTitle, 128);
     p.units = utf8FromUtf16(info.units, 128);
     p.value.store(controller->getParamNormalized(info.id));
     if ((info.flags & ParameterInfo::kIsBypass) && bypassIndex < 0) bypassIndex = i;
@@ -733,6 +744,7 @@ tresult PLUGIN_API Vst2Effect::restartComponent(int32 flags) {
       ParameterInfo info{};
       if (controller->getParameterInfo(i, info) == kResultOk && info.id == params[static_cast<size_t>(i)].id) {
         params[static_cast<size_t>(i)].name = utf8FromUtf16(info.title, 128);
+        params[static_cast<size_t>(i)].shortName = utf8FromUtf16(info.shortTitle, 128);
         params[static_cast<size_t>(i)].units = utf8FromUtf16(info.units, 128);
       }
     }
@@ -746,7 +758,7 @@ tresult PLUGIN_API Vst2Effect::restartComponent(int32 flags) {
 
 //------------------------------------------------------------------------
 void Vst2Effect::allocateBuffers() {
-  const size_t frames = static_cast<size_t>(std::min(blockSize, kMaxBlockLimit));
+  const size_t frames = static_cast<size_t>(runBlock);
   const size_t ins = static_cast<size_t>(inChannels), outs = static_cast<size_t>(outChannels);
   inScratch.assign(std::max<size_t>(ins, 1) * frames, 0.f);
   outScratch.assign(std::max<size_t>(outs, 1) * frames, 0.f);
@@ -768,13 +780,17 @@ void Vst2Effect::allocateBuffers() {
   }
 }
 
+// Both run with the audio thread out of the processor: the host has suspended the effect (or
+// never resumed it), so nothing here is in use while it changes.
 void Vst2Effect::resume() {
-  if (active) return;
-  ProcessSetup setup{kRealtime, kSample32, std::min(blockSize, kMaxBlockLimit), sampleRate};
+  if (componentActive) return;
+  runRate = sampleRate;
+  runBlock = std::min(blockSize, kMaxBlockLimit);
+  ProcessSetup setup{kRealtime, kSample32, runBlock, runRate};
   processor->setupProcessing(setup);
   allocateBuffers();
   component->setActive(true);
-  active = true;
+  componentActive = true;
   samplePosition = 0;
   pendingEvents.clear();
   int32_t latency =
@@ -787,23 +803,23 @@ void Vst2Effect::resume() {
 }
 
 void Vst2Effect::suspend() {
-  if (!active) return;
+  if (!componentActive) return;
   processor->setProcessing(false);
   component->setActive(false);
-  active = false;
+  componentActive = false;
 }
 
 //------------------------------------------------------------------------
 void Vst2Effect::fillContext(int32 offset) {
   context = ProcessContext{};
-  context.sampleRate = sampleRate;
+  context.sampleRate = runRate;
   context.projectTimeSamples = samplePosition + offset;
   context.continousTimeSamples = samplePosition + offset;
   context.state = ProcessContext::kContTimeValid;
   const auto* t = reinterpret_cast<const VstTimeInfo*>(host(
       audioMasterGetTime, 0, kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid));
   if (!t) return;
-  const double samplesPerBeat = t->tempo > 0 && sampleRate > 0 ? sampleRate * 60.0 / t->tempo : 0.0;
+  const double samplesPerBeat = t->tempo > 0 && runRate > 0 ? runRate * 60.0 / t->tempo : 0.0;
   context.projectTimeSamples = static_cast<TSamples>(t->samplePos) + offset;
   if (t->flags & kVstTransportPlaying) context.state |= ProcessContext::kPlaying;
   if (t->flags & kVstTransportRecording) context.state |= ProcessContext::kRecording;
@@ -838,7 +854,7 @@ void Vst2Effect::fillContext(int32 offset) {
 
 void Vst2Effect::processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first,
                               bool scratchOut) {
-  const int32 maxFrames = std::min(blockSize, kMaxBlockLimit);
+  const int32 maxFrames = runBlock;
   // Inputs: the host's buffers, or silence where the host gave none; copied first when an
   // output shares its memory, because a VST3 processor may read its input after writing.
   bool shared = false;
@@ -939,7 +955,7 @@ void Vst2Effect::reportUnlisted(ParamID id, ParamValue v) {
 }
 
 void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames) {
-  const int32 maxFrames = std::min(blockSize, kMaxBlockLimit);
+  const int32 maxFrames = runBlock;
   // Note events arrive in delivery order; the processor wants them by time.
   for (int32 i = 1; i < pendingEvents.size(); ++i) {
     Event ev = pendingEvents.at(i);
@@ -970,7 +986,7 @@ void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames) {
 
 void Vst2Effect::processReplacing(float** inputs, float** outputs, int32_t frames) {
   if (frames <= 0) return;
-  if (!active) {
+  if (!active.load(std::memory_order_acquire)) {
     for (int32 o = 0; outputs && o < outChannels; ++o)
       if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.f);
     return;
@@ -980,7 +996,7 @@ void Vst2Effect::processReplacing(float** inputs, float** outputs, int32_t frame
 }
 
 void Vst2Effect::processAccumulating(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0 || !active || !outputs) return;
+  if (frames <= 0 || !active.load(std::memory_order_acquire) || !outputs) return;
   accumTarget = outputs;
   processBlock(inputs, nullptr, frames);
   accumTarget = nullptr;
@@ -1027,9 +1043,11 @@ intptr_t Vst2Effect::processEvents(const VstEvents* events) {
 // is: a host that sets parameters and saves without playing must still find them. They are
 // handed over in a block of one silent sample (some processors ignore the changes of an
 // empty block); the processor is not running, so this thread may call it, and it is
-// deactivated again before any audio reaches it.
+// deactivated again before any audio reaches it (`active` stays false throughout, so a
+// host's processReplacing meanwhile gets silence).
 void Vst2Effect::flushToSuspendedProcessor() {
-  if (active || !anyToProcessor.load(std::memory_order_acquire)) return;
+  if (active.load(std::memory_order_acquire) || componentActive || !anyToProcessor.load(std::memory_order_acquire))
+    return;
   resume();
   blockFrames = 1;
   processPiece(nullptr, outPtrsNone(), 0, 1, true, false);
@@ -1078,6 +1096,17 @@ intptr_t Vst2Effect::pinProperties(bool input, int32_t index, VstPinProperties* 
     return 1;
   }
   return 0;
+}
+
+// The whole name, where the names of effGetParamName are cut to the ABI's 8 bytes; nothing
+// else is described (flags 0: the host keeps its own stepping).
+intptr_t Vst2Effect::parameterProperties(int32_t index, VstParameterProperties* props) const {
+  if (!props) return 0;
+  const ParamSlot& p = params[static_cast<size_t>(index)];
+  std::memset(props, 0, sizeof(VstParameterProperties));
+  copyText(props->label, p.name, sizeof(props->label));
+  copyText(props->shortLabel, p.shortName.empty() ? p.name : p.shortName, sizeof(props->shortLabel));
+  return 1;
 }
 
 intptr_t Vst2Effect::canDo(const char* text) const {
@@ -1181,28 +1210,25 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
                      (params[static_cast<size_t>(index)].flags & ParameterInfo::kCanAutomate)
                  ? 1
                  : 0;
-    case effSetSampleRate: {
+    // Taken over at the next resume: while resumed, the audio thread may be using what a
+    // new setup would replace.
+    case effSetSampleRate:
       if (!std::isfinite(opt) || opt <= 0.f) return 0;
-      const bool wasActive = active;
-      suspend();
       sampleRate = opt;
-      if (wasActive) resume();
       return 1;
-    }
-    case effSetBlockSize: {
+    case effSetBlockSize:
       if (value <= 0 || value > std::numeric_limits<int32_t>::max()) return 0;
-      const bool wasActive = active;
-      suspend();
       blockSize = static_cast<int32_t>(value);
-      if (wasActive) resume();
       return 1;
-    }
     case effMainsChanged:
       flushToController();
-      if (value)
+      if (value) {
         resume();
-      else
+        active.store(true, std::memory_order_release);
+      } else {
+        active.store(false, std::memory_order_release);
         suspend();
+      }
       return 0;
     case effEditGetRect:
     case effEditOpen:
@@ -1221,6 +1247,8 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
       return setChunk(ptr, value);
     case effProcessEvents:
       return processEvents(static_cast<const VstEvents*>(ptr));
+    case effGetParameterProperties:
+      return validParam ? parameterProperties(index, static_cast<VstParameterProperties*>(ptr)) : 0;
     case effGetInputProperties:
       return pinProperties(true, index, static_cast<VstPinProperties*>(ptr));
     case effGetOutputProperties:
@@ -1268,7 +1296,8 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
 void Vst2Effect::shutdown() {
   // The editor goes before the controller it shows.
   editorHost.destroy();
-  if (processor && active) suspend();
+  active.store(false, std::memory_order_release);
+  if (processor) suspend();
   if (componentPoint && controllerPoint) {
     componentPoint->disconnect(controllerPoint);
     controllerPoint->disconnect(componentPoint);

@@ -12,9 +12,12 @@ namespace Vst {
 // - pins: every audio bus of the component, activated, in its default arrangement; inputs
 //   are the input channels (none for an instrument), outputs all output channels;
 // - parameters: the controller's list in its order; values are normalised; name, label
-//   (units) and display text come from the controller; host changes reach the processor
-//   at offset 0 of the next block, values the processor reports reach the controller on
-//   the next UI-thread call (effEditIdle, effIdle, ...);
+//   (units) and display text come from the controller, cut to the ABI's 8 bytes, and the
+//   whole name (64 bytes) and short title through effGetParameterProperties; host changes
+//   reach the processor at offset 0 of the next block, values the processor reports reach
+//   the controller on the next UI-thread call (effEditIdle, effIdle, ...);
+// - the sample rate and block size are handed to the processor at resume (effMainsChanged);
+//   set while resumed, they wait for the next resume;
 // - a program-change parameter, if any, also appears as VST2 programs;
 // - the chunk is the component's state (effFlagsProgramChunks);
 // - category effect, or synth for sub-categories containing "Instrument", with

@@ -69,11 +69,17 @@ void VST3EditorEx::openImpulseSelector() {
   selector->forget();
 }
 
+void VST3EditorEx::close() {
+  closing = true;
+  DisplayEditor::close();
+  closing = false;
+}
+
 CMessageResult VST3EditorEx::notify(CBaseObject* sender, IdStringPtr message) {
   auto* selector = dynamic_cast<CNewFileSelector*>(sender);
   const bool selectEnd = message != nullptr && (message == CNewFileSelector::kSelectEndMessage ||
                                                 std::strcmp(message, CNewFileSelector::kSelectEndMessage) == 0);
-  if (selector == nullptr || !selectEnd || controller == nullptr) return kMessageNotified;
+  if (selector == nullptr || !selectEnd || controller == nullptr || closing) return kMessageNotified;
 
   // The dialog's path goes through a buffer of the path's size; a path that does not
   // fit is refused like a cancel, so no other file's name is ever sent.
@@ -134,27 +140,11 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
   // The inverse of each value text: the number it prints is scale * v + offset. The
   // SDK's own parser would take "50%" as the normalised value 50.
-  struct Inverse {
-    ParamID tag;
-    double scale, offset;
-  };
-  static const Inverse inverses[] = {
+  static const qx::LinearText inverses[] = {
       {101, 100, 0}, {102, 100, 0}, {103, 100, 0}, {104, 100, 0}, {105, 100, 0}, {106, 100, 0}, {107, 800, 200},
       {108, 100, 0}, {109, 2, 1},   {110, 100, 0}, {111, 100, 0}, {117, 20, 0},  {118, 100, 0}, {119, 100, 0},
   };
-  const Inverse* inverse = nullptr;
-  for (const Inverse& i : inverses)
-    if (i.tag == tag) inverse = &i;
-  if (inverse == nullptr) return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
-  if (string == nullptr) return kInvalidArgument;
-  char text[128] = {};
-  for (std::size_t i = 0; i + 1 < sizeof text && string[i] != 0; ++i)
-    text[i] = (string[i] > 0 && string[i] < 128) ? static_cast<char>(string[i]) : '?';
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  if (end == text || !std::isfinite(number)) return kResultFalse;
-  valueNormalized = std::clamp((number - inverse->offset) / inverse->scale, 0.0, 1.0);
-  return kResultOk;
+  return valueByStringWith(inverses, std::size(inverses), tag, string, valueNormalized);
 }
 
 IPlugView* PLUGIN_API PlugController::createView(FIDString name) {

@@ -27,6 +27,10 @@ class VST3EditorEx : public qx::DisplayEditor {
   // goes on to the base.
   VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;
 
+  // A file dialog still open when the editor closes ends with it; that end is no choice of
+  // the user's and changes nothing (only the user's own cancel lights Profile 1).
+  void close() override;
+
   // Opens the impulse-file dialog (nothing happens when none can be made).
   void openImpulseSelector();
 
@@ -51,6 +55,7 @@ class VST3EditorEx : public qx::DisplayEditor {
   std::string pendingName;
   bool labelPending = false;
   std::atomic<bool> labelWaiting{false};
+  bool closing = false;
 };
 
 class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::ZeroFilledStorage {

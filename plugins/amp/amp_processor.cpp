@@ -31,7 +31,10 @@ void PlugProcessor::setEngineParams(double profile) {
 }
 
 void PlugProcessor::buildEngine(int blockSize, int rate) {
-  amp_init(&engine, blockSize, 1, rate);
+  // A build that could not allocate is tried again at the next activation.
+  const bool built = amp_init(&engine, blockSize, 1, rate) == kDspOk;
+  builtBlock = built ? blockSize : 0;
+  builtRate = built ? rate : 0;
   ++builds;
   auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
   amp_set_params(&engine, kModeBuild, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
@@ -61,9 +64,9 @@ tresult PLUGIN_API PlugProcessor::terminate() {
 tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
   if (state) {
     sampleRate = qx::rate_to_int(processSetup.sampleRate);
-    // Compared with the build constants, not with the current build: any other setup
-    // rebuilds on every activation.
-    if (processSetup.maxSamplesPerBlock != kBuildBlock || sampleRate != kBuildRate) {
+    // Compared with what the engine was built for: an engine built for another rate or a
+    // shorter block would run with the wrong coefficients or overrun its buffers.
+    if (processSetup.maxSamplesPerBlock != builtBlock || sampleRate != builtRate) {
       std::lock_guard<std::mutex> lock(loadMutex);
       amp_free(&engine);
       buildEngine(processSetup.maxSamplesPerBlock, sampleRate);

@@ -95,6 +95,8 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   std::mutex loadMutex;
   qx::amp::PathBuffer path{};
   int32 sampleRate = 0;
+  int32 builtBlock = 0;  // the setup the engine was last built for
+  int32 builtRate = 0;
   int32 builds = 0;
   AmpEngine engine{};
 };

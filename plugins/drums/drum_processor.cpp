@@ -46,11 +46,13 @@ tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
 tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
   if (state) {
     sampleRate = static_cast<int32>(processSetup.sampleRate);
-    // Initialisation and the kit's choices reach the audio thread as one group, so a
-    // block never plays fresh slots without their kit.
+    // Initialisation and the stored choices reach the audio thread as one group, so a
+    // block never plays fresh slots without them. The choices are those the processor
+    // holds (a restored project's, or the musician's since the last kit change), not the
+    // kit's: hosts activate after restoring a state and whenever the setup changes.
     drum_pending_begin(&pending);
     drum_pending_init(&pending, sampleRate, 1);
-    applyParameter(101, Route::Posted);
+    postStoredChoices();
     drum_pending_end(&pending);
   } else {
     drum_pending_off(&pending);
@@ -82,18 +84,22 @@ tresult PLUGIN_API PlugProcessor::setState(IBStream* state) {
       return kResultFalse;  // the values read so far stay; the engine is not touched
     p.store(static_cast<double>(f), std::memory_order_relaxed);
   }
+  postStoredChoices();
+  return kResultOk;
+}
+
+void PlugProcessor::postStoredChoices() {
   // The kit's choices first (kick 2 and snare 2 have no parameter of their own), then
-  // each group's stored choice; params[1..6] keep the stored values. One group, so the
-  // audio thread never plays the kit without the stored choices.
+  // each group's stored choice; params[1..6] keep their values. One group, so the audio
+  // thread never plays the kit without the stored choices.
   drum_pending_begin(&pending);
   drum_kit_post(&pending, drum_kit_index(params[0].load(std::memory_order_relaxed)));
   for (int32 tag = 102; tag <= 107; ++tag)
     drum_group_post(&pending, tag, params[static_cast<size_t>(tag - 101)].load(std::memory_order_relaxed));
   drum_pending_end(&pending);
-  return kResultOk;
 }
 
-tresult PlugProcessor::applyParameter(int32 tag, Route route) {
+tresult PlugProcessor::applyParameter(int32 tag) {
   if (tag == 101) {
     const int32 kit = drum_kit_index(params[0].load(std::memory_order_relaxed));
     const int32* choices = drum_kit_choices(kit);
@@ -104,16 +110,10 @@ tresult PlugProcessor::applyParameter(int32 tag, Route route) {
     params[4].store(drum_group_value(105, choices[6]), std::memory_order_relaxed);
     params[5].store(drum_group_value(106, choices[7]), std::memory_order_relaxed);
     params[6].store(drum_group_value(107, choices[5]), std::memory_order_relaxed);
-    if (route == Route::Engine)
-      drum_kit_apply(&engine, kit);
-    else
-      drum_kit_post(&pending, kit);
+    drum_kit_apply(&engine, kit);
   } else if (tag >= 102 && tag <= 107) {
     const double value = params[static_cast<size_t>(tag - 101)].load(std::memory_order_relaxed);
-    if (route == Route::Engine)
-      drum_group_apply(&engine, tag, value);
-    else
-      drum_group_post(&pending, tag, value);
+    drum_group_apply(&engine, tag, value);
   }
   return kResultOk;
 }

@@ -41,15 +41,9 @@ class PlugProcessor : public AudioEffect {
   tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
   tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
-  // Where applyParameter sends its engine calls: straight into the engine (audio
-  // thread), or posted for the next block (UI thread).
-  enum class Route {
-    Engine,
-    Posted,
-  };
-  // 101: the kit of params[0] sets params[1..6] and the eight kit choices; 102 to 107:
-  // the group's choice from its value; other tags: nothing. Always kResultOk.
-  tresult applyParameter(int32 tag, Route route = Route::Engine);
+  // Audio thread. 101: the kit of params[0] sets params[1..6] and the eight kit choices;
+  // 102 to 107: the group's choice from its value; other tags: nothing. Always kResultOk.
+  tresult applyParameter(int32 tag);
 
   //--- for tests
   double param(int32 index) const { return params[static_cast<size_t>(index)].load(std::memory_order_relaxed); }
@@ -57,6 +51,9 @@ class PlugProcessor : public AudioEffect {
   const DrumEngine& engineRecord() const { return engine; }
 
  private:
+  // UI thread: posts the kit of params[0] for kick 2 and snare 2, then the stored choice
+  // of every group (params[1..6] unchanged), as one group.
+  void postStoredChoices();
   void sendGroupValues(IParameterChanges* out, ParamID first);
   void handleEvents(ProcessData& data);
 

@@ -3,9 +3,16 @@
 // group and File button, the file dialog through an injected back-end, and the editor
 // opened offscreen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,26 +198,65 @@ TEST_F(AmpPlugin, InitialValuesAndBuild) {
   EXPECT_EQ(processor->engineBuilds(), 1);
 }
 
+// The engine is rebuilt when an activation's setup differs from the one it was built for,
+// and only then; the cases follow each other on one instance.
 TEST_F(AmpPlugin, RebuildRules) {
   struct Case {
     double rate;
     int32 block;
-    int rebuilds;  // per activation
+    int rebuilds;  // at the first of two activations; the second never rebuilds
     int32 expectBlock, expectRate;
-  } cases[] = {{44100, 512, 0, 512, 44100},
-               {44100, 1024, 1, 1024, 44100},
-               {48000, 512, 1, 512, 48000},
-               {48000.9, 256, 1, 256, 48000}};
+  } cases[] = {{44100, 512, 0, 512, 44100},   {44100, 1024, 1, 1024, 44100}, {48000, 512, 1, 512, 48000},
+               {48000.9, 256, 1, 256, 48000}, {48000, 256, 0, 256, 48000},   {44100, 512, 1, 512, 44100}};
   for (const auto& c : cases) {
     const int before = processor->engineBuilds();
     for (int k = 1; k <= 2; ++k) {
       activate(c.rate, c.block);
-      EXPECT_EQ(processor->engineBuilds(), before + k * c.rebuilds) << c.rate << " " << c.block;
+      EXPECT_EQ(processor->engineBuilds(), before + c.rebuilds) << c.rate << " " << c.block;
       ASSERT_EQ(processor->setActive(false), kResultOk);
     }
     EXPECT_EQ(processor->engineRecord().blockSize, c.expectBlock);
     EXPECT_EQ(processor->engineRecord().sampleRate, c.expectRate);
     EXPECT_EQ(processor->sampleRateValue(), c.expectRate);
+  }
+}
+
+// Reactivated at 44.1 kHz after running at 48 kHz, the amp sounds as an instance that only
+// ever ran at 44.1 kHz.
+TEST_F(AmpPlugin, RateRoundTripSoundsLikeAFreshInstance) {
+  // Eight blocks of the test tone from its start at 44.1 kHz.
+  auto render = [this] {
+    activate(44100, 512);
+    phase = 0;
+    std::vector<float> out;
+    for (int k = 0; k < 8; ++k) {
+      block(nullptr, nullptr, 512);
+      out.insert(out.end(), lastOut.begin(), lastOut.end());
+    }
+    return out;
+  };
+  activate(48000, 512);
+  for (int k = 0; k < 4; ++k) block(nullptr, nullptr, 512);
+  ASSERT_EQ(processor->setActive(false), kResultOk);
+  const std::vector<float> roundTrip = render();
+
+  PlugProcessor* fresh = new PlugProcessor;
+  std::swap(fresh, processor);
+  ASSERT_EQ(processor->initialize(&host), kResultOk);
+  const std::vector<float> expected = render();
+  processor->terminate();
+  processor->release();
+  processor = fresh;
+  // Block by block the difference stays within 2% of the level: the gate's gain, which a
+  // rebuild keeps, may settle a step above 1 (an engine built for 48 kHz is off by half).
+  for (int k = 0; k < 8; ++k) {
+    double diff = 0, level = 0;
+    for (int i = k * 512; i < (k + 1) * 512; ++i) {
+      diff += double(roundTrip[i] - expected[i]) * (roundTrip[i] - expected[i]);
+      level += double(expected[i]) * expected[i];
+    }
+    EXPECT_GT(level, 1e-4 * 512) << k;
+    EXPECT_LT(std::sqrt(diff), 0.02 * std::sqrt(level)) << k;
   }
 }
 
@@ -626,6 +672,79 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
   view->release();
   EXPECT_EQ(controller->getEditor(), nullptr);
   EXPECT_EQ(controller->setParamNormalized(kTagMeterIn, 0.5), kResultOk);
+}
+
+// The toolkit's own dialog (a stand-in "zenity" on the PATH that runs `body`), which stays
+// open while the editor runs on.
+class AmpDialogProcess : public AmpPlugin {
+ protected:
+  void SetUp() override {
+    AmpPlugin::SetUp();
+    VSTGUI::CNewFileSelector::setBackend(nullptr);
+    dir = std::filesystem::temp_directory_path().string() + "/qx_amp_dialog_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // A project saved with an impulse file, as the host restores it.
+    state = state_bytes(0, {0.3f,  0.5f, 1.0f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                            0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.8f, 0.0f, 0.0f, 1.0f, 0.0f},
+                        "/ir/hall.wav");
+    qx::test::ByteStream forProcessor(state), forController(state);
+    ASSERT_EQ(processor->setState(&forProcessor), kResultOk);
+    ASSERT_EQ(controller->setComponentState(&forController), kResultOk);
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath.c_str(), 1);
+    std::filesystem::remove_all(dir);
+    AmpPlugin::TearDown();
+  }
+  void fakeZenity(const std::string& body) {
+    const std::string path = dir + "/zenity";
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    chmod(path.c_str(), 0755);
+    setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+  }
+  std::string dir, oldPath;
+  std::vector<char> state;
+};
+
+// A click on the lit File button opens the dialog. Ended by the editor's close, it changes
+// nothing: no edit reaches the host, the processor keeps its file and the next saved project
+// still names it. Only the user's own cancel lights Profile 1 and empties the path.
+TEST_F(AmpDialogProcess, OnlyTheUsersCancelFollowsTheCancelRule) {
+  const struct {
+    const char* dialog;
+    bool userCancels;
+  } cases[] = {{"exec sleep 30", false}, {"exit 1", true}};
+  for (const auto& c : cases) {
+    fakeZenity(c.dialog);
+    IPlugView* view = controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    {
+      VSTGUI::OffscreenEditor screen(view);
+      ASSERT_TRUE(screen.isOpen());
+      controller->setParamNormalized(kParamFile, PlugController::kLit);
+      handler.calls.clear();
+      for (int i = 0; i < (c.userCancels ? 400 : 20) && handler.performs().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        screen.advanceTime(50);
+      }
+    }
+    view->release();
+    const auto performs = handler.performs();
+    if (!c.userCancels) {
+      EXPECT_TRUE(performs.empty());
+      EXPECT_EQ(controller->getParamNormalized(kParamFile), static_cast<double>(0.8f));
+      EXPECT_EQ(controller->getParamNormalized(kParamProfile1), 0.0);
+      EXPECT_EQ(pathOf(*processor), "/ir/hall.wav");
+      EXPECT_EQ(processorState(), state);
+      continue;
+    }
+    ASSERT_GE(performs.size(), 2u);
+    EXPECT_EQ(performs[0], "116 0.000");
+    EXPECT_EQ(performs[1], "112 0.800");
+    EXPECT_EQ(controller->getParamNormalized(kParamProfile1), PlugController::kLit);
+    EXPECT_EQ(pathOf(*processor), "");
+  }
 }
 
 // A text message delivered on another thread reaches the label at the editor's next idle

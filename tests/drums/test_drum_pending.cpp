@@ -16,7 +16,8 @@ struct Pending {
   Pending() { drum_pending_reset(&p); }
 };
 
-// What setActive(true) posts: the initialisation and the kit's selections.
+// What setActive(true) posts when the stored choices are the kit's: the initialisation and
+// the kit's selections.
 void post_activation(DrumPending* p, int kit) {
   drum_pending_begin(p);
   drum_pending_init(p, 48000, 1);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +116,22 @@ IPtr<MemoryStream> streamOf(const std::vector<char>& bytes) {
   return s;
 }
 
+struct Controller {
+  IPtr<PlugController> c;
+  Controller() {
+    c = owned(static_cast<PlugController*>(static_cast<IEditController*>(PlugController::createInstance(nullptr))));
+    EXPECT_EQ(c->initialize(nullptr), kResultOk);
+  }
+  ~Controller() { c->terminate(); }
+  std::string text(ParamID tag, double value) {
+    String128 s{};
+    EXPECT_EQ(c->getParamStringByValue(tag, value, s), kResultOk);
+    std::string out;
+    for (int i = 0; s[i]; ++i) out += static_cast<char>(s[i]);
+    return out;
+  }
+};
+
 TEST(DrumProcessor, FreshActivationPlaysTheStandardKit) {
   Host h;
   ASSERT_EQ(h.run(), kResultOk);
@@ -171,6 +188,40 @@ TEST(DrumProcessor, ParameterValuesSelectChoices) {
     h.run();
     EXPECT_EQ(h.choice(c.slot), c.choice) << c.tag << " " << c.value;
     EXPECT_EQ(h.proc->param(static_cast<int32>(c.tag) - 101), c.value);
+  }
+}
+
+// A host's point that is not finite is ignored and any other is held to 0..1, so the
+// engine gets a choice of the group and the state stays one that loads.
+TEST(DrumProcessor, HostPointsOutsideTheRangeAreHeldAndNonFiniteOnesIgnored) {
+  const double nan = std::nan("");
+  struct Case {
+    ParamID tag;
+    double value;
+    double stored;
+    int slot;
+    int32 choice;
+  };
+  const Case cases[] = {
+      {102, -3.0, 0.0, kKick, 0},        {102, 4.0, 1.0, kKick, 8},   {102, nan, 0.25, kKick, 2},
+      {102, INFINITY, 0.25, kKick, 2},   {101, -3.0, 0.0, kKick2, 1}, {101, nan, 0.25, kKick2, 2},
+      {107, -INFINITY, 0.25, kHiHat, 1}, {108, -3.0, 0.0, kKick, 0},
+  };
+  for (const Case& c : cases) {
+    Host h;
+    h.in.add(c.tag, 0, 0.25);  // Rock for the kit, a quarter of the range elsewhere
+    h.run();
+    h.in.add(c.tag, 0, c.value);
+    h.note(36, 1.f);
+    h.run();
+    EXPECT_EQ(h.proc->param(static_cast<int32>(c.tag) - 101), c.stored) << c.tag << " " << c.value;
+    EXPECT_EQ(h.choice(c.slot), c.choice) << c.tag << " " << c.value;
+    EXPECT_GT(h.energy(0), 0.0);
+    auto saved = owned(new MemoryStream);
+    ASSERT_EQ(h.proc->getState(saved), kResultOk);
+    saved->seek(0, IBStream::kIBSeekSet, nullptr);
+    Host other;
+    EXPECT_EQ(other.proc->setState(saved), kResultOk) << c.tag << " " << c.value;
   }
 }
 
@@ -291,13 +342,12 @@ TEST(DrumProcessor, StateHasTwoLives) {
   ASSERT_EQ(size, 32);
   EXPECT_EQ(std::memcmp(saved->getData(), stateBytes(values).data(), 32), 0);
 
-  // A new activation replaces the group choices with the kit's.
+  // A new activation keeps the stored group choices.
   h.proc->setActive(false);
   h.proc->setActive(true);
   h.run();
-  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{1, 1, 2, 3, 2, 2, 1, 1}));
-  EXPECT_EQ(h.proc->param(1), 0.125);
-  EXPECT_EQ(h.proc->param(7), 0.875) << "the spare value stays";
+  EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{4, 7, 2, 3, 0, 4, 3, 0}));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(h.proc->param(i), double(values[i])) << i;
   h.note(38, 1.f);
   h.run();
   EXPECT_GT(h.energy(0), 0.0) << "the engine plays again after a new activation";
@@ -307,6 +357,106 @@ TEST(DrumProcessor, StateHasTwoLives) {
   h.note(38, 1.f);
   h.run();
   EXPECT_EQ(h.energyAll(), 0.0);
+}
+
+// One hit of each group's first note (velocity 127) on its own bus, as a fresh engine whose
+// slots hold `choices` (codes 151 to 158) plays it: the samples those choices name.
+struct GroupHit {
+  int16 pitch;
+  int bus;
+};
+constexpr GroupHit kGroupHits[] = {{36, kDrumBusKick},  {38, kDrumBusSnare}, {41, kDrumBusToms},
+                                   {49, kDrumBusCrash}, {51, kDrumBusRide},  {42, kDrumBusHiHat}};
+
+std::vector<float> referenceHit(const std::array<int32, 8>& choices, const GroupHit& hit) {
+  auto engine = std::make_unique<DrumEngine>();
+  std::memset(engine.get(), 0, sizeof(DrumEngine));
+  drum_engine_init(engine.get(), 48000, 1);
+  for (int c = 0; c < 8; ++c) drum_control(engine.get(), 0, 0, kDrumControlFirst + c, choices[c]);
+  drum_note(engine.get(), 0, 144, -1, 0, hit.pitch, 127);
+  std::vector<float> buffers(16 * kFrames);
+  DrumOutputs outs{};
+  for (int c = 0; c < 16; ++c) outs.channels[c] = buffers.data() + c * kFrames;
+  drum_engine_process(engine.get(), &outs, 0, kFrames);
+  return {buffers.begin() + 2 * hit.bus * kFrames, buffers.begin() + (2 * hit.bus + 2) * kFrames};
+}
+
+// Plays one hit per group (a processor that has played no note before) and compares each
+// group's bus with the reference.
+void expectHitsPlay(Host& h, const std::array<int32, 8>& choices) {
+  for (const GroupHit& hit : kGroupHits) {
+    h.note(hit.pitch, 1.f);
+    h.run();
+    const std::vector<float> got(h.channels[2 * hit.bus], h.channels[2 * hit.bus] + 2 * kFrames);
+    const std::vector<float> want = referenceHit(choices, hit);
+    EXPECT_GT(h.energy(2 * hit.bus), 0.0) << hit.pitch;
+    EXPECT_EQ(got, want) << "note " << hit.pitch;
+  }
+}
+
+// A project whose group choices differ from its kit's in every group (Rock with "Kick
+// Optic", "Snare BrushTap", "Tom Std.", "Crash 2002", "Ride Std.", "HiHat Monday"), whatever
+// the order in which the host restores the state and activates: the engine plays the stored
+// choices, the processor holds and saves the stored values, and a controller that reads the
+// saved state names what plays.
+TEST(DrumProcessor, StoredChoicesPlayWhateverTheHostsOrder) {
+  const std::vector<float> values{0.25f, 0.25f, 1.f, 0.f, 1.f, 0.f, 1.f, 0.f};
+  const std::array<int32, 8> stored{2, 7, 2, 3, 0, 4, 3, 0};  // codes 151 to 158
+  const std::array<int32, 8> rock{1, 1, 2, 3, 2, 2, 1, 1};
+  for (const GroupHit& hit : kGroupHits)
+    ASSERT_NE(referenceHit(stored, hit), referenceHit(rock, hit)) << "the kit's sample would pass for " << hit.pitch;
+  enum Order { StateThenActivation, ActivationThenState, StateThenReactivation };
+  for (Order order : {StateThenActivation, ActivationThenState, StateThenReactivation}) {
+    Host h(false);
+    if (order != ActivationThenState) {
+      ASSERT_EQ(h.proc->setState(streamOf(stateBytes(values))), kResultOk);
+    }
+    ASSERT_EQ(h.proc->setActive(true), kResultOk);
+    h.run();
+    if (order == ActivationThenState) {
+      ASSERT_EQ(h.proc->setState(streamOf(stateBytes(values))), kResultOk);
+    }
+    if (order == StateThenReactivation) {
+      h.run();
+      h.proc->setActive(false);
+      h.proc->setActive(true);
+    }
+    h.run();
+    EXPECT_EQ(playedChoices(h), stored) << order;
+    for (ParamID t = 101; t <= 107; ++t) EXPECT_TRUE(std::isnan(h.sent(t))) << "nothing to report, " << t;
+    auto saved = owned(new MemoryStream);
+    ASSERT_EQ(h.proc->getState(saved), kResultOk);
+    ASSERT_EQ(saved->getSize(), 32);
+    EXPECT_EQ(std::memcmp(saved->getData(), stateBytes(values).data(), 32), 0) << order;
+    saved->seek(0, IBStream::kIBSeekSet, nullptr);
+    Controller k;
+    ASSERT_EQ(k.c->setComponentState(saved), kResultOk);
+    for (int g = 0; g < 6; ++g) {
+      const ParamID tag = 102 + g;
+      const int slot = std::array<int, 6>{kKick, kSnare, kToms, kCrash, kRide, kHiHat}[g];
+      EXPECT_EQ(drum_group_choice(tag, k.c->getParamNormalized(tag)), h.choice(slot)) << tag;
+    }
+    expectHitsPlay(h, stored);
+  }
+}
+
+// A sample picked after a kit change lasts through the host's next deactivation and
+// activation (a change of the block size, say), and the kit's kick 2 and snare 2 stay.
+TEST(DrumProcessor, AGroupChoiceAfterAKitChangeSurvivesReactivation) {
+  Host h;
+  h.in.add(101, 0, 0.25);  // Rock
+  h.run();
+  h.in.add(102, 0, 0.25);  // "Kick Optic"
+  h.run();
+  h.proc->setActive(false);
+  h.proc->setActive(true);
+  h.run();
+  const std::array<int32, 8> played{2, 1, 2, 3, 2, 2, 1, 1};
+  EXPECT_EQ(playedChoices(h), played);
+  EXPECT_EQ(h.proc->param(0), 0.25);
+  EXPECT_EQ(h.proc->param(1), 0.25);
+  EXPECT_EQ(h.proc->param(2), 1.0 / 7.0);
+  expectHitsPlay(h, played);
 }
 
 TEST(DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing) {
@@ -454,22 +604,6 @@ TEST(DrumProcessor, UiThreadChangesWhileProcessing) {
 }
 
 // ---- Controller ------------------------------------------------------------------------
-
-struct Controller {
-  IPtr<PlugController> c;
-  Controller() {
-    c = owned(static_cast<PlugController*>(static_cast<IEditController*>(PlugController::createInstance(nullptr))));
-    EXPECT_EQ(c->initialize(nullptr), kResultOk);
-  }
-  ~Controller() { c->terminate(); }
-  std::string text(ParamID tag, double value) {
-    String128 s{};
-    EXPECT_EQ(c->getParamStringByValue(tag, value, s), kResultOk);
-    std::string out;
-    for (int i = 0; s[i]; ++i) out += static_cast<char>(s[i]);
-    return out;
-  }
-};
 
 TEST(DrumController, ValueTexts) {
   Controller k;

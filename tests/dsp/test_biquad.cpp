@@ -104,6 +104,7 @@ TEST(Biquad, NullRecordGivesMinusOne) {
   EXPECT_EQ(biquad_set(nullptr, 1, 1000, 1, 0.7f), -1);
   EXPECT_EQ(biquad_process(nullptr, buf, buf, 2), -1);
   EXPECT_EQ(biquad_check(nullptr), -1);
+  EXPECT_EQ(biquad_reset(nullptr), -1);
   Biquad f = make(44100);
   EXPECT_EQ(biquad_check(&f), 0);
 }
@@ -122,6 +123,19 @@ TEST(Biquad, InitSetsUnityCoefficientsAndKeepsSettings) {
   EXPECT_EQ(f.w, 0.25f);
   EXPECT_EQ(f.q, 3.0f);
   EXPECT_EQ(f.type, 2);
+  for (float v : {f.a2, f.a1, f.a0, f.b2, f.b1, f.b0}) EXPECT_EQ(v, 1.0f);
+  for (float v : {f.x2, f.x1, f.y2, f.y1}) EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Biquad, ResetGivesUnityCoefficientsAndClearsTheHistoryOnly) {
+  Biquad f = make(48000);
+  ASSERT_EQ(biquad_set(&f, kBiquadLowPass, 3000, 1, 0.4f), 0);
+  float x[3] = {1.0f, -0.5f, 0.25f};
+  biquad_process(&f, x, x, 3);
+  ASSERT_EQ(biquad_reset(&f), 0);
+  EXPECT_EQ(f.sampleRate, 48000);
+  EXPECT_EQ(f.type, kBiquadLowPass);
+  EXPECT_EQ(f.q, 0.4f);
   for (float v : {f.a2, f.a1, f.a0, f.b2, f.b1, f.b0}) EXPECT_EQ(v, 1.0f);
   for (float v : {f.x2, f.x1, f.y2, f.y1}) EXPECT_EQ(v, 0.0f);
 }

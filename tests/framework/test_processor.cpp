@@ -358,6 +358,39 @@ TEST(Processor, UnknownIdsAndOddQueuesAreIgnored) {
   EXPECT_FALSE(p->isBypassed());
 }
 
+// A host's point that is not finite is ignored; any other is held to 0..1. The values
+// stored stay ones the state can carry.
+TEST(Processor, HostPointsOutsideTheRangeAreHeldAndNonFiniteOnesIgnored) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<ParamValue> points;
+    double stored;  // initial value 0.25 where the point is ignored
+    bool bypass;    // the same points on the bypass, after it was set on
+  };
+  const Case cases[] = {
+      {{-3.0}, 0.0, false}, {{4.0}, 1.0, true},       {{nan}, 0.25, true},     {{inf}, 0.25, true},
+      {{-inf}, 0.25, true}, {{0.7, nan}, 0.25, true}, {{nan, 0.7}, 0.7, true}, {{1e300}, 1.0, true},
+  };
+  for (const Case& c : cases) {
+    IPtr<WideFieldProcessor> p = makeInitialised<WideFieldProcessor>();
+    Block on;
+    on.inChanges.add(qx::kBypassId, {1.0});
+    ASSERT_EQ(p->process(on.data), kResultOk);
+    Block b;
+    b.inChanges.add(101, c.points);
+    b.inChanges.add(qx::kBypassId, c.points);
+    ASSERT_EQ(p->process(b.data), kResultOk);
+    EXPECT_EQ(p->value(0), c.stored) << c.points.back();
+    EXPECT_EQ(p->isBypassed(), c.bypass) << c.points.back();
+    MemoryStream saved;
+    ASSERT_EQ(p->getState(&saved), kResultOk);
+    saved.seek(0, IBStream::kIBSeekSet, nullptr);
+    IPtr<WideFieldProcessor> other = makeInitialised<WideFieldProcessor>();
+    EXPECT_EQ(other->setState(&saved), kResultOk) << c.points.back();
+  }
+}
+
 TEST(Processor, EngineNeverGetsMoreChannelsThanBothSidesHave) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
   Block b;

@@ -242,6 +242,29 @@ TEST_F(Skeleton, GetParamValueByStringIsTheSdks) {
   }
 }
 
+// Value texts read back: the leading number of "scale x + offset", held within 0..1.
+TEST(ReadLinearText, LeadingNumberHeldWithinTheRange) {
+  struct Case {
+    std::u16string text;
+    double scale, offset;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {u"275 ms", 450, 50, true, 0.5},   {u"  40%", 100, 0, true, 0.4},  {u"-3 dB", 18, -6, true, 1.0 / 6.0},
+      {u"9000 ms", 450, 50, true, 1.0},  {u"10 ms", 450, 50, true, 0.0}, {u"ms", 450, 50, false, -1.0},
+      {u"", 100, 0, false, -1.0},        {u"nan", 100, 0, false, -1.0},  {u"1e999", 100, 0, false, -1.0},
+      {u"50\u00b5s", 100, 0, true, 0.5}, {u"5", 0, 0, false, -1.0},
+  };
+  for (const Case& c : cases) {
+    ParamValue v = -1.0;
+    EXPECT_EQ(qx::read_linear_text(reinterpret_cast<const TChar*>(c.text.c_str()), c.scale, c.offset, v), c.ok);
+    EXPECT_NEAR(v, c.value, 1e-12);
+  }
+  ParamValue v = -1.0;
+  EXPECT_FALSE(qx::read_linear_text(nullptr, 1, 0, v));
+}
+
 // A little-endian state stream.
 struct StateWriter {
   MemoryStream* stream = new MemoryStream;

@@ -60,6 +60,7 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"tail", "tail", false},
       {"bypass2", "parameter scan", false},
       {"silence", "silence flags truthful", false},
+      {"unchecked", "parameter points outside 0..1", false},
   };
   for (const auto& c : cases) {
     if (c.needsCounter && !rtCounterAvailable()) continue;

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "tests/vst2/probe_plugin.h"
+#include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/vst2mode.h"
 
 using namespace Steinberg;
@@ -238,10 +240,28 @@ TEST_F(ProbeEffect, ParameterNamesLabelsAndTexts) {
   EXPECT_EQ(e->getParameter(e, gain), 1.f);
   e->setParameter(e, gain, NAN);
   EXPECT_EQ(e->getParameter(e, gain), 1.f);
-  // Texts are UTF-8, cut to 31 bytes and a terminator, never inside a character.
+  // Texts are UTF-8, cut to the ABI's 7 bytes and a terminator, never inside a character;
+  // the whole name comes with the parameter's properties.
   const int32_t longName = 3;
-  EXPECT_EQ(text(e, effGetParamName, longName), "012345678901234567890123456789");
+  EXPECT_EQ(text(e, effGetParamName, longName), "0123456");
   EXPECT_EQ(text(e, effGetParamLabel, longName), "\xC2\xB5s");
+  VstParameterProperties props;
+  std::memset(&props, 0x7F, sizeof props);
+  EXPECT_EQ(call(e, effGetParameterProperties, longName, 0, &props), 1);
+  EXPECT_STREQ(props.label, "012345678901234567890123456789\xC3\xB6\xC3\xB6");
+  EXPECT_STREQ(props.shortLabel, "0123456");
+  EXPECT_EQ(props.flags, 0);
+  EXPECT_EQ(call(e, effGetParameterProperties, gain, 0, &props), 1);
+  EXPECT_STREQ(props.label, "Gain");
+  EXPECT_EQ(call(e, effGetParameterProperties, e->numParams, 0, &props), 0);
+  EXPECT_EQ(call(e, effGetParameterProperties, gain, 0, nullptr), 0);
+  // Every text a host asks for fits the ABI's buffer sizes.
+  std::vector<std::string> failed;
+  qx::testhost::vst2TextSizes(e, [&failed](bool ok, const std::string& what) {
+    if (!ok) failed.push_back(what);
+    return ok;
+  });
+  EXPECT_TRUE(failed.empty()) << failed.front();
 }
 
 TEST_F(ProbeEffect, EveryOpcodeIsSafeWithNullPointersAndBadNumbers) {
@@ -437,6 +457,8 @@ TEST_F(ProbeEffect, ChunkIsTheProcessorState) {
   EXPECT_FLOAT_EQ(e->getParameter(e, gain), 0.3f);
 }
 
+// A rate or block size set while resumed never reaches the processor under the audio
+// thread: it is kept and handed over at the next resume.
 TEST_F(ProbeEffect, RateAndBlockChangesWhileRunning) {
   call(e, effMainsChanged, 0, 1);
   const struct {
@@ -449,11 +471,19 @@ TEST_F(ProbeEffect, RateAndBlockChangesWhileRunning) {
     EXPECT_EQ(call(e, effSetBlockSize, 0, c.block), c.answerBlock);
     EXPECT_TRUE(probe::log().active && probe::log().processing) << "still running";
   }
-  EXPECT_EQ(probe::log().sampleRate, 384000.0);
-  EXPECT_EQ(probe::log().maxBlock, 8192);
+  EXPECT_EQ(probe::log().sampleRate, 48000.0);
+  EXPECT_EQ(probe::log().maxBlock, 64);
   Buffers in(2, 8192, 1.f), out(2, 8192);
   e->processReplacing(e, in.get(), out.get(), 8192);
   EXPECT_EQ(out.data[1][8191], 1.f);
+  EXPECT_EQ(*std::max_element(probe::log().blockLengths.begin(), probe::log().blockLengths.end()), 64);
+  call(e, effMainsChanged, 0, 0);
+  call(e, effMainsChanged, 0, 1);
+  EXPECT_EQ(probe::log().sampleRate, 384000.0);
+  EXPECT_EQ(probe::log().maxBlock, 8192);
+  probe::log().clear();
+  e->processReplacing(e, in.get(), out.get(), 8192);
+  EXPECT_EQ(probe::log().blockLengths, std::vector<int32_t>{8192});
 }
 
 TEST_F(ProbeEffect, LatencyAndTransportReachTheirReaders) {

@@ -22,6 +22,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/testhost/alloc_counter.h"
+#include "tools/testhost/hostile.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
 
@@ -1723,6 +1724,12 @@ void ClassChecks::runAll() {
   R.run("optional process data absent", [this](Check& c) { nullPointers(c); });
   R.run(
       "null state streams", [this](Check& c) { nullStreams(c); }, Level::Robustness);
+  R.run(
+      "parameter points outside 0..1 or not finite",
+      [this](Check& c) {
+        hostileParameterValues(M, C, [&c](bool ok, const std::string& what) { return c.expect(ok, what); });
+      },
+      Level::Robustness);
 }
 
 void factoryChecks(Runner& R, Module& m) {

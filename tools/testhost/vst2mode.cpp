@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
+#include "tools/testhost/hostile_vst2.h"
 
 namespace {
 
@@ -374,6 +375,18 @@ int runVst2Mode(int argc, char** argv) {
     }
     if (a) call(a, effClose);
     if (b) call(b, effClose);
+  }
+
+  // Hosts that change the setup under the audio thread or pass buffers of the ABI's sizes.
+  {
+    AEffect* h = openEffect(main, hostCallback);
+    if (t.check(h != nullptr, "one more instance for demanding hosts")) {
+      call(h, effOpen);
+      const qx::testhost::Vst2Check check = [&t](bool ok, const std::string& what) { return t.check(ok, what); };
+      qx::testhost::vst2SetupChangesWhileProcessing(h, check);
+      qx::testhost::vst2TextSizes(h, check);
+      call(h, effClose);
+    }
   }
 
   call(e, effClose);

@@ -1,6 +1,7 @@
 // A small conforming effect (stereo gain with bypass) that misbehaves on request, so the
 // test host's checks can be shown to catch each fault. QX_FAULT in the environment, read
 // when an instance initialises, names the fault; without it the module conforms.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +80,12 @@ class Processor : public AudioEffect {
         int32 offset;
         ParamValue v;
         if (!q || q->getPointCount() <= 0 || q->getPoint(q->getPointCount() - 1, offset, v) != kResultOk) continue;
+        // A host's value that is not finite is ignored, any other held to 0..1 (unless
+        // "unchecked": stored as it came).
+        if (mFault != "unchecked") {
+          if (!std::isfinite(v)) continue;
+          v = std::min(std::max(v, 0.0), 1.0);
+        }
         if (q->getParameterId() == kBypass)
           mBypass = v > 0.5;
         else if (q->getParameterId() == kGain)

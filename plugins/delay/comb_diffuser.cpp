@@ -1,0 +1,93 @@
+#include "plugins/delay/comb_diffuser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "framework/core/numeric.h"
+
+namespace {
+
+// x * factor in single precision, plus offset in double, rounded once to single.
+float time_gain(std::int32_t ms, float factor, double offset) {
+  return static_cast<float>(static_cast<double>(static_cast<float>(ms) * factor) + offset);
+}
+
+}  // namespace
+
+DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_t sampleRate, std::int32_t role) {
+  if (d == nullptr) return kDspNoRecord;
+  comb_diffuser_free(d);
+  d->sampleRate = sampleRate;
+  d->role = role;
+  const std::int32_t capacity = std::max(sampleRate / 21, 0);
+  bool ok = true;
+  for (int k = 0; k < kDiffuserLines; ++k) {
+    ok = comb_init(&d->combs[k], capacity) == kDspOk && ok;
+    comb_set(&d->combs[k], std::min(qx::scale_length(kDiffuserCombLengths[k], sampleRate), capacity),
+             kDiffuserCombGains[k]);
+  }
+  for (int k = 0; k < kDiffuserLines; ++k) {
+    ok = allpass_init(&d->allpasses[k], capacity) == kDspOk && ok;
+    if (role >= 0 && role <= 2)
+      allpass_set(&d->allpasses[k], std::min(qx::scale_length(kDiffuserAllpassLengths[role][k], sampleRate), capacity),
+                  0.7f);
+  }
+  d->workSize = std::max(workSize, 1);
+  d->work = new (std::nothrow) float[static_cast<std::size_t>(d->workSize)];
+  if (d->work != nullptr) std::memset(d->work, 0, sizeof(float) * static_cast<std::size_t>(d->workSize));
+  if (!ok || d->work == nullptr) {
+    comb_diffuser_free(d);
+    return kDspNoMemory;
+  }
+  return kDspOk;
+}
+
+DspResult comb_diffuser_set(CombDiffuser* d, std::int32_t ms, float diffuse) {
+  if (d == nullptr) return kDspNoRecord;
+  d->diffuse = diffuse;
+  d->time = ms;
+  const float combGain = time_gain(ms, 0.00033333333f, 0.7);
+  for (CombLine& c : d->combs) comb_set(&c, c.length, combGain);
+  const float allpassGain = time_gain(ms, 0.0005f, 0.6);
+  if (allpassGain >= 0.0f && allpassGain <= 1.0f)
+    for (AllpassLine& a : d->allpasses) allpass_set(&a, -1, allpassGain);
+  return kDspOk;
+}
+
+DspResult comb_diffuser_process(CombDiffuser* d, float* out, const float* in, std::int32_t count) {
+  if (d == nullptr) return kDspNoRecord;
+  if (count <= 0) return kDspOk;
+  if (d->work == nullptr || out == nullptr || in == nullptr) return kDspNoBuffer;
+  float* const work = d->work;
+  const float dry = 1.0f - d->diffuse;
+  const float wet = 0.25f * d->diffuse;
+  for (std::int32_t start = 0; start < count; start += d->workSize) {
+    const std::int32_t n = std::min(d->workSize, count - start);
+    const float* x = in + start;
+    float* y = out + start;
+    std::memset(work, 0, sizeof(float) * static_cast<std::size_t>(n));
+    for (CombLine& c : d->combs) comb_process_add(&c, work, x, n);
+    for (AllpassLine& a : d->allpasses) allpass_process(&a, work, work, n);
+    for (std::int32_t i = 0; i < n; ++i) y[i] = wet * work[i] * 3.0f + dry * x[i];
+  }
+  return kDspOk;
+}
+
+DspResult comb_diffuser_clear(CombDiffuser* d) {
+  if (d == nullptr) return kDspNoRecord;
+  for (CombLine& c : d->combs) comb_clear(&c);
+  for (AllpassLine& a : d->allpasses) allpass_clear(&a);
+  if (d->work != nullptr) std::memset(d->work, 0, sizeof(float) * static_cast<std::size_t>(d->workSize));
+  return kDspOk;
+}
+
+DspResult comb_diffuser_free(CombDiffuser* d) {
+  if (d == nullptr) return kDspNoRecord;
+  for (CombLine& c : d->combs) comb_free(&c);
+  for (AllpassLine& a : d->allpasses) allpass_free(&a);
+  delete[] d->work;
+  d->work = nullptr;
+  d->workSize = 0;
+  return kDspOk;
+}

@@ -1,0 +1,215 @@
+#include "plugins/delay/delay_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "framework/core/numeric.h"
+
+namespace {
+
+float* alloc_work(std::int32_t n) {
+  float* p = new (std::nothrow) float[static_cast<std::size_t>(n)];
+  if (p != nullptr) std::memset(p, 0, sizeof(float) * static_cast<std::size_t>(n));
+  return p;
+}
+
+void release(float*& p) {
+  delete[] p;
+  p = nullptr;
+}
+
+// Input to output for the channel counts the engine serves.
+void copy_through(float* const* out, const float* const* in, std::int32_t n, std::int32_t channels) {
+  if (channels != 1 && channels != 2) return;
+  for (std::int32_t c = 0; c < channels; ++c)
+    if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(float) * static_cast<std::size_t>(n));
+}
+
+// (time x rate) / 1000, held between one sample and the line's capacity: a loop needs at
+// least one sample of delay, and a length above the capacity would reallocate the line.
+std::int32_t delay_length(std::int32_t ms, std::int32_t rate, const DelayLine& line) {
+  const std::int64_t n = static_cast<std::int64_t>(ms) * static_cast<std::int64_t>(rate) / 1000;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 1, std::max(line.capacity, 1)));
+}
+
+// The 100 Hz high-pass with Q 0.4 that biquad_set would design, with the normalised
+// frequency formed as 200 / rate.
+void set_high_pass(Biquad* f, std::int32_t rate) {
+  const float w = std::min(200.0f / static_cast<float>(rate), 1.0f);
+  f->enable = 1.0f;
+  f->type = kBiquadHighPass;
+  f->q = 0.4f;
+  f->w = w;  // a rate of 0 gives 1: the limit response
+  biquad_coefficients(f, kBiquadHighPass, w, 0.4f);
+}
+
+void set_low_pass(Biquad* f, float damp) {
+  biquad_set(f, kBiquadLowPass, qx::trunc_int(damp * 10000.0f + 1000.0f), 1, 0.4f);
+}
+
+// One piece of at most the shorter delay: the delayed samples are read first, so the
+// feedback of every sample of the piece is known before the piece writes the lines.
+void stereo_piece(DelayEngine* e, float* outL, float* outR, const float* inL, const float* inR, std::int32_t n) {
+  float* const yL = e->w0;
+  float* const yR = e->w1;
+  float* const xL = e->w2;
+  float* const xR = e->w3;
+  delay_peek(&e->delayLeft, yL, n);
+  delay_peek(&e->delayRight, yR, n);
+  biquad_process(&e->lowPassLeft, yL, yL, n);
+  biquad_process(&e->lowPassRight, yR, yR, n);
+  const float fbL = e->feedbackLeft, fbR = e->feedbackRight;
+  for (std::int32_t i = 0; i < n; ++i) {
+    xL[i] = yL[i] * fbL + inL[i];
+    xR[i] = fbR * yR[i] + inR[i];
+  }
+  biquad_process(&e->highPassLeft, xL, xL, n);
+  biquad_process(&e->highPassRight, xR, xR, n);
+  // Writes the new samples; what the lines give back is what the peek read.
+  delay_process(&e->delayLeft, xL, xL, n);
+  delay_process(&e->delayRight, xR, xR, n);
+  comb_diffuser_process(&e->diffuserLeft, xL, yL, n);
+  comb_diffuser_process(&e->diffuserRight, xR, yR, n);
+  const float cross = e->crossover, other = e->crossoverComplement, mix = e->mix, dry = 1.0f - e->mix;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float l = inL[i], r = inR[i];
+    outL[i] = (xL[i] * cross + xR[i] * other) * mix + dry * l;
+    outR[i] = (xR[i] * cross + xL[i] * other) * mix + dry * r;
+  }
+}
+
+void mono_piece(DelayEngine* e, float* out, const float* in, std::int32_t n) {
+  float* const y = e->w0;
+  float* const x = e->w2;
+  delay_peek(&e->delayLeft, y, n);
+  const float fb = e->feedbackLeft;
+  for (std::int32_t i = 0; i < n; ++i) x[i] = fb * y[i] + in[i];
+  biquad_process(&e->highPassLeft, x, x, n);
+  biquad_process(&e->lowPassLeft, x, x, n);
+  delay_process(&e->delayLeft, x, x, n);
+  comb_diffuser_process(&e->diffuserLeft, x, y, n);
+  const float mix = e->mix, dry = 1.0f - e->mix;
+  for (std::int32_t i = 0; i < n; ++i) out[i] = dry * in[i] + mix * x[i];
+}
+
+}  // namespace
+
+bool delay_engine_ready(const DelayEngine* e) {
+  return e != nullptr && e->w0 != nullptr && e->w1 != nullptr && e->w2 != nullptr && e->w3 != nullptr &&
+         e->delayLeft.data != nullptr && e->delayRight.data != nullptr && e->diffuserLeft.work != nullptr &&
+         e->diffuserRight.work != nullptr && e->maxBlock > 0;
+}
+
+DspResult delay_engine_init(DelayEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate) {
+  if (e == nullptr) return kDspNoRecord;
+  delay_engine_free(e);
+  const std::int32_t rate = std::max(sampleRate, 0);
+  e->maxBlock = std::max(maxBlock, 1);
+  e->channels = channels;
+  e->sampleRate = rate;
+  e->lengthLeft = rate / 5;
+  e->lengthRight = rate / 6;
+  e->bypass = 0;
+  e->feedbackLeft = e->feedbackRight = 0.5f;
+  e->damp = 1.0f;
+  e->diffuse = 0.0f;
+  e->crossover = e->crossoverComplement = 0.0f;
+  e->mix = 0.5f;
+  for (Biquad* f : {&e->highPassLeft, &e->highPassRight, &e->lowPassLeft, &e->lowPassRight}) biquad_init(f, rate);
+  bool ok = delay_init(&e->delayLeft, rate / 2 + 128) == kDspOk;
+  ok = delay_init(&e->delayRight, rate / 2 + 128) == kDspOk && ok;
+  ok = comb_diffuser_init(&e->diffuserLeft, rate / 10, rate, 1) == kDspOk && ok;
+  ok = comb_diffuser_init(&e->diffuserRight, rate / 10, rate, 2) == kDspOk && ok;
+  for (float** w : {&e->w0, &e->w1, &e->w2, &e->w3}) {
+    *w = alloc_work(e->maxBlock);
+    ok = *w != nullptr && ok;
+  }
+  if (!ok) {
+    delay_engine_free(e);
+    return kDspNoMemory;
+  }
+  return kDspOk;
+}
+
+DspResult delay_engine_set_params(DelayEngine* e, std::int32_t /*mode*/, std::int32_t bypass, std::int32_t timeLeftMs,
+                                  std::int32_t timeRightMs, float feedbackLeft, float feedbackRight, float damp,
+                                  float diffuse, float crossover, float crossoverComplement, float mix) {
+  if (e == nullptr) return kDspNoRecord;
+  e->bypass = bypass;
+  e->feedbackLeft = feedbackLeft * 0.75f;
+  e->feedbackRight = feedbackRight * 0.75f;
+  e->damp = damp;
+  e->diffuse = diffuse;
+  e->crossover = crossover;
+  e->crossoverComplement = crossoverComplement;
+  e->mix = mix;
+  e->lengthLeft = delay_length(timeLeftMs, e->sampleRate, e->delayLeft);
+  e->lengthRight = delay_length(timeRightMs, e->sampleRate, e->delayRight);
+  set_high_pass(&e->highPassLeft, e->sampleRate);
+  set_high_pass(&e->highPassRight, e->sampleRate);
+  set_low_pass(&e->lowPassLeft, damp);
+  set_low_pass(&e->lowPassRight, damp);
+  // An engine without lines keeps it so: a line without a buffer would allocate here.
+  if (e->delayLeft.data != nullptr) delay_set_length(&e->delayLeft, e->lengthLeft);
+  if (e->delayRight.data != nullptr) delay_set_length(&e->delayRight, e->lengthRight);
+  comb_diffuser_set(&e->diffuserLeft, timeLeftMs, diffuse);
+  comb_diffuser_set(&e->diffuserRight, timeRightMs, diffuse);
+  return kDspOk;
+}
+
+DspResult delay_engine_process(DelayEngine* e, float* const* out, const float* const* in, std::int32_t count,
+                               std::int32_t channels) {
+  if (e == nullptr) return kDspNoRecord;
+  if (count <= 0 || out == nullptr || in == nullptr) return kDspOk;
+  const bool ready = delay_engine_ready(e);
+  if (e->bypass != 0 || !ready) {
+    copy_through(out, in, count, channels);
+    return ready ? kDspOk : kDspNoBuffer;
+  }
+  if (channels != 1 && channels != 2) return kDspOk;
+  std::int32_t piece =
+      std::min({e->maxBlock, e->diffuserLeft.workSize, e->diffuserRight.workSize, std::max(e->delayLeft.length, 1)});
+  if (channels == 2) piece = std::min(piece, std::max(e->delayRight.length, 1));
+  for (std::int32_t start = 0; start < count; start += piece) {
+    const std::int32_t n = std::min(piece, count - start);
+    if (channels == 2)
+      stereo_piece(e, out[0] + start, out[1] + start, in[0] + start, in[1] + start, n);
+    else
+      mono_piece(e, out[0] + start, in[0] + start, n);
+  }
+  return kDspOk;
+}
+
+DspResult delay_engine_free(DelayEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  e->channels = 0;
+  e->sampleRate = 0;
+  delay_free(&e->delayLeft);
+  delay_free(&e->delayRight);
+  comb_diffuser_free(&e->diffuserLeft);
+  comb_diffuser_free(&e->diffuserRight);
+  release(e->w0);
+  release(e->w1);
+  release(e->w2);
+  release(e->w3);
+  return kDspOk;
+}
+
+DspResult delay_engine_reset(DelayEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  for (float* w : {e->w0, e->w1, e->w2, e->w3})
+    if (w != nullptr) std::memset(w, 0, sizeof(float) * static_cast<std::size_t>(e->maxBlock));
+  for (Biquad* f : {&e->highPassLeft, &e->highPassRight, &e->lowPassLeft, &e->lowPassRight}) biquad_reset(f);
+  delay_clear(&e->delayLeft);
+  delay_clear(&e->delayRight);
+  comb_diffuser_clear(&e->diffuserLeft);
+  comb_diffuser_clear(&e->diffuserRight);
+  return kDspOk;
+}
+
+std::uint32_t delay_engine_tail_samples(std::int32_t sampleRate) {
+  if (sampleRate <= 0) return 0;
+  return static_cast<std::uint32_t>(std::ceil(kDelayTailSeconds * static_cast<double>(sampleRate)));
+}

@@ -1,0 +1,50 @@
+// Cost of the delay engine: 48 kHz stereo with the processor's initial values (185 ms
+// and 207 ms, feedback 0.2, damp 0.2, diffuse 0.5, crossover 0, mix 0.1) on noise, in
+// blocks of 512 frames. The counter "core" is the share of one core that real-time
+// processing takes (seconds of work per second of audio).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "framework/core/denormals.h"
+#include "plugins/delay/delay_engine.h"
+
+namespace {
+
+void noise(std::vector<float>& v, unsigned seed) {
+  for (float& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = 0.5f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
+  }
+}
+
+void run(benchmark::State& state, int channels, float diffuse) {
+  const int rate = 48000, block = 512;
+  DelayEngine e{};
+  delay_engine_init(&e, block, 2, rate);
+  std::vector<float> l(block), r(block), ol(block), orr(block);
+  noise(l, 1);
+  noise(r, 2);
+  const float* in[2] = {l.data(), r.data()};
+  float* out[2] = {ol.data(), orr.data()};
+  qx::DenormalGuard flush;
+  for (auto _ : state) {
+    delay_engine_set_params(&e, 4, 0, 185, 207, 0.2f, 0.2f, 0.2f, diffuse, 0.0f, 1.0f, 0.1f);
+    delay_engine_process(&e, out, in, block, channels);
+    benchmark::DoNotOptimize(ol.data());
+    benchmark::DoNotOptimize(orr.data());
+  }
+  const double audioSeconds = static_cast<double>(state.iterations()) * block / rate;
+  state.counters["core"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * block);
+  delay_engine_free(&e);
+}
+
+void BM_DelayStereo48k(benchmark::State& state) { run(state, 2, 0.5f); }
+void BM_DelayMono48k(benchmark::State& state) { run(state, 1, 0.5f); }
+
+}  // namespace
+
+BENCHMARK(BM_DelayStereo48k);
+BENCHMARK(BM_DelayMono48k);
+BENCHMARK_MAIN();

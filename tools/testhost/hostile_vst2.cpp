@@ -1,0 +1,168 @@
+#include "tools/testhost/hostile_vst2.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace qx::testhost {
+
+namespace {
+
+intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
+  return e->dispatcher(e, op, index, value, ptr, opt);
+}
+
+struct Planar {
+  std::vector<std::vector<float>> data;
+  std::vector<float*> ptrs;
+  Planar(int channels, int frames) : data(static_cast<size_t>(std::max(channels, 0)), std::vector<float>(frames)) {
+    for (auto& d : data) ptrs.push_back(d.data());
+    if (ptrs.empty()) ptrs.push_back(nullptr);
+  }
+  bool finite() const {
+    for (const auto& ch : data)
+      for (float v : ch)
+        if (!std::isfinite(v)) return false;
+    return true;
+  }
+};
+
+void sendNote(AEffect* e, int pitch) {
+  VstMidiEvent midi{};
+  midi.type = kVstMidiType;
+  midi.byteSize = sizeof(VstMidiEvent);
+  midi.midiData[0] = static_cast<char>(0x90);
+  midi.midiData[1] = static_cast<char>(pitch);
+  midi.midiData[2] = 100;
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+  call(e, effProcessEvents, 0, 0, &events);
+}
+
+// One host block of a 220 Hz tone (and a note for an instrument); true when the output is finite.
+bool renderBlock(AEffect* e, Planar& in, Planar& out, int frames, int64_t& t, bool synth) {
+  for (auto& ch : in.data)
+    for (int i = 0; i < frames; ++i)
+      ch[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(0.0288 * static_cast<double>(t + i)));
+  t += frames;
+  if (synth && t % (frames * 8) == 0) sendNote(e, 36 + static_cast<int>(t / frames) % 24);
+  e->processReplacing(e, in.ptrs.data(), out.ptrs.data(), frames);
+  return out.finite();
+}
+
+// Text of `op` asked into a buffer of `size` bytes, checked as described in the header.
+void checkText(AEffect* e, int32_t op, int32_t index, int32_t size, bool& fits) {
+  auto exact = std::make_unique<char[]>(static_cast<size_t>(size));
+  std::memset(exact.get(), 0x7F, static_cast<size_t>(size));
+  call(e, op, index, 0, exact.get());
+  fits = fits && std::memchr(exact.get(), 0, static_cast<size_t>(size)) != nullptr;
+  std::vector<char> guarded(static_cast<size_t>(size) + 64, 0x7F);
+  call(e, op, index, 0, guarded.data());
+  fits = fits && std::memchr(guarded.data(), 0, static_cast<size_t>(size)) != nullptr &&
+         std::all_of(guarded.begin() + size, guarded.end(), [](char c) { return c == 0x7F; });
+}
+
+}  // namespace
+
+void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
+  constexpr int kFrames = 256;
+  constexpr int kChanges = 120;
+  const bool synth = (e->flags & effFlagsIsSynth) != 0;
+  call(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
+  call(e, effSetBlockSize, 0, 4096);
+  call(e, effMainsChanged, 0, 1);
+
+  std::atomic<int> blocks{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
+    int64_t t = 0;
+    while (!stop.load(std::memory_order_acquire)) {
+      if (!renderBlock(e, in, out, kFrames, t, synth)) finite.store(false);
+      blocks.fetch_add(1, std::memory_order_acq_rel);
+    }
+  });
+  // Each change waits for a block of the audio thread, so the two always overlap.
+  auto afterABlock = [&] {
+    const int seen = blocks.load(std::memory_order_acquire);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (blocks.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  };
+  bool answered = true;
+  for (int k = 0; k < kChanges; ++k) {
+    afterABlock();
+    answered = call(e, effSetBlockSize, 0, k % 2 ? 4096 : 256) == 1 && answered;
+    afterABlock();
+    answered = call(e, effSetSampleRate, 0, 0, nullptr, k % 2 ? 48000.f : 44100.f) == 1 && answered;
+  }
+  afterABlock();
+  stop.store(true, std::memory_order_release);
+  audio.join();
+  check(answered, "block sizes and rates set while the audio thread runs are accepted");
+  check(finite.load(), "output stays finite while the setup changes under the audio thread");
+
+  // The host's usual next step: suspend, resume with what it set last, play on.
+  call(e, effMainsChanged, 0, 0);
+  call(e, effMainsChanged, 0, 1);
+  Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
+  int64_t t = 0;
+  bool after = true;
+  for (int k = 0; k < 16; ++k) after = renderBlock(e, in, out, kFrames, t, synth) && after;
+  call(e, effMainsChanged, 0, 0);
+  check(after, "after the next suspend and resume the output is finite");
+}
+
+void vst2TextSizes(AEffect* e, const Vst2Check& check) {
+  bool names = true, labels = true, displays = true, properties = true, whole = true;
+  const float values[] = {0.f, 0.37f, 1.f};
+  for (int32_t i = 0; i < e->numParams; ++i) {
+    checkText(e, effGetParamName, i, kVstMaxParamStrLen, names);
+    checkText(e, effGetParamLabel, i, kVstMaxParamStrLen, labels);
+    const float before = e->getParameter(e, i);
+    for (float v : values) {
+      e->setParameter(e, i, v);
+      checkText(e, effGetParamDisplay, i, kVstMaxParamStrLen, displays);
+    }
+    e->setParameter(e, i, before);
+    // The whole name: a record of the ABI's size inside a guarded buffer.
+    std::vector<char> guarded(sizeof(VstParameterProperties) + 64, 0x7F);
+    auto* props = reinterpret_cast<VstParameterProperties*>(guarded.data());
+    const intptr_t answer = call(e, effGetParameterProperties, i, 0, props);
+    properties = properties && answer == 1 &&
+                 std::all_of(guarded.begin() + sizeof(VstParameterProperties), guarded.end(),
+                             [](char c) { return c == 0x7F; }) &&
+                 std::memchr(props->label, 0, sizeof(props->label)) != nullptr &&
+                 std::memchr(props->shortLabel, 0, sizeof(props->shortLabel)) != nullptr;
+    if (answer == 1) {
+      char name[kVstMaxParamStrLen]{};
+      call(e, effGetParamName, i, 0, name);
+      name[kVstMaxParamStrLen - 1] = 0;
+      whole = whole && props->label[0] != 0 && std::strncmp(props->label, name, std::strlen(name)) == 0;
+    }
+  }
+  check(names, "parameter names fit 8-byte buffers (kVstMaxParamStrLen)");
+  check(labels, "parameter labels fit 8-byte buffers");
+  check(displays, "parameter display texts fit 8-byte buffers at 0, 0.37 and 1");
+  check(properties, "effGetParameterProperties fills its record and no more");
+  check(whole, "effGetParameterProperties gives the whole name, which effGetParamName begins");
+
+  bool programs = true;
+  for (int32_t p = 0; p < e->numPrograms; ++p) checkText(e, effGetProgramNameIndexed, p, kVstMaxProgNameLen, programs);
+  checkText(e, effGetProgramName, 0, kVstMaxProgNameLen, programs);
+  check(programs, "program names fit 24-byte buffers");
+  bool others = true;
+  checkText(e, effGetEffectName, 0, kVstMaxEffectNameLen, others);
+  checkText(e, effGetVendorString, 0, kVstMaxVendorStrLen, others);
+  checkText(e, effGetProductString, 0, kVstMaxProductStrLen, others);
+  check(others, "effect name, vendor and product fit their buffers (32, 64, 64 bytes)");
+}
+
+}  // namespace qx::testhost

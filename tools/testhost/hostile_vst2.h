@@ -1,0 +1,26 @@
+#pragma once
+// What demanding VST2 hosts do: setup changes from another thread while the audio thread
+// runs, and text buffers of exactly the ABI's sizes.
+#include <functional>
+#include <string>
+
+#include "platform/vst2/aeffect.h"
+
+namespace qx::testhost {
+
+// Records one result: check(condition, what is checked). Answers the condition.
+using Vst2Check = std::function<bool(bool, const std::string&)>;
+
+// One thread loops processReplacing while another sets block sizes 256 and 4096 and rates
+// 44100 and 48000 (the effect stays resumed); then a suspend and resume. The output stays
+// finite; the sanitizers show memory freed under the audio thread. Leaves `effect` suspended.
+void vst2SetupChangesWhileProcessing(AEffect* effect, const Vst2Check& check);
+
+// Parameter names, labels and display texts fit the ABI's 8 bytes, program names 24, the
+// effect name 32, vendor and product 64: each asked into a heap buffer of exactly that size
+// (the sanitizers see a write past it) and into a larger one whose rest must stay
+// untouched. effGetParameterProperties gives the whole name, of which effGetParamName is
+// the start. Changes parameter values of `effect`.
+void vst2TextSizes(AEffect* effect, const Vst2Check& check);
+
+}  // namespace qx::testhost
