@@ -39,14 +39,12 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
+  // What each text prints: scale x + offset.
   static const qx::LinearText texts[] = {
-      {kParamGain, 36.0f, -12.0f}, {kParamLow, 80.0f, 20.0f},   {kParamMidLow, 80.0f, 20.0f},
-      {kParamMidHi, 80.0f, 20.0f}, {kParamHight, 80.0f, 20.0f}, {kParamSoft, 100.0f, 0.0f},
+      {kParamGain, 36.0, -12.0}, {kParamLow, 80.0, 20.0},   {kParamMidLow, 80.0, 20.0},
+      {kParamMidHi, 80.0, 20.0}, {kParamHight, 80.0, 20.0}, {kParamSoft, 100.0, 0.0},
   };
-  bool ok = false;
-  if (qx::level_value_from_text(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized, ok))
-    return ok ? kResultOk : kResultFalse;
-  return LevelDisplayController::getParamValueByString(tag, string, valueNormalized);
+  return valueByStringWith(texts, std::size(texts), tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {

@@ -1,5 +1,6 @@
 #include "plugins/fourband/fourband_processor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -38,12 +39,6 @@ void PlugProcessor::apply_parameter(ParamID id, ParamValue v) {
   if (id == kParamLearn) {
     learn = v > 0.5;
     return;
-  }
-  if (slotOf(id) >= 0) {
-    // A value no parameter can hold is held to 0..1 (one that is not a number is
-    // dropped), so that the engine and the saved state only ever see parameter values.
-    if (!(v == v)) return;
-    v = std::clamp(v, 0.0, 1.0);
   }
   apply_default(id, v);
 }

@@ -1,0 +1,759 @@
+// The four-band clipper plug-in as a host drives it: the engine settings from the
+// normalised values, the band choice, learned limits proposed within 0..1 and taken as
+// the processor's own, band meters, bypass, host blocks longer than announced, the life
+// of the engine's buffers, the tail, state, the controller's parameters and texts, and
+// the diagram view in an editor opened offscreen and on its own, at its pixel positions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/source/fstreamer.h"
+#include "dsp/clip_curves.h"
+#include "framework/ui/qxbuttons.h"
+#include "plugins/fourband/fourband_controller.h"
+#include "plugins/fourband/fourband_processor.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tools/testhost/hostdata.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
+
+extern std::atomic<long> g_test_allocations;
+
+namespace {
+const FourBandClipViewCreator diagramCreator;
+const qx::QXPushButtonViewCreator pushCreator;
+const qx::QXSelectButtonViewCreator selectCreator;
+}  // namespace
+
+namespace {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace Steinberg::Vst::QX4BandClip;
+using VSTGUI::CColor;
+using VSTGUI::CRect;
+
+std::vector<float> noise(int n, unsigned seed, float amp) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
+  }
+  return v;
+}
+
+// A connection peer that keeps the "Core" of every "Process Data" the processor sends.
+struct CoreLog : IConnectionPoint {
+  std::vector<std::vector<unsigned char>> cores;
+  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API notify(IMessage* message) override {
+    if (message == nullptr || std::strcmp(message->getMessageID(), "Process Data") != 0) return kResultOk;
+    const void* data = nullptr;
+    uint32 size = 0;
+    if (message->getAttributes()->getBinary("Core", data, size) == kResultOk)
+      cores.emplace_back(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    return kResultOk;
+  }
+  // The trace `at` (700 input, 1732 output) of the last record.
+  PeakTrace trace(std::size_t at) const {
+    PeakTrace t{};
+    std::memcpy(&t, cores.back().data() + at, sizeof t);
+    return t;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    *obj = nullptr;
+    if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = this;
+      return kResultOk;
+    }
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+// A processor and a controller as a host holds them: connected to each other, or the
+// processor to a CoreLog.
+struct FourBand {
+  HostApplication host;
+  CoreLog log;
+  PlugProcessor* processor = new PlugProcessor;
+  PlugController* controller = new PlugController;
+  qx::testhost::ParameterChanges inParams{64, 16};
+  qx::testhost::ParameterChanges outParams{64, 16};
+  std::vector<float> out[2];
+  bool connected;
+  bool active = false;
+  long allocations = 0;  // made inside process, over all blocks
+
+  explicit FourBand(bool connectThem = true) : connected(connectThem) {
+    processor->initialize(&host);
+    controller->initialize(&host);
+    if (connected) {
+      processor->connect(controller);
+      controller->connect(processor);
+    } else {
+      processor->connect(&log);
+    }
+  }
+  ~FourBand() {
+    if (active) processor->setActive(false);
+    processor->disconnect(connected ? static_cast<IConnectionPoint*>(controller) : &log);
+    if (connected) controller->disconnect(processor);
+    controller->terminate();
+    processor->terminate();
+    controller->release();
+    processor->release();
+  }
+  void activate(double rate = 44100.0, int32 maxBlock = 4096) {
+    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
+    processor->setupProcessing(setup);
+    processor->setActive(true);
+    active = true;
+  }
+  void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
+
+  // One stereo block; the outputs in out[].
+  void run(const std::vector<float>& left, const std::vector<float>& right) {
+    const int32 n = static_cast<int32>(left.size());
+    std::vector<float> l = left, r = right;
+    out[0].assign(left.size(), 0.0f);
+    out[1].assign(left.size(), 0.0f);
+    float* in[2] = {l.data(), r.data()};
+    float* o[2] = {out[0].data(), out[1].data()};
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = outBus.numChannels = 2;
+    inBus.channelBuffers32 = in;
+    outBus.channelBuffers32 = o;
+    ProcessData data{};
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = n;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    outParams.clear();
+    data.inputParameterChanges = &inParams;
+    data.outputParameterChanges = &outParams;
+    const long before = g_test_allocations.load();
+    processor->process(data);
+    allocations += g_test_allocations.load() - before;
+    inParams.clear();
+  }
+  void run(const std::vector<float>& both) { run(both, both); }
+
+  // The last point the processor sent for id, or -1 when it sent none.
+  double output(ParamID id) {
+    auto* q = outParams.find(id);
+    if (q == nullptr || q->points().empty()) return -1.0;
+    return q->points().back().value;
+  }
+  // What a host does with the output values: each goes to the controller.
+  void returnOutputs() {
+    for (int32 i = 0; i < outParams.getParameterCount(); ++i) {
+      auto* q = static_cast<qx::testhost::ParamValueQueue*>(outParams.getParameterData(i));
+      if (!q->points().empty()) controller->setParamNormalized(q->getParameterId(), q->points().back().value);
+    }
+  }
+  const FourBandEngine& engine() const { return processor->engineRecord(); }
+};
+
+std::string text_of(PlugController* c, ParamID id, ParamValue v) {
+  String128 t{};
+  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
+  std::string s;
+  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
+  return s;
+}
+
+std::vector<unsigned char> state_of(PlugProcessor* p) {
+  MemoryStream s;
+  EXPECT_EQ(p->getState(&s), kResultOk);
+  int64 size = 0;
+  s.seek(0, IBStream::kIBSeekEnd, &size);
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  s.seek(0, IBStream::kIBSeekSet, nullptr);
+  int32 got = 0;
+  s.read(bytes.data(), static_cast<int32>(size), &got);
+  return bytes;
+}
+
+float state_float(const std::vector<unsigned char>& bytes, int index) {
+  float f = 0;
+  std::memcpy(&f, bytes.data() + 4 + 4 * index, 4);
+  return f;
+}
+
+// ---- processor --------------------------------------------------------------------------
+
+TEST(FourBandProcessor, InitialValuesReachTheEngine) {
+  FourBand p;
+  p.activate(48000.0, 512);
+  p.run(std::vector<float>(64, 0.0f));
+  const FourBandEngine& e = p.engine();
+  EXPECT_EQ(e.gain, static_cast<float>(std::pow(2.0, 6.0 * 0.3333333 - 2.0)));
+  EXPECT_NEAR(e.gain, 0.99999986f, 1e-7f);
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(fourband_band_limit(&e, b), static_cast<float>(0.8 * 0.755 + 0.2)) << b;
+  EXPECT_NEAR(e.limit1, 0.804f, 1e-7f);
+  EXPECT_EQ(e.soft, 0.5f);
+  EXPECT_EQ(e.band, 0);
+  EXPECT_EQ(e.sampleRate, 48000);
+  EXPECT_EQ(e.blockSize, 512);
+  EXPECT_EQ(e.channels, 2);
+  EXPECT_EQ(e.samplesPerSlot, 240);
+  EXPECT_EQ(e.learnState, 0);
+  EXPECT_EQ(p.processor->getTailSamples(), static_cast<uint32>(fourband_tail_samples(48000)));
+}
+
+TEST(FourBandProcessor, BandSelectsByTruncation) {
+  FourBand p;
+  p.activate();
+  const std::pair<double, std::int32_t> cases[] = {{0.2499, 0}, {0.25, 1}, {0.5, 2}, {0.7499, 2}, {0.75, 3}, {1.0, 4}};
+  for (const auto& [value, band] : cases) {
+    p.set(kParamBand, value);
+    p.run(std::vector<float>(32, 0.1f));
+    EXPECT_EQ(p.engine().band, band) << value;
+  }
+  // Values no host should send still give a band of 0..4; one outside counts as 0.
+  std::array<double, 8> v{0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0};
+  for (double raw : {1.25, -0.3, std::nan(""), 1e300, -1e300}) {
+    v[6] = raw;
+    EXPECT_EQ(fourband_settings(v).band, 0) << raw;
+  }
+  v[6] = 1.0;
+  EXPECT_EQ(fourband_settings(v).band, 4);
+}
+
+TEST(FourBandProcessor, ProposalsAreHeldWithinUnit) {
+  EXPECT_EQ(fourband_proposal(0.5f), 0.4);  // shown as 52%, limit 0.52
+  EXPECT_EQ(fourband_proposal(2.4f), 1.0);  // 1.92 as computed
+  EXPECT_EQ(fourband_proposal(1.25f), 1.0);
+  EXPECT_EQ(fourband_proposal(0.0f), 0.0);
+  EXPECT_EQ(fourband_proposal(std::nanf("")), 0.0);
+  EXPECT_EQ(fourband_proposal(-1.0f), 0.0);
+}
+
+// Learning on: each block proposes 0.8 x the learned peak of every band, which the
+// processor takes as its own limit from the next block on and saves; a host that sends
+// the values back changes nothing. Learning off: no more proposals, the limits stay.
+TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
+  FourBand p;
+  p.activate(44100.0, 1024);
+  const auto loud = noise(1024, 3, 0.4f), quiet = noise(1024, 4, 0.05f);
+  p.run(loud);
+  EXPECT_EQ(p.output(kParamLow), -1.0);  // not learning: no proposals
+  p.set(kParamLearn, 1.0);
+  p.run(quiet);
+  ASSERT_TRUE(p.processor->isLearning());
+  double proposed[4];
+  for (int b = 0; b < 4; ++b) {
+    const float learned = fourband_learned_peak(&p.engine(), b + 1);
+    EXPECT_EQ(learned, fourband_band_peak(&p.engine(), b + 1));
+    proposed[b] = p.output(kParamLow + b);
+    EXPECT_EQ(proposed[b], 0.8 * static_cast<double>(learned)) << b;
+    EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + b), proposed[b]);
+  }
+  // The next block clips at the proposed limits; the host echoes them, which changes nothing.
+  for (int b = 0; b < 4; ++b) p.set(kParamLow + b, proposed[b]);
+  p.run(quiet);
+  for (int b = 0; b < 4; ++b)
+    EXPECT_EQ(fourband_band_limit(&p.engine(), b + 1), static_cast<float>(0.8 * proposed[b] + 0.2)) << b;
+  // Louder input raises the learned peaks; quieter input afterwards keeps them.
+  p.run(loud);
+  const double raised = p.output(kParamLow);
+  EXPECT_GT(raised, proposed[0]);
+  p.run(quiet);
+  EXPECT_EQ(p.output(kParamLow), raised);
+  // Learning off: nothing proposed, the learned limits stay and are saved.
+  p.set(kParamLearn, 0.0);
+  p.run(loud);
+  EXPECT_EQ(p.output(kParamLow), -1.0);
+  EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot), raised);
+  const auto bytes = state_of(p.processor);
+  ASSERT_EQ(bytes.size(), 36u);
+  EXPECT_EQ(state_float(bytes, 1), static_cast<float>(raised));
+  // A new processor given that state clips at the learned limits.
+  FourBand q;
+  MemoryStream s;
+  s.write(const_cast<unsigned char*>(bytes.data()), 36, nullptr);
+  s.seek(0, IBStream::kIBSeekSet, nullptr);
+  ASSERT_EQ(q.processor->setState(&s), kResultOk);
+  q.activate();
+  q.run(quiet);
+  EXPECT_EQ(q.engine().limit1, static_cast<float>(0.8 * static_cast<double>(static_cast<float>(raised)) + 0.2));
+  // Switched on again, learning starts from 0.
+  p.set(kParamLearn, 1.0);
+  p.run(quiet);
+  EXPECT_LT(p.output(kParamLow), raised);
+}
+
+// A band peak beyond 1.25 would propose 1.0 or more: held to 1, and the meter to 1.
+TEST(FourBandProcessor, LoudBandsProposeAndMeterAtMostOne) {
+  FourBand p;
+  p.activate();
+  p.set(kParamGain, 1.0);  // x 16
+  p.set(kParamLearn, 1.0);
+  p.run(noise(2048, 5, 1.0f));
+  for (int b = 0; b < 4; ++b) {
+    ASSERT_GT(fourband_learned_peak(&p.engine(), b + 1), 1.25f) << b;
+    EXPECT_EQ(p.output(kParamLow + b), 1.0) << b;
+    EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + b), 1.0) << b;
+    EXPECT_EQ(p.output(kTagBandLevel1 + b), 1.0) << b;
+  }
+  for (int32 i = 0; i < p.outParams.getParameterCount(); ++i)
+    for (const auto& point : static_cast<qx::testhost::ParamValueQueue*>(p.outParams.getParameterData(i))->points()) {
+      EXPECT_GE(point.value, 0.0);
+      EXPECT_LE(point.value, 1.0);
+    }
+}
+
+TEST(FourBandProcessor, MetersAreTheBandPeaks) {
+  FourBand p;
+  p.activate();
+  p.run(noise(1000, 6, 0.3f));
+  for (int b = 0; b < 4; ++b) {
+    const float peak = fourband_band_peak(&p.engine(), b + 1);
+    ASSERT_GT(peak, 0.0f);
+    ASSERT_LT(peak, 1.0f);
+    EXPECT_EQ(p.output(kTagBandLevel1 + b), static_cast<double>(peak)) << b;
+  }
+}
+
+TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
+  FourBand p;
+  p.activate();
+  p.set(kParamLearn, 1.0);
+  p.run(noise(512, 7, 0.5f));
+  const double proposal = p.output(kParamMidLow);
+  ASSERT_GT(proposal, 0.0);
+  p.set(kParamBypass, 1.0);
+  const auto l = noise(700, 8, 3.0f), r = noise(700, 9, 0.2f);
+  p.run(l, r);
+  EXPECT_EQ(std::memcmp(p.out[0].data(), l.data(), l.size() * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(p.out[1].data(), r.data(), r.size() * sizeof(float)), 0);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(p.output(kTagBandLevel1 + b), 0.0) << b;
+  EXPECT_EQ(p.output(kParamMidLow), proposal);  // the learned peaks keep their values
+  EXPECT_EQ(p.engine().inPeak + p.engine().outPeak, 0.0f);
+}
+
+// A host block three times the announced maximum: the same audio as blocks within it, and
+// one record whose traces hold every slot the block completed.
+TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
+  const int n = 3 * 512;
+  const auto l = noise(n, 10, 0.8f), r = noise(n, 11, 0.8f);
+  FourBand whole(false), parts(false);
+  whole.activate(44100.0, 512);
+  parts.activate(44100.0, 512);
+  whole.run(l, r);
+  std::vector<float> partL, partR;
+  for (int start = 0; start < n; start += 512) {
+    parts.run(std::vector<float>(l.begin() + start, l.begin() + start + 512),
+              std::vector<float>(r.begin() + start, r.begin() + start + 512));
+    partL.insert(partL.end(), parts.out[0].begin(), parts.out[0].end());
+    partR.insert(partR.end(), parts.out[1].begin(), parts.out[1].end());
+  }
+  EXPECT_EQ(whole.out[0], partL);
+  EXPECT_EQ(whole.out[1], partR);
+  ASSERT_FALSE(whole.log.cores.empty());
+  ASSERT_EQ(whole.log.cores.back().size(), sizeof(FourBandEngine));
+  const PeakTrace out = whole.log.trace(1732);
+  ASSERT_EQ(whole.log.trace(700).index, n / 220);
+  ASSERT_EQ(out.index, n / 220);
+  for (int s = 0; s < n / 220; ++s) {
+    float largest = 0;
+    for (int i = 220 * s; i < 220 * (s + 1); ++i)
+      largest = std::max({largest, std::fabs(whole.out[0][i]), std::fabs(whole.out[1][i])});
+    EXPECT_EQ(out.slot[s], largest) << s;
+  }
+}
+
+// Activating again without deactivating, and destroying an active processor, release every
+// buffer (the sanitizer build reports any that stays).
+TEST(FourBandProcessor, BuffersAreReleasedOnEveryPath) {
+  {
+    FourBand p;
+    p.activate(44100.0, 256);
+    p.run(noise(256, 12, 0.5f));
+    p.activate(96000.0, 1024);  // again, at another rate
+    p.run(noise(1024, 13, 0.5f));
+    EXPECT_EQ(p.engine().sampleRate, 96000);
+    EXPECT_EQ(p.engine().blockSize, 1024);
+  }
+  HostApplication host;
+  auto* processor = new PlugProcessor;
+  processor->initialize(&host);
+  ProcessSetup setup{kRealtime, kSample32, 512, 44100.0};
+  processor->setupProcessing(setup);
+  processor->setActive(true);
+  processor->release();  // destroyed while active, never terminated
+  auto* again = new PlugProcessor;
+  again->initialize(&host);
+  again->setupProcessing(setup);
+  again->setActive(true);
+  again->terminate();  // terminated while active
+  again->release();
+}
+
+TEST(FourBandProcessor, UnbuiltEnginePassesTheInput) {
+  FourBand p;  // never activated
+  const auto l = noise(300, 14, 0.5f);
+  p.run(l, l);
+  EXPECT_EQ(p.out[0], l);
+}
+
+TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
+  FourBand p;
+  p.activate(48000.0, 512);
+  const auto x = noise(512, 15, 0.7f);
+  p.run(x);
+  p.set(kParamLearn, 1.0);
+  p.set(kParamBand, 0.5);
+  for (int k = 0; k < 8; ++k) p.run(x);
+  p.run(noise(2048, 16, 0.7f));  // longer than announced
+  EXPECT_EQ(p.allocations, 0);
+}
+
+TEST(FourBandProcessor, TailFollowsTheRateTheEngineRunsAt) {
+  FourBand p;
+  EXPECT_EQ(p.processor->getTailSamples(), static_cast<uint32>(fourband_tail_samples(44100)));
+  p.activate(96000.0, 256);
+  EXPECT_EQ(p.processor->getTailSamples(), static_cast<uint32>(fourband_tail_samples(96000)));
+  EXPECT_GT(p.processor->getTailSamples(), 0u);
+}
+
+TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
+  FourBand p;
+  p.activate();
+  p.set(kParamLearn, 1.0);
+  p.set(kParamSoft, 0.25);
+  p.set(kParamBand, 0.75);
+  p.set(kParamDisplay, 1.0);
+  p.run(std::vector<float>(64, 0.0f));
+  p.set(kParamLearn, 0.0);
+  p.run(std::vector<float>(64, 0.0f));
+  const auto bytes = state_of(p.processor);
+  ASSERT_EQ(bytes.size(), 36u);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(state_float(bytes, 0), 0.3333333f);
+  EXPECT_EQ(state_float(bytes, 5), 0.25f);
+  EXPECT_EQ(state_float(bytes, 6), 0.75f);
+  EXPECT_EQ(state_float(bytes, 7), 1.0f);
+  // A stream of 20 bytes: the processor keeps every value; the controller applies bypass,
+  // Gain, Low, Mid Low and Mid Hi and answers kResultFalse.
+  auto* cut = new MemoryStream;
+  {
+    IBStreamer w(cut, kLittleEndian);
+    w.writeInt32(1);
+    for (float v : {0.1f, 0.2f, 0.3f, 0.4f}) w.writeFloat(v);
+  }
+  cut->seek(0, IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(p.processor->setState(cut), kResultFalse);
+  EXPECT_FALSE(p.processor->isBypassed());
+  EXPECT_EQ(p.processor->value(0), 0.3333333);
+  cut->seek(0, IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamBypass), 1.0);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamMidHi), static_cast<double>(0.4f));
+  EXPECT_EQ(p.controller->getParamNormalized(kParamHight), 0.5);
+  cut->release();
+  EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
+  EXPECT_EQ(p.controller->setComponentState(nullptr), kResultFalse);
+}
+
+// ---- controller -------------------------------------------------------------------------
+
+TEST(FourBandController, ParametersInTableOrder) {
+  FourBand p;
+  const char* expected[] = {
+      "100 Bypass - 1 0 65537 -",       "401 Learn - 1 0 1 -",
+      "101 Gain dB 0 0.5 1 Gain",       "102 Low dB 0 0.5 1 Limit",
+      "103 Mid Low dB 0 0.5 1 Mid Low", "104 Mid Hi dB 0 0.5 1 Mid Hi",
+      "105 Hight dB 0 0.5 1 Hight",     "106 Soft % 0 0.5 1 Soft",
+      "200 Band % 0 0 1 Band",          "400 Display - 1 0 1 -",
+  };
+  ASSERT_EQ(p.controller->getParameterCount(), 10);
+  auto word = [](const TChar* s) {
+    std::string w;
+    for (int i = 0; i < 128 && s[i]; ++i) w += static_cast<char>(s[i]);
+    return w.empty() ? std::string("-") : w;
+  };
+  for (int32 i = 0; i < 10; ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " %d %g %d ", static_cast<int>(info.stepCount), info.defaultNormalizedValue,
+                  static_cast<int>(info.flags));
+    EXPECT_EQ(
+        std::to_string(info.id) + " " + word(info.title) + " " + word(info.units) + numbers + word(info.shortTitle),
+        expected[i]);
+  }
+}
+
+TEST(FourBandController, TextsAndTheirReadBack) {
+  FourBand p;
+  struct Case {
+    ParamID id;
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {101, 0.0, "-12.0 dB"}, {101, 1.0, "24.0 dB"}, {101, 0.5, "6.0 dB"}, {102, 0.0, "20%"},
+      {103, 1.0, "100%"},     {104, 0.755, "80%"},   {105, 0.5, "60%"},    {106, 0.5, "50%"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
+    String128 t{};
+    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
+    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
+  }
+  EXPECT_EQ(text_of(p.controller, 101, 0.3333333), "-0.0 dB");
+  EXPECT_EQ(text_of(p.controller, 400, 1.0), "Curve");
+  EXPECT_EQ(text_of(p.controller, 400, 0.5), "Waveform");
+  // Values far outside 0..1 still give short texts.
+  for (double v : {1e300, -1e300, std::nan("")})
+    for (ParamID id : {101u, 102u, 106u}) EXPECT_LT(text_of(p.controller, id, v).size(), 32u) << id << " " << v;
+}
+
+// ---- editor -----------------------------------------------------------------------------
+
+class FourBandEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VSTGUI::setResourceFolder(QX_FOURBAND_UI_DIR);
+    view = p.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
+    ASSERT_TRUE(off->isOpen());
+    editor = p.controller->getEditor();
+    ASSERT_NE(editor, nullptr);
+    diagram = editor->diagramView();
+    ASSERT_NE(diagram, nullptr);
+  }
+  void TearDown() override {
+    off.reset();
+    if (view) view->release();
+    VSTGUI::setResourceFolder("");
+  }
+  FourBand p;
+  IPlugView* view = nullptr;
+  std::unique_ptr<VSTGUI::OffscreenEditor> off;
+  VST3EditorEx* editor = nullptr;
+  FourBandClipView* diagram = nullptr;
+};
+
+TEST_F(FourBandEditor, ViewFollowsTextsMetersAndDisplay) {
+  EXPECT_EQ(off->width(), 437);
+  EXPECT_EQ(off->height(), 141);
+  EXPECT_EQ(diagram->getViewSize(), CRect(15, 15, 114, 114));
+  // Opening asked the labels for their texts: the limits and Soft of the controller.
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(diagram->getBandLimit(b), 0.6f) << b;
+  EXPECT_EQ(diagram->getSoft(), 0.5f);
+  // Any limit text asked for moves that band's mark.
+  text_of(p.controller, kParamMidHi, 0.0);
+  EXPECT_EQ(diagram->getBandLimit(3), 0.2f);
+  // Band meters: shown, not stored; held within 0..1.
+  EXPECT_EQ(p.controller->setParamNormalized(kTagBandLevel2, 0.5), kResultOk);
+  EXPECT_EQ(diagram->getBandLevel(2), 0.5f);
+  EXPECT_EQ(p.controller->getParamNormalized(kTagBandLevel2), 0.0);
+  EXPECT_EQ(p.controller->setParamNormalized(kTagBandLevel4, 2.0), kResultOk);
+  EXPECT_EQ(diagram->getBandLevel(4), 1.0f);
+  EXPECT_EQ(p.controller->setParamNormalized(kParamDisplay, 1.0), kResultOk);
+  EXPECT_EQ(diagram->getDisplay(), 1.0f);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);
+}
+
+TEST_F(FourBandEditor, ProcessDataReachesTheViewOnItsTimer) {
+  p.activate();
+  p.run(noise(1000, 17, 0.9f));
+  const FourBandEngine& e = p.engine();
+  ASSERT_EQ(e.inTrace.index, 4);
+  off->advanceTime(50);
+  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
+  EXPECT_EQ(diagram->inputColumns()[99], FourBandClipView::barHeight(std::min(e.inTrace.slot[3], 1.0f)));
+  EXPECT_EQ(diagram->outputColumns()[99], FourBandClipView::barHeight(e.outTrace.slot[3]));
+}
+
+// A mix through the processor with learning on, the output values returned to the
+// controller as a host does: the band meters and their marks at the learned limits. The
+// picture is kept for a look (QX_SCREENSHOT names the file).
+TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
+  p.activate();
+  // The controller follows the processor's state and the switches, as a host makes it.
+  MemoryStream state;
+  ASSERT_EQ(p.processor->getState(&state), kResultOk);
+  state.seek(0, IBStream::kIBSeekSet, nullptr);
+  ASSERT_EQ(p.controller->setComponentState(&state), kResultOk);
+  for (ParamID id : {kParamDisplay, kParamLearn}) {
+    p.controller->setParamNormalized(id, 1.0);
+    p.set(id, 1.0);
+  }
+  std::vector<float> mix(441);
+  unsigned seed = 5;
+  for (int b = 0; b < 100; ++b) {
+    for (int i = 0; i < 441; ++i) {
+      const double t = (441.0 * b + i) / 44100.0;
+      seed = seed * 1664525u + 1013904223u;
+      const double n = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      mix[i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 80.0 * t) + 0.25 * std::sin(2.0 * M_PI * 330.0 * t) +
+                                  0.05 * n * (1.0 + std::sin(2.0 * M_PI * 2.0 * t)));
+    }
+    p.run(mix);
+    p.returnOutputs();
+    if (b % 5 == 4) off->advanceTime(50);
+  }
+  off->advanceTime(100);
+  off->render();
+  if (const char* path = std::getenv("QX_SCREENSHOT"); path != nullptr && *path) EXPECT_TRUE(off->savePNG(path));
+  for (int b = 1; b <= 4; ++b) {
+    const float limit = static_cast<float>(0.8 * p.controller->getParamNormalized(kParamLow + b - 1) + 0.2);
+    EXPECT_EQ(diagram->getBandLimit(b), limit) << b;
+    EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(p.output(kTagBandLevel1 + b - 1))) << b;
+    // The mark: red (through the diagram's faint overlay) across the band's range.
+    const int y = 16 + 98 - FourBandClipView::barHeight(limit);
+    const int x = static_cast<int>(diagram->meterLeft(b)) + 5;
+    const Steinberg::uint32 px = off->pixel(x, y);
+    EXPECT_GT((px >> 16) & 255, 150u) << b;
+    EXPECT_LT((px >> 8) & 255, 90u) << b;
+    // Meter lines up to the band's level: every other row from the bottom.
+    // (the row at 114 lies on the view's edge, the one at 112 under the overlay's frame)
+    const Steinberg::uint32 bottom = off->pixel(x, 110);
+    EXPECT_GT(bottom & 255, 200u) << b;
+  }
+}
+
+// ---- the view on its own ----------------------------------------------------------------
+
+struct Canvas {
+  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
+  ~Canvas() { ctx->forget(); }
+  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
+};
+
+struct LooseView {
+  FourBandClipView* view = new FourBandClipView(CRect(15, 15, 114, 114), nullptr, 300, nullptr);
+  ~LooseView() { view->forget(); }
+  void drawInto(Canvas& c) {
+    c.ctx->setClipRect(view->getViewSize());
+    view->draw(c.ctx);
+  }
+};
+
+const CColor kMeter(120, 190, 250, 255), kMark(200, 50, 50, 255), kRemoved(140, 30, 130, 255), kBars(70, 150, 220, 255),
+    kOutline(120, 170, 255, 255), kNone(0, 0, 0, 0);
+
+TEST(FourBandClipView, MarksAndMetersAtTheirPixels) {
+  LooseView v;
+  v.view->setDisplay(1.0f);
+  v.view->setBandLimit(1, 0.5f);    // 0.6: y = 98 - 59 + 16 = 55
+  v.view->setBandLimit(2, 1.0f);    // y = 16
+  v.view->setBandLimit(3, 0.0f);    // 0.2: y = 94
+  v.view->setBandLimit(4, 0.755f);  // 0.804: y = 98 - 79 + 16 = 35
+  v.view->setBandLevel(1, 0.5f);    // 25 lines, y = 114, 112, ..., 66
+  v.view->setBandLevel(2, 1.0f);    // 49 lines, y = 114 ... 18
+  Canvas c;
+  v.drawInto(c);
+  const int marks[4] = {55, 16, 94, 35};
+  const int left[4] = {16, 41, 66, 91}, right[4] = {38, 63, 88, 113};
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(c.at(left[b], marks[b]), kMark) << b;
+    EXPECT_EQ(c.at(right[b], marks[b]), kMark) << b;
+    EXPECT_EQ(c.at(left[b] - 1, marks[b]), kNone) << b;
+    EXPECT_EQ(c.at(right[b] + 1, marks[b]), kNone) << b;
+  }
+  for (int y = 113; y >= 15; --y) {
+    const bool band1 = y >= 66 && y % 2 == 0, band2 = y >= 18 && y % 2 == 0;
+    if (y != 55) EXPECT_EQ(c.at(20, y), band1 ? kMeter : kNone) << y;
+    if (y != 16) EXPECT_EQ(c.at(50, y), band2 ? kMeter : kNone) << y;
+  }
+  EXPECT_EQ(c.at(70, 100), kNone);  // level 0 draws nothing
+  EXPECT_EQ(c.at(39, 100), kNone);  // between the meters
+}
+
+TEST(FourBandClipView, LevelsBeforeAndAfterClipping) {
+  LooseView v;
+  v.view->setScrollDivisor(0);
+  for (int k = 0; k < 100; ++k) {
+    v.view->pushInputLevel(0.5f);    // 49
+    v.view->pushOutputLevel(0.25f);  // 25
+  }
+  Canvas c;
+  v.drawInto(c);
+  for (int x : {16, 60, 113}) {
+    EXPECT_EQ(c.at(x, 114 - 49), kRemoved) << x;
+    EXPECT_EQ(c.at(x, 80), kRemoved) << x;
+    EXPECT_EQ(c.at(x, 114 - 25), kOutline) << x;
+    EXPECT_EQ(c.at(x, 100), kBars) << x;
+    EXPECT_EQ(c.at(x, 60), kNone) << x;
+  }
+}
+
+TEST(FourBandClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
+  LooseView v;
+  v.view->pushOutputLevel(0.5f);
+  v.view->setBandLevel(1, 1.0f);
+  v.view->setDisplay(0.5f);
+  Canvas c;
+  v.drawInto(c);
+  int drawn = 0;
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
+  EXPECT_EQ(drawn, 0);
+}
+
+TEST(FourBandClipView, PushesScrollingSettersAndClicks) {
+  LooseView v;
+  FourBandClipView& d = *v.view;
+  const std::pair<float, std::int32_t> pushes[] = {{0.5f, 49}, {1.5f, 98}, {-1.0f, 0}, {std::nanf(""), 0}};
+  for (const auto& [level, column] : pushes) {
+    d.pushInputLevel(level);
+    d.pushOutputLevel(level);
+    EXPECT_EQ(d.inputColumns()[99], column) << level;
+    EXPECT_EQ(d.outputColumns()[99], column) << level;
+  }
+  EXPECT_EQ(d.getNewestInput(), 0.0f);
+  // From construction the third push scrolls (divisor 2): four pushes made one scroll.
+  EXPECT_EQ(d.inputColumns()[98], 98);
+  EXPECT_EQ(d.inputColumns()[97], 0);
+  EXPECT_EQ(d.getScrollCounter(), 1);
+  d.setScrollDivisor(0);
+  d.pushInputLevel(0.25f);
+  EXPECT_EQ(d.inputColumns()[98], 0);  // every push scrolls
+  // Band 5 stores nothing but marks the view dirty.
+  d.notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer);
+  EXPECT_EQ(d.isDataDirty(), 0);
+  d.setBandLevel(5, 0.5f);
+  d.setBandLimit(0, 0.5f);
+  EXPECT_EQ(d.isDataDirty(), 1);
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(d.getBandLevel(b) + d.getBandLimit(b), 1.0f) << b;
+  // The curve table follows Soft and the limit.
+  EXPECT_EQ(d.curveRows()[98], 98 - FourBandClipView::barHeight(knee_clip(98 * 0.010204081f, 1.0f, 1.0f)));
+  d.setSoft(0.5f);
+  d.setLimit(0.5f);
+  EXPECT_EQ(d.getLimit(), 0.6f);
+  for (int i : {0, 30, 60, 98})
+    EXPECT_EQ(d.curveRows()[i], 98 - FourBandClipView::barHeight(knee_clip(i * 0.010204081f, 0.6f, 0.5f))) << i;
+  // Clicks cycle the divisor 1, 2, 4, 0 from clickMode 0.
+  LooseView w;
+  std::vector<std::int32_t> divisors;
+  for (int k = 0; k < 5; ++k) {
+    VSTGUI::CPoint where(20, 20);
+    EXPECT_EQ(w.view->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kRButton)), VSTGUI::kMouseEventHandled);
+    divisors.push_back(w.view->getScrollDivisor());
+  }
+  EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 4, 0, 1}));
+  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramClipView");
+  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
+  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Clip View");
+  EXPECT_EQ(d.newCopy(), nullptr);
+}
+
+}  // namespace
