@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 float norm_to_gain(float x, float hi, float lo) {
   const float level = (hi - lo) * x + lo;
@@ -94,6 +95,14 @@ bool format_ratio(float value, char* text, std::size_t size) {
   return write(text, size, "%d:1", rounded(9.0f * value) + 1);
 }
 
+bool format_wide_gain_db(float value, char* text, std::size_t size) {
+  return write(text, size, "%.1f dB", limited_db(36.0f * value - 12.0f));
+}
+
+bool format_limit_percent(float value, char* text, std::size_t size) {
+  return write(text, size, "%d%%", rounded(80.0f * value) + 20);
+}
+
 }  // namespace qx
 
 namespace qx {
@@ -105,6 +114,26 @@ bool parse_linear_text(const char* text, float scale, float offset, double& x) {
   if (end == text || !std::isfinite(number)) return false;
   const double v = (number - static_cast<double>(offset)) / static_cast<double>(scale);
   x = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
+  return true;
+}
+
+bool level_value_from_text(const LinearText* table, std::size_t count, std::uint32_t displayTag, std::uint32_t tag,
+                           const char16_t* text, double& x, bool& ok) {
+  const LinearText* entry = nullptr;
+  for (std::size_t i = 0; i < count; ++i)
+    if (table[i].tag == tag) entry = &table[i];
+  if (entry == nullptr && tag != displayTag) return false;
+  ok = false;
+  if (text == nullptr) return true;
+  char ascii[128] = {};
+  for (std::size_t i = 0; i + 1 < sizeof ascii && text[i] != 0; ++i)
+    ascii[i] = (text[i] > 0 && text[i] < 128) ? static_cast<char>(text[i]) : '?';
+  if (entry != nullptr) {
+    ok = parse_linear_text(ascii, entry->scale, entry->offset, x);
+  } else if (std::strcmp(ascii, "Curve") == 0 || std::strcmp(ascii, "Waveform") == 0) {
+    x = ascii[0] == 'C' ? 1.0 : 0.0;
+    ok = true;
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // 2^(level / 6) for level = lo + x (hi - lo).
 float norm_to_gain(float x, float hi, float lo);
@@ -27,6 +28,9 @@ bool format_limit_db(float value, char* text, std::size_t size);      // "%.1f d
 bool format_detect_mode(float value, char* text, std::size_t size);   // "RMS" when x > 0.5, else "PEEK"
 bool format_out_db(float value, char* text, std::size_t size);        // "%.1f dB", 24x-12
 bool format_ratio(float value, char* text, std::size_t size);         // "%d:1", trunc(9x+0.5)+1
+// The saturator's texts, which the clippers show too.
+bool format_wide_gain_db(float value, char* text, std::size_t size);   // "%.1f dB", 36x-12
+bool format_limit_percent(float value, char* text, std::size_t size);  // "%d%%", trunc(80x+0.5)+20
 
 }  // namespace qx
 
@@ -37,5 +41,18 @@ namespace qx {
 // the text does not start with a number. Serves the texts above: "%.1f dB" of 18x - 6
 // (scale 18, offset -6), "%d ms" of trunc(54x + 0.5) + 1 (scale 54, offset 1), and so on.
 bool parse_linear_text(const char* text, float scale, float offset, double& x);
+
+// A parameter whose value text prints scale x + offset.
+struct LinearText {
+  std::uint32_t tag;
+  float scale, offset;
+};
+
+// Reads a host's text (UTF-16) back into a value for `tag`: the tags of `table` by their
+// number (parse_linear_text), `displayTag` by the texts of format_display_mode ("Curve"
+// 1, "Waveform" 0). False when `tag` is none of these (the caller answers as the SDK
+// does); otherwise true, with `ok` telling whether the text was read into `x`.
+bool level_value_from_text(const LinearText* table, std::size_t count, std::uint32_t displayTag, std::uint32_t tag,
+                           const char16_t* text, double& x, bool& ok);
 
 }  // namespace qx

@@ -26,7 +26,7 @@
 
 #include "framework/core/denormals.h"
 #include "framework/core/processor.h"
-#include "plugins/compressor/display_channel.h"
+#include "framework/display/display_channel.h"
 
 namespace qx {
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "dsp/dsp_result.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 namespace qx {
 

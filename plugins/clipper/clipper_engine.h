@@ -9,7 +9,7 @@
 
 #include "dsp/clip_curves.h"
 #include "dsp/dsp_result.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 struct ClipperEngine {
   std::int32_t channels;        //    0 channel count given to init; processing does not read it

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "dsp/dsp_result.h"
-#include "plugins/compressor/peak_trace.h"
+#include "framework/display/peak_trace.h"
 
 struct SaturatorEngine {
   std::int32_t channels;        //    0 channel count given to init; processing does not read it

@@ -1,0 +1,38 @@
+// The clipper's controller and editor: parameters and their texts, and the diagram view
+// kept in step with Display, Limit and Soft and fed from the processor's "Process Data"
+// messages.
+#pragma once
+
+#include "framework/core/module.h"
+#include "framework/display/level_editor.h"
+#include "plugins/clipper/clipper_ids.h"
+#include "plugins/clipper/diagram_clip_view.h"
+
+namespace Steinberg::Vst::QXClip {
+
+// The editor: the level view at tag 300 takes the controller's trace feed while it
+// exists (the shared level-display editor); diagramView() finds it.
+class VST3EditorEx : public qx::LevelDisplayEditor {
+ public:
+  VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile)
+      : LevelDisplayEditor(controller, templateName, xmlFile) {}
+  DiagramClipView* diagramView() const { return levelViewAs<DiagramClipView>(); }
+};
+
+class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kClipperTraces>,
+                       public qx::ZeroFilledStorage {
+ public:
+  static FUnknown* createInstance(void* context) { return qx::create_controller<PlugController>(context); }
+
+  tresult PLUGIN_API initialize(FUnknown* context) override;
+  // Limit's and Soft's texts also set the curve the view draws (the labels ask for them
+  // as they move).
+  tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) override;
+  // The texts of Gain, Limit, Soft and Display read back into their values (a number
+  // alone is a number of dB or percent); other tags as the SDK.
+  tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) override;
+  tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override;
+  tresult PLUGIN_API setComponentState(IBStream* state) override;
+};
+
+}  // namespace Steinberg::Vst::QXClip

@@ -1,0 +1,78 @@
+#include "plugins/saturator/saturator_controller.h"
+
+#include <iterator>
+
+#include "framework/display/level.h"
+
+namespace Steinberg::Vst::QXSaturate {
+
+tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
+  return initializeWith(context, [this] {
+    qx::add_bypass_parameter(parameters);
+    qx::add_continuous_parameter(parameters, STR16("Gain"), kParamGain, 0.5, STR16("dB"));
+    qx::add_continuous_parameter(parameters, STR16("Limit"), kParamLimit, 0.5, STR16("dB"));
+    qx::add_continuous_parameter(parameters, STR16("Out"), kParamOut, 0.5, STR16("%"));
+    qx::add_switch_parameter(parameters, STR16("Mode"), kParamMode);
+    qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
+  });
+}
+
+tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
+  static const qx::TagText texts[] = {
+      {kParamGain, qx::format_wide_gain_db},
+      {kParamLimit, qx::format_limit_percent},
+      {kParamOut, qx::format_out_db},
+      {kParamDisplay, qx::format_display_mode},
+  };
+  const tresult result = paramStringWith(texts, std::size(texts), tag, valueNormalized, string);
+  // The label's text request is the route by which the diagram's curve follows Limit.
+  if (tag == kParamLimit) {
+    const float L = static_cast<float>(0.9 * valueNormalized + 0.1);
+    forEachLevelView<DiagramSaturationView>([L](DiagramSaturationView& view) { view.setLimit(L); });
+  }
+  return result;
+}
+
+tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
+  static const qx::LinearText texts[] = {
+      {kParamGain, 36.0f, -12.0f},
+      {kParamLimit, 80.0f, 20.0f},
+      {kParamOut, 24.0f, -12.0f},
+  };
+  bool ok = false;
+  if (qx::level_value_from_text(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized, ok))
+    return ok ? kResultOk : kResultFalse;
+  return LevelDisplayController::getParamValueByString(tag, string, valueNormalized);
+}
+
+tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
+  const float v = static_cast<float>(value);
+  switch (tag) {
+    case kParamMode:
+      forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.setMode(v); });
+      break;
+    case kTagPushInput:
+      forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.pushInputLevel(v); });
+      return kResultOk;
+    case kTagPushOutput:
+      forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.pushOutputLevel(v); });
+      return kResultOk;
+    case kParamDisplay:
+      forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.setDisplay(v); });
+      break;
+    default:
+      break;
+  }
+  return EditControllerEx1::setParamNormalized(tag, value);
+}
+
+tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
+  static const qx::StateField fields[] = {
+      {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamGain},
+      {qx::StateField::kFloat, kParamLimit}, {qx::StateField::kFloat, kParamOut},
+      {qx::StateField::kFloat, kParamMode},  {qx::StateField::kFloat, kParamDisplay},
+  };
+  return readComponentState(state, fields, std::size(fields));
+}
+
+}  // namespace Steinberg::Vst::QXSaturate

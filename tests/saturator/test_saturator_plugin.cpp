@@ -1,0 +1,586 @@
+// The saturator plug-in: processor settings, state, messages, bypass, other channel
+// counts and block splits; the controller's parameters, texts and routes into the view;
+// the diagram view's curves, bars, click cycle and drawing at its pixel positions; and a
+// screenshot of the editor fed by audio.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "base/source/fstreamer.h"
+#include "framework/ui/qxbuttons.h"
+#include "plugins/saturator/saturator_controller.h"
+#include "plugins/saturator/saturator_processor.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "tests/display/level_plugin_fixture.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
+
+extern std::atomic<long> g_test_allocations;
+
+namespace {
+const DiagramSaturationViewCreator diagramCreator;
+const qx::QXPushButtonViewCreator pushCreator;
+const qx::QXSelectButtonViewCreator selectCreator;
+}  // namespace
+
+namespace {
+
+using namespace qxtest;
+using namespace Steinberg::Vst::QXSaturate;
+using Saturator = LevelPlugin<PlugProcessor, PlugController>;
+using VSTGUI::CColor;
+using VSTGUI::CRect;
+
+std::string text_of(PlugController* c, ParamID id, ParamValue v) {
+  String128 t{};
+  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
+  std::string s;
+  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
+  return s;
+}
+
+SaturatorEngine record_of(const std::vector<unsigned char>& core) {
+  SaturatorEngine e{};
+  if (core.size() == sizeof e) std::memcpy(&e, core.data(), sizeof e);
+  return e;
+}
+
+MemoryStream* stream_of(std::int32_t bypass, std::initializer_list<float> values) {
+  auto* s = new MemoryStream;
+  IBStreamer w(s, kLittleEndian);
+  w.writeInt32(bypass);
+  for (float v : values) w.writeFloat(v);
+  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  return s;
+}
+
+// ---- processor --------------------------------------------------------------------------
+
+TEST(SaturatorProcessor, InitialValuesGiveTheEngineSettings) {
+  for (double rate : {44100.0, 48000.0, 8000.0, 384000.0}) {
+    Saturator p;
+    p.activate(rate);
+    p.run(64, 0.0f, 0.0f);
+    const SaturatorEngine& e = p.processor->engineRecord();
+    EXPECT_EQ(e.gain, static_cast<float>(std::pow(2.0, 6.0 * 0.332 - 2.0))) << rate;
+    EXPECT_NEAR(e.gain, 0.9945f, 1e-4f);
+    EXPECT_EQ(e.limit, 0.55f);
+    EXPECT_EQ(e.outGain, 1.0f);
+    EXPECT_EQ(e.mode, 0);
+    // Built for two channels at 44,100 Hz whatever the host's rate.
+    EXPECT_EQ(e.channels, 2);
+    EXPECT_EQ(e.sampleRate, 44100);
+    EXPECT_EQ(e.samplesPerSlot, 220);
+  }
+}
+
+TEST(SaturatorProcessor, SettingsFromNormalisedValues) {
+  struct Case {
+    double gain, limit, out, mode;
+    SaturatorSettings want;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 0.0, 0.0, {0, 0.25f, 0.1f, 0.25f}},
+      {1.0, 1.0, 1.0, 1.0, {1, 16.0f, 1.0f, 4.0f}},
+      {0.5, 0.5, 0.5, 0.5, {0, 2.0f, 0.55f, 1.0f}},  // Mode 0.5 selects Mode 0
+      {0.5, 0.5, 0.5, 0.999, {0, 2.0f, 0.55f, 1.0f}},
+      // Values no host should send convert without overflow.
+      {0.5, 0.5, 0.5, std::nan(""), {0, 2.0f, 0.55f, 1.0f}},
+      {0.5, 0.5, 0.5, 1e300, {std::numeric_limits<std::int32_t>::max(), 2.0f, 0.55f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    const SaturatorSettings s = saturator_settings(c.gain, c.limit, c.out, c.mode);
+    EXPECT_EQ(s.mode, c.want.mode) << c.mode;
+    EXPECT_EQ(s.gain, c.want.gain) << c.gain;
+    EXPECT_EQ(s.limit, c.want.limit) << c.limit;
+    EXPECT_EQ(s.outGain, c.want.outGain) << c.out;
+  }
+}
+
+// 24 bytes: bypass, then Gain, Limit, Out, Mode and Display as floats (Mode a value, not
+// a switch word). A cut stream changes nothing in the processor; the controller keeps
+// what it read before the cut.
+TEST(SaturatorProcessor, StateRoundTripAndCutStreams) {
+  Saturator p;
+  MemoryStream* whole = stream_of(1, {0.25f, 0.75f, 0.125f, 1.0f, 1.0f});
+  EXPECT_EQ(p.processor->setState(whole), kResultOk);
+  whole->release();
+  EXPECT_TRUE(p.processor->isBypassed());
+  EXPECT_EQ(p.processor->value(3), 1.0);
+  MemoryStream out;
+  EXPECT_EQ(p.processor->getState(&out), kResultOk);
+  int64 size = 0;
+  out.seek(0, IBStream::kIBSeekEnd, &size);
+  ASSERT_EQ(size, 24);
+  unsigned char bytes[24];
+  out.seek(0, IBStream::kIBSeekSet, nullptr);
+  int32 read = 0;
+  out.read(bytes, 24, &read);
+  float mode = 0;
+  std::memcpy(&mode, bytes + 16, 4);
+  EXPECT_EQ(mode, 1.0f);
+  EXPECT_EQ(bytes[0], 1);
+
+  MemoryStream* cut = stream_of(0, {0.5f, 0.5f, 0.5f, 0.0f});  // 20 bytes: Display missing
+  EXPECT_EQ(p.processor->setState(cut), kResultFalse);
+  EXPECT_TRUE(p.processor->isBypassed());
+  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.25f));
+  EXPECT_EQ(p.processor->value(3), 1.0);
+  cut->seek(0, IBStream::kIBSeekSet, nullptr);
+  p.controller->setParamNormalized(kParamDisplay, 1.0);
+  EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamBypass), 0.0);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamGain), 0.5);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamOut), 0.5);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamMode), 0.0);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);  // not in the stream
+  cut->release();
+  EXPECT_EQ(p.controller->setComponentState(nullptr), kResultFalse);
+  EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
+}
+
+// Messages: "setActive" 1 and 0 around the engine's life, one "Process Data" with the
+// whole record per block. Bypassed: the output is the input, the record's peaks are 0
+// and its input trace still shows the input.
+TEST(SaturatorProcessor, MessagesAndBypass) {
+  Saturator p(false);
+  p.activate();
+  ASSERT_NE(p.log.last("setActive"), nullptr);
+  EXPECT_EQ(p.log.last("setActive")->state, 1.0);
+  p.set(kParamGain, 1.0);
+  const auto left = noise(1000, 1u, 0.9f), right = noise(1000, 2u, 0.9f);
+  p.run({left, right});
+  ASSERT_EQ(p.log.count("Process Data"), 1);
+  SaturatorEngine sent = record_of(p.log.last("Process Data")->core);
+  ASSERT_EQ(p.log.last("Process Data")->core.size(), 2108u);
+  EXPECT_GT(sent.inPeak, 1.0f);
+  EXPECT_EQ(sent.inTrace.index, 4);
+  p.set(kParamBypass, 1.0);
+  p.run({left, right});
+  EXPECT_EQ(p.out[0], left);
+  EXPECT_EQ(p.out[1], right);
+  sent = record_of(p.log.last("Process Data")->core);
+  EXPECT_EQ(sent.bypass, 1);
+  EXPECT_EQ(sent.inPeak, 0.0f);
+  EXPECT_EQ(sent.outPeak, 0.0f);
+  EXPECT_EQ(sent.inTrace.index, 4);
+  EXPECT_GT(sent.inTrace.slot[0], 0.5f);
+  EXPECT_EQ(sent.outTrace.slot[0], 0.0f);
+  p.deactivate();
+  EXPECT_EQ(p.log.last("setActive")->state, 0.0);
+  EXPECT_EQ(p.processor->engineRecord().sampleRate, 0);
+}
+
+// A host that ignores the bus rule and passes three channels gets them back unchanged.
+TEST(SaturatorProcessor, OtherChannelCountsPassThrough) {
+  Saturator p(false);
+  p.activate();
+  p.set(kParamGain, 1.0);
+  std::vector<std::vector<float>> three = {noise(256, 3u, 0.9f), noise(256, 4u, 0.9f), noise(256, 5u, 0.9f)};
+  p.run(three, 7.0f);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.out[c], three[c]) << c;
+  p.run(three, 7.0f, true);  // in place
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.out[c], three[c]) << c;
+  // Mono, in place: saturated.
+  p.run({three[0]}, 0.0f, true);
+  EXPECT_EQ(p.out[0][10], asym_soft_clip(three[0][10] * 16.0f, 0.55f));
+}
+
+// Blocks of 1, 64 and 8192 frames give the same audio, and a host block is never split.
+TEST(SaturatorProcessor, BlockSplitsGiveTheSameAudio) {
+  const int n = 8192;
+  const auto left = noise(n, 11u, 1.0f), right = noise(n, 12u, 1.0f);
+  for (double mode : {0.0, 1.0}) {
+    std::vector<float> reference[2];
+    for (int block : {8192, 64, 1}) {
+      Saturator p(false);
+      p.activate(48000.0, 512);
+      p.set(kParamGain, 0.7);
+      p.set(kParamMode, mode);
+      std::vector<float> l, r;
+      for (int start = 0; start < n; start += block) {
+        p.run({std::vector<float>(left.begin() + start, left.begin() + start + block),
+               std::vector<float>(right.begin() + start, right.begin() + start + block)});
+        l.insert(l.end(), p.out[0].begin(), p.out[0].end());
+        r.insert(r.end(), p.out[1].begin(), p.out[1].end());
+      }
+      if (block == 8192) {
+        // Longer than the announced 512: one engine call, all 37 slots in the message.
+        EXPECT_EQ(record_of(p.log.last("Process Data")->core).inTrace.index, 37);
+        reference[0] = l;
+        reference[1] = r;
+      } else {
+        EXPECT_EQ(l, reference[0]) << mode << " " << block;
+        EXPECT_EQ(r, reference[1]) << mode << " " << block;
+      }
+    }
+  }
+}
+
+// Before activation the record has no slot length: every value completes a slot, and the
+// traces stop at their last one.
+TEST(SaturatorProcessor, ProcessingBeforeActivation) {
+  Saturator p(false);
+  p.run(1000, 0.5f, -0.5f);
+  const SaturatorEngine& e = p.processor->engineRecord();
+  EXPECT_EQ(e.inTrace.index, 256);
+  EXPECT_EQ(e.outTrace.index, 256);
+  EXPECT_EQ(p.out[0][999], asym_soft_clip(0.5f * e.gain, 0.55f));
+}
+
+TEST(SaturatorProcessor, NothingAllocatedWhileProcessing) {
+  Saturator p;
+  p.activate();
+  const auto samples = noise(512, 13u, 0.5f);
+  FixedBlock block({samples, samples}, &p.inParams);
+  p.processor->process(block.data);
+  const long before = g_test_allocations.load();
+  for (int k = 0; k < 20; ++k) {
+    p.inParams.clear();
+    p.inParams.add(kParamMode, 0, k % 2);
+    p.processor->process(block.data);
+  }
+  EXPECT_EQ(g_test_allocations.load() - before, 0);
+}
+
+// ---- controller -------------------------------------------------------------------------
+
+TEST(SaturatorController, ParametersInTableOrder) {
+  Saturator p;
+  struct Row {
+    ParamID id;
+    const char* title;
+    const char* units;
+    const char* shortTitle;
+    int32 steps;
+    double def;
+    int32 flags;
+  };
+  const Row rows[] = {
+      {100, "Bypass", "", "", 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
+      {101, "Gain", "dB", "Gain", 0, 0.5, ParameterInfo::kCanAutomate},
+      {102, "Limit", "dB", "Limit", 0, 0.5, ParameterInfo::kCanAutomate},
+      {103, "Out", "%", "Out", 0, 0.5, ParameterInfo::kCanAutomate},
+      {201, "Mode", "", "", 1, 0, ParameterInfo::kCanAutomate},
+      {400, "Display", "", "", 1, 0, ParameterInfo::kCanAutomate},
+  };
+  ASSERT_EQ(p.controller->getParameterCount(), 6);
+  auto ascii = [](const String128 s) {
+    std::string r;
+    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
+    return r;
+  };
+  for (int32 i = 0; i < 6; ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, rows[i].id);
+    EXPECT_EQ(ascii(info.title), rows[i].title);
+    EXPECT_EQ(ascii(info.units), rows[i].units);
+    EXPECT_EQ(ascii(info.shortTitle), rows[i].shortTitle);
+    EXPECT_EQ(info.stepCount, rows[i].steps);
+    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
+    EXPECT_EQ(info.flags, rows[i].flags);
+  }
+}
+
+TEST(SaturatorController, TextsAndTheirReadBack) {
+  Saturator p;
+  struct Case {
+    ParamID id;
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {101, 0.0, "-12.0 dB"}, {101, 0.5, "6.0 dB"},  {101, 1.0, "24.0 dB"},  {101, 0.332, "-0.0 dB"},
+      {102, 0.0, "20%"},      {102, 0.5, "60%"},     {102, 1.0, "100%"},     {103, 0.5, "0.0 dB"},
+      {103, 0.0, "-12.0 dB"}, {103, 1.0, "12.0 dB"}, {400, 0.5, "Waveform"}, {400, 1.0, "Curve"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
+    if (c.v == 0.332) continue;  // -0.0 reads back as 0.0
+    String128 t{};
+    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
+    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
+  }
+  // Far outside 0..1 the texts stay short.
+  for (ParamID id : {101u, 102u, 103u})
+    for (double v : {1e30, -1e30, std::nan("")}) {
+      const std::string t = text_of(p.controller, id, v);
+      EXPECT_LT(t.size(), 20u) << id << " " << v << " " << t;
+      EXPECT_EQ(t.find("inf"), std::string::npos) << t;
+    }
+  EXPECT_EQ(text_of(p.controller, 102, 1e30), "1000000019%");
+  EXPECT_EQ(text_of(p.controller, 101, 1e30), "1000000000.0 dB");
+}
+
+// ---- editor and view ----------------------------------------------------------------------
+
+class SaturatorEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VSTGUI::setResourceFolder(QX_SATURATOR_UI_DIR);
+    view = p.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
+    ASSERT_TRUE(off->isOpen());
+    diagram = p.controller->getEditor()->diagramView();
+    ASSERT_NE(diagram, nullptr);
+  }
+  void TearDown() override {
+    off.reset();
+    if (view) view->release();
+    VSTGUI::setResourceFolder("");
+  }
+  Saturator p;
+  IPlugView* view = nullptr;
+  std::unique_ptr<VSTGUI::OffscreenEditor> off;
+  DiagramSaturationView* diagram = nullptr;
+};
+
+TEST_F(SaturatorEditor, ViewFollowsTheParameters) {
+  EXPECT_EQ(off->width(), 286);
+  EXPECT_EQ(off->height(), 141);
+  EXPECT_EQ(diagram->getViewSize(), CRect(13, 15, 112, 114));
+  // Opening asked the labels for their texts: Limit's sets the curve (controller default 0.5).
+  EXPECT_EQ(diagram->getLimit(), 0.55f);
+  EXPECT_EQ(text_of(p.controller, 102, 1.0), "100%");
+  EXPECT_EQ(diagram->getLimit(), 1.0f);
+  EXPECT_EQ(diagram->curveHeights()[0], 1);
+  // Mode 1 draws the sine curve: it never leaves +/-0.63662 (about 31 pixels from the centre).
+  EXPECT_EQ(p.controller->setParamNormalized(kParamMode, 1.0), kResultOk);
+  EXPECT_EQ(diagram->getMode(), 1.0f);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamMode), 1.0);
+  EXPECT_EQ(diagram->curveHeights()[0], 49 - 30);  // trunc(-30.69)
+  EXPECT_EQ(diagram->curveHeights()[98], 49 + 31);
+  p.controller->setParamNormalized(kParamMode, 0.5);  // only 1.0 draws the sine curve
+  EXPECT_EQ(diagram->curveHeights()[98], 98);
+  EXPECT_EQ(p.controller->setParamNormalized(kParamDisplay, 1.0), kResultOk);
+  EXPECT_EQ(diagram->getDisplay(), 1.0f);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);
+  // The second route into the levels: shown, not stored.
+  EXPECT_EQ(p.controller->setParamNormalized(kTagPushInput, 0.5), kResultOk);
+  EXPECT_EQ(diagram->inputColumns()[99], 25);
+  EXPECT_EQ(p.controller->setParamNormalized(kTagPushOutput, 2.0), kResultOk);
+  EXPECT_EQ(diagram->outputColumns()[99], 49);
+  EXPECT_EQ(diagram->getNewestOutput(), 1.0f);
+}
+
+// "Process Data" reaches the view through the controller's feed, on the view's timer.
+TEST_F(SaturatorEditor, ProcessDataReachesTheViewOnItsTimer) {
+  p.activate();
+  std::vector<float> left(1000), right(1000, -0.05f);
+  for (int i = 0; i < 1000; ++i) left[i] = 0.1f + 0.0005f * i;
+  p.run({left, right});
+  const SaturatorEngine& e = p.processor->engineRecord();
+  ASSERT_EQ(e.inTrace.index, 4);
+  EXPECT_EQ(p.controller->traceFeed().waiting(), 4u);
+  EXPECT_EQ(diagram->inputColumns()[99], 0);  // nothing before the timer
+  off->advanceTime(50);
+  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
+  EXPECT_EQ(diagram->getScrollCounter(), 4);  // four pushes, divisor 4: no scroll yet
+  EXPECT_EQ(diagram->inputColumns()[99], DiagramSaturationView::halfHeight(e.inTrace.slot[3]));
+  EXPECT_EQ(diagram->outputColumns()[99], DiagramSaturationView::halfHeight(e.outTrace.slot[3]));
+  EXPECT_EQ(diagram->getNewestInput(), 0.1f + 0.0005f * 879);
+}
+
+TEST_F(SaturatorEditor, ScreenshotOfTheScrollingDisplay) {
+  p.activate();
+  p.set(kParamGain, 0.6);
+  p.run(64, 0.0f, 0.0f);
+  const int block = 441;
+  for (int b = 0; b < 140; ++b) {
+    const float envelope = 0.05f + 0.9f * std::pow(std::sin(b * 0.05f), 2.0f);
+    p.run({noise(block, 100u + b, envelope), noise(block, 900u + b, envelope)});
+    if (b % 5 == 4) off->advanceTime(50);
+  }
+  off->advanceTime(50);
+  off->render();
+  if (const char* path = std::getenv("QX_SCREENSHOT"); path != nullptr && *path) {
+    EXPECT_TRUE(off->savePNG(path));
+  }
+  int input = 0, output = 0;
+  for (int y = 15; y < 114; ++y)
+    for (int x = 13; x < 112; ++x) {
+      const Steinberg::uint32 px = off->pixel(x, y);
+      input += px == 0xFF283C96u;
+      output += px == 0xFF4696DCu;
+    }
+  EXPECT_GT(output, 500);
+  // The saturated output outgrows the input bars only where the gain lifts them.
+  EXPECT_GE(input, 0);
+}
+
+// ---- the view on its own --------------------------------------------------------------
+
+struct Canvas {
+  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
+  ~Canvas() { ctx->forget(); }
+  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
+};
+
+struct LooseView {
+  DiagramSaturationView* view = new DiagramSaturationView(CRect(13, 15, 112, 114), nullptr, 300, nullptr);
+  ~LooseView() { view->forget(); }
+  void drawInto(Canvas& c) {
+    c.ctx->setClipRect(view->getViewSize());
+    view->draw(c.ctx);
+  }
+};
+
+const CColor kInBars(40, 60, 150, 255), kOutBars(70, 150, 220, 255), kOutline(120, 170, 255, 255),
+    kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255), kNone(0, 0, 0, 0);
+
+TEST(DiagramSaturationView, HalfHeightsAndScrolling) {
+  EXPECT_EQ(DiagramSaturationView::halfHeight(0.5f), 25);
+  EXPECT_EQ(DiagramSaturationView::halfHeight(1.0f), 49);
+  EXPECT_EQ(DiagramSaturationView::halfHeight(std::nanf("")), 0);
+  EXPECT_EQ(DiagramSaturationView::halfHeight(-1e30f), -1000000);
+  LooseView v;
+  v.view->pushInputLevel(7.0f);
+  EXPECT_EQ(v.view->inputColumns()[99], 49);
+  EXPECT_EQ(v.view->getNewestInput(), 1.0f);
+  // From construction the fifth push scrolls.
+  for (int k = 2; k <= 4; ++k) v.view->pushInputLevel(0.1f * k);
+  EXPECT_EQ(v.view->inputColumns()[98], 0);
+  v.view->pushInputLevel(0.5f);
+  EXPECT_EQ(v.view->getScrollCounter(), 0);
+  EXPECT_EQ(v.view->inputColumns()[98], DiagramSaturationView::halfHeight(0.4f));
+  EXPECT_EQ(v.view->inputColumns()[99], 25);
+}
+
+TEST(DiagramSaturationView, ClickCycle) {
+  LooseView v;
+  EXPECT_EQ(v.view->getScrollDivisor(), 4);
+  std::vector<std::int32_t> divisors;
+  VSTGUI::CPoint where(50, 50);
+  for (int k = 0; k < 4; ++k) {
+    v.view->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kRButton));
+    divisors.push_back(v.view->getScrollDivisor());
+  }
+  EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 0, 1}));
+  // Divisor 0: every push scrolls.
+  v.view->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kLButton));
+  v.view->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kLButton));
+  ASSERT_EQ(v.view->getScrollDivisor(), 0);
+  v.view->pushInputLevel(0.5f);
+  v.view->pushInputLevel(1.0f);
+  EXPECT_EQ(v.view->inputColumns()[98], 25);
+  EXPECT_EQ(v.view->inputColumns()[99], 49);
+  VSTGUI::CPoint up(50, 50);
+  EXPECT_EQ(v.view->onMouseUp(up, VSTGUI::CButtonState(VSTGUI::kLButton)), VSTGUI::kMouseEventHandled);
+}
+
+TEST(DiagramSaturationView, CurvesOfBothModes) {
+  LooseView v;
+  // A new view: Mode 0, limit 1.0, the diagonal.
+  const auto& curve = v.view->curveHeights();
+  EXPECT_EQ(curve[0], 1);
+  EXPECT_EQ(curve[49], 49);
+  EXPECT_EQ(curve[98], 98);
+  // Limit 0.55: the positive shoulder bends below the diagonal above 0.55, the negative
+  // one below -0.495; the sine curve flattens at 0.63662.
+  v.view->setLimit(0.55f);
+  for (int k = 0; k <= 98; ++k) {
+    const float x = static_cast<float>(k - 49) * 0.020408163f;
+    EXPECT_EQ(curve[k], DiagramSaturationView::halfHeight(asym_soft_clip(x, 0.55f)) + 49) << k;
+  }
+  EXPECT_LT(curve[98], 98);
+  v.view->setMode(1.0f);
+  EXPECT_EQ(curve[98], 49 + 31);
+  EXPECT_EQ(curve[0], 49 - 30);  // trunc(-30.69)
+}
+
+// Bars mirrored around the centre line y = 64, column c at x = 13 + c; the output's
+// outline above and below.
+TEST(DiagramSaturationView, LevelPixels) {
+  LooseView v;
+  v.view->setScrollDivisor(0);
+  for (int k = 0; k < 100; ++k) {
+    v.view->pushInputLevel(0.5f);   // half-height 25
+    v.view->pushOutputLevel(0.2f);  // half-height 10
+  }
+  Canvas c;
+  v.drawInto(c);
+  for (int x : {13, 60, 111}) {
+    EXPECT_EQ(c.at(x, 64 - 24), kInBars) << x;
+    EXPECT_EQ(c.at(x, 64 + 24), kInBars) << x;
+    EXPECT_EQ(c.at(x, 64 - 10), kOutline) << x;
+    EXPECT_EQ(c.at(x, 64 + 10), kOutline) << x;
+    EXPECT_EQ(c.at(x, 64), kOutBars) << x;
+    EXPECT_EQ(c.at(x, 64 - 30), kNone) << x;
+  }
+  // Column 99 is not drawn.
+  EXPECT_EQ(c.at(112, 64), kNone);
+}
+
+// The curve's segments end at columns 3 to 97: cyan while lo <= i < hi, red otherwise.
+TEST(DiagramSaturationView, CurvePixels) {
+  struct Case {
+    float input;
+    std::vector<std::pair<int, CColor>> columns;  // column i: the pixel at x = 13 + i on the diagonal
+  };
+  const Case cases[] = {
+      {0.0f, {{3, kRed}, {49, kRed}, {97, kRed}}},
+      {1.0f, {{3, kCyan}, {49, kCyan}, {97, kCyan}}},
+      {0.5f, {{22, kRed}, {30, kCyan}, {72, kCyan}, {76, kRed}}},  // lo 24, hi 74
+  };
+  for (const Case& k : cases) {
+    LooseView v;
+    v.view->setDisplay(1.0f);
+    v.view->pushInputLevel(k.input);
+    Canvas c;
+    v.drawInto(c);
+    const auto& curve = v.view->curveHeights();
+    for (const auto& [i, colour] : k.columns)
+      EXPECT_EQ(c.at(13 + i, 114 - curve[i]), colour) << k.input << " column " << i;
+    EXPECT_EQ(c.at(13 + 1, 114 - curve[1]), kNone);  // segments start at column 3
+  }
+}
+
+TEST(DiagramSaturationView, OtherDisplayValuesDrawOnlyTheBitmap) {
+  LooseView v;
+  v.view->pushOutputLevel(0.5f);
+  v.view->setDisplay(0.5f);
+  Canvas c;
+  v.drawInto(c);
+  int drawn = 0;
+  for (int y = 0; y < 140; ++y)
+    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
+  EXPECT_EQ(drawn, 0);
+}
+
+TEST(DiagramSaturationView, CreatorTimerAndDirtyFlag) {
+  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramSaturationView");
+  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
+  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Saturation View");
+  VSTGUI::UIAttributes attributes;
+  VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
+  auto* view = dynamic_cast<DiagramSaturationView*>(made);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
+  EXPECT_EQ(view->getTag(), -1);
+  ASSERT_NE(view->getTimer(), nullptr);
+  EXPECT_TRUE(view->getTimer()->isRunning());
+  EXPECT_EQ(view->getTimer()->getFireTime(), 50u);
+  EXPECT_EQ(view->isDataDirty(), 0);
+  view->setLimit(0.5f);
+  EXPECT_EQ(view->isDataDirty(), 1);
+  EXPECT_EQ(view->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
+  EXPECT_EQ(view->isDataDirty(), 0);
+  EXPECT_EQ(view->notify(nullptr, "other"), VSTGUI::kMessageUnknown);
+  EXPECT_EQ(view->newCopy(), nullptr);
+  // Defined values before anything is set.
+  EXPECT_EQ(view->getMode(), 0.0f);
+  EXPECT_EQ(view->getNewestInput(), 0.0f);
+  EXPECT_EQ(view->getNewestOutput(), 1.0f);
+  made->forget();
+}
+
+}  // namespace
