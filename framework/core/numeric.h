@@ -48,4 +48,11 @@ inline std::int32_t scale_length(std::int32_t length, std::int32_t rate) {
       std::clamp<std::int64_t>(q, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
+// A normalised value held within 0..1, NaN as 0: what an engine may be given from a
+// host's value, and what may be sent back to a host as a parameter value.
+inline double unit_value(double v) {
+  if (!(v >= 0.0)) return 0.0;
+  return v <= 1.0 ? v : 1.0;
+}
+
 }  // namespace qx

@@ -69,12 +69,8 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
     scale = qx::reverb_time_scale(typeValue);
   else if (tag != kParamType && tag != kParamDelay && tag != kParamDensity && tag != kParamDamp && tag != kParamMix)
     return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
-  ParamValue number = 0.0;
-  const tresult result = ControllerSkeleton::getParamValueByString(tag, string, number);
-  if (result != kResultOk) return result;
-  if (!std::isfinite(number)) return kResultFalse;
-  valueNormalized = std::fmin(std::fmax(number / scale, 0.0), 1.0);
-  return kResultOk;
+  if (string == nullptr) return kInvalidArgument;
+  return qx::read_linear_text(string, scale, 0.0, valueNormalized) ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {

@@ -69,4 +69,13 @@ TEST(Numeric, DenormalGuardFlushesForItsScopeAndRestoresTheHostMode) {
   EXPECT_GT(product, 0.0f);
 }
 
+TEST(Numeric, UnitValueHoldsHostValuesWithinZeroAndOne) {
+  const struct {
+    double in, out;
+  } cases[] = {{0.25, 0.25},       {0.0, 0.0},   {1.0, 1.0},    {1.0000001, 1.0},
+               {-0.0001, 0.0},     {1e300, 1.0}, {-1e300, 0.0}, {std::numeric_limits<double>::infinity(), 1.0},
+               {std::nan(""), 0.0}};
+  for (const auto& c : cases) EXPECT_EQ(qx::unit_value(c.in), c.out) << c.in;
+}
+
 }  // namespace

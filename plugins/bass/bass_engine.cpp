@@ -1,0 +1,195 @@
+#include "plugins/bass/bass_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/soft_clip.h"
+#include "dsp/work_buffer.h"
+#include "framework/core/numeric.h"
+
+namespace {
+
+constexpr std::int32_t kCabinet1Delays[kBassCabinet1Taps] = {12,  22,  31,  46,  59,  65,  77,  85, 90,
+                                                             103, 110, 121, 128, 143, 148, 160, 210};
+constexpr float kCabinet1Gains[kBassCabinet1Taps] = {0.79f, 0.49f, 0.14f, 0.05f, 0.09f, 0.07f, 0.07f, 0.04f, 0.07f,
+                                                     0.06f, 0.14f, 0.05f, 0.07f, 0.04f, 0.04f, 0.03f, 0.01f};
+constexpr std::int32_t kCabinet2Delays[kBassCabinet2Taps] = {2,   16,  30,  39,  49,  55,  60,  72,  77,
+                                                             89,  102, 113, 116, 128, 175, 250, 257, 267,
+                                                             275, 284, 289, 293, 301, 308, 325, 333, 344};
+constexpr float kCabinet2Gains[kBassCabinet2Taps] = {1.0f,  0.35f, 0.27f, 0.07f, 0.02f, 0.11f, 0.1f,  0.08f, 0.0f,
+                                                     0.12f, 0.05f, 0.02f, 0.01f, 0.01f, 0.01f, 0.03f, 0.01f, 0.01f,
+                                                     0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f};
+
+constexpr std::int32_t kLongestCabinetDelay = 344;  // at 44,100 Hz
+constexpr float kCabinetOutputGain = 0.7f;
+
+float peak_of(const float* x, std::int32_t n, float peak) {
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float a = std::fabs(x[i]);
+    if (a > peak) peak = a;
+  }
+  return peak;
+}
+
+// Channel 0 for up to maxBlock samples.
+void process_piece(BassEngine* e, float* out, const float* in, std::int32_t n) {
+  e->inPeak = peak_of(in, n, e->inPeak);
+
+  // A sub-octave that could not be built adds nothing.
+  if (suboctave_process(&e->subOctave, e->subBuf, in, n) != kDspOk) std::memset(e->subBuf, 0, sizeof(float) * n);
+
+  biquad_process(&e->highPass, e->bufA, in, n);
+  const float boost = (e->gain + 1.0f) * 16.0f;
+  const float t = static_cast<float>(1.0 - 0.9 * static_cast<double>(e->gain));
+  for (std::int32_t i = 0; i < n; ++i) e->bufB[i] = 0.1f * soft_clip(boost * e->bufA[i], t);
+  biquad_process(&e->contour, e->bufA, e->bufB, n);
+
+  const float* drive = e->bufA;
+  if (e->cabinet == 1 || e->cabinet == 2) {
+    // A cabinet line that could not be built adds nothing.
+    if (multitap_process(&e->cabinetLine, e->bufB, e->bufA, n) != kDspOk) std::memset(e->bufB, 0, sizeof(float) * n);
+    drive = e->bufB;
+  }
+
+  const float subGain = e->subGain, direct = e->direct, driveGain = e->driveGain;
+  const float* sub = e->subBuf;
+  float peak = e->outPeak;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const float y = (sub[i] * subGain + in[i] * direct) + drive[i] * driveGain;
+    out[i] = y;
+    const float a = std::fabs(y);
+    if (a > peak) peak = a;
+  }
+  e->outPeak = peak;
+}
+
+void copy_channel(float* out, const float* in, std::int32_t n) {
+  if (out != nullptr && in != nullptr && out != in) std::memmove(out, in, sizeof(float) * n);
+}
+
+}  // namespace
+
+const CabinetTapTable kBassCabinets[2] = {{kBassCabinet1Taps, kCabinet1Delays, kCabinet1Gains},
+                                          {kBassCabinet2Taps, kCabinet2Delays, kCabinet2Gains}};
+
+std::int32_t bass_sub_length(std::int32_t sampleRate) {
+  const std::int32_t n = (sampleRate / 5) & ~std::int32_t{1};
+  return n >= 2 ? n : 0;
+}
+
+std::int32_t bass_cabinet_length(std::int32_t sampleRate) { return sampleRate > 0 ? sampleRate / 44 : 0; }
+
+std::int32_t bass_tail_samples(std::int32_t sampleRate) {
+  if (sampleRate <= 0) return 0;
+  // The sub-octave's heads read samples at most half a buffer old (each head's window
+  // closes as its slot's age reaches that), so the sub path falls silent half a buffer,
+  // 100 ms, after the input stops. The drive path's 80 Hz high-pass (Q 0.3) decays through
+  // the boost for up to about 80 ms above -78 dBFS; 100 ms and the longest cabinet tap
+  // (344 samples at 44,100 Hz) cover it.
+  const std::int64_t subPath = bass_sub_length(sampleRate) / 2;
+  const std::int64_t drivePath =
+      static_cast<std::int64_t>(sampleRate) / 10 + qx::scale_length(kLongestCabinetDelay, sampleRate);
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::max(subPath, drivePath), INT32_MAX));
+}
+
+DspResult bass_init(BassEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate) {
+  if (e == nullptr) return kDspNoRecord;
+  bass_free(e);
+  e->channels = channels;
+  e->sampleRate = sampleRate;
+  e->maxBlock = maxBlock;
+  e->subGain = e->driveGain = e->gain = 0.5f;
+  e->cabinet = 0;
+  e->inPeak = e->outPeak = 0.0f;
+  e->bypass = 0;
+
+  // Always from the 44,100 Hz tables, in 64-bit arithmetic: every build at one rate
+  // gives the same delays.
+  for (std::int32_t j = 0; j < kBassCabinet1Taps; ++j)
+    e->cabinet1Delays[j] = qx::scale_length(kCabinet1Delays[j], sampleRate);
+  for (std::int32_t j = 0; j < kBassCabinet2Taps; ++j)
+    e->cabinet2Delays[j] = qx::scale_length(kCabinet2Delays[j], sampleRate);
+
+  biquad_init(&e->contour, sampleRate);
+  biquad_init(&e->highPass, sampleRate);
+  suboctave_init(&e->subOctave, sampleRate, bass_sub_length(sampleRate));
+  multitap_init(&e->cabinetLine, bass_cabinet_length(sampleRate));
+
+  e->subBuf = work_buffer_alloc(maxBlock);
+  e->bufA = work_buffer_alloc(maxBlock);
+  e->bufB = work_buffer_alloc(maxBlock);
+  return kDspOk;
+}
+
+DspResult bass_free(BassEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  e->channels = 0;
+  e->sampleRate = 0;
+  suboctave_free(&e->subOctave);
+  e->subOctave.size = 0;
+  multitap_free(&e->cabinetLine);
+  work_buffer_free(e->subBuf);
+  work_buffer_free(e->bufA);
+  work_buffer_free(e->bufB);
+  return kDspOk;
+}
+
+DspResult bass_set_params(BassEngine* e, std::int32_t /*mode*/, std::int32_t bypass, float direct, float sub,
+                          float drive, float gain, float contour, float cabinet) {
+  if (e == nullptr) return kDspNoRecord;
+  e->bypass = bypass;
+  e->direct = direct;
+  e->subGain = sub + sub;
+  e->driveGain = drive * 4.0f;
+  e->gain = gain;
+  e->cabinet = qx::trunc_int(cabinet + cabinet);
+
+  biquad_set(&e->contour, kBiquadLowPass, qx::trunc_int(contour * 10000.0f + 1000.0f), 1, 0.4f);
+
+  // biquad_set's high-pass at 80 Hz, Q 0.3, with the normalised frequency 160 / rate.
+  const float w = std::min(160.0f / static_cast<float>(e->sampleRate), 1.0f);
+  e->highPass.type = kBiquadHighPass;
+  e->highPass.q = 0.3f;
+  e->highPass.w = w;
+  e->highPass.enable = 1.0f;
+  biquad_coefficients(&e->highPass, kBiquadHighPass, w, 0.3f);
+
+  // Other selector values keep the line as it is; the process runs it for 1 and 2 only.
+  if (e->cabinet == 1)
+    multitap_set_taps(&e->cabinetLine, kCabinetOutputGain, kBassCabinet1Taps, e->cabinet1Delays, kCabinet1Gains);
+  else if (e->cabinet == 2)
+    multitap_set_taps(&e->cabinetLine, kCabinetOutputGain, kBassCabinet2Taps, e->cabinet2Delays, kCabinet2Gains);
+  return kDspOk;
+}
+
+DspResult bass_process(BassEngine* e, float* const* outputs, const float* const* inputs, std::int32_t n,
+                       std::int32_t channelCount) {
+  if (e == nullptr) return kDspNoRecord;
+  e->inPeak = e->outPeak = 0.0f;
+  if (n <= 0 || channelCount <= 0 || outputs == nullptr || inputs == nullptr) return kDspOk;
+  float* const out0 = outputs[0];
+  const float* const in0 = inputs[0];
+  if (out0 == nullptr || in0 == nullptr) return kDspOk;
+
+  if (e->bypass != 0) {
+    if (channelCount == 1 || channelCount == 2) copy_channel(out0, in0, n);
+    if (channelCount == 2) copy_channel(outputs[1], inputs[1], n);
+    return kDspOk;
+  }
+
+  if (e->subBuf == nullptr || e->bufA == nullptr || e->bufB == nullptr || e->maxBlock <= 0) {
+    std::memset(out0, 0, sizeof(float) * n);
+  } else {
+    for (std::int32_t start = 0; start < n; start += e->maxBlock)
+      process_piece(e, out0 + start, in0 + start, std::min(e->maxBlock, n - start));
+  }
+  if (channelCount == 2) copy_channel(outputs[1], out0, n);
+  return kDspOk;
+}
+
+DspResult bass_reset_meters(BassEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  e->inPeak = e->outPeak = 0.0f;
+  return kDspOk;
+}

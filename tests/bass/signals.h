@@ -1,0 +1,74 @@
+// Test signals for the bass amp and the exciter (their tests and benchmarks share them).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace qx::test {
+
+// Uniform noise in [-amplitude, amplitude), reproducible from its seed.
+inline std::vector<float> noise(std::size_t n, float amplitude, std::uint32_t seed = 1u) {
+  std::vector<float> x(n);
+  std::uint32_t s = seed;
+  for (float& v : x) {
+    s = s * 1664525u + 1013904223u;
+    v = amplitude * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
+  }
+  return x;
+}
+
+// A bass line: plucked notes (A1, D2, E2, G1) of a quarter second each, with a few
+// decaying harmonics, peak about `amplitude`.
+inline std::vector<float> bass_line(std::size_t n, double rate, float amplitude = 0.5f) {
+  static const double notes[] = {55.0, 73.42, 82.41, 49.0};
+  std::vector<float> x(n);
+  const std::size_t noteLength = static_cast<std::size_t>(rate / 4.0) + 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = notes[(i / noteLength) % 4];
+    const double t = static_cast<double>(i % noteLength) / rate;
+    double v = 0.0;
+    for (int h = 1; h <= 5; ++h) v += std::sin(2.0 * M_PI * f * h * t) * std::exp(-4.0 * t * h) / h;
+    x[i] = static_cast<float>(amplitude * 0.6 * v);
+  }
+  return x;
+}
+
+// A mix: kick-like low thumps, a bass tone, a chord and hi-hat noise, peak about `amplitude`.
+inline std::vector<float> mix(std::size_t n, double rate, float amplitude = 0.5f, std::uint32_t seed = 7u) {
+  std::vector<float> x(n);
+  std::uint32_t s = seed;
+  const std::size_t beat = static_cast<std::size_t>(rate / 2.0) + 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / rate;
+    const double tb = static_cast<double>(i % beat) / rate;
+    s = s * 1664525u + 1013904223u;
+    const double hat = (static_cast<double>(s >> 8) / 8388608.0 - 1.0) * std::exp(-60.0 * std::fmod(tb, 0.25));
+    double v = 0.5 * std::sin(2.0 * M_PI * 60.0 * tb * (1.0 + 2.0 * std::exp(-30.0 * tb))) * std::exp(-8.0 * tb);
+    v += 0.25 * std::sin(2.0 * M_PI * 98.0 * t);
+    for (double f : {261.6, 329.6, 392.0, 523.3}) v += 0.08 * std::sin(2.0 * M_PI * f * t);
+    v += 0.12 * hat;
+    x[i] = static_cast<float>(amplitude * v);
+  }
+  return x;
+}
+
+// How long `out` keeps sounding after sample `from`: the samples up to and including the
+// last one above `threshold` in magnitude (0 when none is).
+inline int decay_length(const std::vector<float>& out, std::size_t from, float threshold) {
+  for (std::size_t i = out.size(); i-- > from;)
+    if (std::fabs(out[i]) > threshold) return static_cast<int>(i + 1 - from);
+  return 0;
+}
+
+// Full-scale inputs that excite the longest ringing: noise, a step and a 15 Hz square.
+inline std::vector<std::vector<float>> ringing_inputs(std::size_t n, int rate) {
+  std::vector<float> square(n);
+  for (std::size_t i = 0; i < n; ++i) square[i] = ((i * 30 / static_cast<std::size_t>(rate)) % 2) ? 1.0f : -1.0f;
+  return {noise(n, 1.0f, 21u), std::vector<float>(n, 1.0f), square};
+}
+
+// The silence threshold hosts check tails against (-77.6 dBFS).
+inline constexpr float kSilenceThreshold = 1.32e-4f;
+
+}  // namespace qx::test
