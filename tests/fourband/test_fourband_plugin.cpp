@@ -18,8 +18,7 @@
 #include "plugins/fourband/fourband_controller.h"
 #include "plugins/fourband/fourband_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "tools/testhost/hostdata.h"
+#include "tests/display/level_plugin_fixture.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -39,115 +38,16 @@ using namespace Steinberg::Vst::QX4BandClip;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-std::vector<float> noise(int n, unsigned seed, float amp) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (auto& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
+using qxtest::noise;
 
-// A connection peer that keeps the "Core" of every "Process Data" the processor sends.
-struct CoreLog : IConnectionPoint {
-  std::vector<std::vector<unsigned char>> cores;
-  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API notify(IMessage* message) override {
-    if (message == nullptr || std::strcmp(message->getMessageID(), "Process Data") != 0) return kResultOk;
-    const void* data = nullptr;
-    uint32 size = 0;
-    if (message->getAttributes()->getBinary("Core", data, size) == kResultOk)
-      cores.emplace_back(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
-    return kResultOk;
-  }
-  // The trace `at` (700 input, 1732 output) of the last record.
-  PeakTrace trace(std::size_t at) const {
-    PeakTrace t{};
-    std::memcpy(&t, cores.back().data() + at, sizeof t);
-    return t;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    *obj = nullptr;
-    if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = this;
-      return kResultOk;
-    }
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
+// The shared level plug-in's fixture with what this plug-in's tests read: stereo blocks,
+// the values the processor sends, and a host's return of them to the controller.
+struct FourBand : qxtest::LevelPlugin<PlugProcessor, PlugController> {
+  using LevelPlugin::LevelPlugin;
+  using LevelPlugin::run;
 
-// A processor and a controller as a host holds them: connected to each other, or the
-// processor to a CoreLog.
-struct FourBand {
-  HostApplication host;
-  CoreLog log;
-  PlugProcessor* processor = new PlugProcessor;
-  PlugController* controller = new PlugController;
-  qx::testhost::ParameterChanges inParams{64, 16};
-  qx::testhost::ParameterChanges outParams{64, 16};
-  std::vector<float> out[2];
-  bool connected;
-  bool active = false;
-  long allocations = 0;  // made inside process, over all blocks
-
-  explicit FourBand(bool connectThem = true) : connected(connectThem) {
-    processor->initialize(&host);
-    controller->initialize(&host);
-    if (connected) {
-      processor->connect(controller);
-      controller->connect(processor);
-    } else {
-      processor->connect(&log);
-    }
-  }
-  ~FourBand() {
-    if (active) processor->setActive(false);
-    processor->disconnect(connected ? static_cast<IConnectionPoint*>(controller) : &log);
-    if (connected) controller->disconnect(processor);
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
-  }
-  void activate(double rate = 44100.0, int32 maxBlock = 4096) {
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    processor->setupProcessing(setup);
-    processor->setActive(true);
-    active = true;
-  }
-  void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
-
-  // One stereo block; the outputs in out[].
-  void run(const std::vector<float>& left, const std::vector<float>& right) {
-    const int32 n = static_cast<int32>(left.size());
-    std::vector<float> l = left, r = right;
-    out[0].assign(left.size(), 0.0f);
-    out[1].assign(left.size(), 0.0f);
-    float* in[2] = {l.data(), r.data()};
-    float* o[2] = {out[0].data(), out[1].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = outBus.numChannels = 2;
-    inBus.channelBuffers32 = in;
-    outBus.channelBuffers32 = o;
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = n;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    outParams.clear();
-    data.inputParameterChanges = &inParams;
-    data.outputParameterChanges = &outParams;
-    const long before = g_test_allocations.load();
-    processor->process(data);
-    allocations += g_test_allocations.load() - before;
-    inParams.clear();
-  }
-  void run(const std::vector<float>& both) { run(both, both); }
+  void run(const std::vector<float>& left, const std::vector<float>& right) { run({left, right}); }
+  void run(const std::vector<float>& both) { run({both, both}); }
 
   // The last point the processor sent for id, or -1 when it sent none.
   double output(ParamID id) {
@@ -161,6 +61,13 @@ struct FourBand {
       auto* q = static_cast<qx::testhost::ParamValueQueue*>(outParams.getParameterData(i));
       if (!q->points().empty()) controller->setParamNormalized(q->getParameterId(), q->points().back().value);
     }
+  }
+  // The trace at byte `at` (700 input, 1732 output) of the last "Core" sent to the log.
+  PeakTrace sentTrace(std::size_t at) const {
+    PeakTrace t{};
+    const auto* entry = log.last("Process Data");
+    if (entry != nullptr && entry->core.size() >= at + sizeof t) std::memcpy(&t, entry->core.data() + at, sizeof t);
+    return t;
   }
   const FourBandEngine& engine() const { return processor->engineRecord(); }
 };
@@ -361,10 +268,10 @@ TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   }
   EXPECT_EQ(whole.out[0], partL);
   EXPECT_EQ(whole.out[1], partR);
-  ASSERT_FALSE(whole.log.cores.empty());
-  ASSERT_EQ(whole.log.cores.back().size(), sizeof(FourBandEngine));
-  const PeakTrace out = whole.log.trace(1732);
-  ASSERT_EQ(whole.log.trace(700).index, n / 220);
+  ASSERT_NE(whole.log.last("Process Data"), nullptr);
+  ASSERT_EQ(whole.log.last("Process Data")->core.size(), sizeof(FourBandEngine));
+  const PeakTrace out = whole.sentTrace(1732);
+  ASSERT_EQ(whole.sentTrace(700).index, n / 220);
   ASSERT_EQ(out.index, n / 220);
   for (int s = 0; s < n / 220; ++s) {
     float largest = 0;
@@ -411,13 +318,20 @@ TEST(FourBandProcessor, UnbuiltEnginePassesTheInput) {
 TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
   FourBand p;
   p.activate(48000.0, 512);
-  const auto x = noise(512, 15, 0.7f);
-  p.run(x);
-  p.set(kParamLearn, 1.0);
-  p.set(kParamBand, 0.5);
-  for (int k = 0; k < 8; ++k) p.run(x);
-  p.run(noise(2048, 16, 0.7f));  // longer than announced
-  EXPECT_EQ(p.allocations, 0);
+  const auto x = noise(2048, 15, 0.7f);  // longer than announced
+  qxtest::FixedBlock block({x, x}, &p.inParams);
+  block.data.outputParameterChanges = &p.outParams;
+  p.processor->process(block.data);
+  const long before = g_test_allocations.load();
+  for (int k = 0; k < 8; ++k) {
+    p.inParams.clear();
+    p.outParams.clear();
+    p.inParams.add(kParamLearn, 0, 1.0);
+    p.inParams.add(kParamBand, 0, 0.25 * (k % 5));
+    p.processor->process(block.data);
+  }
+  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_GE(p.output(kParamLow), 0.0);  // proposals were written
 }
 
 TEST(FourBandProcessor, TailFollowsTheRateTheEngineRunsAt) {
