@@ -339,50 +339,24 @@ DspResult fourband_process(FourBandEngine* e, float* const* out, const float* co
   return kDspOk;
 }
 
-float fourband_band_limit(const FourBandEngine* e, std::int32_t n) {
-  if (e == nullptr) return 0.0f;
-  switch (n) {
-    case 1:
-      return e->limit1;
-    case 2:
-      return e->limit2;
-    case 3:
-      return e->limit3;
-    case 4:
-      return e->limit4;
-    default:
-      return 0.0f;
-  }
+namespace {
+
+using BandFields = float FourBandEngine::*[kFourBandBands];
+constexpr BandFields kLimits = {&FourBandEngine::limit1, &FourBandEngine::limit2, &FourBandEngine::limit3,
+                                &FourBandEngine::limit4};
+constexpr BandFields kBandPeaks = {&FourBandEngine::bandPeak1, &FourBandEngine::bandPeak2, &FourBandEngine::bandPeak3,
+                                   &FourBandEngine::bandPeak4};
+constexpr BandFields kLearned = {&FourBandEngine::learned1, &FourBandEngine::learned2, &FourBandEngine::learned3,
+                                 &FourBandEngine::learned4};
+
+float band_field(const FourBandEngine* e, const BandFields& fields, std::int32_t n) {
+  return (e != nullptr && n >= 1 && n <= kFourBandBands) ? e->*fields[n - 1] : 0.0f;
 }
 
-float fourband_band_peak(const FourBandEngine* e, std::int32_t n) {
-  if (e == nullptr) return 0.0f;
-  switch (n) {
-    case 1:
-      return e->bandPeak1;
-    case 2:
-      return e->bandPeak2;
-    case 3:
-      return e->bandPeak3;
-    case 4:
-      return e->bandPeak4;
-    default:
-      return 0.0f;
-  }
-}
+}  // namespace
 
-float fourband_learned_peak(const FourBandEngine* e, std::int32_t n) {
-  if (e == nullptr) return 0.0f;
-  switch (n) {
-    case 1:
-      return e->learned1;
-    case 2:
-      return e->learned2;
-    case 3:
-      return e->learned3;
-    case 4:
-      return e->learned4;
-    default:
-      return 0.0f;
-  }
-}
+float fourband_band_limit(const FourBandEngine* e, std::int32_t n) { return band_field(e, kLimits, n); }
+
+float fourband_band_peak(const FourBandEngine* e, std::int32_t n) { return band_field(e, kBandPeaks, n); }
+
+float fourband_learned_peak(const FourBandEngine* e, std::int32_t n) { return band_field(e, kLearned, n); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugins/fourband/fourband_engine.h"
+#include "tests/dsp/test_util.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ void BM_FourBand(benchmark::State& state) {
   const float gain = static_cast<float>(std::pow(2.0, 6.0 * gainValue - 2.0));
   const float limit = static_cast<float>(0.8 * 0.755 + 0.2);
   const int frames = kRate * 4;
-  std::vector<float> left(frames), right(frames);
-  unsigned seed = 99u;
-  for (int i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    left[i] = 0.25f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-    seed = seed * 1664525u + 1013904223u;
-    right[i] = 0.25f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
+  const std::vector<float> left = qx_test::noise(frames, 99u, 0.25f), right = qx_test::noise(frames, 100u, 0.25f);
   std::vector<float> outL(kBlock), outR(kBlock);
   float* out[2] = {outL.data(), outR.data()};
   int pos = 0;
