@@ -40,12 +40,30 @@ float larger(float a, float m) { return a > m ? a : m; }
 // Both values of a stereo frame count into one slot: 2 x sps, held within int32.
 std::int32_t wide_slot(std::int32_t sps) { return sps > 0x3FFFFFFF ? 0x7FFFFFFF : 2 * sps; }
 
-// The four clip curves of a block.
+// The four clip curves of a block. While learning, a band clips at the limit its learned
+// peak proposes, which rises with the peak from sample to sample (so any split of the
+// host's blocks gives the same audio).
 struct BandClips {
-  KneeClipCurve c1, c2, c3, c4;
-  explicit BandClips(const FourBandEngine& e)
-      : c1(e.limit1, e.soft), c2(e.limit2, e.soft), c3(e.limit3, e.soft), c4(e.limit4, e.soft) {}
-  const KneeClipCurve& of(std::int32_t n) const { return n == 1 ? c1 : n == 2 ? c2 : n == 3 ? c3 : c4; }
+  float soft;
+  float learned[kFourBandBands];
+  KneeClipCurve clip[kFourBandBands];
+
+  BandClips(const FourBandEngine& e, bool learning)
+      : soft(e.soft),
+        learned{e.learned1, e.learned2, e.learned3, e.learned4},
+        clip{curve(learning, e.limit1, e.learned1), curve(learning, e.limit2, e.learned2),
+             curve(learning, e.limit3, e.learned3), curve(learning, e.limit4, e.learned4)} {}
+
+  KneeClipCurve curve(bool learning, float limit, float learnedPeak) const {
+    return KneeClipCurve(learning ? fourband_learned_limit(learnedPeak) : limit, soft);
+  }
+  // Band j's value of one sample while learning.
+  inline void hear(int j, float x) {
+    const float a = std::fabs(x);
+    if (!(a > learned[j])) return;
+    learned[j] = a;
+    clip[j] = curve(true, 0.0f, a);
+  }
 };
 
 // The peaks a block gathers while its pieces run.
@@ -113,22 +131,31 @@ void filter_piece(FourBandEngine& e, const float* const* in, std::int32_t start,
   p.band[3] = p4;
 }
 
-// Clips one filtered piece into the output: the sum of the four clipped bands, each
-// summed in float as (c2 + c1) + (c3 + c4), the input trace taking the unclipped sum
-// grouped alike. Channel 1 then channel 2 per frame.
-template <int Channels>
-void clip_sum_piece(const FourBandEngine& e, const BandClips& clips, float* const* out, std::int32_t start,
-                    std::int32_t n, qx::TraceCursor& inT, qx::TraceCursor& outT, std::int32_t count, float& outPeak) {
-  float* const* b = e.buffers;
-  float* oL = out[0] + start;
-  float* oR = out[Channels - 1] + start;
+// Clips one filtered piece into the output, channel 1 then channel 2 per frame. Sum: the
+// four clipped bands summed in float as (c2 + c1) + (c3 + c4), the input trace taking the
+// unclipped bands grouped alike; otherwise band `band` alone, the input trace taking it
+// before clipping.
+template <int Channels, bool Sum, bool Learning>
+void clip_piece(const FourBandEngine& e, BandClips& clips, std::int32_t band, float* const* out, std::int32_t start,
+                std::int32_t n, qx::TraceCursor& inT, qx::TraceCursor& outT, std::int32_t count, float& outPeak) {
+  float* const oL = out[0] + start;
+  float* const oR = out[Channels - 1] + start;
   float peak = outPeak;
   for (std::int32_t k = 0; k < n; ++k) {
     for (int c = 0; c < Channels; ++c) {
-      float* const* cb = b + 5 * c;
-      const float b1 = cb[1][k], b2 = cb[2][k], b3 = cb[3][k], b4 = cb[4][k];
-      inT.push(std::fabs((b2 + b1) + (b3 + b4)), count);
-      const float y = (clips.c2.apply(b2) + clips.c1.apply(b1)) + (clips.c3.apply(b3) + clips.c4.apply(b4));
+      float* const* cb = e.buffers + 5 * c;
+      if constexpr (Learning)
+        for (int j = 0; j < kFourBandBands; ++j) clips.hear(j, cb[j + 1][k]);
+      float before, y;
+      if constexpr (Sum) {
+        const float b1 = cb[1][k], b2 = cb[2][k], b3 = cb[3][k], b4 = cb[4][k];
+        before = (b2 + b1) + (b3 + b4);
+        y = (clips.clip[1].apply(b2) + clips.clip[0].apply(b1)) + (clips.clip[2].apply(b3) + clips.clip[3].apply(b4));
+      } else {
+        before = cb[band][k];
+        y = clips.clip[band - 1].apply(before);
+      }
+      inT.push(std::fabs(before), count);
       (c == 0 ? oL : oR)[k] = y;
       const float a = std::fabs(y);
       peak = larger(a, peak);
@@ -138,28 +165,13 @@ void clip_sum_piece(const FourBandEngine& e, const BandClips& clips, float* cons
   outPeak = peak;
 }
 
-// One clipped band alone: the input trace takes the band before clipping.
-template <int Channels>
-void clip_band_piece(const FourBandEngine& e, const KneeClipCurve& clip, std::int32_t n1, float* const* out,
-                     std::int32_t start, std::int32_t n, qx::TraceCursor& inT, qx::TraceCursor& outT,
-                     std::int32_t count, float& outPeak) {
-  float* oL = out[0] + start;
-  float* oR = out[Channels - 1] + start;
-  const float* bL = e.buffers[n1];
-  const float* bR = e.buffers[5 + n1];
-  float peak = outPeak;
-  for (std::int32_t k = 0; k < n; ++k) {
-    for (int c = 0; c < Channels; ++c) {
-      const float x = (c == 0 ? bL : bR)[k];
-      inT.push(std::fabs(x), count);
-      const float y = clip.apply(x);
-      (c == 0 ? oL : oR)[k] = y;
-      const float a = std::fabs(y);
-      peak = larger(a, peak);
-      outT.push(a, count);
-    }
-  }
-  outPeak = peak;
+template <int Channels, bool Learning>
+void clip_piece(const FourBandEngine& e, BandClips& clips, std::int32_t band, float* const* out, std::int32_t start,
+                std::int32_t n, qx::TraceCursor& inT, qx::TraceCursor& outT, std::int32_t count, float& outPeak) {
+  if (band == 0)
+    clip_piece<Channels, true, Learning>(e, clips, band, out, start, n, inT, outT, count, outPeak);
+  else
+    clip_piece<Channels, false, Learning>(e, clips, band, out, start, n, inT, outT, count, outPeak);
 }
 
 template <int Channels>
@@ -167,16 +179,17 @@ void run_block(FourBandEngine& e, float* const* out, const float* const* in, std
   const std::int32_t count = Channels == 2 ? wide_slot(e.samplesPerSlot) : e.samplesPerSlot;
   const std::int32_t piece = e.blockSize;
   const std::int32_t band = (e.band >= 1 && e.band <= kFourBandBands) ? e.band : 0;
-  const BandClips clips(e);
+  const bool learning = e.learnState == 1;
+  BandClips clips(e, learning);
   qx::TraceCursor inT(&e.inTrace), outT(&e.outTrace);
   BlockPeaks p;
   for (std::int32_t start = 0; start < frames; start += piece) {
     const std::int32_t n = std::min(piece, frames - start);
     filter_piece<Channels>(e, in, start, n, p);
-    if (band == 0)
-      clip_sum_piece<Channels>(e, clips, out, start, n, inT, outT, count, p.out);
+    if (learning)
+      clip_piece<Channels, true>(e, clips, band, out, start, n, inT, outT, count, p.out);
     else
-      clip_band_piece<Channels>(e, clips.of(band), band, out, start, n, inT, outT, count, p.out);
+      clip_piece<Channels, false>(e, clips, band, out, start, n, inT, outT, count, p.out);
   }
   inT.store();
   outT.store();
@@ -360,3 +373,12 @@ float fourband_band_limit(const FourBandEngine* e, std::int32_t n) { return band
 float fourband_band_peak(const FourBandEngine* e, std::int32_t n) { return band_field(e, kBandPeaks, n); }
 
 float fourband_learned_peak(const FourBandEngine* e, std::int32_t n) { return band_field(e, kLearned, n); }
+
+double fourband_proposal(float learnedPeak) {
+  const double x = 0.8 * static_cast<double>(learnedPeak);
+  return x > 0.0 ? std::min(x, 1.0) : 0.0;
+}
+
+float fourband_limit(double value) { return static_cast<float>(0.8 * value + 0.2); }
+
+float fourband_learned_limit(float learnedPeak) { return fourband_limit(fourband_proposal(learnedPeak)); }

@@ -104,9 +104,11 @@ DspResult fourband_set_params(FourBandEngine* e, std::int32_t bypass, std::int32
                               float limit2, float limit3, float limit4, float soft, std::int32_t band);
 // One block of 1 or 2 channels of any length: the peaks, traces and learned peaks see the
 // block whole, while the filters and clips run through it in pieces of the work buffers'
-// length. A band outside 1..4 outputs the sum. Other channel counts: peaks 0, traces reset,
-// outputs untouched. out and in may be the same buffers. -3 when a channel array is
-// missing, or when a block that needs them finds no work buffers (nothing is touched).
+// length. A band outside 1..4 outputs the sum. While learning, each band clips at
+// fourband_learned_limit of its learned peak, which follows the peak sample by sample,
+// instead of its limit field. Other channel counts: peaks 0, traces reset, outputs
+// untouched. out and in may be the same buffers. -3 when a channel array is missing, or
+// when a block that needs them finds no work buffers (nothing is touched).
 DspResult fourband_process(FourBandEngine* e, float* const* out, const float* const* in, std::int32_t frames,
                            std::int32_t channels);
 
@@ -122,6 +124,14 @@ DspResult fourband_design_filters(FourBandEngine* e);
 // Long only where a band's design lies just below the Nyquist frequency (bands 3 and 4
 // at rates just above 4 and 5 kHz): such a ring is narrow and slow.
 std::int32_t fourband_tail_samples(std::int32_t sampleRate);
+
+// The normalised limit proposed for a learned band peak p: 0.8 p, held within 0..1 (a
+// value that is not a number gives 0).
+double fourband_proposal(float learnedPeak);
+// The clip limit of a normalised limit value x: 0.8 x + 0.2, in double, narrowed.
+float fourband_limit(double value);
+// The clip limit a learned band peak gives: fourband_limit (fourband_proposal (p)).
+float fourband_learned_limit(float learnedPeak);
 
 // The limit of band n (1 to 4); 0 for another n.
 float fourband_band_limit(const FourBandEngine* e, std::int32_t n);

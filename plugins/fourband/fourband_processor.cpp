@@ -11,16 +11,11 @@ namespace Steinberg::Vst::QX4BandClip {
 FourBandSettings fourband_settings(const std::array<double, 8>& v) {
   FourBandSettings s{};
   s.gain = static_cast<float>(std::pow(2.0, 6.0 * v[0] - 2.0));
-  for (int b = 0; b < 4; ++b) s.limit[b] = static_cast<float>(0.8 * v[1 + b] + 0.2);
+  for (int b = 0; b < 4; ++b) s.limit[b] = fourband_limit(v[1 + b]);
   s.soft = static_cast<float>(v[5]);
   const std::int32_t band = qx::trunc_int(4.0 * v[6]);
   s.band = (band >= 0 && band <= 4) ? band : 0;
   return s;
-}
-
-double fourband_proposal(float learnedPeak) {
-  const double x = 0.8 * static_cast<double>(learnedPeak);
-  return x > 0.0 ? std::min(x, 1.0) : 0.0;
 }
 
 PlugProcessor::~PlugProcessor() { fourband_free(&engine); }

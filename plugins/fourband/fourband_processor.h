@@ -31,10 +31,6 @@ struct FourBandSettings {
 };
 FourBandSettings fourband_settings(const std::array<double, 8>& values);
 
-// The normalised limit proposed for a learned band peak p: 0.8 p, held within 0..1 (a
-// value that is not a number gives 0).
-double fourband_proposal(float learnedPeak);
-
 class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, FourBandEngine> {
  public:
   ~PlugProcessor() override;

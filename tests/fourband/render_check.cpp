@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     float saved = 0;
     std::memcpy(&saved, bytes + 4 + 4 * band, 4);
     const float learned = fourband_learned_peak(&e, band);
-    const float expected = static_cast<float>(Steinberg::Vst::QX4BandClip::fourband_proposal(learned));
+    const float expected = static_cast<float>(fourband_proposal(learned));
     const bool ok = saved == expected && saved != 0.755f;
     std::printf("%s band %d: learned peak %.4f, saved limit %.6f (expected %.6f, %d%%)\n", ok ? "ok  " : "FAIL", band,
                 learned, saved, expected, static_cast<int>(saved * 80.0f + 0.5f) + 20);

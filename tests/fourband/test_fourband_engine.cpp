@@ -53,6 +53,7 @@ struct Reference {
   Biquad f[8];
   PeakTrace inTrace{}, outTrace{};
   float inPeak = 0, outPeak = 0, bandPeak[4] = {};
+  float learned[4] = {};  // while learning: each band clips at the limit of its peak so far
 
   explicit Reference(const FourBandEngine& e) {
     for (int i = 0; i < 8; ++i) f[i] = e.filters[i].f;
@@ -82,15 +83,21 @@ struct Reference {
       for (int c = 0; c < channels; ++c) {
         inPeak = std::max(inPeak, std::fabs(x[c][k]));
         for (int j = 0; j < 4; ++j) bandPeak[j] = std::max(bandPeak[j], std::fabs(b[c][j][k]));
+        float limit[4];
+        for (int j = 0; j < 4; ++j) {
+          learned[j] = std::max(learned[j], std::fabs(b[c][j][k]));
+          const double proposal = std::min(0.8 * static_cast<double>(learned[j]), 1.0);
+          limit[j] = s.learn == 1 ? static_cast<float>(0.8 * proposal + 0.2) : s.limit[j];
+        }
         float y, pre;
         if (s.band == 0) {
           const float b1 = b[c][0][k], b2 = b[c][1][k], b3 = b[c][2][k], b4 = b[c][3][k];
           pre = (b2 + b1) + (b3 + b4);
-          y = (knee_clip(b2, s.limit[1], s.soft) + knee_clip(b1, s.limit[0], s.soft)) +
-              (knee_clip(b3, s.limit[2], s.soft) + knee_clip(b4, s.limit[3], s.soft));
+          y = (knee_clip(b2, limit[1], s.soft) + knee_clip(b1, limit[0], s.soft)) +
+              (knee_clip(b3, limit[2], s.soft) + knee_clip(b4, limit[3], s.soft));
         } else {
           pre = b[c][s.band - 1][k];
-          y = knee_clip(pre, s.limit[s.band - 1], s.soft);
+          y = knee_clip(pre, limit[s.band - 1], s.soft);
         }
         peaktrace_push(&inTrace, pre, count);
         out[c][k] = y;
@@ -213,40 +220,45 @@ TEST(FourBandEngine, BandDesignsAt44100) {
   EXPECT_EQ(std::memcmp(before.filters, e->filters, sizeof before.filters), 0);
 }
 
+// Learning or not: while learning each band clips at the limit its peak so far proposes.
 TEST(FourBandEngine, BlocksFollowTheStepByStepReference) {
-  for (int channels : {1, 2})
-    for (int band = 0; band <= 4; ++band) {
-      Engine e;
-      fourband_init(e.get(), 256, 2, 48000);
-      Reference ref(*e.get());
-      Settings s;
-      s.gain = 3.0f;
-      s.limit[0] = 0.3f;
-      s.limit[1] = 0.55f;
-      s.limit[2] = 0.8f;
-      s.limit[3] = 1.0f;
-      s.soft = 0.35f;
-      s.band = band;
-      apply(e.get(), s);
-      // Blocks of several lengths, one of them longer than the work buffers.
-      for (int n : {700, 37, 1, 1000, 240}) {
-        std::vector<std::vector<float>> in;
-        for (int c = 0; c < channels; ++c) in.push_back(noise(n, 7u * n + c, 0.9f));
-        std::vector<std::vector<float>> want(channels, std::vector<float>(n));
-        ref.block(s, e->samplesPerSlot, want, in);
-        const auto got = run(e.get(), in, n);
-        for (int c = 0; c < channels; ++c) ASSERT_EQ(got[c], want[c]) << channels << " band " << band << " n " << n;
-        EXPECT_EQ(e->inPeak, ref.inPeak);
-        EXPECT_EQ(e->outPeak, ref.outPeak);
-        for (int j = 0; j < 4; ++j) EXPECT_EQ(fourband_band_peak(e.get(), j + 1), ref.bandPeak[j]);
-        expect_same_trace(e->inTrace, ref.inTrace, "input trace");
-        expect_same_trace(e->outTrace, ref.outTrace, "output trace");
+  for (int learn : {0, 1})
+    for (int channels : {1, 2})
+      for (int band = 0; band <= 4; ++band) {
+        Engine e;
+        fourband_init(e.get(), 256, 2, 48000);
+        Reference ref(*e.get());
+        Settings s;
+        s.gain = 3.0f;
+        s.limit[0] = 0.3f;
+        s.limit[1] = 0.55f;
+        s.limit[2] = 0.8f;
+        s.limit[3] = 1.0f;
+        s.soft = 0.35f;
+        s.band = band;
+        s.learn = learn;
+        apply(e.get(), s);
+        // Blocks of several lengths, one of them longer than the work buffers.
+        for (int n : {700, 37, 1, 1000, 240}) {
+          std::vector<std::vector<float>> in;
+          for (int c = 0; c < channels; ++c) in.push_back(noise(n, 7u * n + c, 0.9f));
+          std::vector<std::vector<float>> want(channels, std::vector<float>(n));
+          ref.block(s, e->samplesPerSlot, want, in);
+          const auto got = run(e.get(), in, n);
+          for (int c = 0; c < channels; ++c)
+            ASSERT_EQ(got[c], want[c]) << channels << " band " << band << " n " << n << " learn " << learn;
+          EXPECT_EQ(e->inPeak, ref.inPeak);
+          EXPECT_EQ(e->outPeak, ref.outPeak);
+          for (int j = 0; j < 4; ++j) EXPECT_EQ(fourband_band_peak(e.get(), j + 1), ref.bandPeak[j]);
+          expect_same_trace(e->inTrace, ref.inTrace, "input trace");
+          expect_same_trace(e->outTrace, ref.outTrace, "output trace");
+          for (int j = 0; j < 4; ++j) EXPECT_EQ(fourband_learned_peak(e.get(), j + 1), learn ? ref.learned[j] : 0.0f);
+        }
+        for (int i = 0; i < 8; ++i) {
+          EXPECT_EQ(e->filters[i].f.y1, ref.f[i].y1);
+          EXPECT_EQ(e->filters[i].f.x2, ref.f[i].x2);
+        }
       }
-      for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(e->filters[i].f.y1, ref.f[i].y1);
-        EXPECT_EQ(e->filters[i].f.x2, ref.f[i].x2);
-      }
-    }
 }
 
 TEST(FourBandEngine, DcSettlesAtTheLowBandsLimit) {
@@ -370,6 +382,7 @@ TEST(FourBandEngine, AnySplitGivesTheSameAudioAndBlocksAreSeenWhole) {
     fourband_init(e.get(), 64, 2, 44100);
     Settings s;
     s.gain = 2.0f;
+    s.learn = 1;  // the limits follow the learned peaks within the blocks
     apply(e.get(), s);
     const auto out = run(e.get(), {left, right}, block);
     if (reference.empty())

@@ -281,6 +281,54 @@ TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   }
 }
 
+// Any split of the stream gives the same audio, also while learning: the limits follow the
+// learned peaks sample by sample, and the values taken at the block ends are the same.
+TEST(FourBandProcessor, AnySplitGivesTheSameAudioWhileLearning) {
+  const int n = 6000;
+  const auto l = noise(n, 20, 0.9f), r = noise(n, 21, 0.6f);
+  std::vector<float> first;
+  double firstLimit = -1;
+  for (int block : {512, 64, 333, 1}) {
+    FourBand p;
+    p.activate(44100.0, 512);
+    p.set(kParamLearn, 1.0);
+    p.set(kParamGain, 0.5);
+    std::vector<float> out;
+    for (int start = 0; start < n; start += block) {
+      const int m = std::min(block, n - start);
+      p.run(std::vector<float>(l.begin() + start, l.begin() + start + m),
+            std::vector<float>(r.begin() + start, r.begin() + start + m));
+      for (int i = 0; i < m; ++i) {
+        out.push_back(p.out[0][i]);
+        out.push_back(p.out[1][i]);
+      }
+    }
+    if (first.empty()) {
+      first = out;
+      firstLimit = p.processor->value(PlugProcessor::kLimitSlot + 2);
+      continue;
+    }
+    EXPECT_EQ(out, first) << block;
+    EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + 2), firstLimit) << block;
+  }
+}
+
+// Once the input stops, the band filters' tails never reach the output as subnormal
+// numbers (each block runs with them flushed), and the filters come to rest at 0.
+TEST(FourBandProcessor, FilterTailsEndWithoutSubnormals) {
+  FourBand p;
+  p.activate(44100.0, 256);
+  p.run(noise(2048, 22, 1.0f));
+  int subnormal = 0;
+  for (int b = 0; b < 40; ++b) {
+    p.run(std::vector<float>(256, 0.0f));
+    for (const auto& channel : p.out)
+      for (float v : channel) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+  }
+  EXPECT_EQ(subnormal, 0);
+  for (const FourBandFilter& f : p.engine().filters) EXPECT_EQ(f.f.y1, 0.0f);
+}
+
 // Activating again without deactivating, and destroying an active processor, release every
 // buffer (the sanitizer build reports any that stays).
 TEST(FourBandProcessor, BuffersAreReleasedOnEveryPath) {
