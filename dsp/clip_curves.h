@@ -14,6 +14,28 @@ float hard_clip(float x, float t);
 // Symmetric sine knees at +/-t that flatten at x = +/-1; identity for t = 1.
 float sine_soft_clip(float x, float t);
 
+// The sine-knee clip that sine_soft_clip and the saturator's asym_sine_clip are: the
+// identity from -q to p (everywhere for p = 1), beyond them sine knees that flatten at
+// x = +/-1 onto p + (1 - p) 2/pi and -(q + (1 - q) 2/pi). The negative knee's product is
+// formed as sin(u) x ((1 - q) 2/pi), or with ScaleLast as (sin(u) x (1 - q)) x 2/pi.
+template <bool ScaleLast>
+float sine_knee_clip(float x, float p, float q) {
+  constexpr double kHalfPi = 1.570796327;
+  constexpr double kTwoOverPi = 0.6366197722844561;  // 2 / 3.141592654
+  if (p == 1.0f) return x;
+  const double pd = static_cast<double>(p), qd = static_cast<double>(q), xd = static_cast<double>(x);
+  if (x >= 1.0f) return static_cast<float>(static_cast<double>(1.0f - p) * kTwoOverPi + pd);
+  if (x <= -1.0f) return static_cast<float>(-qd - static_cast<double>(1.0f - q) * kTwoOverPi);
+  if (x > p) {
+    const double u = (xd - pd) * kHalfPi / (1.0 - pd);
+    return static_cast<float>(std::sin(u) * ((1.0 - pd) * kTwoOverPi) + pd);
+  }
+  if (x >= -q) return x;
+  const double u = (-xd - qd) * kHalfPi / (1.0 - qd);
+  if (ScaleLast) return static_cast<float>(-qd - std::sin(u) * (1.0 - qd) * kTwoOverPi);
+  return static_cast<float>(-qd - std::sin(u) * ((1.0 - qd) * kTwoOverPi));
+}
+
 // knee_clip with the terms of L and S worked out once; apply(x) is exactly knee_clip.
 struct KneeClipCurve {
   float L, w, t;

@@ -39,6 +39,47 @@ inline DspResult peaktrace_push_magnitude(PeakTrace* t, float a, std::int32_t n)
   return kDspNoRecord;
 }
 
+// A trace held in locals while a block runs: the slot being filled lives in a register
+// and goes to the record when it completes and when the block ends. The steps are those
+// of peaktrace_push_magnitude; once all 256 slots are complete, values are dropped until
+// the trace is cleared.
+struct PeakTraceCursor {
+  PeakTrace* trace;
+  std::int32_t index, counter;
+  float current;
+
+  explicit PeakTraceCursor(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
+    if (!full()) current = t->slot[index];
+  }
+  bool full() const { return index < 0 || index >= kPeakTraceSlots; }
+  inline void push(float a, std::int32_t n) {
+    if (full()) return;
+    if (a > current) current = a;
+    if (++counter < n) return;
+    counter = 0;
+    trace->slot[index] = current;
+    ++index;
+    current = 0.0f;  // the next slot starts empty
+  }
+  // Frames that can pass, `perFrame` values each, before a value completes the slot.
+  std::int32_t quietFrames(std::int32_t n, std::int32_t perFrame) const {
+    if (full()) return 0x7FFFFFFF;  // nothing is counted any more
+    const std::int32_t room = n - 1 - counter;
+    return room > 0 ? room / perFrame : 0;
+  }
+  // `count` values completing no slot, of which `largest` is the largest magnitude.
+  inline void pushQuiet(float largest, std::int32_t count) {
+    if (full()) return;
+    if (largest > current) current = largest;
+    counter += count;
+  }
+  void store() {
+    if (!full()) trace->slot[index] = current;
+    trace->index = index;
+    trace->counter = counter;
+  }
+};
+
 // Zeroes all slots, index and counter.
 DspResult peaktrace_clear(PeakTrace* t);
 // As clear, but only when the trace completed at least one slot: a trace still filling

@@ -24,47 +24,6 @@
 
 namespace qx {
 
-// A trace held in locals while a block runs: the slot being filled lives in a register
-// and goes to the record when it completes and when the block ends. The steps are those
-// of peaktrace_push_magnitude; once all 256 slots are complete, values are dropped until
-// the trace is cleared.
-struct TraceCursor {
-  PeakTrace* trace;
-  std::int32_t index, counter;
-  float current;
-
-  explicit TraceCursor(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
-    if (!full()) current = t->slot[index];
-  }
-  bool full() const { return index < 0 || index >= kPeakTraceSlots; }
-  inline void push(float a, std::int32_t n) {
-    if (full()) return;
-    if (a > current) current = a;
-    if (++counter < n) return;
-    counter = 0;
-    trace->slot[index] = current;
-    ++index;
-    current = 0.0f;  // the next slot starts empty
-  }
-  // Frames that can pass, `perFrame` values each, before a value completes the slot.
-  std::int32_t quietFrames(std::int32_t n, std::int32_t perFrame) const {
-    if (full()) return 0x7FFFFFFF;  // nothing is counted any more
-    const std::int32_t room = n - 1 - counter;
-    return room > 0 ? room / perFrame : 0;
-  }
-  // `count` values completing no slot, of which `largest` is the largest magnitude.
-  inline void pushQuiet(float largest, std::int32_t count) {
-    if (full()) return;
-    if (largest > current) current = largest;
-    counter += count;
-  }
-  void store() {
-    if (!full()) trace->slot[index] = current;
-    trace->index = index;
-    trace->counter = counter;
-  }
-};
-
 // What one block works on: the engine record's fields, by reference.
 struct TwoTraceRecord {
   PeakTrace& inTrace;
@@ -83,21 +42,47 @@ inline float larger(float a, float m) { return a > m ? a : m; }
 // The block runs in stretches of frames that complete no trace slot, where the traces
 // only need the stretch's largest values, and single frames that complete one, pushed
 // value by value. Both give exactly what pushing every value would.
-template <int Channels, class Shape>
+template <int Channels, bool Bypass, class Shape>
 void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, const float* const* in, std::int32_t n) {
   const std::int32_t sps = r.samplesPerSlot;
   // Both channels' values count into one slot: 2 x sps, held within int32.
   const std::int32_t spsWide = (Channels == 2) ? (sps > 0x3FFFFFFF ? 0x7FFFFFFF : 2 * sps) : sps;
   // The output trace counts one 0 per frame in bypass, each output value otherwise.
-  const std::int32_t outPerFrame = r.bypass ? 1 : Channels;
-  const std::int32_t outSlot = r.bypass ? sps : spsWide;
-  TraceCursor inT(&r.inTrace), outT(&r.outTrace);
+  const std::int32_t outPerFrame = Bypass ? 1 : Channels;
+  const std::int32_t outSlot = Bypass ? sps : spsWide;
+  PeakTraceCursor inT(&r.inTrace), outT(&r.outTrace);
   const float* const in0 = in[0];
   const float* const in1 = in[Channels - 1];
   float* const out0 = out[0];
   float* const out1 = out[Channels - 1];
   const float g = r.gain;
   float inPeak = r.inPeak, outPeak = r.outPeak;
+  // One frame: each input magnitude to takeIn; bypassed, the input copied; otherwise the
+  // gained input's magnitudes into inPeak, the shaped output written and each output
+  // magnitude to takeOut.
+  auto frame = [&](std::int32_t k, auto&& takeIn, auto&& takeOut) {
+    const float a0 = in0[k];
+    const float a1 = in1[k];
+    takeIn(std::fabs(a0));
+    if (Channels == 2) takeIn(std::fabs(a1));
+    if (Bypass) {
+      out0[k] = a0;
+      if (Channels == 2) out1[k] = a1;
+      return;
+    }
+    const float x0 = a0 * g;
+    const float x1 = a1 * g;
+    inPeak = larger(std::fabs(x0), inPeak);
+    if (Channels == 2) inPeak = larger(std::fabs(x1), inPeak);
+    const float y0 = shape(x0);
+    out0[k] = y0;
+    takeOut(std::fabs(y0));
+    if (Channels == 2) {
+      const float y1 = shape(x1);
+      out1[k] = y1;
+      takeOut(std::fabs(y1));
+    }
+  };
   std::int32_t i = 0;
   while (i < n) {
     std::int32_t quiet = n - i;
@@ -105,71 +90,26 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
     const std::int32_t outQuiet = outT.quietFrames(outSlot, outPerFrame);
     if (inQuiet < quiet) quiet = inQuiet;
     if (outQuiet < quiet) quiet = outQuiet;
-    const std::int32_t end = i + quiet;
     float inLargest = 0.0f, outLargest = 0.0f;
-    if (r.bypass) {
-      for (; i < end; ++i) {
-        const float a0 = in0[i];
-        const float a1 = in1[i];
-        inLargest = larger(std::fabs(a0), inLargest);
-        if (Channels == 2) inLargest = larger(std::fabs(a1), inLargest);
-        out0[i] = a0;
-        if (Channels == 2) out1[i] = a1;
-      }
-    } else {
-      for (; i < end; ++i) {
-        const float a0 = in0[i];
-        const float a1 = in1[i];
-        inLargest = larger(std::fabs(a0), inLargest);
-        if (Channels == 2) inLargest = larger(std::fabs(a1), inLargest);
-        const float x0 = a0 * g;
-        const float x1 = a1 * g;
-        inPeak = larger(std::fabs(x0), inPeak);
-        if (Channels == 2) inPeak = larger(std::fabs(x1), inPeak);
-        const float y0 = shape(x0);
-        out0[i] = y0;
-        outLargest = larger(std::fabs(y0), outLargest);
-        if (Channels == 2) {
-          const float y1 = shape(x1);
-          out1[i] = y1;
-          outLargest = larger(std::fabs(y1), outLargest);
-        }
-      }
-      outPeak = larger(outLargest, outPeak);
-    }
+    for (const std::int32_t end = i + quiet; i < end; ++i)
+      frame(
+          i, [&inLargest](float a) { inLargest = larger(a, inLargest); },
+          [&outLargest](float b) { outLargest = larger(b, outLargest); });
+    outPeak = larger(outLargest, outPeak);
     inT.pushQuiet(inLargest, quiet * Channels);
     outT.pushQuiet(outLargest, quiet * outPerFrame);
     if (i == n) break;
     // A frame that completes a slot, value by value.
-    const float a0 = in0[i];
-    const float a1 = in1[i];
-    inT.push(std::fabs(a0), spsWide);
-    if (Channels == 2) inT.push(std::fabs(a1), spsWide);
-    if (r.bypass) {
-      outT.push(0.0f, sps);
-      out0[i] = a0;
-      if (Channels == 2) out1[i] = a1;
-    } else {
-      const float x0 = a0 * g;
-      const float x1 = a1 * g;
-      inPeak = larger(std::fabs(x0), inPeak);
-      if (Channels == 2) inPeak = larger(std::fabs(x1), inPeak);
-      const float y0 = shape(x0);
-      out0[i] = y0;
-      const float b0 = std::fabs(y0);
-      outPeak = larger(b0, outPeak);
-      outT.push(b0, spsWide);
-      if (Channels == 2) {
-        const float y1 = shape(x1);
-        out1[i] = y1;
-        const float b1 = std::fabs(y1);
-        outPeak = larger(b1, outPeak);
-        outT.push(b1, spsWide);
-      }
-    }
+    frame(
+        i, [&](float a) { inT.push(a, spsWide); },
+        [&](float b) {
+          outPeak = larger(b, outPeak);
+          outT.push(b, spsWide);
+        });
+    if (Bypass) outT.push(0.0f, sps);
     ++i;
   }
-  if (!r.bypass) {
+  if (!Bypass) {
     r.inPeak = inPeak;
     r.outPeak = outPeak;
   }
@@ -196,10 +136,17 @@ DspResult two_trace_process(TwoTraceRecord r, const Shape& shape, float* const* 
   peaktrace_reset(&r.inTrace);
   peaktrace_reset(&r.outTrace);
   if (!processed || n <= 0) return kDspOk;
-  if (channels == 2)
-    detail::two_trace_run<2>(r, shape, out, in, n);
-  else
-    detail::two_trace_run<1>(r, shape, out, in, n);
+  if (channels == 2) {
+    if (r.bypass)
+      detail::two_trace_run<2, true>(r, shape, out, in, n);
+    else
+      detail::two_trace_run<2, false>(r, shape, out, in, n);
+  } else {
+    if (r.bypass)
+      detail::two_trace_run<1, true>(r, shape, out, in, n);
+    else
+      detail::two_trace_run<1, false>(r, shape, out, in, n);
+  }
   return kDspOk;
 }
 

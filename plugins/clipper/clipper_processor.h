@@ -4,10 +4,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "framework/display/level_processor.h"
 #include "plugins/clipper/clipper_engine.h"
 #include "plugins/clipper/clipper_ids.h"
+
+// The record is the "Core" message its controller reads at the display table's positions.
+static_assert(sizeof(ClipperEngine) == qx::kClipperTraces.recordSize &&
+                  offsetof(ClipperEngine, inTrace) == qx::kClipperTraces.inTrace &&
+                  offsetof(ClipperEngine, outTrace) == qx::kClipperTraces.outTrace && qx::kClipperTraces.gainTrace < 0,
+              "ClipperEngine and its row of the display table");
 
 namespace Steinberg::Vst::QXClip {
 

@@ -95,33 +95,6 @@ inline std::int32_t behind(std::int32_t w, std::int32_t back, std::int32_t lengt
   return j;
 }
 
-// A trace held in locals for the length of a block: the slot being filled lives in a
-// register and is written to the record when it completes and at the end of the block.
-// Same steps as peaktrace_push_magnitude.
-struct LocalTrace {
-  PeakTrace* trace;
-  std::int32_t index, counter;
-  float current;
-
-  explicit LocalTrace(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
-    if (index >= 0 && index < kPeakTraceSlots) current = t->slot[index];
-  }
-  inline void push(float a, std::int32_t n) {
-    if (index < 0 || index >= kPeakTraceSlots) return;  // full: dropped until the next reset
-    if (a > current) current = a;
-    if (++counter < n) return;
-    counter = 0;
-    trace->slot[index] = current;
-    ++index;
-    current = 0.0f;  // the next slot starts empty
-  }
-  void store() {
-    if (index >= 0 && index < kPeakTraceSlots) trace->slot[index] = current;
-    trace->index = index;
-    trace->counter = counter;
-  }
-};
-
 template <int Channels, bool Bypass>
 void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in, std::int32_t n) {
   const std::int32_t sps = e->samplesPerSlot;
@@ -141,7 +114,7 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
   std::int32_t w = s.w;
   float g = s.gain, rs = s.rmsSum, inPeak = s.inPeak, outPeak = s.outPeak;
   float releaseStep = e->releaseStep, attackStep = e->attackStep, target = e->target;
-  LocalTrace inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
+  PeakTraceCursor inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
   const float* const in0 = in[0];
   const float* const in1 = in[Channels - 1];
   float* const out0 = out[0];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dsp/clip_curves.h"
 #include "framework/display/two_trace_block.h"
 
 namespace {
@@ -58,18 +59,7 @@ float asym_soft_clip_08(float x, float L) { return AsymSoftClipCurve(L, 0.8f).ap
 float sine_saturate(float x, float L) { return SineSaturateCurve(L).apply(x); }
 
 float asym_sine_clip(float x, float L) {
-  const float Ln = static_cast<float>(static_cast<double>(L) * 0.6);
-  if (L == 1.0f) return x;
-  const double Ld = static_cast<double>(L), Lnd = static_cast<double>(Ln), xd = static_cast<double>(x);
-  if (x >= 1.0f) return static_cast<float>(static_cast<double>(1.0f - L) * kTwoOverPi + Ld);
-  if (x <= -1.0f) return static_cast<float>(-Lnd - static_cast<double>(1.0f - Ln) * kTwoOverPi);
-  if (x > L) {
-    const double u = (xd - Ld) * kHalfPi / (1.0 - Ld);
-    return static_cast<float>(std::sin(u) * ((1.0 - Ld) * kTwoOverPi) + Ld);
-  }
-  if (x >= -Ln) return x;
-  const double u = (-xd - Lnd) * kHalfPi / (1.0 - Lnd);
-  return static_cast<float>(-Lnd - std::sin(u) * (1.0 - Lnd) * kTwoOverPi);
+  return sine_knee_clip<true>(x, L, static_cast<float>(static_cast<double>(L) * 0.6));
 }
 
 DspResult saturator_init(SaturatorEngine* e, std::int32_t channels, std::int32_t sampleRate) {

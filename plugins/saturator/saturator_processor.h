@@ -3,10 +3,18 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "framework/display/level_processor.h"
 #include "plugins/saturator/saturator_engine.h"
 #include "plugins/saturator/saturator_ids.h"
+
+// The record is the "Core" message its controller reads at the display table's positions.
+static_assert(sizeof(SaturatorEngine) == qx::kSaturatorTraces.recordSize &&
+                  offsetof(SaturatorEngine, inTrace) == qx::kSaturatorTraces.inTrace &&
+                  offsetof(SaturatorEngine, outTrace) == qx::kSaturatorTraces.outTrace &&
+                  qx::kSaturatorTraces.gainTrace < 0,
+              "SaturatorEngine and its row of the display table");
 
 namespace Steinberg::Vst::QXSaturate {
 

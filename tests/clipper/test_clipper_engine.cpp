@@ -9,21 +9,14 @@
 #include <vector>
 
 #include "plugins/clipper/clipper_engine.h"
+#include "tests/dsp/test_util.h"
 
 namespace {
 
-std::vector<float> noise(int n, unsigned seed, float amp) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (auto& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
+using qx_test::noise;
 
 struct Engine {
-  std::unique_ptr<ClipperEngine> e{new ClipperEngine};
-  Engine() { std::memset(static_cast<void*>(e.get()), 0, sizeof(ClipperEngine)); }
+  std::unique_ptr<ClipperEngine> e{new ClipperEngine(qx_test::zeroed<ClipperEngine>())};
   ClipperEngine* operator->() { return e.get(); }
   ClipperEngine* get() { return e.get(); }
 };

@@ -19,8 +19,6 @@
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
-extern std::atomic<long> g_test_allocations;
-
 namespace {
 const DiagramClipViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
@@ -35,27 +33,10 @@ using Clipper = LevelPlugin<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-std::string text_of(PlugController* c, ParamID id, ParamValue v) {
-  String128 t{};
-  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-  std::string s;
-  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-  return s;
-}
-
 ClipperEngine record_of(const std::vector<unsigned char>& core) {
   ClipperEngine e{};
   if (core.size() == sizeof e) std::memcpy(&e, core.data(), sizeof e);
   return e;
-}
-
-MemoryStream* stream_of(std::int32_t bypass, std::initializer_list<float> values) {
-  auto* s = new MemoryStream;
-  IBStreamer w(s, kLittleEndian);
-  w.writeInt32(bypass);
-  for (float v : values) w.writeFloat(v);
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
-  return s;
 }
 
 float saved_display(PlugProcessor* processor) {
@@ -200,75 +181,38 @@ TEST(ClipperProcessor, BlockSplitsGiveTheSameAudio) {
 TEST(ClipperProcessor, NothingAllocatedWhileProcessing) {
   Clipper p;
   p.activate();
-  const auto samples = noise(512, 13u, 0.5f);
-  FixedBlock block({samples, samples}, &p.inParams);
-  p.processor->process(block.data);
-  const long before = g_test_allocations.load();
-  for (int k = 0; k < 20; ++k) {
-    p.inParams.clear();
-    p.inParams.add(kParamSoft, 0, 0.05 * k);
-    p.processor->process(block.data);
-  }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(p.allocationsWhileProcessing(kParamSoft), 0);
 }
 
 // ---- controller -------------------------------------------------------------------------
 
 TEST(ClipperController, ParametersInTableOrder) {
   Clipper p;
-  struct Row {
-    ParamID id;
-    const char* title;
-    const char* units;
-    int32 steps;
-    int32 flags;
-  };
-  const Row rows[] = {
-      {100, "Bypass", "", 1, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
-      {101, "Gain", "dB", 0, ParameterInfo::kCanAutomate},
-      {102, "Limit", "dB", 0, ParameterInfo::kCanAutomate},
-      {103, "Soft", "%", 0, ParameterInfo::kCanAutomate},
-      {400, "Display", "", 1, ParameterInfo::kCanAutomate},
-  };
-  ASSERT_EQ(p.controller->getParameterCount(), 5);
-  auto ascii = [](const String128 s) {
-    std::string r;
-    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
-    return r;
-  };
-  for (int32 i = 0; i < 5; ++i) {
-    ParameterInfo info{};
-    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
-    EXPECT_EQ(info.id, rows[i].id);
-    EXPECT_EQ(ascii(info.title), rows[i].title);
-    EXPECT_EQ(ascii(info.units), rows[i].units);
-    EXPECT_EQ(ascii(info.shortTitle), rows[i].steps == 0 ? rows[i].title : "");
-    EXPECT_EQ(info.stepCount, rows[i].steps);
-    EXPECT_EQ(info.defaultNormalizedValue, rows[i].steps == 0 ? 0.5 : 0.0);
-    EXPECT_EQ(info.flags, rows[i].flags);
-  }
+  const int32 automate = ParameterInfo::kCanAutomate;
+  expect_parameters(p.controller, {
+                                      {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
+                                      {101, "Gain", "dB", "Gain", 0, 0.5, automate},
+                                      {102, "Limit", "dB", "Limit", 0, 0.5, automate},
+                                      {103, "Soft", "%", "Soft", 0, 0.5, automate},
+                                      {400, "Display", "", "", 1, 0, automate},
+                                  });
 }
 
 TEST(ClipperController, TextsAndTheirReadBack) {
   Clipper p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 1.0, "24.0 dB"}, {101, 0.0, "-12.0 dB"}, {102, 0.0, "20%"},      {102, 0.5, "60%"},
-      {102, 1.0, "100%"},    {103, 0.0, "0%"},       {103, 1.0, "100%"},     {103, 0.5, "50%"},
-      {400, 1.0, "Curve"},   {400, 0.0, "Waveform"}, {400, 0.5, "Waveform"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-  }
+  expect_texts(p.controller, {
+                                 {101, 1.0, "24.0 dB"},
+                                 {101, 0.0, "-12.0 dB"},
+                                 {102, 0.0, "20%"},
+                                 {102, 0.5, "60%"},
+                                 {102, 1.0, "100%"},
+                                 {103, 0.0, "0%"},
+                                 {103, 1.0, "100%"},
+                                 {103, 0.5, "50%"},
+                                 {400, 1.0, "Curve"},
+                                 {400, 0.0, "Waveform"},
+                                 {400, 0.5, "Waveform"},
+                             });
   // Display names the mode the processor keeps: 0.7 is stored (and reloaded) as 0.
   EXPECT_EQ(text_of(p.controller, 400, 0.7), "Waveform");
   EXPECT_EQ(text_of(p.controller, 400, 0.999), "Waveform");
@@ -280,26 +224,8 @@ TEST(ClipperController, TextsAndTheirReadBack) {
 
 // ---- editor and view ----------------------------------------------------------------------
 
-class ClipperEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_CLIPPER_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    diagram = p.controller->getEditor()->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  Clipper p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  DiagramClipView* diagram = nullptr;
+class ClipperEditor : public LevelEditorTest<PlugProcessor, PlugController, DiagramClipView> {
+  const char* uiDir() const override { return QX_CLIPPER_UI_DIR; }
 };
 
 TEST_F(ClipperEditor, ViewFollowsTheParameters) {
@@ -355,37 +281,28 @@ TEST_F(ClipperEditor, ScreenshotOfTheScrollingDisplay) {
     if (b % 3 == 2) off->advanceTime(50);
   }
   off->advanceTime(50);
-  off->render();
-  if (const char* path = std::getenv("QX_SCREENSHOT"); path != nullptr && *path) {
-    EXPECT_TRUE(off->savePNG(path));
-  }
-  int input = 0, output = 0;
-  for (int y = 15; y < 114; ++y)
-    for (int x = 13; x < 112; ++x) {
-      const Steinberg::uint32 px = off->pixel(x, y);
-      input += px == 0xFF8C1E82u;
-      output += px == 0xFF3C8CE6u;
-    }
-  EXPECT_GT(input, 200);
-  EXPECT_GT(output, 500);
+  renderAndKeep("QX_SCREENSHOT");
+  EXPECT_GT(viewPixels(0xFF8C1E82u), 200);  // input bars
+  EXPECT_GT(viewPixels(0xFF3C8CE6u), 500);  // output bars
+}
+
+// The curve display with the level of the last slots lit: Display from the parameter,
+// the curve from Limit and Soft (QX_SCREENSHOT_CURVE names the file).
+TEST_F(ClipperEditor, ScreenshotOfTheCurve) {
+  p.activate();
+  p.controller->setParamNormalized(kParamDisplay, 1.0);
+  text_of(p.controller, kParamLimit, 0.5);
+  text_of(p.controller, kParamSoft, 0.6);
+  p.run({noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f)});
+  off->advanceTime(50);
+  renderAndKeep("QX_SCREENSHOT_CURVE");
+  EXPECT_GT(viewPixels(0xFF32FAFFu), 20);  // lit
+  EXPECT_GT(viewPixels(0xFFC83232u), 20);  // red
 }
 
 // ---- the view on its own --------------------------------------------------------------
 
-struct Canvas {
-  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
-  ~Canvas() { ctx->forget(); }
-  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
-};
-
-struct LooseView {
-  DiagramClipView* view = new DiagramClipView(CRect(13, 15, 112, 114), nullptr, 300, nullptr);
-  ~LooseView() { view->forget(); }
-  void drawInto(Canvas& c) {
-    c.ctx->setClipRect(view->getViewSize());
-    view->draw(c.ctx);
-  }
-};
+using Loose = LooseView<DiagramClipView>;
 
 const CColor kInBars(140, 30, 130, 255), kInOutline(150, 40, 150, 255), kOutBars(60, 140, 230, 255),
     kOutOutline(110, 160, 255, 255), kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255), kNone(0, 0, 0, 0);
@@ -395,7 +312,7 @@ TEST(DiagramClipView, BarHeightsScrollAndClickCycle) {
   EXPECT_EQ(DiagramClipView::barHeight(1.0f), 98);
   EXPECT_EQ(DiagramClipView::barHeight(std::nanf("")), 0);
   EXPECT_EQ(DiagramClipView::barHeight(1e30f), 1000000);
-  LooseView v;
+  Loose v;
   EXPECT_EQ(v.view->getScrollDivisor(), 2);
   v.view->pushInputLevel(0.25f);
   v.view->pushInputLevel(0.5f);
@@ -412,7 +329,7 @@ TEST(DiagramClipView, BarHeightsScrollAndClickCycle) {
   }
   EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 4, 0, 1}));
   // After four clicks every push scrolls.
-  LooseView w;
+  Loose w;
   for (int k = 0; k < 4; ++k) w.view->onMouseDown(where, VSTGUI::CButtonState(VSTGUI::kLButton));
   w.view->pushInputLevel(0.5f);
   w.view->pushInputLevel(0.25f);
@@ -420,7 +337,7 @@ TEST(DiagramClipView, BarHeightsScrollAndClickCycle) {
 }
 
 TEST(DiagramClipView, CurveOfLimitAndSoft) {
-  LooseView v;
+  Loose v;
   // A new view: Limit and Soft 1.0.
   EXPECT_EQ(v.view->getLimit(), 1.0f);
   EXPECT_EQ(v.view->curveRows()[98], 98 - 82);  // 98 - trunc(0.841471 x 98 + 0.5)
@@ -443,7 +360,7 @@ TEST(DiagramClipView, LevelPixelsAndLimitLine) {
     int lineY;
   };
   for (const Case& k : {Case{1.0f, 16}, Case{0.0f, 94}, Case{0.5f, 114 - 59}}) {
-    LooseView v;
+    Loose v;
     v.view->setScrollDivisor(0);
     v.view->setLimit(k.limitValue);
     for (int n = 0; n < 100; ++n) {
@@ -476,7 +393,7 @@ TEST(DiagramClipView, CurvePixels) {
       {1.0f, {{10, kCyan}, {90, kCyan}}},
   };
   for (const Case& k : cases) {
-    LooseView v;
+    Loose v;
     v.view->setDisplay(1.0f);
     v.view->setSoft(0.0f);  // the diagonal, clipped at 1
     v.view->pushInputLevel(k.input);
@@ -489,15 +406,12 @@ TEST(DiagramClipView, CurvePixels) {
 }
 
 TEST(DiagramClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
-  LooseView v;
+  Loose v;
   v.view->pushOutputLevel(0.5f);
   v.view->setDisplay(0.5f);
   Canvas c;
   v.drawInto(c);
-  int drawn = 0;
-  for (int y = 0; y < 140; ++y)
-    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
-  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(c.drawn(), 0);
 }
 
 TEST(DiagramClipView, CreatorTimerAndDefinedStart) {

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "plugins/compressor/compressor_engine.h"
+#include "tests/display/level_engine_test_util.h"
 
 namespace {
+
+using qx_test::Block;
+using qx_test::TraceModel;
 
 std::vector<float> noise(int n, unsigned seed, float amp) {
   std::vector<float> v(static_cast<std::size_t>(n));
@@ -40,42 +44,6 @@ struct Settings {
 void apply(CompressorEngine* e, const Settings& s) {
   compressor_set_params(e, s.bypass, s.rms, s.soft, s.inputGain, s.threshold, s.ratio, s.attack, s.release);
 }
-
-// Planar channel buffers.
-struct Block {
-  std::vector<std::vector<float>> ch;
-  std::vector<float*> ptr;
-  Block(int channels, int n, float fill = 0.0f)
-      : ch(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n), fill)) {
-    for (auto& c : ch) ptr.push_back(c.data());
-  }
-  // Copies into the existing storage: the channel pointers stay valid.
-  void fill(int c, const std::vector<float>& v) {
-    std::copy(v.begin(), v.end(), ch[static_cast<std::size_t>(c)].begin());
-  }
-  float* const* out() { return ptr.data(); }
-  const float* const* in() { return const_cast<const float* const*>(ptr.data()); }
-};
-
-// The engine's steps written out plainly on an index ring, for comparison.
-struct TraceModel {
-  float slot[256] = {};
-  int index = 0, counter = 0;
-  void reset() {
-    if (index > 0) *this = TraceModel();
-  }
-  void push(float a, int n) {
-    if (index >= 256) return;
-    if (a > slot[index]) slot[index] = a;
-    if (++counter < n) return;
-    counter = 0;
-    ++index;
-    if (index < 256) slot[index] = 0.0f;
-  }
-  bool equals(const PeakTrace& t) const {
-    return index == t.index && counter == t.counter && std::memcmp(slot, t.slot, sizeof slot) == 0;
-  }
-};
 
 struct Model {
   std::vector<float> ring = std::vector<float>(512, 0.0f);

@@ -1,14 +1,30 @@
 // A level-display plug-in's processor and controller connected as a host connects them
 // (or the processor alone with a peer that records its messages), with the host's message
-// objects and a helper that runs blocks of any channel count through the processor.
+// objects and a helper that runs blocks of any channel count through the processor; and
+// what the plug-ins' tests share: texts, state streams, the parameter table, a canvas
+// and a view drawn on its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/source/fstreamer.h"
+#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/dsp/test_util.h"
 #include "tools/testhost/hostdata.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
+#include "vstgui/vstgui.h"
+
+extern std::atomic<long> g_test_allocations;
 
 namespace qxtest {
 
@@ -148,6 +164,10 @@ struct LevelPlugin {
     inParams.clear();
     if (inPlace) out = in;
   }
+  // Allocations made while the processor runs 20 stereo blocks of 512 frames, `id`
+  // taking a new value in each (counted by tests/display/alloc_counter.cpp).
+  long allocationsWhileProcessing(ParamID id);
+
   void run(int32 n, float left, float right) {
     run({std::vector<float>(static_cast<std::size_t>(n), left),
          std::vector<float>(static_cast<std::size_t>(n), right)});
@@ -178,14 +198,161 @@ struct FixedBlock {
   }
 };
 
-// n samples of uniform noise in +/-amp.
-inline std::vector<float> noise(int n, unsigned seed, float amp) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (auto& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
+using qx_test::noise;
+
+template <class Processor, class Controller>
+long LevelPlugin<Processor, Controller>::allocationsWhileProcessing(ParamID id) {
+  const std::vector<float> samples = noise(512, 13u, 0.5f);
+  FixedBlock block({samples, samples}, &inParams);
+  processor->process(block.data);
+  const long before = g_test_allocations.load();
+  for (int k = 0; k < 20; ++k) {
+    inParams.clear();
+    inParams.add(id, 0, 0.05 * k);
+    processor->process(block.data);
   }
-  return v;
+  return g_test_allocations.load() - before;
 }
+
+// A parameter's text as the host gets it, or "<fail>".
+template <class Controller>
+std::string text_of(Controller* c, ParamID id, ParamValue v) {
+  String128 t{};
+  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
+  std::string s;
+  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
+  return s;
+}
+
+// A value, the text it shows, and whether that text reads back to the same text.
+struct TextCase {
+  ParamID id;
+  double value;
+  const char* text;
+  bool readsBack = true;
+};
+
+template <class Controller>
+void expect_texts(Controller* c, std::initializer_list<TextCase> cases) {
+  for (const TextCase& k : cases) {
+    EXPECT_EQ(text_of(c, k.id, k.value), k.text) << k.id << " " << k.value;
+    if (!k.readsBack) continue;
+    String128 t{};
+    for (int i = 0; k.text[i]; ++i) t[i] = static_cast<TChar>(k.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(c->getParamValueByString(k.id, t, back), kResultOk) << k.text;
+    EXPECT_EQ(text_of(c, k.id, back), k.text);
+  }
+}
+
+// A state stream: an int32 bypass word and floats, little-endian, read from the start.
+inline MemoryStream* stream_of(std::int32_t bypass, std::initializer_list<float> values) {
+  auto* s = new MemoryStream;
+  IBStreamer w(s, kLittleEndian);
+  w.writeInt32(bypass);
+  for (float v : values) w.writeFloat(v);
+  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  return s;
+}
+
+// What the controller registered, in order: id, title, units, short title, steps,
+// default and flags of each parameter.
+struct ParamRow {
+  ParamID id;
+  const char* title;
+  const char* units;
+  const char* shortTitle;
+  int32 steps;
+  double def;
+  int32 flags;
+};
+
+inline std::string ascii_of(const String128 s) {
+  std::string r;
+  for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
+  return r;
+}
+
+inline void expect_parameters(IEditController* controller, const std::vector<ParamRow>& rows) {
+  ASSERT_EQ(controller->getParameterCount(), static_cast<int32>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(controller->getParameterInfo(static_cast<int32>(i), info), kResultOk);
+    EXPECT_EQ(info.id, rows[i].id);
+    EXPECT_EQ(ascii_of(info.title), rows[i].title);
+    EXPECT_EQ(ascii_of(info.units), rows[i].units);
+    EXPECT_EQ(ascii_of(info.shortTitle), rows[i].shortTitle);
+    EXPECT_EQ(info.stepCount, rows[i].steps);
+    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
+    EXPECT_EQ(info.flags, rows[i].flags);
+  }
+}
+
+// An offscreen canvas for a view's drawing.
+struct Canvas {
+  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
+  ~Canvas() { ctx->forget(); }
+  VSTGUI::CColor at(int x, int y) const { return ctx->getPixel(x, y); }
+  // Pixels drawn at all.
+  int drawn() const {
+    int n = 0;
+    for (int y = 0; y < 140; ++y)
+      for (int x = 0; x < 140; ++x) n += at(x, y).alpha != 0;
+    return n;
+  }
+};
+
+// A view made outside any editor, drawn as the editor draws it: clipped to the view.
+template <class View>
+struct LooseView {
+  View* view = new View(VSTGUI::CRect(13, 15, 112, 114), nullptr, 300, nullptr);
+  ~LooseView() { view->forget(); }
+  void drawInto(Canvas& c) {
+    c.ctx->setClipRect(view->getViewSize());
+    view->draw(c.ctx);
+  }
+};
+
+// A plug-in with its editor open offscreen on the UI description in uiDir(), and the
+// editor's level view.
+template <class Processor, class Controller, class View>
+class LevelEditorTest : public ::testing::Test {
+ protected:
+  virtual const char* uiDir() const = 0;
+  void SetUp() override {
+    VSTGUI::setResourceFolder(uiDir());
+    view = p.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
+    ASSERT_TRUE(off->isOpen());
+    diagram = p.controller->getEditor()->diagramView();
+    ASSERT_NE(diagram, nullptr);
+  }
+  void TearDown() override {
+    off.reset();
+    if (view) view->release();
+    VSTGUI::setResourceFolder("");
+  }
+  // Pixels of the last render inside the level view (13..111, 15..113) with this
+  // colour (0xAARRGGBB).
+  int viewPixels(Steinberg::uint32 colour) const {
+    int n = 0;
+    for (int y = 15; y < 114; ++y)
+      for (int x = 13; x < 112; ++x) n += off->pixel(x, y) == colour;
+    return n;
+  }
+  // Renders and, when the environment names a file, keeps the picture.
+  void renderAndKeep(const char* variable) {
+    off->render();
+    if (const char* path = std::getenv(variable); path != nullptr && *path) {
+      EXPECT_TRUE(off->savePNG(path));
+    }
+  }
+
+  LevelPlugin<Processor, Controller> p;
+  IPlugView* view = nullptr;
+  std::unique_ptr<VSTGUI::OffscreenEditor> off;
+  View* diagram = nullptr;
+};
 
 }  // namespace qxtest

@@ -9,55 +9,20 @@
 #include <vector>
 
 #include "plugins/saturator/saturator_engine.h"
+#include "tests/display/level_engine_test_util.h"
+#include "tests/dsp/test_util.h"
 
 namespace {
 
-std::vector<float> noise(int n, unsigned seed, float amp) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (auto& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
+using qx_test::Block;
+using qx_test::TraceModel;
+
+using qx_test::noise;
 
 struct Engine {
-  std::unique_ptr<SaturatorEngine> e{new SaturatorEngine};
-  Engine() { std::memset(static_cast<void*>(e.get()), 0, sizeof(SaturatorEngine)); }
+  std::unique_ptr<SaturatorEngine> e{new SaturatorEngine(qx_test::zeroed<SaturatorEngine>())};
   SaturatorEngine* operator->() { return e.get(); }
   SaturatorEngine* get() { return e.get(); }
-};
-
-// Planar channel buffers.
-struct Block {
-  std::vector<std::vector<float>> ch;
-  std::vector<float*> ptr;
-  Block(int channels, int n, float fill = 0.0f)
-      : ch(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(n), fill)) {
-    for (auto& c : ch) ptr.push_back(c.data());
-  }
-  float* const* out() { return ptr.data(); }
-  const float* const* in() { return const_cast<const float* const*>(ptr.data()); }
-};
-
-// The block loop's steps written out value by value, as the traces are defined.
-struct TraceModel {
-  float slot[256] = {};
-  int index = 0, counter = 0;
-  void reset() {
-    if (index > 0) *this = TraceModel();
-  }
-  void push(float a, int n) {
-    if (index >= 256) return;
-    if (a > slot[index]) slot[index] = a;
-    if (++counter < n) return;
-    counter = 0;
-    ++index;
-    if (index < 256) slot[index] = 0.0f;
-  }
-  bool equals(const PeakTrace& t) const {
-    return index == t.index && counter == t.counter && std::memcmp(slot, t.slot, sizeof slot) == 0;
-  }
 };
 
 struct Model {

@@ -20,8 +20,6 @@
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
-extern std::atomic<long> g_test_allocations;
-
 namespace {
 const DiagramSaturationViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
@@ -36,27 +34,10 @@ using Saturator = LevelPlugin<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-std::string text_of(PlugController* c, ParamID id, ParamValue v) {
-  String128 t{};
-  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-  std::string s;
-  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-  return s;
-}
-
 SaturatorEngine record_of(const std::vector<unsigned char>& core) {
   SaturatorEngine e{};
   if (core.size() == sizeof e) std::memcpy(&e, core.data(), sizeof e);
   return e;
-}
-
-MemoryStream* stream_of(std::int32_t bypass, std::initializer_list<float> values) {
-  auto* s = new MemoryStream;
-  IBStreamer w(s, kLittleEndian);
-  w.writeInt32(bypass);
-  for (float v : values) w.writeFloat(v);
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
-  return s;
 }
 
 // ---- processor --------------------------------------------------------------------------
@@ -236,79 +217,40 @@ TEST(SaturatorProcessor, ProcessingBeforeActivation) {
 TEST(SaturatorProcessor, NothingAllocatedWhileProcessing) {
   Saturator p;
   p.activate();
-  const auto samples = noise(512, 13u, 0.5f);
-  FixedBlock block({samples, samples}, &p.inParams);
-  p.processor->process(block.data);
-  const long before = g_test_allocations.load();
-  for (int k = 0; k < 20; ++k) {
-    p.inParams.clear();
-    p.inParams.add(kParamMode, 0, k % 2);
-    p.processor->process(block.data);
-  }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(p.allocationsWhileProcessing(kParamMode), 0);
 }
 
 // ---- controller -------------------------------------------------------------------------
 
 TEST(SaturatorController, ParametersInTableOrder) {
   Saturator p;
-  struct Row {
-    ParamID id;
-    const char* title;
-    const char* units;
-    const char* shortTitle;
-    int32 steps;
-    double def;
-    int32 flags;
-  };
-  const Row rows[] = {
-      {100, "Bypass", "", "", 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
-      {101, "Gain", "dB", "Gain", 0, 0.5, ParameterInfo::kCanAutomate},
-      {102, "Limit", "dB", "Limit", 0, 0.5, ParameterInfo::kCanAutomate},
-      {103, "Out", "%", "Out", 0, 0.5, ParameterInfo::kCanAutomate},
-      {201, "Mode", "", "", 1, 0, ParameterInfo::kCanAutomate},
-      {400, "Display", "", "", 1, 0, ParameterInfo::kCanAutomate},
-  };
-  ASSERT_EQ(p.controller->getParameterCount(), 6);
-  auto ascii = [](const String128 s) {
-    std::string r;
-    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
-    return r;
-  };
-  for (int32 i = 0; i < 6; ++i) {
-    ParameterInfo info{};
-    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
-    EXPECT_EQ(info.id, rows[i].id);
-    EXPECT_EQ(ascii(info.title), rows[i].title);
-    EXPECT_EQ(ascii(info.units), rows[i].units);
-    EXPECT_EQ(ascii(info.shortTitle), rows[i].shortTitle);
-    EXPECT_EQ(info.stepCount, rows[i].steps);
-    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
-    EXPECT_EQ(info.flags, rows[i].flags);
-  }
+  const int32 automate = ParameterInfo::kCanAutomate;
+  expect_parameters(p.controller, {
+                                      {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
+                                      {101, "Gain", "dB", "Gain", 0, 0.5, automate},
+                                      {102, "Limit", "dB", "Limit", 0, 0.5, automate},
+                                      {103, "Out", "%", "Out", 0, 0.5, automate},
+                                      {201, "Mode", "", "", 1, 0, automate},
+                                      {400, "Display", "", "", 1, 0, automate},
+                                  });
 }
 
 TEST(SaturatorController, TextsAndTheirReadBack) {
   Saturator p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 0.0, "-12.0 dB"}, {101, 0.5, "6.0 dB"},  {101, 1.0, "24.0 dB"},  {101, 0.332, "-0.0 dB"},
-      {102, 0.0, "20%"},      {102, 0.5, "60%"},     {102, 1.0, "100%"},     {103, 0.5, "0.0 dB"},
-      {103, 0.0, "-12.0 dB"}, {103, 1.0, "12.0 dB"}, {400, 0.5, "Waveform"}, {400, 1.0, "Curve"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    if (c.v == 0.332) continue;  // -0.0 reads back as 0.0
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-  }
+  expect_texts(p.controller, {
+                                 {101, 0.0, "-12.0 dB"},
+                                 {101, 0.5, "6.0 dB"},
+                                 {101, 1.0, "24.0 dB"},
+                                 {101, 0.332, "-0.0 dB", false},  // reads back as 0.0 dB
+                                 {102, 0.0, "20%"},
+                                 {102, 0.5, "60%"},
+                                 {102, 1.0, "100%"},
+                                 {103, 0.5, "0.0 dB"},
+                                 {103, 0.0, "-12.0 dB"},
+                                 {103, 1.0, "12.0 dB"},
+                                 {400, 0.5, "Waveform"},
+                                 {400, 1.0, "Curve"},
+                             });
   // Far outside 0..1 the texts stay short.
   for (ParamID id : {101u, 102u, 103u})
     for (double v : {1e30, -1e30, std::nan("")}) {
@@ -322,26 +264,8 @@ TEST(SaturatorController, TextsAndTheirReadBack) {
 
 // ---- editor and view ----------------------------------------------------------------------
 
-class SaturatorEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_SATURATOR_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    diagram = p.controller->getEditor()->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  Saturator p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  DiagramSaturationView* diagram = nullptr;
+class SaturatorEditor : public LevelEditorTest<PlugProcessor, PlugController, DiagramSaturationView> {
+  const char* uiDir() const override { return QX_SATURATOR_UI_DIR; }
 };
 
 TEST_F(SaturatorEditor, ViewFollowsTheParameters) {
@@ -401,38 +325,26 @@ TEST_F(SaturatorEditor, ScreenshotOfTheScrollingDisplay) {
     if (b % 5 == 4) off->advanceTime(50);
   }
   off->advanceTime(50);
-  off->render();
-  if (const char* path = std::getenv("QX_SCREENSHOT"); path != nullptr && *path) {
-    EXPECT_TRUE(off->savePNG(path));
-  }
-  int input = 0, output = 0;
-  for (int y = 15; y < 114; ++y)
-    for (int x = 13; x < 112; ++x) {
-      const Steinberg::uint32 px = off->pixel(x, y);
-      input += px == 0xFF283C96u;
-      output += px == 0xFF4696DCu;
-    }
-  EXPECT_GT(output, 500);
-  // The saturated output outgrows the input bars only where the gain lifts them.
-  EXPECT_GE(input, 0);
+  renderAndKeep("QX_SCREENSHOT");
+  EXPECT_GT(viewPixels(0xFF4696DCu), 500);  // output bars
+}
+
+// The curve display with the level of the last slots lit: Display from the parameter,
+// the curve from Mode and Limit (QX_SCREENSHOT_CURVE names the file).
+TEST_F(SaturatorEditor, ScreenshotOfTheCurve) {
+  p.activate();
+  p.controller->setParamNormalized(kParamDisplay, 1.0);
+  text_of(p.controller, kParamLimit, 0.3);
+  p.run({noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f)});
+  off->advanceTime(50);
+  renderAndKeep("QX_SCREENSHOT_CURVE");
+  EXPECT_GT(viewPixels(0xFF32FAFFu), 20);  // lit
+  EXPECT_GT(viewPixels(0xFFC83232u), 20);  // red
 }
 
 // ---- the view on its own --------------------------------------------------------------
 
-struct Canvas {
-  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
-  ~Canvas() { ctx->forget(); }
-  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
-};
-
-struct LooseView {
-  DiagramSaturationView* view = new DiagramSaturationView(CRect(13, 15, 112, 114), nullptr, 300, nullptr);
-  ~LooseView() { view->forget(); }
-  void drawInto(Canvas& c) {
-    c.ctx->setClipRect(view->getViewSize());
-    view->draw(c.ctx);
-  }
-};
+using Loose = LooseView<DiagramSaturationView>;
 
 const CColor kInBars(40, 60, 150, 255), kOutBars(70, 150, 220, 255), kOutline(120, 170, 255, 255),
     kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255), kNone(0, 0, 0, 0);
@@ -442,7 +354,7 @@ TEST(DiagramSaturationView, HalfHeightsAndScrolling) {
   EXPECT_EQ(DiagramSaturationView::halfHeight(1.0f), 49);
   EXPECT_EQ(DiagramSaturationView::halfHeight(std::nanf("")), 0);
   EXPECT_EQ(DiagramSaturationView::halfHeight(-1e30f), -1000000);
-  LooseView v;
+  Loose v;
   v.view->pushInputLevel(7.0f);
   EXPECT_EQ(v.view->inputColumns()[99], 49);
   EXPECT_EQ(v.view->getNewestInput(), 1.0f);
@@ -456,7 +368,7 @@ TEST(DiagramSaturationView, HalfHeightsAndScrolling) {
 }
 
 TEST(DiagramSaturationView, ClickCycle) {
-  LooseView v;
+  Loose v;
   EXPECT_EQ(v.view->getScrollDivisor(), 4);
   std::vector<std::int32_t> divisors;
   VSTGUI::CPoint where(50, 50);
@@ -478,7 +390,7 @@ TEST(DiagramSaturationView, ClickCycle) {
 }
 
 TEST(DiagramSaturationView, CurvesOfBothModes) {
-  LooseView v;
+  Loose v;
   // A new view: Mode 0, limit 1.0, the diagonal.
   const auto& curve = v.view->curveHeights();
   EXPECT_EQ(curve[0], 1);
@@ -500,7 +412,7 @@ TEST(DiagramSaturationView, CurvesOfBothModes) {
 // Bars mirrored around the centre line y = 64, column c at x = 13 + c; the output's
 // outline above and below.
 TEST(DiagramSaturationView, LevelPixels) {
-  LooseView v;
+  Loose v;
   v.view->setScrollDivisor(0);
   for (int k = 0; k < 100; ++k) {
     v.view->pushInputLevel(0.5f);   // half-height 25
@@ -532,7 +444,7 @@ TEST(DiagramSaturationView, CurvePixels) {
       {0.5f, {{22, kRed}, {30, kCyan}, {72, kCyan}, {76, kRed}}},  // lo 24, hi 74
   };
   for (const Case& k : cases) {
-    LooseView v;
+    Loose v;
     v.view->setDisplay(1.0f);
     v.view->pushInputLevel(k.input);
     Canvas c;
@@ -545,15 +457,12 @@ TEST(DiagramSaturationView, CurvePixels) {
 }
 
 TEST(DiagramSaturationView, OtherDisplayValuesDrawOnlyTheBitmap) {
-  LooseView v;
+  Loose v;
   v.view->pushOutputLevel(0.5f);
   v.view->setDisplay(0.5f);
   Canvas c;
   v.drawInto(c);
-  int drawn = 0;
-  for (int y = 0; y < 140; ++y)
-    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
-  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(c.drawn(), 0);
 }
 
 TEST(DiagramSaturationView, CreatorTimerAndDirtyFlag) {
