@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 #include "framework/core/processor.h"
 
@@ -72,7 +71,6 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE {
     this->applyParameterChanges(data);
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
-    DenormalGuard flush;
     static_cast<Derived&>(*this).engine_set_params();
     piece = 0;
     this->runEngine(data);

@@ -35,6 +35,7 @@
 #include <utility>
 
 #include "base/source/fstreamer.h"
+#include "framework/core/denormals.h"
 #include "framework/core/module.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -210,8 +211,10 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
   // 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
+  // Subnormals are flushed while the engine runs (filter and line tails decay into them).
   void runEngine(Steinberg::Vst::ProcessData& data) {
     if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
+    DenormalGuard flush;
     Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
     // A host that ignored the bus rule may pass fewer output than input channels:

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 
 namespace Steinberg::Vst::QXAmp {
@@ -97,7 +96,6 @@ double PlugProcessor::meter_value(std::size_t meterIndex) { return meterIndex ==
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
   applyParameterChanges(data);
   if (isEarlyReturn(data)) return kResultOk;
-  qx::DenormalGuard flush;
   engine_set_params();
   runEngine(data);
   if (bypass) engine.meterIn = engine.meterOut = 0.0f;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 
 namespace Steinberg::Vst::QXDelay {
@@ -59,15 +58,6 @@ void PlugProcessor::engine_set_params() {
 
 void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32 channels) {
   delay_engine_process(&engine, out, in, samples, channels);
-}
-
-tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  applyParameterChanges(data);
-  if (isEarlyReturn(data)) return kResultOk;
-  qx::DenormalGuard flush;
-  engine_set_params();
-  runEngine(data);
-  return kResultOk;
 }
 
 uint32 PLUGIN_API PlugProcessor::getTailSamples() {

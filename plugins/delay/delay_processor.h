@@ -50,7 +50,6 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
 
   tresult PLUGIN_API terminate() SMTG_OVERRIDE;
   tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
-  tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
   // The engine's longest decay at the rate it is built for (before a build: the setup's).
   uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
 

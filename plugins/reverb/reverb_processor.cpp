@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 
 namespace Steinberg::Vst::QXReverb {
@@ -29,11 +28,6 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
     reverb_engine_free(&engine);
   }
   return EffectProcessor::setActive(state);
-}
-
-tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  qx::DenormalGuard flush;
-  return EffectProcessor::process(data);
 }
 
 uint32 PLUGIN_API PlugProcessor::getTailSamples() {

@@ -27,7 +27,6 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
 
   tresult PLUGIN_API terminate() override;
   tresult PLUGIN_API setActive(TBool state) override;
-  tresult PLUGIN_API process(ProcessData& data) override;
   // The decay at the longest settings, at the rate of the current setup.
   uint32 PLUGIN_API getTailSamples() override;
 
