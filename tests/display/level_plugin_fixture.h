@@ -305,7 +305,9 @@ struct Canvas {
 // A view made outside any editor, drawn as the editor draws it: clipped to the view.
 template <class View>
 struct LooseView {
-  View* view = new View(VSTGUI::CRect(13, 15, 112, 114), nullptr, 300, nullptr);
+  View* view;
+  explicit LooseView(const VSTGUI::CRect& size = VSTGUI::CRect(13, 15, 112, 114))
+      : view(new View(size, nullptr, 300, nullptr)) {}
   ~LooseView() { view->forget(); }
   void drawInto(Canvas& c) {
     c.ctx->setClipRect(view->getViewSize());

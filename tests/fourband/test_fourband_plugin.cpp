@@ -40,45 +40,36 @@ using VSTGUI::CRect;
 
 using qxtest::noise;
 
-// The shared level plug-in's fixture with what this plug-in's tests read: stereo blocks,
-// the values the processor sends, and a host's return of them to the controller.
-struct FourBand : qxtest::LevelPlugin<PlugProcessor, PlugController> {
-  using LevelPlugin::LevelPlugin;
-  using LevelPlugin::run;
+using FourBand = qxtest::LevelPlugin<PlugProcessor, PlugController>;
+using qxtest::text_of;
 
-  void run(const std::vector<float>& left, const std::vector<float>& right) { run({left, right}); }
-  void run(const std::vector<float>& both) { run({both, both}); }
+void run(FourBand& p, const std::vector<float>& left, const std::vector<float>& right) { p.run({left, right}); }
+void run(FourBand& p, const std::vector<float>& both) { p.run({both, both}); }
 
-  // The last point the processor sent for id, or -1 when it sent none.
-  double output(ParamID id) {
-    auto* q = outParams.find(id);
-    if (q == nullptr || q->points().empty()) return -1.0;
-    return q->points().back().value;
-  }
-  // What a host does with the output values: each goes to the controller.
-  void returnOutputs() {
-    for (int32 i = 0; i < outParams.getParameterCount(); ++i) {
-      auto* q = static_cast<qx::testhost::ParamValueQueue*>(outParams.getParameterData(i));
-      if (!q->points().empty()) controller->setParamNormalized(q->getParameterId(), q->points().back().value);
-    }
-  }
-  // The trace at byte `at` (700 input, 1732 output) of the last "Core" sent to the log.
-  PeakTrace sentTrace(std::size_t at) const {
-    PeakTrace t{};
-    const auto* entry = log.last("Process Data");
-    if (entry != nullptr && entry->core.size() >= at + sizeof t) std::memcpy(&t, entry->core.data() + at, sizeof t);
-    return t;
-  }
-  const FourBandEngine& engine() const { return processor->engineRecord(); }
-};
-
-std::string text_of(PlugController* c, ParamID id, ParamValue v) {
-  String128 t{};
-  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-  std::string s;
-  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-  return s;
+// The last point the processor sent for id, or -1 when it sent none.
+double output_of(FourBand& p, ParamID id) {
+  auto* q = p.outParams.find(id);
+  if (q == nullptr || q->points().empty()) return -1.0;
+  return q->points().back().value;
 }
+
+// What a host does with the output values: each goes to the controller.
+void return_outputs(FourBand& p) {
+  for (int32 i = 0; i < p.outParams.getParameterCount(); ++i) {
+    auto* q = static_cast<qx::testhost::ParamValueQueue*>(p.outParams.getParameterData(i));
+    if (!q->points().empty()) p.controller->setParamNormalized(q->getParameterId(), q->points().back().value);
+  }
+}
+
+// The trace at byte `at` (700 input, 1732 output) of the last "Core" sent to the log.
+PeakTrace sent_trace(const FourBand& p, std::size_t at) {
+  PeakTrace t{};
+  const auto* entry = p.log.last("Process Data");
+  if (entry != nullptr && entry->core.size() >= at + sizeof t) std::memcpy(&t, entry->core.data() + at, sizeof t);
+  return t;
+}
+
+const FourBandEngine& engine_of(const FourBand& p) { return p.processor->engineRecord(); }
 
 std::vector<unsigned char> state_of(PlugProcessor* p) {
   MemoryStream s;
@@ -103,8 +94,8 @@ float state_float(const std::vector<unsigned char>& bytes, int index) {
 TEST(FourBandProcessor, InitialValuesReachTheEngine) {
   FourBand p;
   p.activate(48000.0, 512);
-  p.run(std::vector<float>(64, 0.0f));
-  const FourBandEngine& e = p.engine();
+  run(p, std::vector<float>(64, 0.0f));
+  const FourBandEngine& e = engine_of(p);
   EXPECT_EQ(e.gain, static_cast<float>(std::pow(2.0, 6.0 * 0.3333333 - 2.0)));
   EXPECT_NEAR(e.gain, 0.99999986f, 1e-7f);
   for (int b = 1; b <= 4; ++b) EXPECT_EQ(fourband_band_limit(&e, b), static_cast<float>(0.8 * 0.755 + 0.2)) << b;
@@ -125,8 +116,8 @@ TEST(FourBandProcessor, BandSelectsByTruncation) {
   const std::pair<double, std::int32_t> cases[] = {{0.2499, 0}, {0.25, 1}, {0.5, 2}, {0.7499, 2}, {0.75, 3}, {1.0, 4}};
   for (const auto& [value, band] : cases) {
     p.set(kParamBand, value);
-    p.run(std::vector<float>(32, 0.1f));
-    EXPECT_EQ(p.engine().band, band) << value;
+    run(p, std::vector<float>(32, 0.1f));
+    EXPECT_EQ(engine_of(p).band, band) << value;
   }
   // Values no host should send still give a band of 0..4; one outside counts as 0.
   std::array<double, 8> v{0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0};
@@ -154,34 +145,34 @@ TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
   FourBand p;
   p.activate(44100.0, 1024);
   const auto loud = noise(1024, 3, 0.4f), quiet = noise(1024, 4, 0.05f);
-  p.run(loud);
-  EXPECT_EQ(p.output(kParamLow), -1.0);  // not learning: no proposals
+  run(p, loud);
+  EXPECT_EQ(output_of(p, kParamLow), -1.0);  // not learning: no proposals
   p.set(kParamLearn, 1.0);
-  p.run(quiet);
+  run(p, quiet);
   ASSERT_TRUE(p.processor->isLearning());
   double proposed[4];
   for (int b = 0; b < 4; ++b) {
-    const float learned = fourband_learned_peak(&p.engine(), b + 1);
-    EXPECT_EQ(learned, fourband_band_peak(&p.engine(), b + 1));
-    proposed[b] = p.output(kParamLow + b);
+    const float learned = fourband_learned_peak(&engine_of(p), b + 1);
+    EXPECT_EQ(learned, fourband_band_peak(&engine_of(p), b + 1));
+    proposed[b] = output_of(p, kParamLow + b);
     EXPECT_EQ(proposed[b], 0.8 * static_cast<double>(learned)) << b;
     EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + b), proposed[b]);
   }
   // The next block clips at the proposed limits; the host echoes them, which changes nothing.
   for (int b = 0; b < 4; ++b) p.set(kParamLow + b, proposed[b]);
-  p.run(quiet);
+  run(p, quiet);
   for (int b = 0; b < 4; ++b)
-    EXPECT_EQ(fourband_band_limit(&p.engine(), b + 1), static_cast<float>(0.8 * proposed[b] + 0.2)) << b;
+    EXPECT_EQ(fourband_band_limit(&engine_of(p), b + 1), static_cast<float>(0.8 * proposed[b] + 0.2)) << b;
   // Louder input raises the learned peaks; quieter input afterwards keeps them.
-  p.run(loud);
-  const double raised = p.output(kParamLow);
+  run(p, loud);
+  const double raised = output_of(p, kParamLow);
   EXPECT_GT(raised, proposed[0]);
-  p.run(quiet);
-  EXPECT_EQ(p.output(kParamLow), raised);
+  run(p, quiet);
+  EXPECT_EQ(output_of(p, kParamLow), raised);
   // Learning off: nothing proposed, the learned limits stay and are saved.
   p.set(kParamLearn, 0.0);
-  p.run(loud);
-  EXPECT_EQ(p.output(kParamLow), -1.0);
+  run(p, loud);
+  EXPECT_EQ(output_of(p, kParamLow), -1.0);
   EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot), raised);
   const auto bytes = state_of(p.processor);
   ASSERT_EQ(bytes.size(), 36u);
@@ -193,12 +184,12 @@ TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
   s.seek(0, IBStream::kIBSeekSet, nullptr);
   ASSERT_EQ(q.processor->setState(&s), kResultOk);
   q.activate();
-  q.run(quiet);
-  EXPECT_EQ(q.engine().limit1, static_cast<float>(0.8 * static_cast<double>(static_cast<float>(raised)) + 0.2));
+  run(q, quiet);
+  EXPECT_EQ(engine_of(q).limit1, static_cast<float>(0.8 * static_cast<double>(static_cast<float>(raised)) + 0.2));
   // Switched on again, learning starts from 0.
   p.set(kParamLearn, 1.0);
-  p.run(quiet);
-  EXPECT_LT(p.output(kParamLow), raised);
+  run(p, quiet);
+  EXPECT_LT(output_of(p, kParamLow), raised);
 }
 
 // A band peak beyond 1.25 would propose 1.0 or more: held to 1, and the meter to 1.
@@ -207,12 +198,12 @@ TEST(FourBandProcessor, LoudBandsProposeAndMeterAtMostOne) {
   p.activate();
   p.set(kParamGain, 1.0);  // x 16
   p.set(kParamLearn, 1.0);
-  p.run(noise(2048, 5, 1.0f));
+  run(p, noise(2048, 5, 1.0f));
   for (int b = 0; b < 4; ++b) {
-    ASSERT_GT(fourband_learned_peak(&p.engine(), b + 1), 1.25f) << b;
-    EXPECT_EQ(p.output(kParamLow + b), 1.0) << b;
+    ASSERT_GT(fourband_learned_peak(&engine_of(p), b + 1), 1.25f) << b;
+    EXPECT_EQ(output_of(p, kParamLow + b), 1.0) << b;
     EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + b), 1.0) << b;
-    EXPECT_EQ(p.output(kTagBandLevel1 + b), 1.0) << b;
+    EXPECT_EQ(output_of(p, kTagBandLevel1 + b), 1.0) << b;
   }
   for (int32 i = 0; i < p.outParams.getParameterCount(); ++i)
     for (const auto& point : static_cast<qx::testhost::ParamValueQueue*>(p.outParams.getParameterData(i))->points()) {
@@ -224,12 +215,12 @@ TEST(FourBandProcessor, LoudBandsProposeAndMeterAtMostOne) {
 TEST(FourBandProcessor, MetersAreTheBandPeaks) {
   FourBand p;
   p.activate();
-  p.run(noise(1000, 6, 0.3f));
+  run(p, noise(1000, 6, 0.3f));
   for (int b = 0; b < 4; ++b) {
-    const float peak = fourband_band_peak(&p.engine(), b + 1);
+    const float peak = fourband_band_peak(&engine_of(p), b + 1);
     ASSERT_GT(peak, 0.0f);
     ASSERT_LT(peak, 1.0f);
-    EXPECT_EQ(p.output(kTagBandLevel1 + b), static_cast<double>(peak)) << b;
+    EXPECT_EQ(output_of(p, kTagBandLevel1 + b), static_cast<double>(peak)) << b;
   }
 }
 
@@ -237,17 +228,17 @@ TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
   FourBand p;
   p.activate();
   p.set(kParamLearn, 1.0);
-  p.run(noise(512, 7, 0.5f));
-  const double proposal = p.output(kParamMidLow);
+  run(p, noise(512, 7, 0.5f));
+  const double proposal = output_of(p, kParamMidLow);
   ASSERT_GT(proposal, 0.0);
   p.set(kParamBypass, 1.0);
   const auto l = noise(700, 8, 3.0f), r = noise(700, 9, 0.2f);
-  p.run(l, r);
+  run(p, l, r);
   EXPECT_EQ(std::memcmp(p.out[0].data(), l.data(), l.size() * sizeof(float)), 0);
   EXPECT_EQ(std::memcmp(p.out[1].data(), r.data(), r.size() * sizeof(float)), 0);
-  for (int b = 0; b < 4; ++b) EXPECT_EQ(p.output(kTagBandLevel1 + b), 0.0) << b;
-  EXPECT_EQ(p.output(kParamMidLow), proposal);  // the learned peaks keep their values
-  EXPECT_EQ(p.engine().inPeak + p.engine().outPeak, 0.0f);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(output_of(p, kTagBandLevel1 + b), 0.0) << b;
+  EXPECT_EQ(output_of(p, kParamMidLow), proposal);  // the learned peaks keep their values
+  EXPECT_EQ(engine_of(p).inPeak + engine_of(p).outPeak, 0.0f);
 }
 
 // A host block three times the announced maximum: the same audio as blocks within it, and
@@ -258,11 +249,11 @@ TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   FourBand whole(false), parts(false);
   whole.activate(44100.0, 512);
   parts.activate(44100.0, 512);
-  whole.run(l, r);
+  run(whole, l, r);
   std::vector<float> partL, partR;
   for (int start = 0; start < n; start += 512) {
-    parts.run(std::vector<float>(l.begin() + start, l.begin() + start + 512),
-              std::vector<float>(r.begin() + start, r.begin() + start + 512));
+    run(parts, std::vector<float>(l.begin() + start, l.begin() + start + 512),
+        std::vector<float>(r.begin() + start, r.begin() + start + 512));
     partL.insert(partL.end(), parts.out[0].begin(), parts.out[0].end());
     partR.insert(partR.end(), parts.out[1].begin(), parts.out[1].end());
   }
@@ -270,8 +261,8 @@ TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   EXPECT_EQ(whole.out[1], partR);
   ASSERT_NE(whole.log.last("Process Data"), nullptr);
   ASSERT_EQ(whole.log.last("Process Data")->core.size(), sizeof(FourBandEngine));
-  const PeakTrace out = whole.sentTrace(1732);
-  ASSERT_EQ(whole.sentTrace(700).index, n / 220);
+  const PeakTrace out = sent_trace(whole, 1732);
+  ASSERT_EQ(sent_trace(whole, 700).index, n / 220);
   ASSERT_EQ(out.index, n / 220);
   for (int s = 0; s < n / 220; ++s) {
     float largest = 0;
@@ -296,8 +287,8 @@ TEST(FourBandProcessor, AnySplitGivesTheSameAudioWhileLearning) {
     std::vector<float> out;
     for (int start = 0; start < n; start += block) {
       const int m = std::min(block, n - start);
-      p.run(std::vector<float>(l.begin() + start, l.begin() + start + m),
-            std::vector<float>(r.begin() + start, r.begin() + start + m));
+      run(p, std::vector<float>(l.begin() + start, l.begin() + start + m),
+          std::vector<float>(r.begin() + start, r.begin() + start + m));
       for (int i = 0; i < m; ++i) {
         out.push_back(p.out[0][i]);
         out.push_back(p.out[1][i]);
@@ -318,15 +309,15 @@ TEST(FourBandProcessor, AnySplitGivesTheSameAudioWhileLearning) {
 TEST(FourBandProcessor, FilterTailsEndWithoutSubnormals) {
   FourBand p;
   p.activate(44100.0, 256);
-  p.run(noise(2048, 22, 1.0f));
+  run(p, noise(2048, 22, 1.0f));
   int subnormal = 0;
   for (int b = 0; b < 40; ++b) {
-    p.run(std::vector<float>(256, 0.0f));
+    run(p, std::vector<float>(256, 0.0f));
     for (const auto& channel : p.out)
       for (float v : channel) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
   }
   EXPECT_EQ(subnormal, 0);
-  for (const FourBandFilter& f : p.engine().filters) EXPECT_EQ(f.f.y1, 0.0f);
+  for (const FourBandFilter& f : engine_of(p).filters) EXPECT_EQ(f.f.y1, 0.0f);
 }
 
 // Activating again without deactivating, and destroying an active processor, release every
@@ -335,11 +326,11 @@ TEST(FourBandProcessor, BuffersAreReleasedOnEveryPath) {
   {
     FourBand p;
     p.activate(44100.0, 256);
-    p.run(noise(256, 12, 0.5f));
+    run(p, noise(256, 12, 0.5f));
     p.activate(96000.0, 1024);  // again, at another rate
-    p.run(noise(1024, 13, 0.5f));
-    EXPECT_EQ(p.engine().sampleRate, 96000);
-    EXPECT_EQ(p.engine().blockSize, 1024);
+    run(p, noise(1024, 13, 0.5f));
+    EXPECT_EQ(engine_of(p).sampleRate, 96000);
+    EXPECT_EQ(engine_of(p).blockSize, 1024);
   }
   HostApplication host;
   auto* processor = new PlugProcessor;
@@ -359,7 +350,7 @@ TEST(FourBandProcessor, BuffersAreReleasedOnEveryPath) {
 TEST(FourBandProcessor, UnbuiltEnginePassesTheInput) {
   FourBand p;  // never activated
   const auto l = noise(300, 14, 0.5f);
-  p.run(l, l);
+  run(p, l, l);
   EXPECT_EQ(p.out[0], l);
 }
 
@@ -379,7 +370,7 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
     p.processor->process(block.data);
   }
   EXPECT_EQ(g_test_allocations.load() - before, 0);
-  EXPECT_GE(p.output(kParamLow), 0.0);  // proposals were written
+  EXPECT_GE(output_of(p, kParamLow), 0.0);  // proposals were written
 }
 
 TEST(FourBandProcessor, TailFollowsTheRateTheEngineRunsAt) {
@@ -397,9 +388,9 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
   p.set(kParamSoft, 0.25);
   p.set(kParamBand, 0.75);
   p.set(kParamDisplay, 1.0);
-  p.run(std::vector<float>(64, 0.0f));
+  run(p, std::vector<float>(64, 0.0f));
   p.set(kParamLearn, 0.0);
-  p.run(std::vector<float>(64, 0.0f));
+  run(p, std::vector<float>(64, 0.0f));
   const auto bytes = state_of(p.processor);
   ASSERT_EQ(bytes.size(), 36u);
   EXPECT_EQ(bytes[0], 0);
@@ -409,13 +400,7 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
   EXPECT_EQ(state_float(bytes, 7), 1.0f);
   // A stream of 20 bytes: the processor keeps every value; the controller applies bypass,
   // Gain, Low, Mid Low and Mid Hi and answers kResultFalse.
-  auto* cut = new MemoryStream;
-  {
-    IBStreamer w(cut, kLittleEndian);
-    w.writeInt32(1);
-    for (float v : {0.1f, 0.2f, 0.3f, 0.4f}) w.writeFloat(v);
-  }
-  cut->seek(0, IBStream::kIBSeekSet, nullptr);
+  MemoryStream* cut = qxtest::stream_of(1, {0.1f, 0.2f, 0.3f, 0.4f});
   EXPECT_EQ(p.processor->setState(cut), kResultFalse);
   EXPECT_FALSE(p.processor->isBypassed());
   EXPECT_EQ(p.processor->value(0), 0.3333333);
@@ -433,53 +418,34 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
 
 TEST(FourBandController, ParametersInTableOrder) {
   FourBand p;
-  const char* expected[] = {
-      "100 Bypass - 1 0 65537 -",       "401 Learn - 1 0 1 -",
-      "101 Gain dB 0 0.5 1 Gain",       "102 Low dB 0 0.5 1 Limit",
-      "103 Mid Low dB 0 0.5 1 Mid Low", "104 Mid Hi dB 0 0.5 1 Mid Hi",
-      "105 Hight dB 0 0.5 1 Hight",     "106 Soft % 0 0.5 1 Soft",
-      "200 Band % 0 0 1 Band",          "400 Display - 1 0 1 -",
-  };
-  ASSERT_EQ(p.controller->getParameterCount(), 10);
-  auto word = [](const TChar* s) {
-    std::string w;
-    for (int i = 0; i < 128 && s[i]; ++i) w += static_cast<char>(s[i]);
-    return w.empty() ? std::string("-") : w;
-  };
-  for (int32 i = 0; i < 10; ++i) {
-    ParameterInfo info{};
-    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
-    char numbers[64];
-    std::snprintf(numbers, sizeof numbers, " %d %g %d ", static_cast<int>(info.stepCount), info.defaultNormalizedValue,
-                  static_cast<int>(info.flags));
-    EXPECT_EQ(
-        std::to_string(info.id) + " " + word(info.title) + " " + word(info.units) + numbers + word(info.shortTitle),
-        expected[i]);
-  }
+  const int32 automate = ParameterInfo::kCanAutomate;
+  qxtest::expect_parameters(p.controller, {
+                                              {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
+                                              {401, "Learn", "", "", 1, 0, automate},
+                                              {101, "Gain", "dB", "Gain", 0, 0.5, automate},
+                                              {102, "Low", "dB", "Limit", 0, 0.5, automate},
+                                              {103, "Mid Low", "dB", "Mid Low", 0, 0.5, automate},
+                                              {104, "Mid Hi", "dB", "Mid Hi", 0, 0.5, automate},
+                                              {105, "Hight", "dB", "Hight", 0, 0.5, automate},
+                                              {106, "Soft", "%", "Soft", 0, 0.5, automate},
+                                              {200, "Band", "%", "Band", 0, 0, automate},
+                                              {400, "Display", "", "", 1, 0, automate},
+                                          });
 }
 
 TEST(FourBandController, TextsAndTheirReadBack) {
   FourBand p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 0.0, "-12.0 dB"}, {101, 1.0, "24.0 dB"}, {101, 0.5, "6.0 dB"}, {102, 0.0, "20%"},
-      {103, 1.0, "100%"},     {104, 0.755, "80%"},   {105, 0.5, "60%"},    {106, 0.5, "50%"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-  }
-  EXPECT_EQ(text_of(p.controller, 101, 0.3333333), "-0.0 dB");
-  EXPECT_EQ(text_of(p.controller, 400, 1.0), "Curve");
-  EXPECT_EQ(text_of(p.controller, 400, 0.5), "Waveform");
+  qxtest::expect_texts(p.controller, {{101, 0.0, "-12.0 dB"},
+                                      {101, 1.0, "24.0 dB"},
+                                      {101, 0.5, "6.0 dB"},
+                                      {101, 0.3333333, "-0.0 dB", false},
+                                      {102, 0.0, "20%"},
+                                      {103, 1.0, "100%"},
+                                      {104, 0.755, "80%"},
+                                      {105, 0.5, "60%"},
+                                      {106, 0.5, "50%"},
+                                      {400, 1.0, "Curve", false},
+                                      {400, 0.5, "Waveform", false}});
   // Values far outside 0..1 still give short texts.
   for (double v : {1e300, -1e300, std::nan("")})
     for (ParamID id : {101u, 102u, 106u}) EXPECT_LT(text_of(p.controller, id, v).size(), 32u) << id << " " << v;
@@ -487,29 +453,9 @@ TEST(FourBandController, TextsAndTheirReadBack) {
 
 // ---- editor -----------------------------------------------------------------------------
 
-class FourBandEditor : public ::testing::Test {
+class FourBandEditor : public qxtest::LevelEditorTest<PlugProcessor, PlugController, FourBandClipView> {
  protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_FOURBAND_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    editor = p.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    diagram = editor->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  FourBand p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  VST3EditorEx* editor = nullptr;
-  FourBandClipView* diagram = nullptr;
+  const char* uiDir() const override { return QX_FOURBAND_UI_DIR; }
 };
 
 TEST_F(FourBandEditor, ViewFollowsTextsMetersAndDisplay) {
@@ -535,8 +481,8 @@ TEST_F(FourBandEditor, ViewFollowsTextsMetersAndDisplay) {
 
 TEST_F(FourBandEditor, ProcessDataReachesTheViewOnItsTimer) {
   p.activate();
-  p.run(noise(1000, 17, 0.9f));
-  const FourBandEngine& e = p.engine();
+  run(p, noise(1000, 17, 0.9f));
+  const FourBandEngine& e = engine_of(p);
   ASSERT_EQ(e.inTrace.index, 4);
   off->advanceTime(50);
   EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
@@ -568,17 +514,16 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
       mix[i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 80.0 * t) + 0.25 * std::sin(2.0 * M_PI * 330.0 * t) +
                                   0.05 * n * (1.0 + std::sin(2.0 * M_PI * 2.0 * t)));
     }
-    p.run(mix);
-    p.returnOutputs();
+    run(p, mix);
+    return_outputs(p);
     if (b % 5 == 4) off->advanceTime(50);
   }
   off->advanceTime(100);
-  off->render();
-  if (const char* path = std::getenv("QX_SCREENSHOT"); path != nullptr && *path) EXPECT_TRUE(off->savePNG(path));
+  renderAndKeep("QX_SCREENSHOT");
   for (int b = 1; b <= 4; ++b) {
     const float limit = static_cast<float>(0.8 * p.controller->getParamNormalized(kParamLow + b - 1) + 0.2);
     EXPECT_EQ(diagram->getBandLimit(b), limit) << b;
-    EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(p.output(kTagBandLevel1 + b - 1))) << b;
+    EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(output_of(p, kTagBandLevel1 + b - 1))) << b;
     // The mark: red (through the diagram's faint overlay) across the band's range.
     const int y = 16 + 98 - FourBandClipView::barHeight(limit);
     const int x = static_cast<int>(diagram->meterLeft(b)) + 5;
@@ -594,19 +539,10 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
 
 // ---- the view on its own ----------------------------------------------------------------
 
-struct Canvas {
-  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
-  ~Canvas() { ctx->forget(); }
-  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
-};
+using qxtest::Canvas;
 
-struct LooseView {
-  FourBandClipView* view = new FourBandClipView(CRect(15, 15, 114, 114), nullptr, 300, nullptr);
-  ~LooseView() { view->forget(); }
-  void drawInto(Canvas& c) {
-    c.ctx->setClipRect(view->getViewSize());
-    view->draw(c.ctx);
-  }
+struct LooseView : qxtest::LooseView<FourBandClipView> {
+  LooseView() : qxtest::LooseView<FourBandClipView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
 };
 
 const CColor kMeter(120, 190, 250, 255), kMark(200, 50, 50, 255), kRemoved(140, 30, 130, 255), kBars(70, 150, 220, 255),
@@ -665,10 +601,7 @@ TEST(FourBandClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
   v.view->setDisplay(0.5f);
   Canvas c;
   v.drawInto(c);
-  int drawn = 0;
-  for (int y = 0; y < 140; ++y)
-    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
-  EXPECT_EQ(drawn, 0);
+  EXPECT_EQ(c.drawn(), 0);
 }
 
 TEST(FourBandClipView, PushesScrollingSettersAndClicks) {
