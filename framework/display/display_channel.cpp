@@ -190,6 +190,8 @@ void send_set_active(const ComponentBase& component, bool active) {
   }
 }
 
+bool is_latency_message(IMessage* message) { return message != nullptr && id_is(message, kLatencyMessage); }
+
 void send_latency_changed(const ComponentBase& component, std::uint32_t samples) {
   if (IMessage* message = component.allocateMessage()) {
     message->setMessageID(kLatencyMessage);

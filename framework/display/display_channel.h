@@ -24,7 +24,9 @@
 #include "framework/display/peak_trace.h"
 #include "framework/display/trace_feed.h"
 #include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/vst/vstcomponentbase.h"
 
 namespace qx {
@@ -161,6 +163,30 @@ class ProcessDataSender {
 void send_set_active(const Steinberg::Vst::ComponentBase& component, bool active);
 // "Latency" with "Samples", in a message from the host. UI thread.
 void send_latency_changed(const Steinberg::Vst::ComponentBase& component, std::uint32_t samples);
+// True for a "Latency" message.
+bool is_latency_message(Steinberg::Vst::IMessage* message);
+
+// The delay of a processor whose latency follows the channel count of its input bus:
+// latency(channels) for the current arrangement, 0 without an input bus.
+using ChannelLatency = std::int32_t (*)(std::int32_t channels);
+template <class Effect>
+std::int32_t arrangement_latency(Effect& effect, ChannelLatency latency) {
+  Steinberg::Vst::SpeakerArrangement arrangement = 0;
+  if (latency == nullptr || effect.getBusArrangement(Steinberg::Vst::kInput, 0, arrangement) != Steinberg::kResultOk)
+    return 0;
+  return latency(Steinberg::Vst::SpeakerArr::getChannelCount(arrangement));
+}
+
+// A processor's setBusArrangements: `arrange` (the base's) runs, and when the latency
+// changed with it the controller is told ("Latency"). Answers what `arrange` answered.
+template <class Effect, class Arrange>
+Steinberg::tresult arrange_telling_latency(Effect& effect, ChannelLatency latency, Arrange&& arrange) {
+  const std::int32_t before = arrangement_latency(effect, latency);
+  const Steinberg::tresult result = arrange();
+  const std::int32_t after = arrangement_latency(effect, latency);
+  if (after != before) send_latency_changed(effect, static_cast<std::uint32_t>(after));
+  return result;
+}
 
 // ---- template body ----------------------------------------------------------------------
 

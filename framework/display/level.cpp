@@ -117,24 +117,23 @@ bool parse_linear_text(const char* text, float scale, float offset, double& x) {
   return true;
 }
 
-bool level_value_from_text(const LinearText* table, std::size_t count, std::uint32_t displayTag, std::uint32_t tag,
-                           const char16_t* text, double& x, bool& ok) {
-  const LinearText* entry = nullptr;
-  for (std::size_t i = 0; i < count; ++i)
-    if (table[i].tag == tag) entry = &table[i];
-  if (entry == nullptr && tag != displayTag) return false;
-  ok = false;
-  if (text == nullptr) return true;
-  char ascii[128] = {};
-  for (std::size_t i = 0; i + 1 < sizeof ascii && text[i] != 0; ++i)
-    ascii[i] = (text[i] > 0 && text[i] < 128) ? static_cast<char>(text[i]) : '?';
-  if (entry != nullptr) {
-    ok = parse_linear_text(ascii, entry->scale, entry->offset, x);
-  } else if (std::strcmp(ascii, "Curve") == 0 || std::strcmp(ascii, "Waveform") == 0) {
-    x = ascii[0] == 'C' ? 1.0 : 0.0;
-    ok = true;
+bool read_display_mode_text(const char16_t* text, double& x) {
+  if (text == nullptr) return false;
+  auto is = [text](const char* word) {
+    std::size_t i = 0;
+    for (; word[i] != 0; ++i)
+      if (text[i] != static_cast<char16_t>(word[i])) return false;
+    return text[i] == 0;
+  };
+  if (is("Curve")) {
+    x = 1.0;
+    return true;
   }
-  return true;
+  if (is("Waveform")) {
+    x = 0.0;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace qx

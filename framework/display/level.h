@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 // 2^(level / 6) for level = lo + x (hi - lo).
 float norm_to_gain(float x, float hi, float lo);
@@ -42,17 +41,8 @@ namespace qx {
 // (scale 18, offset -6), "%d ms" of trunc(54x + 0.5) + 1 (scale 54, offset 1), and so on.
 bool parse_linear_text(const char* text, float scale, float offset, double& x);
 
-// A parameter whose value text prints scale x + offset.
-struct LinearText {
-  std::uint32_t tag;
-  float scale, offset;
-};
-
-// Reads a host's text (UTF-16) back into a value for `tag`: the tags of `table` by their
-// number (parse_linear_text), `displayTag` by the texts of format_display_mode ("Curve"
-// 1, "Waveform" 0). False when `tag` is none of these (the caller answers as the SDK
-// does); otherwise true, with `ok` telling whether the text was read into `x`.
-bool level_value_from_text(const LinearText* table, std::size_t count, std::uint32_t displayTag, std::uint32_t tag,
-                           const char16_t* text, double& x, bool& ok);
+// Reads format_display_mode's texts back: "Curve" 1, "Waveform" 0 (UTF-16, exactly those
+// words). False, value untouched, for any other text.
+bool read_display_mode_text(const char16_t* text, double& x);
 
 }  // namespace qx

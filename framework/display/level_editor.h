@@ -15,6 +15,7 @@
 #include <initializer_list>
 
 #include "framework/display/display_channel.h"
+#include "framework/display/level.h"
 #include "framework/display/level_view.h"
 #include "framework/display/trace_feed.h"
 #include "framework/ui/controller.h"
@@ -58,7 +59,13 @@ class LevelDisplayEditor : public DisplayEditor {
 template <class Editor, const TraceLayout& Layout, SlotConversion Convert = nullptr>
 class LevelDisplayController : public ControllerSkeleton<Editor> {
  public:
+  // "Latency" (a processor whose latency follows its bus arrangement) asks the host to
+  // read the latency again.
   Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override {
+    if (is_latency_message(message)) {
+      if (this->componentHandler) this->componentHandler->restartComponent(Steinberg::Vst::kLatencyChanged);
+      return Steinberg::kResultOk;
+    }
     Steinberg::tresult result = Steinberg::kResultOk;
     if (receive_display_message(message, Layout, Convert, feed, result)) return result;
     return Steinberg::Vst::EditControllerEx1::notify(message);
@@ -76,6 +83,30 @@ class LevelDisplayController : public ControllerSkeleton<Editor> {
   void forEachLevelView(Fn&& fn) {
     if (this->editor != nullptr)
       if (View* view = this->editor->template levelViewAs<View>()) fn(*view);
+  }
+
+  // The second route into the traces: 301, 302 and 303 push the value (as float) as the
+  // input, output or gain level of every level view. False for any other tag.
+  bool pushTraceTag(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) {
+    if (tag < kPushInputTag || tag > kPushGainTag) return false;
+    const float v = static_cast<float>(value);
+    forEachLevelView<LevelView>([&](LevelView& view) {
+      if (tag == kPushInputTag) view.pushInputLevel(v);
+      if (tag == kPushOutputTag) view.pushOutputLevel(v);
+      if (tag == kPushGainTag) view.pushGainLevel(v);
+    });
+    return true;
+  }
+  static constexpr Steinberg::Vst::ParamID kPushInputTag = 301, kPushOutputTag = 302, kPushGainTag = 303;
+
+  // getParamValueByString's shape with a Display parameter: `displayTag` reads "Curve"
+  // (1) and "Waveform" (0) back, the table's tags and every other tag as valueByStringWith.
+  Steinberg::tresult levelValueByString(const LinearText* table, std::size_t count, Steinberg::Vst::ParamID displayTag,
+                                        Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
+                                        Steinberg::Vst::ParamValue& value) {
+    if (tag != displayTag) return this->valueByStringWith(table, count, tag, string, value);
+    if (string == nullptr) return Steinberg::kInvalidArgument;
+    return read_display_mode_text(string, value) ? Steinberg::kResultOk : Steinberg::kResultFalse;
   }
 
  private:

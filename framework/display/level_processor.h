@@ -12,8 +12,8 @@
 // The record needs the float fields inPeak and outPeak, set to 0 after a bypassed block.
 //
 // A block: the last point of each parameter queue; no input bus, no output bus or no
-// samples end it there; one denormal guard; the settings; for 32-bit blocks the whole
-// block in one engine call (the engines keep no block-sized buffers, and their traces
+// samples end it there; the settings; for 32-bit blocks the whole
+// block in one engine call, subnormals flushed (the engines keep no block-sized buffers, and their traces
 // must see the block as one so that the message carries all of its finished slots); a
 // bypassed block's peaks 0; then "Process Data". Channel counts the engines leave alone
 // (neither 1 nor 2, from a host that ignored the bus rule) pass through unchanged.
@@ -58,7 +58,6 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
   tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override {
     this->applyParameterChanges(data);
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
-    const DenormalGuard guard;
     self().engine_set_params();
     runWholeBlock(data);
     if (this->bypass) engine.inPeak = engine.outPeak = 0.0f;
@@ -80,6 +79,7 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
 
   void runWholeBlock(Steinberg::Vst::ProcessData& data) {
     if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
+    const DenormalGuard flush;  // as the skeleton's runEngine
     Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
     const int32 channels = std::min(in.numChannels, out.numChannels);

@@ -39,18 +39,18 @@ inline DspResult peaktrace_push_magnitude(PeakTrace* t, float a, std::int32_t n)
   return kDspNoRecord;
 }
 
-// A trace held in locals while a block runs: the slot being filled lives in a register
-// and goes to the record when it completes and when the block ends. The steps are those
-// of peaktrace_push_magnitude; once all 256 slots are complete, values are dropped until
-// the trace is cleared.
-struct PeakTraceCursor {
+// A trace written from an engine's sample loop for the length of one block: the slot
+// being filled lives in a register and goes to the record when it completes and at the
+// end of the block (store). Same steps as peaktrace_push_magnitude.
+struct PeakTraceWriter {
   PeakTrace* trace;
   std::int32_t index, counter;
   float current;
 
-  explicit PeakTraceCursor(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
+  explicit PeakTraceWriter(PeakTrace* t) : trace(t), index(t->index), counter(t->counter), current(0.0f) {
     if (!full()) current = t->slot[index];
   }
+  // All 256 slots complete: values are dropped until the next reset.
   bool full() const { return index < 0 || index >= kPeakTraceSlots; }
   inline void push(float a, std::int32_t n) {
     if (full()) return;

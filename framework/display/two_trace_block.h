@@ -50,7 +50,7 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
   // The output trace counts one 0 per frame in bypass, each output value otherwise.
   const std::int32_t outPerFrame = Bypass ? 1 : Channels;
   const std::int32_t outSlot = Bypass ? sps : spsWide;
-  PeakTraceCursor inT(&r.inTrace), outT(&r.outTrace);
+  PeakTraceWriter inT(&r.inTrace), outT(&r.outTrace);
   const float* const in0 = in[0];
   const float* const in1 = in[Channels - 1];
   float* const out0 = out[0];

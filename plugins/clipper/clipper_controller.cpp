@@ -39,24 +39,19 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
   static const qx::LinearText texts[] = {
-      {kParamGain, 36.0f, -12.0f},
-      {kParamLimit, 80.0f, 20.0f},
-      {kParamSoft, 100.0f, 0.0f},
+      {kParamGain, 36.0, -12.0},
+      {kParamLimit, 80.0, 20.0},
+      {kParamSoft, 100.0, 0.0},
   };
-  bool ok = false;
-  if (qx::level_value_from_text(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized, ok))
-    return ok ? kResultOk : kResultFalse;
-  return LevelDisplayController::getParamValueByString(tag, string, valueNormalized);
+  return levelValueByString(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
   const float v = static_cast<float>(value);
   switch (tag) {
     case kTagPushInput:
-      forEachLevelView<DiagramClipView>([v](DiagramClipView& view) { view.pushInputLevel(v); });
-      return kResultOk;
     case kTagPushOutput:
-      forEachLevelView<DiagramClipView>([v](DiagramClipView& view) { view.pushOutputLevel(v); });
+      pushTraceTag(tag, value);  // the second route into the levels: shown, not stored
       return kResultOk;
     case kParamDisplay:
       forEachLevelView<DiagramClipView>([v](DiagramClipView& view) {

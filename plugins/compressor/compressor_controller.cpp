@@ -83,17 +83,8 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
+  if (pushTraceTag(tag, value)) return kResultOk;
   switch (tag) {
-    case kTagPushInput:
-    case kTagPushOutput:
-    case kTagPushGain:
-      forEachDiagram([&](qx::DiagramCompressView& view) {
-        const float v = static_cast<float>(value);
-        if (tag == kTagPushInput) view.pushInputLevel(v);
-        if (tag == kTagPushOutput) view.pushOutputLevel(v);
-        if (tag == kTagPushGain) view.pushGainLevel(v);
-      });
-      return kResultOk;
     case kTagMeterIn:
     case kTagMeterOut:
     case kTagMeterComp:
@@ -115,15 +106,6 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
       {qx::StateField::kFloat, kParamPeek},   {qx::StateField::kFloat, kParamDisplay},
   };
   return readComponentState(state, fields, std::size(fields));
-}
-
-tresult PLUGIN_API PlugController::notify(IMessage* message) {
-  if (message != nullptr && message->getMessageID() != nullptr &&
-      std::strcmp(message->getMessageID(), qx::kLatencyMessage) == 0) {
-    if (componentHandler) componentHandler->restartComponent(kLatencyChanged);
-    return kResultOk;
-  }
-  return LevelDisplayController::notify(message);
 }
 
 }  // namespace Steinberg::Vst::QXCompress

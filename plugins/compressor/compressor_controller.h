@@ -34,9 +34,6 @@ class PlugController
   tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) override;
   tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override;
   tresult PLUGIN_API setComponentState(IBStream* state) override;
-  // "Latency" asks the host to read the latency again; the display channel's messages
-  // and the rest as the level display's controller.
-  tresult PLUGIN_API notify(IMessage* message) override;
 
  private:
   template <class Fn>

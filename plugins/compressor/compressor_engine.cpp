@@ -114,7 +114,7 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
   std::int32_t w = s.w;
   float g = s.gain, rs = s.rmsSum, inPeak = s.inPeak, outPeak = s.outPeak;
   float releaseStep = e->releaseStep, attackStep = e->attackStep, target = e->target;
-  PeakTraceCursor inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
+  PeakTraceWriter inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
   const float* const in0 = in[0];
   const float* const in1 = in[Channels - 1];
   float* const out0 = out[0];

@@ -17,12 +17,6 @@ using qx::held_product;
 using qx::held_sum;
 using qx::trunc_int;
 
-std::int32_t latency_of(AudioEffect& effect) {
-  SpeakerArrangement arrangement = 0;
-  if (effect.getBusArrangement(kInput, 0, arrangement) != kResultOk) return 0;
-  return compressor_latency_frames(SpeakerArr::getChannelCount(arrangement));
-}
-
 }  // namespace
 
 CompressorSettings compressor_settings(double gain, double limit, double ratio, double attack, double decay,
@@ -118,13 +112,13 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
 
 tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                      SpeakerArrangement* outputs, int32 numOuts) {
-  const std::int32_t before = latency_of(*this);
-  const tresult result = EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts);
-  const std::int32_t after = latency_of(*this);
-  if (after != before) qx::send_latency_changed(*this, static_cast<uint32>(after));
-  return result;
+  return qx::arrange_telling_latency(*this, compressor_latency_frames, [&] {
+    return EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts);
+  });
 }
 
-uint32 PLUGIN_API PlugProcessor::getLatencySamples() { return static_cast<uint32>(latency_of(*this)); }
+uint32 PLUGIN_API PlugProcessor::getLatencySamples() {
+  return static_cast<uint32>(qx::arrangement_latency(*this, compressor_latency_frames));
+}
 
 }  // namespace Steinberg::Vst::QXCompress

@@ -35,14 +35,11 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
   static const qx::LinearText texts[] = {
-      {kParamGain, 36.0f, -12.0f},
-      {kParamLimit, 80.0f, 20.0f},
-      {kParamOut, 24.0f, -12.0f},
+      {kParamGain, 36.0, -12.0},
+      {kParamLimit, 80.0, 20.0},
+      {kParamOut, 24.0, -12.0},
   };
-  bool ok = false;
-  if (qx::level_value_from_text(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized, ok))
-    return ok ? kResultOk : kResultFalse;
-  return LevelDisplayController::getParamValueByString(tag, string, valueNormalized);
+  return levelValueByString(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
@@ -52,10 +49,8 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
       forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.setMode(v); });
       break;
     case kTagPushInput:
-      forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.pushInputLevel(v); });
-      return kResultOk;
     case kTagPushOutput:
-      forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.pushOutputLevel(v); });
+      pushTraceTag(tag, value);  // the second route into the levels: shown, not stored
       return kResultOk;
     case kParamDisplay:
       forEachLevelView<DiagramSaturationView>([v](DiagramSaturationView& view) { view.setDisplay(v); });

@@ -125,19 +125,19 @@ TEST(ClipperProcessor, StateRoundTripAndCutStreams) {
 }
 
 TEST(ClipperProcessor, MessagesBypassAndOtherChannelCounts) {
-  Clipper p(false);
+  Clipper p(kMessagesToLog);
   p.activate();
   EXPECT_EQ(p.log.last("setActive")->state, 1.0);
   p.set(kParamGain, 1.0);
   const auto left = noise(1000, 1u, 0.9f), right = noise(1000, 2u, 0.9f);
-  p.run({left, right});
+  p.run(left, right);
   ASSERT_EQ(p.log.last("Process Data")->core.size(), 2104u);
   ClipperEngine sent = record_of(p.log.last("Process Data")->core);
   EXPECT_EQ(sent.inTrace.index, 4);
   EXPECT_LE(sent.outPeak, sent.limit);
   EXPECT_EQ(p.out[0][3], knee_clip(left[3] * 16.0f, sent.limit, 0.5f));
   p.set(kParamBypass, 1.0);
-  p.run({left, right});
+  p.run(left, right);
   EXPECT_EQ(p.out[0], left);
   EXPECT_EQ(p.out[1], right);
   sent = record_of(p.log.last("Process Data")->core);
@@ -146,8 +146,8 @@ TEST(ClipperProcessor, MessagesBypassAndOtherChannelCounts) {
   // Three channels from a host that ignored the bus rule: passed through.
   p.set(kParamBypass, 0.0);
   std::vector<std::vector<float>> three = {noise(128, 3u, 0.9f), noise(128, 4u, 0.9f), noise(128, 5u, 0.9f)};
-  p.run(three, 7.0f);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.out[c], three[c]) << c;
+  p.runChannels(three, 7.0f);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.outs[c], three[c]) << c;
   p.deactivate();
   EXPECT_EQ(p.log.last("setActive")->state, 0.0);
 }
@@ -157,14 +157,14 @@ TEST(ClipperProcessor, BlockSplitsGiveTheSameAudio) {
   const auto left = noise(n, 21u, 1.0f), right = noise(n, 22u, 1.0f);
   std::vector<float> reference[2];
   for (int block : {8192, 64, 1}) {
-    Clipper p(false);
+    Clipper p(kMessagesToLog);
     p.activate(96000.0, 1024);
     p.set(kParamGain, 0.8);
     p.set(kParamSoft, 0.3);
     std::vector<float> l, r;
     for (int start = 0; start < n; start += block) {
-      p.run({std::vector<float>(left.begin() + start, left.begin() + start + block),
-             std::vector<float>(right.begin() + start, right.begin() + start + block)});
+      p.run(std::vector<float>(left.begin() + start, left.begin() + start + block),
+            std::vector<float>(right.begin() + start, right.begin() + start + block));
       l.insert(l.end(), p.out[0].begin(), p.out[0].end());
       r.insert(r.end(), p.out[1].begin(), p.out[1].end());
     }
@@ -255,7 +255,7 @@ TEST_F(ClipperEditor, ProcessDataReachesTheViewOnItsTimer) {
   p.activate();
   std::vector<float> left(1000), right(1000, -0.05f);
   for (int i = 0; i < 1000; ++i) left[i] = 0.1f + 0.0005f * i;
-  p.run({left, right});
+  p.run(left, right);
   const ClipperEngine& e = p.processor->engineRecord();
   ASSERT_EQ(e.inTrace.index, 4);
   off->advanceTime(50);
@@ -277,7 +277,7 @@ TEST_F(ClipperEditor, ScreenshotOfTheScrollingDisplay) {
   const int block = 441;
   for (int b = 0; b < 120; ++b) {
     const float envelope = 0.05f + 0.8f * std::pow(std::sin(b * 0.06f), 2.0f);
-    p.run({noise(block, 100u + b, envelope), noise(block, 900u + b, envelope)});
+    p.run(noise(block, 100u + b, envelope), noise(block, 900u + b, envelope));
     if (b % 3 == 2) off->advanceTime(50);
   }
   off->advanceTime(50);
@@ -293,7 +293,7 @@ TEST_F(ClipperEditor, ScreenshotOfTheCurve) {
   p.controller->setParamNormalized(kParamDisplay, 1.0);
   text_of(p.controller, kParamLimit, 0.5);
   text_of(p.controller, kParamSoft, 0.6);
-  p.run({noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f)});
+  p.run(noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f));
   off->advanceTime(50);
   renderAndKeep("QX_SCREENSHOT_CURVE");
   EXPECT_GT(viewPixels(0xFF32FAFFu), 20);  // lit
@@ -302,10 +302,13 @@ TEST_F(ClipperEditor, ScreenshotOfTheCurve) {
 
 // ---- the view on its own --------------------------------------------------------------
 
-using Loose = LooseView<DiagramClipView>;
+// The view where its editor places it.
+struct Loose : LooseView<DiagramClipView> {
+  Loose() : LooseView(kLevelViewRect) {}
+};
 
 const CColor kInBars(140, 30, 130, 255), kInOutline(150, 40, 150, 255), kOutBars(60, 140, 230, 255),
-    kOutOutline(110, 160, 255, 255), kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255), kNone(0, 0, 0, 0);
+    kOutOutline(110, 160, 255, 255), kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255);
 
 TEST(DiagramClipView, BarHeightsScrollAndClickCycle) {
   EXPECT_EQ(DiagramClipView::barHeight(0.5f), 49);

@@ -1,132 +1,14 @@
-// A compressor processor and controller connected as a host connects them, with the
-// host's message objects, a component handler that records restart requests, and a
-// helper that runs blocks through the processor.
+// A compressor processor and controller connected as a host connects them.
 #pragma once
-
-#include <atomic>
-#include <cstring>
-#include <vector>
 
 #include "plugins/compressor/compressor_controller.h"
 #include "plugins/compressor/compressor_processor.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "tools/testhost/hostdata.h"
+#include "tests/display/plugin_pair.h"
 
 namespace qxtest {
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
 using Steinberg::Vst::QXCompress::PlugController;
 using Steinberg::Vst::QXCompress::PlugProcessor;
-
-struct RestartRecorder : IComponentHandler {
-  std::atomic<int32> flags{0};
-  std::atomic<int> restarts{0};
-  tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
-  tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return kResultOk; }
-  tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
-  tresult PLUGIN_API restartComponent(int32 f) override {
-    flags |= f;
-    ++restarts;
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = this;
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
-struct Compressor {
-  HostApplication host;
-  RestartRecorder handler;
-  PlugProcessor* processor = nullptr;
-  PlugController* controller = nullptr;
-  qx::testhost::ParameterChanges inParams{64, 16};
-  qx::testhost::ParameterChanges outParams{64, 16};
-  std::vector<float> in[2], out[2];
-  int32 channels = 2;
-  bool active = false;
-
-  explicit Compressor(bool connectThem = true) {
-    processor = new PlugProcessor;
-    processor->initialize(&host);
-    controller = new PlugController;
-    controller->initialize(&host);
-    controller->setComponentHandler(&handler);
-    if (connectThem) {
-      processor->connect(controller);
-      controller->connect(processor);
-    }
-  }
-  ~Compressor() {
-    if (active) deactivate();
-    processor->disconnect(controller);
-    controller->disconnect(processor);
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
-  }
-
-  void activate(double rate = 44100.0, int32 maxBlock = 4096, int32 channelCount = 2) {
-    channels = channelCount;
-    SpeakerArrangement arr = channelCount == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
-    processor->setBusArrangements(&arr, 1, &arr, 1);
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    processor->setupProcessing(setup);
-    processor->setActive(true);
-    processor->setProcessing(true);
-    active = true;
-  }
-  void deactivate() {
-    processor->setProcessing(false);
-    processor->setActive(false);
-    active = false;
-  }
-  void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
-
-  // One block: channel c of the input is left[i] (and right[i]); outputs kept in out[].
-  void run(const std::vector<float>& left, const std::vector<float>& right) {
-    const int32 n = static_cast<int32>(left.size());
-    in[0] = left;
-    in[1] = right;
-    out[0].assign(n, 0.0f);
-    out[1].assign(n, 0.0f);
-    float* inPtr[2] = {in[0].data(), in[1].data()};
-    float* outPtr[2] = {out[0].data(), out[1].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = channels;
-    inBus.channelBuffers32 = inPtr;
-    outBus.numChannels = channels;
-    outBus.channelBuffers32 = outPtr;
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = n;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    outParams.clear();
-    data.inputParameterChanges = &inParams;
-    data.outputParameterChanges = &outParams;
-    processor->process(data);
-    inParams.clear();
-  }
-  void run(int32 n, float left, float right) { run(std::vector<float>(n, left), std::vector<float>(n, right)); }
-
-  // The last point the processor sent for id, or -1.
-  double output(ParamID id) {
-    auto* q = outParams.find(id);
-    if (q == nullptr || q->points().empty()) return -1.0;
-    return q->points().back().value;
-  }
-};
+using Compressor = PluginPair<PlugProcessor, PlugController>;
 
 }  // namespace qxtest

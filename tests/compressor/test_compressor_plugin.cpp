@@ -16,6 +16,7 @@
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/compressor/compressor_plugin_fixture.h"
+#include "tests/display/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -32,25 +33,6 @@ using namespace qxtest;
 using namespace Steinberg::Vst::QXCompress;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
-
-std::string text_of(PlugController* c, ParamID id, ParamValue v) {
-  String128 t{};
-  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-  std::string s;
-  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-  return s;
-}
-
-int peak_index(const std::vector<float>& x) {
-  int best = -1;
-  float peak = 0;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (std::fabs(x[i]) > peak) {
-      peak = std::fabs(x[i]);
-      best = static_cast<int>(i);
-    }
-  return best;
-}
 
 // ---- processor --------------------------------------------------------------------------
 
@@ -484,42 +466,18 @@ TEST_F(CompressorEditor, ScreenshotOfTheScrollingDisplay) {
     EXPECT_TRUE(off->savePNG(path));
   }
   // Output bars and the gain line are on the screen.
-  int bars = 0, gain = 0;
-  for (int y = 18; y < 117; ++y)
-    for (int x = 18; x < 117; ++x) {
-      const Steinberg::uint32 px = off->pixel(x, y);
-      if (px == 0xFF4064BEu) ++bars;
-      // The overlay lies over the lines and tints the gain line a little.
-      const int red = (px >> 16) & 255, green = (px >> 8) & 255, blue = px & 255;
-      if (red > 220 && green > 170 && green < 215 && blue < 60) ++gain;
-    }
-  EXPECT_GT(bars, 500);
-  EXPECT_GT(gain, 30);
+  const TracePixels shown = trace_pixels(*off);
+  EXPECT_GT(shown.bars, 500);
+  EXPECT_GT(shown.gain, 30);
 }
 
 // ---- the view's drawing on its own ------------------------------------------------------
 
-struct Canvas {
-  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
-  ~Canvas() { ctx->forget(); }
-  CColor at(int x, int y) const { return ctx->getPixel(x, y); }
-};
-
-struct LooseView {
-  qx::DiagramCompressView* view = new qx::DiagramCompressView(CRect(18, 18, 117, 117), nullptr, 300, nullptr);
-  ~LooseView() { view->forget(); }
-  // Draws as the editor does: clipped to the view.
-  void drawInto(Canvas& c) {
-    c.ctx->setClipRect(view->getViewSize());
-    view->draw(c.ctx);
-  }
-};
-
-const CColor kBar(64, 100, 190, 255), kOutline(110, 135, 240, 255), kGain(250, 191, 0, 255), kRed(255, 0, 0, 255),
-    kCyan(0, 220, 250, 255), kNone(0, 0, 0, 0);
+using DiagramView = LooseView<qx::DiagramCompressView>;
+const CColor kRed(255, 0, 0, 255), kCyan(0, 220, 250, 255);
 
 TEST(DiagramCompressView, TraceModePixels) {
-  LooseView v;
+  DiagramView v;
   v.view->setScrollDivisor(0);
   for (int k = 0; k < 60; ++k) {
     v.view->pushInputLevel(0.5f);
@@ -591,7 +549,7 @@ TEST(DiagramCompressView, CurveModePixels) {
       {"ratio 10", 0.5f, 0.75f, 1.0f, {{{116, 46}, kRed}, {{85, 49}, kRed}, {{116, 45}, kNone}}},
   };
   for (const Case& k : cases) {
-    LooseView v;
+    DiagramView v;
     v.view->setDisplay(1.0f);
     v.view->pushInputLevel(k.input);
     v.view->setLimit(k.limit);
@@ -604,7 +562,7 @@ TEST(DiagramCompressView, CurveModePixels) {
 }
 
 TEST(DiagramCompressView, OtherModesDrawOnlyTheBitmap) {
-  LooseView v;
+  DiagramView v;
   v.view->pushOutputLevel(0.5f);
   v.view->setDisplay(0.5f);
   Canvas c;

@@ -1,19 +1,8 @@
-// The display channel under ThreadSanitizer: a processor runs blocks on an audio
-// thread, and the host delivers "Process Data" to the controller's notify right there,
-// while the UI thread runs the diagram view's timer, draws the editor, closes and opens
-// it again and asks for texts. Built with -fsanitize=thread by the compressor_tsan
-// test; any data race between the two threads fails the run.
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <memory>
-#include <random>
-#include <thread>
-
+// The compressor's display channel under ThreadSanitizer (see display_threads.h). Built
+// with -fsanitize=thread by the compressor_tsan test.
 #include "framework/ui/qxbuttons.h"
 #include "tests/compressor/compressor_plugin_fixture.h"
-#include "vstgui/lib/resources.h"
-#include "vstgui/offscreen.h"
+#include "tests/display/display_threads.h"
 
 namespace {
 const qx::DiagramCompressViewCreator diagramCreator;
@@ -23,58 +12,10 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
 using namespace Steinberg::Vst::QXCompress;
 
 TEST(DisplayChannelThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
-  VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
-  Compressor p;
-  p.activate(48000.0, 1024);
-  IPlugView* view = p.controller->createView("editor");
-  ASSERT_NE(view, nullptr);
-  auto off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-  ASSERT_TRUE(off->isOpen());
-
-  std::atomic<bool> done{false};
-  std::thread audio([&] {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> noise(-0.8f, 0.8f);
-    std::vector<float> l(512), r(512);
-    for (int block = 0; block < 1500; ++block) {
-      for (int i = 0; i < 512; ++i) {
-        l[i] = noise(rng);
-        r[i] = noise(rng);
-      }
-      p.run(l, r);  // process -> "Process Data" -> controller notify, on this thread
-    }
-    done.store(true);
-  });
-
-  std::size_t taken = 0;
-  int round = 0;
-  while (!done.load()) {
-    const std::uint32_t before = p.controller->traceFeed().waiting();
-    off->advanceTime(50);  // the view's timer takes the slots and scrolls
-    off->render(false);    // and the editor draws
-    if (off->isOpen()) taken += before;
-    Steinberg::Vst::String128 text{};
-    p.controller->getParamStringByValue(kParamLimit, 0.1 * (round % 10), text);
-    p.controller->setParamNormalized(kTagMeterIn, 0.5);
-    if (++round % 16 == 0) {  // the editor closes and opens while blocks keep coming
-      off.reset();
-      view->release();
-      view = p.controller->createView("editor");
-      ASSERT_NE(view, nullptr);
-      off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    }
-    std::this_thread::yield();
-  }
-  audio.join();
-  off->advanceTime(50);
-  off.reset();
-  view->release();
-  VSTGUI::setResourceFolder("");
-  EXPECT_GT(taken, 0u);
+  EXPECT_GT(qxtest::run_display_threads<qxtest::Compressor>(QX_COMPRESSOR_UI_DIR, kParamLimit, kTagMeterIn, 0.8f), 0u);
 }
 
 }  // namespace

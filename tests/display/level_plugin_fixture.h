@@ -1,15 +1,14 @@
-// A level-display plug-in's processor and controller connected as a host connects them
-// (or the processor alone with a peer that records its messages), with the host's message
-// objects and a helper that runs blocks of any channel count through the processor; and
-// what the plug-ins' tests share: texts, state streams, the parameter table, a canvas
-// and a view drawn on its own.
+// What the saturator's and the clipper's plug-in tests add to the shared processor and
+// controller pair: the processor talking to a peer that records its messages instead of
+// the controller, blocks of any channel count (in place too), the allocation count of
+// blocks with a changing parameter, state streams, the parameter table and the texts with
+// their read-back, and an open editor with its level view.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,19 +16,17 @@
 
 #include "base/source/fstreamer.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/display/plugin_pair.h"
+#include "tests/display/view_canvas.h"
 #include "tests/dsp/test_util.h"
-#include "tools/testhost/hostdata.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
-#include "vstgui/vstgui.h"
 
 extern std::atomic<long> g_test_allocations;
 
 namespace qxtest {
 
-using namespace Steinberg;
-using namespace Steinberg::Vst;
+using qx_test::noise;
 
 // A connection peer that keeps what the processor sends: each message's id, its "Core"
 // bytes and its "State" value.
@@ -79,101 +76,6 @@ struct MessageLog : IConnectionPoint {
   uint32 PLUGIN_API release() override { return 1; }
 };
 
-template <class Processor, class Controller>
-struct LevelPlugin {
-  HostApplication host;
-  MessageLog log;
-  Processor* processor = nullptr;
-  Controller* controller = nullptr;
-  qx::testhost::ParameterChanges inParams{64, 16};
-  qx::testhost::ParameterChanges outParams{64, 16};
-  std::vector<std::vector<float>> in, out;
-  bool connected = false;
-  bool active = false;
-
-  // connectThem false: the processor talks to `log` instead of the controller.
-  explicit LevelPlugin(bool connectThem = true) : connected(connectThem) {
-    processor = new Processor;
-    processor->initialize(&host);
-    controller = new Controller;
-    controller->initialize(&host);
-    if (connected) {
-      processor->connect(controller);
-      controller->connect(processor);
-    } else {
-      processor->connect(&log);
-    }
-  }
-  ~LevelPlugin() {
-    if (active) deactivate();
-    if (connected) {
-      processor->disconnect(controller);
-      controller->disconnect(processor);
-    } else {
-      processor->disconnect(&log);
-    }
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
-  }
-
-  void activate(double rate = 44100.0, int32 maxBlock = 4096, int32 channelCount = 2) {
-    SpeakerArrangement arr = channelCount == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
-    processor->setBusArrangements(&arr, 1, &arr, 1);
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    processor->setupProcessing(setup);
-    processor->setActive(true);
-    processor->setProcessing(true);
-    active = true;
-  }
-  void deactivate() {
-    processor->setProcessing(false);
-    processor->setActive(false);
-    active = false;
-  }
-  void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
-
-  // One block of as many channels as `input` has; the outputs start at `outFill` and are
-  // kept in out[]. With inPlace, the output buffers are the input buffers.
-  void run(const std::vector<std::vector<float>>& input, float outFill = 0.0f, bool inPlace = false) {
-    const int32 channels = static_cast<int32>(input.size());
-    const int32 n = channels > 0 ? static_cast<int32>(input[0].size()) : 0;
-    in = input;
-    out.assign(input.size(), std::vector<float>(static_cast<std::size_t>(n), outFill));
-    std::vector<float*> inPtr, outPtr;
-    for (auto& c : in) inPtr.push_back(c.data());
-    for (auto& c : out) outPtr.push_back(c.data());
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = channels;
-    inBus.channelBuffers32 = inPtr.data();
-    outBus.numChannels = channels;
-    outBus.channelBuffers32 = inPlace ? inPtr.data() : outPtr.data();
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = n;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    outParams.clear();
-    data.inputParameterChanges = &inParams;
-    data.outputParameterChanges = &outParams;
-    processor->process(data);
-    inParams.clear();
-    if (inPlace) out = in;
-  }
-  // Allocations made while the processor runs 20 stereo blocks of 512 frames, `id`
-  // taking a new value in each (counted by tests/display/alloc_counter.cpp).
-  long allocationsWhileProcessing(ParamID id);
-
-  void run(int32 n, float left, float right) {
-    run({std::vector<float>(static_cast<std::size_t>(n), left),
-         std::vector<float>(static_cast<std::size_t>(n), right)});
-  }
-};
-
 // One block's buffers and process data, made once, so that a test can run the processor
 // again and again without allocating anything itself.
 struct FixedBlock {
@@ -198,52 +100,52 @@ struct FixedBlock {
   }
 };
 
-using qx_test::noise;
+// LevelPlugin's argument for a processor that talks to its MessageLog.
+inline constexpr bool kMessagesToLog = true;
 
 template <class Processor, class Controller>
-long LevelPlugin<Processor, Controller>::allocationsWhileProcessing(ParamID id) {
-  const std::vector<float> samples = noise(512, 13u, 0.5f);
-  FixedBlock block({samples, samples}, &inParams);
-  processor->process(block.data);
-  const long before = g_test_allocations.load();
-  for (int k = 0; k < 20; ++k) {
-    inParams.clear();
-    inParams.add(id, 0, 0.05 * k);
-    processor->process(block.data);
+struct LevelPlugin : PluginPair<Processor, Controller> {
+  using Pair = PluginPair<Processor, Controller>;
+  MessageLog log;
+  std::vector<std::vector<float>> outs;  // what runChannels left in the outputs
+  bool logged;
+
+  // logged: the processor talks to `log` instead of the controller.
+  explicit LevelPlugin(bool toLog = false) : Pair(!toLog), logged(toLog) {
+    if (logged) this->processor->connect(&log);
   }
-  return g_test_allocations.load() - before;
-}
+  ~LevelPlugin() {
+    if (this->active) this->deactivate();
+    if (logged) this->processor->disconnect(&log);
+  }
 
-// A parameter's text as the host gets it, or "<fail>".
-template <class Controller>
-std::string text_of(Controller* c, ParamID id, ParamValue v) {
-  String128 t{};
-  if (c->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-  std::string s;
-  for (int i = 0; i < 128 && t[i]; ++i) s += static_cast<char>(t[i]);
-  return s;
-}
+  // One block of as many channels as `input` has; the outputs start at `outFill`. With
+  // inPlace, the output buffers are the input buffers.
+  void runChannels(const std::vector<std::vector<float>>& input, float outFill = 0.0f, bool inPlace = false) {
+    FixedBlock block(input, &this->inParams);
+    for (auto& c : block.out) c.assign(c.size(), outFill);
+    if (inPlace) block.outBus.channelBuffers32 = block.inPtr.data();
+    this->processor->process(block.data);
+    this->inParams.clear();
+    outs = inPlace ? block.in : block.out;
+  }
 
-// A value, the text it shows, and whether that text reads back to the same text.
-struct TextCase {
-  ParamID id;
-  double value;
-  const char* text;
-  bool readsBack = true;
+  // Allocations made while the processor runs 20 stereo blocks of 512 frames, `id`
+  // taking a new value in each (counted by tests/display/alloc_counter.cpp).
+  long allocationsWhileProcessing(ParamID id) {
+    const std::vector<float> samples = noise(512, 13u, 0.5f);
+    FixedBlock block({samples, samples}, &this->inParams);
+    this->processor->process(block.data);
+    const long before = g_test_allocations.load();
+    for (int k = 0; k < 20; ++k) {
+      this->inParams.clear();
+      this->inParams.add(id, 0, 0.05 * k);
+      this->processor->process(block.data);
+    }
+    this->inParams.clear();
+    return g_test_allocations.load() - before;
+  }
 };
-
-template <class Controller>
-void expect_texts(Controller* c, std::initializer_list<TextCase> cases) {
-  for (const TextCase& k : cases) {
-    EXPECT_EQ(text_of(c, k.id, k.value), k.text) << k.id << " " << k.value;
-    if (!k.readsBack) continue;
-    String128 t{};
-    for (int i = 0; k.text[i]; ++i) t[i] = static_cast<TChar>(k.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(c->getParamValueByString(k.id, t, back), kResultOk) << k.text;
-    EXPECT_EQ(text_of(c, k.id, back), k.text);
-  }
-}
 
 // A state stream: an int32 bypass word and floats, little-endian, read from the start.
 inline MemoryStream* stream_of(std::int32_t bypass, std::initializer_list<float> values) {
@@ -288,32 +190,26 @@ inline void expect_parameters(IEditController* controller, const std::vector<Par
   }
 }
 
-// An offscreen canvas for a view's drawing.
-struct Canvas {
-  VSTGUI::COffscreenContext* ctx = VSTGUI::COffscreenContext::create(140, 140);
-  ~Canvas() { ctx->forget(); }
-  VSTGUI::CColor at(int x, int y) const { return ctx->getPixel(x, y); }
-  // Pixels drawn at all.
-  int drawn() const {
-    int n = 0;
-    for (int y = 0; y < 140; ++y)
-      for (int x = 0; x < 140; ++x) n += at(x, y).alpha != 0;
-    return n;
-  }
+// A value, the text it shows, and whether that text reads back to the same text.
+struct TextCase {
+  ParamID id;
+  double value;
+  const char* text;
+  bool readsBack = true;
 };
 
-// A view made outside any editor, drawn as the editor draws it: clipped to the view.
-template <class View>
-struct LooseView {
-  View* view;
-  explicit LooseView(const VSTGUI::CRect& size = VSTGUI::CRect(13, 15, 112, 114))
-      : view(new View(size, nullptr, 300, nullptr)) {}
-  ~LooseView() { view->forget(); }
-  void drawInto(Canvas& c) {
-    c.ctx->setClipRect(view->getViewSize());
-    view->draw(c.ctx);
+template <class Controller>
+void expect_texts(Controller* c, std::initializer_list<TextCase> cases) {
+  for (const TextCase& k : cases) {
+    EXPECT_EQ(text_of(c, k.id, k.value), k.text) << k.id << " " << k.value;
+    if (!k.readsBack) continue;
+    String128 t{};
+    for (int i = 0; k.text[i]; ++i) t[i] = static_cast<TChar>(k.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(c->getParamValueByString(k.id, t, back), kResultOk) << k.text;
+    EXPECT_EQ(text_of(c, k.id, back), k.text);
   }
-};
+}
 
 // A plug-in with its editor open offscreen on the UI description in uiDir(), and the
 // editor's level view.
@@ -356,5 +252,8 @@ class LevelEditorTest : public ::testing::Test {
   std::unique_ptr<VSTGUI::OffscreenEditor> off;
   View* diagram = nullptr;
 };
+
+// Where the saturator's and the clipper's editors place their level views.
+inline const VSTGUI::CRect kLevelViewRect(13, 15, 112, 114);
 
 }  // namespace qxtest

@@ -129,20 +129,20 @@ TEST(SaturatorProcessor, StateRoundTripAndCutStreams) {
 // whole record per block. Bypassed: the output is the input, the record's peaks are 0
 // and its input trace still shows the input.
 TEST(SaturatorProcessor, MessagesAndBypass) {
-  Saturator p(false);
+  Saturator p(kMessagesToLog);
   p.activate();
   ASSERT_NE(p.log.last("setActive"), nullptr);
   EXPECT_EQ(p.log.last("setActive")->state, 1.0);
   p.set(kParamGain, 1.0);
   const auto left = noise(1000, 1u, 0.9f), right = noise(1000, 2u, 0.9f);
-  p.run({left, right});
+  p.run(left, right);
   ASSERT_EQ(p.log.count("Process Data"), 1);
   SaturatorEngine sent = record_of(p.log.last("Process Data")->core);
   ASSERT_EQ(p.log.last("Process Data")->core.size(), 2108u);
   EXPECT_GT(sent.inPeak, 1.0f);
   EXPECT_EQ(sent.inTrace.index, 4);
   p.set(kParamBypass, 1.0);
-  p.run({left, right});
+  p.run(left, right);
   EXPECT_EQ(p.out[0], left);
   EXPECT_EQ(p.out[1], right);
   sent = record_of(p.log.last("Process Data")->core);
@@ -159,17 +159,17 @@ TEST(SaturatorProcessor, MessagesAndBypass) {
 
 // A host that ignores the bus rule and passes three channels gets them back unchanged.
 TEST(SaturatorProcessor, OtherChannelCountsPassThrough) {
-  Saturator p(false);
+  Saturator p(kMessagesToLog);
   p.activate();
   p.set(kParamGain, 1.0);
   std::vector<std::vector<float>> three = {noise(256, 3u, 0.9f), noise(256, 4u, 0.9f), noise(256, 5u, 0.9f)};
-  p.run(three, 7.0f);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.out[c], three[c]) << c;
-  p.run(three, 7.0f, true);  // in place
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.out[c], three[c]) << c;
+  p.runChannels(three, 7.0f);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.outs[c], three[c]) << c;
+  p.runChannels(three, 7.0f, true);  // in place
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.outs[c], three[c]) << c;
   // Mono, in place: saturated.
-  p.run({three[0]}, 0.0f, true);
-  EXPECT_EQ(p.out[0][10], asym_soft_clip(three[0][10] * 16.0f, 0.55f));
+  p.runChannels({three[0]}, 0.0f, true);
+  EXPECT_EQ(p.outs[0][10], asym_soft_clip(three[0][10] * 16.0f, 0.55f));
 }
 
 // Blocks of 1, 64 and 8192 frames give the same audio, and a host block is never split.
@@ -179,14 +179,14 @@ TEST(SaturatorProcessor, BlockSplitsGiveTheSameAudio) {
   for (double mode : {0.0, 1.0}) {
     std::vector<float> reference[2];
     for (int block : {8192, 64, 1}) {
-      Saturator p(false);
+      Saturator p(kMessagesToLog);
       p.activate(48000.0, 512);
       p.set(kParamGain, 0.7);
       p.set(kParamMode, mode);
       std::vector<float> l, r;
       for (int start = 0; start < n; start += block) {
-        p.run({std::vector<float>(left.begin() + start, left.begin() + start + block),
-               std::vector<float>(right.begin() + start, right.begin() + start + block)});
+        p.run(std::vector<float>(left.begin() + start, left.begin() + start + block),
+              std::vector<float>(right.begin() + start, right.begin() + start + block));
         l.insert(l.end(), p.out[0].begin(), p.out[0].end());
         r.insert(r.end(), p.out[1].begin(), p.out[1].end());
       }
@@ -206,7 +206,7 @@ TEST(SaturatorProcessor, BlockSplitsGiveTheSameAudio) {
 // Before activation the record has no slot length: every value completes a slot, and the
 // traces stop at their last one.
 TEST(SaturatorProcessor, ProcessingBeforeActivation) {
-  Saturator p(false);
+  Saturator p(kMessagesToLog);
   p.run(1000, 0.5f, -0.5f);
   const SaturatorEngine& e = p.processor->engineRecord();
   EXPECT_EQ(e.inTrace.index, 256);
@@ -301,7 +301,7 @@ TEST_F(SaturatorEditor, ProcessDataReachesTheViewOnItsTimer) {
   p.activate();
   std::vector<float> left(1000), right(1000, -0.05f);
   for (int i = 0; i < 1000; ++i) left[i] = 0.1f + 0.0005f * i;
-  p.run({left, right});
+  p.run(left, right);
   const SaturatorEngine& e = p.processor->engineRecord();
   ASSERT_EQ(e.inTrace.index, 4);
   EXPECT_EQ(p.controller->traceFeed().waiting(), 4u);
@@ -321,7 +321,7 @@ TEST_F(SaturatorEditor, ScreenshotOfTheScrollingDisplay) {
   const int block = 441;
   for (int b = 0; b < 140; ++b) {
     const float envelope = 0.05f + 0.9f * std::pow(std::sin(b * 0.05f), 2.0f);
-    p.run({noise(block, 100u + b, envelope), noise(block, 900u + b, envelope)});
+    p.run(noise(block, 100u + b, envelope), noise(block, 900u + b, envelope));
     if (b % 5 == 4) off->advanceTime(50);
   }
   off->advanceTime(50);
@@ -335,7 +335,7 @@ TEST_F(SaturatorEditor, ScreenshotOfTheCurve) {
   p.activate();
   p.controller->setParamNormalized(kParamDisplay, 1.0);
   text_of(p.controller, kParamLimit, 0.3);
-  p.run({noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f)});
+  p.run(noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f));
   off->advanceTime(50);
   renderAndKeep("QX_SCREENSHOT_CURVE");
   EXPECT_GT(viewPixels(0xFF32FAFFu), 20);  // lit
@@ -344,10 +344,13 @@ TEST_F(SaturatorEditor, ScreenshotOfTheCurve) {
 
 // ---- the view on its own --------------------------------------------------------------
 
-using Loose = LooseView<DiagramSaturationView>;
+// The view where its editor places it.
+struct Loose : LooseView<DiagramSaturationView> {
+  Loose() : LooseView(kLevelViewRect) {}
+};
 
 const CColor kInBars(40, 60, 150, 255), kOutBars(70, 150, 220, 255), kOutline(120, 170, 255, 255),
-    kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255), kNone(0, 0, 0, 0);
+    kCyan(50, 250, 255, 255), kRed(200, 50, 50, 255);
 
 TEST(DiagramSaturationView, HalfHeightsAndScrolling) {
   EXPECT_EQ(DiagramSaturationView::halfHeight(0.5f), 25);

@@ -1,0 +1,127 @@
+#include "plugins/limiter/limiter_processor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/core/denormals.h"
+#include "framework/core/numeric.h"
+#include "framework/display/level.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+
+namespace Steinberg::Vst::QXLimit {
+
+// The record travels as "Core": its size and trace positions are the display channel's row.
+static_assert(sizeof(LimiterEngine) == qx::kLimiterTraces.recordSize &&
+                  offsetof(LimiterEngine, inTrace) == static_cast<std::size_t>(qx::kLimiterTraces.inTrace) &&
+                  offsetof(LimiterEngine, outTrace) == static_cast<std::size_t>(qx::kLimiterTraces.outTrace) &&
+                  offsetof(LimiterEngine, gainTrace) == static_cast<std::size_t>(qx::kLimiterTraces.gainTrace),
+              "LimiterEngine is the limiter's row of the display channel");
+
+namespace {
+
+using qx::held_product;
+using qx::held_sum;
+using qx::trunc_int;
+
+// A normalised value held within 0..1 (NaN as 0): the limiter's promise rests on a
+// ceiling at or below 0 dB, whatever a host sends.
+double unit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
+
+std::int32_t latency_frames(std::int32_t channels) { return limiter_latency_frames(kRingFloats, channels); }
+
+}  // namespace
+
+LimiterSettings limiter_settings(double gain, double limit, double lookahead, double release, std::int32_t hostRate) {
+  LimiterSettings s{};
+  s.inputGain = norm_to_gain(static_cast<float>(unit(gain)), 12.0f, -6.0f);
+  s.threshold = norm_to_gain(static_cast<float>(unit(limit)), 0.0f, -9.0f);
+  const std::int32_t perMs = hostRate / 1000;
+  s.lookahead = held_product(held_sum(trunc_int(54.0 * unit(lookahead) + 0.5), 1), perMs);
+  s.release = held_product(held_sum(trunc_int(299.0 * unit(release) + 0.5), 1), perMs);
+  return s;
+}
+
+PlugProcessor::~PlugProcessor() { limiter_free(&engine); }
+
+void PlugProcessor::on_initialize() {
+  limiter_free(&engine);  // nothing to release unless the host initialises twice
+  std::memset(static_cast<void*>(&engine), 0, sizeof engine);
+}
+
+tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
+  const tresult result = EffectProcessor::initialize(context);
+  if (result == kResultOk) sender.prepare(*this, sizeof engine);
+  return result;
+}
+
+tresult PLUGIN_API PlugProcessor::terminate() {
+  sender.release();
+  limiter_free(&engine);
+  return EffectProcessor::terminate();
+}
+
+tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
+  if (state) {
+    qx::send_set_active(*this, true);
+    sampleRate = qx::rate_to_int(processSetup.sampleRate);
+    // Look-ahead and release follow the host's rate; ring and display slots do not.
+    limiter_init(&engine, 2, kEngineRate);
+  } else {
+    qx::send_set_active(*this, false);
+    limiter_free(&engine);
+  }
+  return EffectProcessor::setActive(state);
+}
+
+void PlugProcessor::engine_set_params() {
+  const LimiterSettings s = limiter_settings(values[0], values[1], values[2], values[3], sampleRate);
+  limiter_set_params(&engine, bypass ? 1 : 0, s.inputGain, s.threshold, s.lookahead, s.release);
+}
+
+double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
+  if (engine.buffer == nullptr) return 0.0;  // nothing processed, nothing reduced
+  return 1.0f - limit_gain_to_norm(engine.minGain, 0.0f, -12.0f);
+}
+
+// The whole block in one call: the engine needs no block-sized buffers, and its traces
+// must see the block as one so that the message carries all of its finished slots.
+void PlugProcessor::runLimiter(ProcessData& data) {
+  if (data.symbolicSampleSize != kSample32) return;
+  AudioBusBuffers& in = data.inputs[0];
+  AudioBusBuffers& out = data.outputs[0];
+  const int32 channels = std::min(in.numChannels, out.numChannels);
+  if (channels <= 0 || !qx::channels_present(in, channels) || !qx::channels_present(out, channels)) return;
+  if (limiter_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels) == kDspNoBuffer) {
+    // Not built (processing before activation, or its allocation failed): silence
+    // rather than whatever the host's output buffers held.
+    for (int32 c = 0; c < channels; ++c)
+      std::fill(out.channelBuffers32[c], out.channelBuffers32[c] + data.numSamples, 0.0f);
+  }
+}
+
+tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
+  qx::DenormalGuard flush;
+  applyParameterChanges(data);
+  if (isEarlyReturn(data)) return kResultOk;
+  engine_set_params();
+  runLimiter(data);
+  if (bypass) {
+    engine.inPeak = engine.outPeak = 0.0f;
+    engine.minGain = 1.0f;
+  }
+  sender.send(*this, &engine, sizeof engine);
+  sendMeters(data);
+  return kResultOk;
+}
+
+tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                     SpeakerArrangement* outputs, int32 numOuts) {
+  return qx::arrange_telling_latency(
+      *this, latency_frames, [&] { return EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts); });
+}
+
+uint32 PLUGIN_API PlugProcessor::getLatencySamples() {
+  return static_cast<uint32>(qx::arrangement_latency(*this, latency_frames));
+}
+
+}  // namespace Steinberg::Vst::QXLimit

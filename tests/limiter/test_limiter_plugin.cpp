@@ -1,0 +1,319 @@
+// The limiter plug-in: processor settings, latency in every arrangement and in bypass,
+// the meter, state, the controller's parameters, texts and typed values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "base/source/fstreamer.h"
+#include "framework/display/level.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "tests/limiter/limiter_plugin_fixture.h"
+
+namespace {
+
+using namespace qxtest;
+using namespace Steinberg::Vst::QXLimit;
+
+// ---- processor --------------------------------------------------------------------------
+
+TEST(LimiterProcessor, InitialValuesGiveTheEngineSettings) {
+  struct Case {
+    double rate;
+    std::int32_t lookahead, release;
+  };
+  for (const Case& c : {Case{44100.0, 880, 4444}, Case{48000.0, 960, 4848}}) {
+    Limiter p;
+    p.activate(c.rate);
+    p.run(64, 0.0f, 0.0f);
+    const LimiterEngine& e = p.processor->engineRecord();
+    EXPECT_EQ(e.inputGain, 1.9930806f) << c.rate;
+    EXPECT_EQ(e.threshold, 0.99481487f);
+    EXPECT_EQ(e.lookahead, c.lookahead) << c.rate;
+    EXPECT_EQ(e.release, c.release) << c.rate;
+    // Built for 44,100 Hz whatever the host's rate.
+    EXPECT_EQ(e.sampleRate, 44100);
+    EXPECT_EQ(e.samplesPerSlot, 220);
+    EXPECT_EQ(e.frames, 5512);
+  }
+}
+
+TEST(LimiterProcessor, SettingsFromNormalisedValues) {
+  struct Case {
+    double gain, limit, lookahead, release;
+    float inputGain, threshold;
+    std::int32_t lookaheadSamples, releaseSamples;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, 0.0, 0.0, 0.5f, 0.35355338f, 44, 44},
+      {1.0, 1.0, 1.0, 1.0, 4.0f, 1.0f, 55 * 44, 300 * 44},
+      {0.2, 0.9, 0.2, 0.6, 0.75785828f, 0.90125042f, 12 * 44, 180 * 44},
+      // Values outside 0..1 are held at the ends: the ceiling never rises above 0 dB.
+      {5.0, 1e300, -3.0, std::nan(""), 4.0f, 1.0f, 44, 44},
+  };
+  for (const Case& c : cases) {
+    const LimiterSettings s = limiter_settings(c.gain, c.limit, c.lookahead, c.release, 44100);
+    EXPECT_FLOAT_EQ(s.inputGain, c.inputGain) << c.gain;
+    EXPECT_FLOAT_EQ(s.threshold, c.threshold) << c.limit;
+    EXPECT_EQ(s.lookahead, c.lookaheadSamples) << c.lookahead;
+    EXPECT_EQ(s.release, c.releaseSamples) << c.release;
+  }
+}
+
+TEST(LimiterProcessor, LatencyFollowsTheArrangementAndTheHostIsTold) {
+  Limiter p;
+  EXPECT_EQ(p.processor->getLatencySamples(), 2756u);  // stereo by default
+  SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
+  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+  EXPECT_EQ(p.processor->getLatencySamples(), 5512u);
+  EXPECT_EQ(p.handler.restarts.load(), 1);
+  EXPECT_EQ(p.handler.flags.load() & kLatencyChanged, kLatencyChanged);
+  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+  EXPECT_EQ(p.handler.restarts.load(), 1);  // unchanged: nothing to tell
+  SpeakerArrangement surround = SpeakerArr::k51;
+  EXPECT_EQ(p.processor->setBusArrangements(&surround, 1, &surround, 1), kResultOk);
+  EXPECT_EQ(p.processor->getLatencySamples(), 0u);  // not processed: no delay
+  EXPECT_EQ(p.handler.restarts.load(), 2);
+  EXPECT_EQ(p.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
+  EXPECT_EQ(p.processor->getLatencySamples(), 2756u);
+  EXPECT_EQ(p.handler.restarts.load(), 3);
+}
+
+// An impulse comes out exactly at the reported latency, limited or bypassed, so a host
+// that compensates keeps the track aligned either way.
+TEST(LimiterProcessor, ImpulseArrivesAtTheReportedLatencyInBypassToo) {
+  for (int32 channels : {1, 2})
+    for (bool bypass : {false, true}) {
+      Limiter p;
+      p.activate(44100.0, 8192, channels);
+      p.set(kParamBypass, bypass ? 1.0 : 0.0);
+      p.set(kParamGain, 1.0 / 3.0);  // unity gain
+      std::vector<float> impulse(6000, 0.0f);
+      impulse[0] = 0.5f;
+      p.run(impulse, impulse);
+      const uint32 latency = p.processor->getLatencySamples();
+      EXPECT_EQ(latency, channels == 1 ? 5512u : 2756u);
+      EXPECT_EQ(peak_index(p.out[0]), static_cast<int>(latency)) << channels << " " << bypass;
+      EXPECT_FLOAT_EQ(p.out[0][latency], 0.5f) << channels << " " << bypass;
+    }
+}
+
+TEST(LimiterProcessor, MeterAndBypass) {
+  Limiter p;
+  p.activate();
+  p.run(1024, 0.0f, 0.0f);
+  EXPECT_EQ(p.output(kTagMeterComp), 0.0);  // unity gain: no reduction shown
+  p.run(1024, 0.9f, -0.9f);                 // 0.9 x 1.99 against a ceiling of 0.995
+  const LimiterEngine& e = p.processor->engineRecord();
+  EXPECT_LT(e.minGain, 0.6f);
+  EXPECT_FLOAT_EQ(p.output(kTagMeterComp), 1.0f - limit_gain_to_norm(e.minGain, 0.0f, -12.0f));
+  EXPECT_GT(p.output(kTagMeterComp), 0.3);
+  EXPECT_LE(p.output(kTagMeterComp), 1.0);
+  EXPECT_EQ(p.output(kTagMeterIn), -1.0);  // the limiter sends no input or output meter
+  EXPECT_EQ(p.output(kTagMeterOut), -1.0);
+  p.set(kParamBypass, 1.0);
+  p.run(1024, 0.9f, -0.9f);
+  EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+  EXPECT_EQ(e.inPeak, 0.0f);
+  EXPECT_EQ(e.outPeak, 0.0f);
+}
+
+// Before activation, or with no engine built, the outputs are silent rather than what
+// the host's buffers held.
+TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
+  Limiter p;
+  p.outputFill = -7.0f;
+  p.run(64, 0.5f, 0.5f);
+  for (int c = 0; c < 2; ++c)
+    for (float v : p.out[c]) ASSERT_EQ(v, 0.0f);
+  EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+}
+
+// A stream of blocks, whatever their length, gives the same audio.
+TEST(LimiterProcessor, BlockSplitDoesNotChangeTheOutput) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> d(-1.2f, 1.2f);
+  const int n = 12000;
+  std::vector<float> l(n), r(n);
+  for (int i = 0; i < n; ++i) {
+    l[i] = d(rng);
+    r[i] = d(rng) * 0.5f;
+  }
+  std::vector<float> reference[2];
+  for (int block : {8192, 1, 64, 997}) {
+    Limiter p;
+    p.activate(48000.0, 8192);
+    p.set(kParamRelease, 0.02);
+    std::vector<float> out[2];
+    for (int start = 0; start < n; start += block) {
+      const int len = std::min(block, n - start);
+      p.run(std::vector<float>(l.begin() + start, l.begin() + start + len),
+            std::vector<float>(r.begin() + start, r.begin() + start + len));
+      for (int c = 0; c < 2; ++c) out[c].insert(out[c].end(), p.out[c].begin(), p.out[c].end());
+    }
+    for (int c = 0; c < 2; ++c) {
+      if (reference[c].empty())
+        reference[c] = out[c];
+      else
+        EXPECT_TRUE(out[c] == reference[c]) << "blocks of " << block << ", channel " << c;
+    }
+  }
+}
+
+TEST(LimiterProcessor, StateIsAllOrNothing) {
+  Limiter p;
+  auto stream = [](std::int32_t words) {
+    auto* s = new MemoryStream;
+    IBStreamer w(s, kLittleEndian);
+    w.writeInt32(1);
+    for (int i = 1; i < words; ++i) w.writeFloat(0.25f);
+    s->seek(0, IBStream::kIBSeekSet, nullptr);
+    return s;
+  };
+  MemoryStream* shortOne = stream(4);
+  EXPECT_EQ(p.processor->setState(shortOne), kResultFalse);
+  EXPECT_FALSE(p.processor->isBypassed());
+  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.665f));
+  shortOne->release();
+  MemoryStream* whole = stream(5);
+  EXPECT_EQ(p.processor->setState(whole), kResultOk);
+  EXPECT_TRUE(p.processor->isBypassed());
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p.processor->value(i), 0.25);
+  whole->release();
+  MemoryStream out;
+  EXPECT_EQ(p.processor->getState(&out), kResultOk);
+  int64 size = 0;
+  out.seek(0, IBStream::kIBSeekEnd, &size);
+  EXPECT_EQ(size, 20);
+  EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
+}
+
+// ---- controller -------------------------------------------------------------------------
+
+TEST(LimiterController, ParametersInTableOrder) {
+  Limiter p;
+  struct Row {
+    ParamID id;
+    const char* title;
+    const char* units;
+    int32 steps;
+    double def;
+    int32 flags;
+  };
+  const Row rows[] = {
+      {100, "Bypass", "", 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
+      {101, "Gain", "dB", 0, 0.2, ParameterInfo::kCanAutomate},
+      {102, "Limit", "dB", 0, 0.9, ParameterInfo::kCanAutomate},
+      {104, "Lookahead", "ms", 0, 0.2, ParameterInfo::kCanAutomate},
+      {105, "Release", "ms", 0, 0.6, ParameterInfo::kCanAutomate},
+  };
+  ASSERT_EQ(p.controller->getParameterCount(), 5);
+  auto ascii = [](const String128 s) {
+    std::string r;
+    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
+    return r;
+  };
+  for (int32 i = 0; i < 5; ++i) {
+    ParameterInfo info{};
+    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
+    EXPECT_EQ(info.id, rows[i].id);
+    EXPECT_EQ(ascii(info.title), rows[i].title);
+    EXPECT_EQ(ascii(info.shortTitle), i == 0 ? "" : rows[i].title);
+    EXPECT_EQ(ascii(info.units), rows[i].units);
+    EXPECT_EQ(info.stepCount, rows[i].steps);
+    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
+    EXPECT_EQ(info.flags, rows[i].flags);
+  }
+}
+
+// The texts say what the engine applies: Limit 0.9 is a ceiling of -0.9 dB (0.90125),
+// Release 0.6 is 180 ms; typed texts read back to the same text.
+TEST(LimiterController, TextsFollowTheEngineAndReadBack) {
+  Limiter p;
+  struct Case {
+    ParamID id;
+    double v;
+    const char* text;
+  };
+  const Case cases[] = {
+      {101, 0.2, "-2.4 dB"}, {101, 1.0, "12.0 dB"}, {102, 0.9, "-0.9 dB"},  {102, 0.0, "-9.0 dB"},
+      {102, 1.0, "0.0 dB"},  {104, 0.2, "12 ms"},   {104, 1.0, "55 ms"},    {105, 0.6, "180 ms"},
+      {105, 1.0, "300 ms"},  {105, 0.0, "1 ms"},    {105, 0.335, "101 ms"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
+    String128 t{};
+    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
+    ParamValue back = -1;
+    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
+    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
+  }
+  // Every Release and Limit text names what the processor's mapping applies.
+  for (int k = 0; k <= 1000; ++k) {
+    const double x = k / 1000.0;
+    const LimiterSettings s = limiter_settings(0.5, x, 0.5, x, 1000);
+    EXPECT_EQ(text_of(p.controller, 105, x), std::to_string(s.release) + " ms") << x;
+  }
+  // A number alone is a number of the text's unit; values beyond the range are held.
+  String128 typed{};
+  const char* plain = "-3";
+  for (int i = 0; plain[i]; ++i) typed[i] = static_cast<TChar>(plain[i]);
+  ParamValue back = -1;
+  ASSERT_EQ(p.controller->getParamValueByString(102, typed, back), kResultOk);
+  EXPECT_DOUBLE_EQ(back, 6.0 / 9.0);
+  ASSERT_EQ(p.controller->getParamValueByString(105, typed, back), kResultOk);
+  EXPECT_EQ(back, 0.0);
+  typed[0] = 'x';
+  EXPECT_EQ(p.controller->getParamValueByString(102, typed, back), kResultFalse);
+  // Values no host should send still give short texts.
+  EXPECT_EQ(text_of(p.controller, 102, 1e30), "0.0 dB");
+  EXPECT_EQ(text_of(p.controller, 105, std::nan("")), "1 ms");
+}
+
+TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
+  Limiter p;
+  auto* s = new MemoryStream;
+  {
+    IBStreamer w(s, kLittleEndian);
+    w.writeInt32(7);
+    w.writeFloat(0.1f);
+    w.writeFloat(0.2f);
+  }
+  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
+  EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
+  EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
+  EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
+  EXPECT_EQ(p.controller->getParamNormalized(104), 0.2);
+  s->release();
+  // The processor's own stream is read whole.
+  MemoryStream state;
+  ASSERT_EQ(p.processor->getState(&state), kResultOk);
+  state.seek(0, IBStream::kIBSeekSet, nullptr);
+  EXPECT_EQ(p.controller->setComponentState(&state), kResultOk);
+  EXPECT_EQ(p.controller->getParamNormalized(100), 0.0);
+  EXPECT_EQ(p.controller->getParamNormalized(105), static_cast<double>(0.335f));
+}
+
+TEST(LimiterController, DisplayTagsAndMessages) {
+  Limiter p(false);
+  // Without an editor the display tags are accepted and nothing is stored.
+  for (ParamID tag : {kTagPushInput, kTagPushOutput, kTagPushGain, kTagMeterComp}) {
+    EXPECT_EQ(p.controller->setParamNormalized(tag, 0.5), kResultOk) << tag;
+    EXPECT_EQ(p.controller->getParamNormalized(tag), 0.0) << tag;
+  }
+  // 304 and 305 are not the limiter's: the base does not know them.
+  EXPECT_EQ(p.controller->setParamNormalized(kTagMeterIn, 0.5), kResultFalse);
+  IMessage* m = p.processor->allocateMessage();
+  m->setMessageID("setActive");
+  m->getAttributes()->setFloat("State", 1.0);
+  EXPECT_EQ(p.controller->notify(m), kResultOk);
+  m->setMessageID("Process Data");  // no "Core", no editor
+  EXPECT_EQ(p.controller->notify(m), kResultOk);
+  EXPECT_EQ(p.controller->notify(nullptr), kResultFalse);
+  m->release();
+}
+
+}  // namespace
