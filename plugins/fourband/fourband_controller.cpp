@@ -44,7 +44,7 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
       {kParamGain, 36.0, -12.0}, {kParamLow, 80.0, 20.0},   {kParamMidLow, 80.0, 20.0},
       {kParamMidHi, 80.0, 20.0}, {kParamHight, 80.0, 20.0}, {kParamSoft, 100.0, 0.0},
   };
-  return valueByStringWith(texts, std::size(texts), tag, string, valueNormalized);
+  return levelValueByString(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {

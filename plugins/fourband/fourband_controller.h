@@ -28,8 +28,8 @@ class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kFour
   // The limits' and Soft's texts also move the view's limit marks and curve (the labels
   // ask for them as they move), Display's text its mode.
   tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) override;
-  // The texts of Gain, the limits and Soft read back into their values (a number alone is
-  // a number of dB or percent); other tags as the SDK.
+  // The texts of Gain, the limits, Soft and Display read back into their values (a number
+  // alone is a number of dB or percent); other tags as the SDK.
   tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) override;
   // The band peaks (302 to 305) go to the view's meters; Display to its mode as well.
   tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) override;

@@ -137,7 +137,7 @@ void filter_piece(FourBandEngine& e, const float* const* in, std::int32_t start,
 // before clipping.
 template <int Channels, bool Sum, bool Learning>
 void clip_piece(const FourBandEngine& e, BandClips& clips, std::int32_t band, float* const* out, std::int32_t start,
-                std::int32_t n, PeakTraceCursor& inT, PeakTraceCursor& outT, std::int32_t count, float& outPeak) {
+                std::int32_t n, PeakTraceWriter& inT, PeakTraceWriter& outT, std::int32_t count, float& outPeak) {
   float* const oL = out[0] + start;
   float* const oR = out[Channels - 1] + start;
   float peak = outPeak;
@@ -167,7 +167,7 @@ void clip_piece(const FourBandEngine& e, BandClips& clips, std::int32_t band, fl
 
 template <int Channels, bool Learning>
 void clip_piece(const FourBandEngine& e, BandClips& clips, std::int32_t band, float* const* out, std::int32_t start,
-                std::int32_t n, PeakTraceCursor& inT, PeakTraceCursor& outT, std::int32_t count, float& outPeak) {
+                std::int32_t n, PeakTraceWriter& inT, PeakTraceWriter& outT, std::int32_t count, float& outPeak) {
   if (band == 0)
     clip_piece<Channels, true, Learning>(e, clips, band, out, start, n, inT, outT, count, outPeak);
   else
@@ -181,7 +181,7 @@ void run_block(FourBandEngine& e, float* const* out, const float* const* in, std
   const std::int32_t band = (e.band >= 1 && e.band <= kFourBandBands) ? e.band : 0;
   const bool learning = e.learnState == 1;
   BandClips clips(e, learning);
-  PeakTraceCursor inT(&e.inTrace), outT(&e.outTrace);
+  PeakTraceWriter inT(&e.inTrace), outT(&e.outTrace);
   BlockPeaks p;
   for (std::int32_t start = 0; start < frames; start += piece) {
     const std::int32_t n = std::min(piece, frames - start);

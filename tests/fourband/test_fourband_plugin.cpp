@@ -43,15 +43,8 @@ using qxtest::noise;
 using FourBand = qxtest::LevelPlugin<PlugProcessor, PlugController>;
 using qxtest::text_of;
 
-void run(FourBand& p, const std::vector<float>& left, const std::vector<float>& right) { p.run({left, right}); }
-void run(FourBand& p, const std::vector<float>& both) { p.run({both, both}); }
-
-// The last point the processor sent for id, or -1 when it sent none.
-double output_of(FourBand& p, ParamID id) {
-  auto* q = p.outParams.find(id);
-  if (q == nullptr || q->points().empty()) return -1.0;
-  return q->points().back().value;
-}
+void run(FourBand& p, const std::vector<float>& left, const std::vector<float>& right) { p.run(left, right); }
+void run(FourBand& p, const std::vector<float>& both) { p.run(both, both); }
 
 // What a host does with the output values: each goes to the controller.
 void return_outputs(FourBand& p) {
@@ -146,7 +139,7 @@ TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
   p.activate(44100.0, 1024);
   const auto loud = noise(1024, 3, 0.4f), quiet = noise(1024, 4, 0.05f);
   run(p, loud);
-  EXPECT_EQ(output_of(p, kParamLow), -1.0);  // not learning: no proposals
+  EXPECT_EQ(p.output(kParamLow), -1.0);  // not learning: no proposals
   p.set(kParamLearn, 1.0);
   run(p, quiet);
   ASSERT_TRUE(p.processor->isLearning());
@@ -154,7 +147,7 @@ TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
   for (int b = 0; b < 4; ++b) {
     const float learned = fourband_learned_peak(&engine_of(p), b + 1);
     EXPECT_EQ(learned, fourband_band_peak(&engine_of(p), b + 1));
-    proposed[b] = output_of(p, kParamLow + b);
+    proposed[b] = p.output(kParamLow + b);
     EXPECT_EQ(proposed[b], 0.8 * static_cast<double>(learned)) << b;
     EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + b), proposed[b]);
   }
@@ -165,14 +158,14 @@ TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
     EXPECT_EQ(fourband_band_limit(&engine_of(p), b + 1), static_cast<float>(0.8 * proposed[b] + 0.2)) << b;
   // Louder input raises the learned peaks; quieter input afterwards keeps them.
   run(p, loud);
-  const double raised = output_of(p, kParamLow);
+  const double raised = p.output(kParamLow);
   EXPECT_GT(raised, proposed[0]);
   run(p, quiet);
-  EXPECT_EQ(output_of(p, kParamLow), raised);
+  EXPECT_EQ(p.output(kParamLow), raised);
   // Learning off: nothing proposed, the learned limits stay and are saved.
   p.set(kParamLearn, 0.0);
   run(p, loud);
-  EXPECT_EQ(output_of(p, kParamLow), -1.0);
+  EXPECT_EQ(p.output(kParamLow), -1.0);
   EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot), raised);
   const auto bytes = state_of(p.processor);
   ASSERT_EQ(bytes.size(), 36u);
@@ -189,7 +182,7 @@ TEST(FourBandProcessor, LearnedLimitsAreProposedAdoptedAndSaved) {
   // Switched on again, learning starts from 0.
   p.set(kParamLearn, 1.0);
   run(p, quiet);
-  EXPECT_LT(output_of(p, kParamLow), raised);
+  EXPECT_LT(p.output(kParamLow), raised);
 }
 
 // A band peak beyond 1.25 would propose 1.0 or more: held to 1, and the meter to 1.
@@ -201,9 +194,9 @@ TEST(FourBandProcessor, LoudBandsProposeAndMeterAtMostOne) {
   run(p, noise(2048, 5, 1.0f));
   for (int b = 0; b < 4; ++b) {
     ASSERT_GT(fourband_learned_peak(&engine_of(p), b + 1), 1.25f) << b;
-    EXPECT_EQ(output_of(p, kParamLow + b), 1.0) << b;
+    EXPECT_EQ(p.output(kParamLow + b), 1.0) << b;
     EXPECT_EQ(p.processor->value(PlugProcessor::kLimitSlot + b), 1.0) << b;
-    EXPECT_EQ(output_of(p, kTagBandLevel1 + b), 1.0) << b;
+    EXPECT_EQ(p.output(kTagBandLevel1 + b), 1.0) << b;
   }
   for (int32 i = 0; i < p.outParams.getParameterCount(); ++i)
     for (const auto& point : static_cast<qx::testhost::ParamValueQueue*>(p.outParams.getParameterData(i))->points()) {
@@ -220,7 +213,7 @@ TEST(FourBandProcessor, MetersAreTheBandPeaks) {
     const float peak = fourband_band_peak(&engine_of(p), b + 1);
     ASSERT_GT(peak, 0.0f);
     ASSERT_LT(peak, 1.0f);
-    EXPECT_EQ(output_of(p, kTagBandLevel1 + b), static_cast<double>(peak)) << b;
+    EXPECT_EQ(p.output(kTagBandLevel1 + b), static_cast<double>(peak)) << b;
   }
 }
 
@@ -229,15 +222,15 @@ TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
   p.activate();
   p.set(kParamLearn, 1.0);
   run(p, noise(512, 7, 0.5f));
-  const double proposal = output_of(p, kParamMidLow);
+  const double proposal = p.output(kParamMidLow);
   ASSERT_GT(proposal, 0.0);
   p.set(kParamBypass, 1.0);
   const auto l = noise(700, 8, 3.0f), r = noise(700, 9, 0.2f);
   run(p, l, r);
   EXPECT_EQ(std::memcmp(p.out[0].data(), l.data(), l.size() * sizeof(float)), 0);
   EXPECT_EQ(std::memcmp(p.out[1].data(), r.data(), r.size() * sizeof(float)), 0);
-  for (int b = 0; b < 4; ++b) EXPECT_EQ(output_of(p, kTagBandLevel1 + b), 0.0) << b;
-  EXPECT_EQ(output_of(p, kParamMidLow), proposal);  // the learned peaks keep their values
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(p.output(kTagBandLevel1 + b), 0.0) << b;
+  EXPECT_EQ(p.output(kParamMidLow), proposal);  // the learned peaks keep their values
   EXPECT_EQ(engine_of(p).inPeak + engine_of(p).outPeak, 0.0f);
 }
 
@@ -246,7 +239,7 @@ TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
 TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   const int n = 3 * 512;
   const auto l = noise(n, 10, 0.8f), r = noise(n, 11, 0.8f);
-  FourBand whole(false), parts(false);
+  FourBand whole(qxtest::kMessagesToLog), parts(qxtest::kMessagesToLog);
   whole.activate(44100.0, 512);
   parts.activate(44100.0, 512);
   run(whole, l, r);
@@ -370,7 +363,7 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
     p.processor->process(block.data);
   }
   EXPECT_EQ(g_test_allocations.load() - before, 0);
-  EXPECT_GE(output_of(p, kParamLow), 0.0);  // proposals were written
+  EXPECT_GE(p.output(kParamLow), 0.0);  // proposals were written
 }
 
 TEST(FourBandProcessor, TailFollowsTheRateTheEngineRunsAt) {
@@ -444,8 +437,8 @@ TEST(FourBandController, TextsAndTheirReadBack) {
                                       {104, 0.755, "80%"},
                                       {105, 0.5, "60%"},
                                       {106, 0.5, "50%"},
-                                      {400, 1.0, "Curve", false},
-                                      {400, 0.5, "Waveform", false}});
+                                      {400, 1.0, "Curve"},
+                                      {400, 0.5, "Waveform"}});
   // Values far outside 0..1 still give short texts.
   for (double v : {1e300, -1e300, std::nan("")})
     for (ParamID id : {101u, 102u, 106u}) EXPECT_LT(text_of(p.controller, id, v).size(), 32u) << id << " " << v;
@@ -523,7 +516,7 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
   for (int b = 1; b <= 4; ++b) {
     const float limit = static_cast<float>(0.8 * p.controller->getParamNormalized(kParamLow + b - 1) + 0.2);
     EXPECT_EQ(diagram->getBandLimit(b), limit) << b;
-    EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(output_of(p, kTagBandLevel1 + b - 1))) << b;
+    EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(p.output(kTagBandLevel1 + b - 1))) << b;
     // The mark: red (through the diagram's faint overlay) across the band's range.
     const int y = 16 + 98 - FourBandClipView::barHeight(limit);
     const int x = static_cast<int>(diagram->meterLeft(b)) + 5;
