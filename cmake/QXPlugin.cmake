@@ -1,5 +1,6 @@
 # qx_add_plugin(NAME <Name> SOURCES <files...> [RESOURCES <files...>] [LIBS <targets...>]
-#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>] [EDITOR])
+#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>] [EDITOR]
+#               [CHECK_EXEMPT <check names...>])
 #
 # Builds the plug-in module <Name> as a VST3 bundle:
 #   ${CMAKE_BINARY_DIR}/vst3/<Name>.vst3/Contents/x86_64-linux/<Name>.so
@@ -11,7 +12,10 @@
 # an OUTPUT of add_custom_command in the same directory).
 # The module exports only its entry points. When the test host exists, its checks are
 # registered as the tests conformance_<Name> and vst2_<Name>, and for a module with an
-# EDITOR, editor_<Name> under Xvfb.
+# EDITOR, editor_<Name> under Xvfb. CHECK_EXEMPT names conformance checks (by their full
+# name, as the test host prints them) that the plug-in's own design cannot meet, such as
+# output that depends on the host's block size where the plug-in's Parts make it so: they
+# still run and print, but do not fail the test. Document the reason next to the call.
 set(QX_PLUGIN_EXPORTS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll VSTPluginMain MAIN)
 set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 
@@ -20,7 +24,7 @@ set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 set_property(GLOBAL PROPERTY QX_PLUGINS "")
 
 function(qx_add_plugin)
-  cmake_parse_arguments(ARG "EDITOR" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "EDITOR" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS;CHECK_EXEMPT" ${ARGN})
   if(NOT ARG_NAME)
     message(FATAL_ERROR "qx_add_plugin: NAME is required")
   endif()
@@ -77,6 +81,7 @@ function(qx_add_plugin)
   set_property(GLOBAL APPEND PROPERTY QX_PLUGINS ${name})
   set_target_properties(${name} PROPERTIES QX_BUNDLE_DIR ${bundle})
   set_target_properties(${name} PROPERTIES QX_HAS_EDITOR ${ARG_EDITOR})
+  set_target_properties(${name} PROPERTIES QX_CHECK_EXEMPT "${ARG_CHECK_EXEMPT}")
 endfunction()
 
 # Registers the test host's checks for every bundle; called once at the end of the
@@ -90,7 +95,12 @@ function(qx_register_plugin_tests)
   get_property(plugins GLOBAL PROPERTY QX_PLUGINS)
   foreach(name ${plugins})
     get_target_property(bundle ${name} QX_BUNDLE_DIR)
-    add_test(NAME conformance_${name} COMMAND qx_testhost check ${bundle})
+    get_target_property(exempt ${name} QX_CHECK_EXEMPT)
+    set(exempt_args "")
+    foreach(check IN LISTS exempt)
+      list(APPEND exempt_args --exempt "${check}")
+    endforeach()
+    add_test(NAME conformance_${name} COMMAND qx_testhost check ${bundle} ${exempt_args})
     add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}>)
     # The editor in a real X11 window (Xvfb), embedded the way hosts do it.
     get_target_property(has_editor ${name} QX_HAS_EDITOR)

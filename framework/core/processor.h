@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/source/fstreamer.h"
@@ -92,9 +93,12 @@ void for_each_last_point(Steinberg::Vst::IParameterChanges* changes, Apply&& app
   }
 }
 
-// One point at offset 0 with `value` for `id`, when the host gives a queue for it.
+// One point at offset 0 with `value` for `id`, when the host gives a queue for it. Hosts
+// take what they get as a normalised value: a meter's level above full scale goes out as
+// 1, anything below 0 (or not a number) as 0.
 inline void send_output_value(Steinberg::Vst::IParameterChanges* out, ParamID id, ParamValue value) {
   if (!out) return;
+  value = value > 0.0 ? std::min(value, 1.0) : 0.0;
   int32 queueIndex = 0;
   if (Steinberg::Vst::IParamValueQueue* queue = out->addParameterData(id, queueIndex)) {
     int32 pointIndex = 0;
@@ -108,6 +112,27 @@ inline bool channels_present(const Steinberg::Vst::AudioBusBuffers& bus, int32 c
   for (int32 c = 0; c < channels; ++c)
     if (!bus.channelBuffers32[c]) return false;
   return true;
+}
+
+// Gives every output channel of a block a defined content before an engine writes into
+// it: its input channel (copied unless the host passed one buffer for both) or, past the
+// input's channels, silence. An engine then overwrites the channels it processes; the ones
+// it leaves alone (the third and later channels of a 5.1 bus on an engine of one or two,
+// a bypassed engine that copies only the channel counts it knows, a block it cannot take)
+// carry their input instead of whatever the host's memory held.
+inline void carry_inputs(const Steinberg::Vst::AudioBusBuffers& in, Steinberg::Vst::AudioBusBuffers& out,
+                         int32 samples) {
+  if (samples <= 0 || !out.channelBuffers32) return;
+  const std::size_t bytes = static_cast<std::size_t>(samples) * sizeof(float);
+  for (int32 c = 0; c < out.numChannels; ++c) {
+    float* dst = out.channelBuffers32[c];
+    if (!dst) continue;
+    const float* src = (in.channelBuffers32 && c < in.numChannels) ? in.channelBuffers32[c] : nullptr;
+    if (!src)
+      std::memset(dst, 0, bytes);
+    else if (src != dst)
+      std::memmove(dst, src, bytes);
+  }
 }
 
 namespace detail {
@@ -213,14 +238,11 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   // 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
   // Subnormals are flushed while the engine runs (filter and line tails decay into them).
   void runEngine(Steinberg::Vst::ProcessData& data) {
-    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
+    const int32 channels = engineChannels(data);
+    if (channels <= 0) return;
     DenormalGuard flush;
     Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
-    // A host that ignored the bus rule may pass fewer output than input channels:
-    // the engine never gets more channels than both sides have.
-    const int32 channels = std::min(in.numChannels, out.numChannels);
-    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return;
     const int32 limit = blockLimit();
     if (data.numSamples <= limit) {
       self().engine_process(out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
@@ -239,6 +261,20 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
       }
       self().engine_process(outPiece, inPiece, n, channels);
     }
+  }
+
+  // The channel count step 4 hands the engine, 0 when it does not run. A host that ignored
+  // the bus rule may pass fewer output than input channels: the engine never gets more
+  // channels than both sides have. When it runs, every output channel first carries its
+  // input (carry_inputs), so none keeps what the host's buffer held.
+  static int32 engineChannels(Steinberg::Vst::ProcessData& data) {
+    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return 0;
+    Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
+    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
+    const int32 channels = std::min(in.numChannels, out.numChannels);
+    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return 0;
+    carry_inputs(in, out, data.numSamples);
+    return channels;
   }
 
   // 5. One point per meter, when the host gives an output list.

@@ -8,8 +8,9 @@
 // LevelDisplayController: the controller skeleton with the trace feed. Its notify answers
 // the display channel's messages ("Process Data" slots go into the feed, read at the
 // plug-in's record layout with its slot conversion; "setActive" is accepted) and passes
-// every other message to the SDK. Each editor it creates gets the feed. Plug-in code
-// reaches the level views through forEachLevelView, never through a kept pointer.
+// every other message to the SDK. Each editor it creates gets the feed, and the level
+// view of every open editor reads its own lane of it. Plug-in code reaches the level
+// views through forEachLevelView (all open editors), never through a kept pointer.
 #pragma once
 
 #include <initializer_list>
@@ -81,8 +82,9 @@ class LevelDisplayController : public ControllerSkeleton<Editor> {
   // fn(View&) for the level view of each open editor that has one of class View.
   template <class View, class Fn>
   void forEachLevelView(Fn&& fn) {
-    if (this->editor != nullptr)
-      if (View* view = this->editor->template levelViewAs<View>()) fn(*view);
+    this->forEachEditor([&](Editor& e) {
+      if (View* view = e.template levelViewAs<View>()) fn(*view);
+    });
   }
 
   // The second route into the traces: 301, 302 and 303 push the value (as float) as the

@@ -1,16 +1,19 @@
 // The shape every plug-in's edit controller shares.
 //
 // ControllerSkeleton<Editor> is the base of each PlugController: it creates the editor
-// for the view name "editor" only, keeps a non-owning pointer to the open editor (cleared
-// when the editor is destroyed and on terminate), forwards getParamValueByString to the
-// SDK, and offers the helpers the per-plug-in operations are built from: parameter
-// registration by the suite's conventions, value texts through a 32-byte buffer, the
-// state reader that applies each value through the controller's own setParamNormalized,
-// and meter values handed to the editor's display views.
+// for the view name "editor" only, keeps non-owning pointers to every open editor (a host
+// may open more than one; each is dropped when it is destroyed, all on terminate),
+// forwards getParamValueByString to the SDK, and offers the helpers the per-plug-in
+// operations are built from: parameter registration by the suite's conventions, value
+// texts through a 32-byte buffer, the state reader that applies each value through the
+// controller's own setParamNormalized, and meter values and texts handed to the display
+// views of every open editor.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "base/source/fstreamer.h"
 #include "framework/core/controller_guards.h"
@@ -83,22 +86,27 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
  public:
   ~ControllerSkeleton() noexcept override = default;
 
-  // "editor" (exactly) gives a new editor on "plug.uidesc", template "MyEditor", kept as
-  // the current one; any other name, or none, gives null.
+  // "editor" (exactly) gives a new editor on "plug.uidesc", template "MyEditor", kept
+  // with the others already open; any other name, or none, gives null.
   Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override {
     if (name == nullptr || std::strcmp(name, Steinberg::Vst::ViewType::kEditor) != 0) return nullptr;
     auto* created = new Editor(this, "MyEditor", "plug.uidesc");
-    editor = created;
+    editors.push_back(created);
     editorCreated(created);
     return created;
   }
 
-  void editorDestroyed(Steinberg::Vst::EditorView* /*view*/) override { editor = nullptr; }
+  // The editor that goes is dropped; the others stay served.
+  void editorDestroyed(Steinberg::Vst::EditorView* view) override {
+    editors.erase(std::remove_if(editors.begin(), editors.end(),
+                                 [view](Editor* e) { return static_cast<Steinberg::Vst::EditorView*>(e) == view; }),
+                  editors.end());
+  }
 
   // Keeps the parameter list, the component handler and the host context: a host may
-  // still ask for texts after terminating. Only the editor pointer goes.
+  // still ask for texts after terminating. Only the editor pointers go.
   Steinberg::tresult PLUGIN_API terminate() override {
-    editor = nullptr;
+    editors.clear();
     return Steinberg::kResultOk;
   }
 
@@ -107,17 +115,33 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
     return EditControllerEx1::getParamValueByString(tag, string, valueNormalized);
   }
 
-  Editor* getEditor() const { return editor; }
+  // The editor created last of those still there; null when none is.
+  Editor* getEditor() const { return editors.empty() ? nullptr : editors.back(); }
+  std::size_t editorCount() const { return editors.size(); }
+
+  // fn(Editor&) for every editor still there, oldest first.
+  template <class Fn>
+  void forEachEditor(Fn&& fn) const {
+    for (Editor* e : editors) fn(*e);
+  }
+
+  // The editor whose control is reporting a change right now (its click led here), else
+  // the one created last; null when none is there. For what opens in one editor only.
+  Editor* activeEditor() const {
+    for (Editor* e : editors)
+      if (e->isReportingChange()) return e;
+    return getEditor();
+  }
 
  protected:
   // Right after createView made the editor: plug-ins whose editor keeps a pointer back
   // to its controller set it here.
   virtual void editorCreated(Editor* /*created*/) {}
 
-  // Meters and other display-only tags: the value goes to the view when the editor and
-  // the view exist. Answers kResultOk either way.
+  // Meters and other display-only tags: the value goes to the view of every editor that
+  // has one. Answers kResultOk either way.
   Steinberg::tresult showDisplayValue(Steinberg::Vst::ParamID tag, Steinberg::Vst::ParamValue value) {
-    if (editor != nullptr) show_meter_value(editor->displayView(static_cast<VSTGUI::int32>(tag)), value);
+    forEachEditor([&](Editor& e) { show_meter_value(e.displayView(static_cast<VSTGUI::int32>(tag)), value); });
     return Steinberg::kResultOk;
   }
 
@@ -152,11 +176,12 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
     return EditControllerEx1::getParamValueByString(tag, string, value);
   }
 
-  // A label with a display tag takes a text from plug-in code when it exists.
+  // A label with a display tag takes a text from plug-in code, in every editor that has it.
   Steinberg::tresult showDisplayText(Steinberg::Vst::ParamID tag, const char* text) {
-    if (editor != nullptr)
-      if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(editor->displayView(static_cast<VSTGUI::int32>(tag))))
+    forEachEditor([&](Editor& e) {
+      if (auto* label = dynamic_cast<VSTGUI::CTextLabel*>(e.displayView(static_cast<VSTGUI::int32>(tag))))
         label->setText(text != nullptr ? text : "");
+    });
     return Steinberg::kResultOk;
   }
 
@@ -168,7 +193,8 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
     return apply_state_fields(*this, streamer, fields, count);
   }
 
-  Editor* editor = nullptr;
+ private:
+  std::vector<Editor*> editors;  // non-owning, oldest first
 };
 
 }  // namespace qx

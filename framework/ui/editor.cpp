@@ -44,6 +44,13 @@ CControl* DisplayEditor::displayView(int32 tag) const {
   return nullptr;
 }
 
+void DisplayEditor::valueChanged(CControl* control) {
+  const bool outer = reportingChange;
+  reportingChange = true;
+  VST3Editor::valueChanged(control);
+  reportingChange = outer;
+}
+
 CMessageResult QuietDisplayEditor::notify(CBaseObject* /*sender*/, IdStringPtr /*message*/) { return kMessageNotified; }
 
 void show_meter_value(CControl* view, double value) {

@@ -38,6 +38,11 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   VSTGUI::CControl* displayView(VSTGUI::int32 tag) const;
   std::size_t displayTagCount() const { return count; }
 
+  // A control of this editor reports its change to the controller: while that runs,
+  // isReportingChange() tells the controller which of its editors the user is working in.
+  void valueChanged(VSTGUI::CControl* control) override;
+  bool isReportingChange() const { return reportingChange; }
+
  protected:
   // Called for each display tag a newly added control takes (the amp fills its file label).
   virtual void displayViewAdded(VSTGUI::int32 /*tag*/, VSTGUI::CControl* /*control*/) {}
@@ -48,6 +53,7 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   std::array<VSTGUI::int32, kMaxDisplayTags> tags{};
   std::array<VSTGUI::CControl*, kMaxDisplayTags> views{};
   std::size_t count = 0;
+  bool reportingChange = false;
 };
 
 // The editor of the bass amp, the exciter and the drum sampler: the display views of

@@ -104,7 +104,6 @@ CMessageResult VST3EditorEx::notify(CBaseObject* sender, IdStringPtr message) {
 //--- controller -----------------------------------------------------------------------------
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
-  editor = nullptr;
   stateLoaded = false;
   path[0] = 0;
   return initializeWith(context, [this] {
@@ -195,6 +194,8 @@ tresult PlugController::setFile(ParamValue value) {
   }
   const ParamValue old = getParamNormalized(kParamFile);
   if (!stateLoaded) return EditControllerEx1::setParamNormalized(kParamFile, value);
+  // The dialog opens in the editor whose File button was clicked.
+  VST3EditorEx* editor = activeEditor();
   if (old == 0.0) {
     if (value > 0.5) {
       EditControllerEx1::setParamNormalized(kParamFile, kLit);
@@ -247,10 +248,7 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   // former path stays.
   std::lock_guard<std::mutex> lock(pathMutex);
   qx::amp::read_path(streamer, path);
-  if (editor != nullptr) {
-    if (path[0] != 0) editor->fileLoaded = true;
-    editor->showFileName(path);
-  }
+  showPathInEditors();
   stateLoaded = true;
   return kResultOk;
 }
@@ -260,10 +258,15 @@ tresult PlugController::receiveText(const char8* text) {
   std::lock_guard<std::mutex> lock(pathMutex);
   // A text that does not fit the path is refused whole, as the processor refuses it.
   if (!qx::amp::set_path(path, text)) return kResultOk;
-  if (editor == nullptr) return kResultOk;
-  if (path[0] != 0) editor->fileLoaded = true;
-  editor->showFileName(path);
+  showPathInEditors();
   return kResultOk;
+}
+
+void PlugController::showPathInEditors() {
+  forEachEditor([this](VST3EditorEx& editor) {
+    if (path[0] != 0) editor.fileLoaded = true;
+    editor.showFileName(path);
+  });
 }
 
 }  // namespace Steinberg::Vst::QXAmp

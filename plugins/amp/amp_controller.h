@@ -91,10 +91,12 @@ class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::Z
  private:
   tresult setProfile(ParamID tag, ParamValue value);
   tresult setFile(ParamValue value);
+  // Every open editor shows the controller's path (pathMutex held).
+  void showPathInEditors();
 
   bool stateLoaded;          // zero-filled storage: false until a state was applied
   qx::amp::PathBuffer path;  // the last path that reached the controller
-  std::mutex pathMutex;      // path and editor pointer against text messages from other threads
+  std::mutex pathMutex;      // path and editor pointers against text messages from other threads
 };
 
 }  // namespace Steinberg::Vst::QXAmp

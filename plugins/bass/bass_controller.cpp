@@ -9,7 +9,6 @@ VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr te
     : QuietDisplayEditor(controller_, templateName, xmlFile, {kTagMeterIn, kTagMeterOut}) {}
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
-  editor = nullptr;
   return initializeWith(context, [this] {
     qx::add_bypass_parameter(parameters);
     qx::add_continuous_parameter(parameters, STR16("Direct"), kParamDirect, 1.0, STR16(""));

@@ -1,6 +1,5 @@
 #include "plugins/compressor/compressor_processor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -87,13 +86,12 @@ double PlugProcessor::meter_value(std::size_t meterIndex) {
 
 // The whole block in one call: the engine needs no block-sized buffers, and its traces
 // must see the block as one so that the message carries all of its finished slots.
+// Channels the engine does not process (it takes one or two) carry their input.
 void PlugProcessor::runCompressor(ProcessData& data) {
-  if (data.symbolicSampleSize != kSample32) return;
-  AudioBusBuffers& in = data.inputs[0];
-  AudioBusBuffers& out = data.outputs[0];
-  const int32 channels = std::min(in.numChannels, out.numChannels);
-  if (channels <= 0 || !qx::channels_present(in, channels) || !qx::channels_present(out, channels)) return;
-  compressor_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+  const int32 channels = engineChannels(data);
+  if (channels <= 0) return;
+  compressor_process(&engine, data.outputs[0].channelBuffers32, data.inputs[0].channelBuffers32, data.numSamples,
+                     channels);
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {

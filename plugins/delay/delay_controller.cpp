@@ -13,7 +13,6 @@ bool format_delay_ms(float value, char* text, std::size_t size) {
 }
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
-  editor = nullptr;
   return initializeWith(context, [this] {
     qx::add_bypass_parameter(parameters);
     qx::add_continuous_parameter(parameters, STR16("Time Left"), kParamTimeLeft, 0.5, STR16(""));

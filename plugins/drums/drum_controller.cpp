@@ -60,7 +60,6 @@ PlugController::~PlugController() noexcept {
 }
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
-  editor = nullptr;
   return initializeWith(context, [this] {
     qx::add_continuous_parameter(parameters, u"Set", 101, 0.0, nullptr, u"Set");
     qx::add_continuous_parameter(parameters, u"Base", 102, 0.0, nullptr, u"");

@@ -39,7 +39,6 @@ VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr te
                          {kTagMeterIn, kTagMeterOut, kParamLoMeter, kParamHiMeter}) {}
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
-  editor = nullptr;
   return initializeWith(context, [this] {
     qx::add_bypass_parameter(parameters);
     qx::add_switch_parameter(parameters, STR16("Solo"), kParamSolo);

@@ -31,7 +31,6 @@ void VST3EditorEx::displayViewAdded(VSTGUI::int32 tag, VSTGUI::CControl* control
 // ---- PlugController -------------------------------------------------------------------
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
-  editor = nullptr;
   return initializeWith(context, [this] {
     qx::add_bypass_parameter(parameters);
     qx::add_continuous_parameter(parameters, STR16("Type"), kParamType, 0.5, STR16("%"));

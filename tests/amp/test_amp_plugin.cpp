@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/amp/fixtures.h"
 #include "tests/framework/host_doubles.h"
+#include "tests/framework/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -346,6 +348,23 @@ TEST_F(AmpPlugin, MetersAndBypass) {
       float peak = 0;
       for (float x : lastOut) peak = std::max(peak, std::fabs(x));
       EXPECT_EQ(meterOut->points[0].value, static_cast<double>(peak));
+    }
+  }
+}
+
+// 5.1 passes the bus rule, and the engine processes one channel: the other five carry
+// their input, and bypassed all six do (the engine itself copies only one or two).
+TEST_F(AmpPlugin, SurroundChannelsCarryTheirInput) {
+  SpeakerArrangement arr = SpeakerArr::k51;
+  ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+  activate(44100, 512);
+  for (bool bypassed : {false, true}) {
+    SCOPED_TRACE(bypassed);
+    qx::test::WideBlock b(6, 6, 256);
+    ASSERT_EQ(b.run(processor, bypassed, kParamBypass), kResultOk);
+    for (std::size_t c = 0; c < 6; ++c) {
+      EXPECT_FALSE(b.holdsMarker(c)) << c;
+      EXPECT_EQ(b.carriesInput(c), bypassed || c > 0) << c;  // channel 0 is the amp's
     }
   }
 }
@@ -744,6 +763,68 @@ TEST_F(AmpDialogProcess, OnlyTheUsersCancelFollowsTheCancelRule) {
     EXPECT_EQ(performs[1], "112 0.800");
     EXPECT_EQ(controller->getParamNormalized(kParamProfile1), PlugController::kLit);
     EXPECT_EQ(pathOf(*processor), "");
+  }
+}
+
+// A host that opens a second editor: each one gets the lamps and the file name, a File
+// click opens the dialog in the editor that was clicked, and closing either editor first
+// leaves the other one fully working.
+TEST_F(AmpPlugin, TwoEditorsEitherClosedFirstLeavesTheOtherWorking) {
+  std::vector<char> bytes = state_bytes(0, std::vector<float>(20, 0.0f), "");
+  qx::test::ByteStream state(bytes);
+  ASSERT_EQ(controller->setComponentState(&state), kResultOk);
+  auto clickFile = [](VSTGUI::OffscreenEditor& screen) {
+    screen.mouseDown(22 + 90, 334 + 5);
+    screen.mouseUp(22 + 90, 334 + 5);
+  };
+  for (int closedFirst : {0, 1}) {
+    IPlugView* views[2] = {controller->createView("editor"), controller->createView("editor")};
+    std::unique_ptr<VSTGUI::OffscreenEditor> screens[2];
+    VST3EditorEx* editors[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(views[i], nullptr);
+      screens[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      ASSERT_TRUE(screens[i]->isOpen());
+      editors[i] = dynamic_cast<VST3EditorEx*>(views[i]);
+      ASSERT_EQ(editors[i]->controller, controller);
+    }
+    auto label = [&](int i) { return std::string(editors[i]->fileNameView()->getText()); };
+    controller->setParamNormalized(kTagMeterIn, 1.0);
+    controller->receiveText("/ir/both.wav");
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(editors[i]->displayView(kTagMeterIn)->getValue(), 1.0f) << i;
+      EXPECT_EQ(label(i), "both.wav") << i;
+    }
+    // The click of the editor that will close: its own dialog.
+    controller->setParamNormalized(kParamProfile1, 1.0);  // File off, so the click lights it
+    editors[closedFirst]->fileLoaded = false;
+    gDialog.answer = {"/ir/mine.wav"};
+    const int runs = gDialog.runs;
+    clickFile(*screens[closedFirst]);
+    EXPECT_EQ(gDialog.runs, runs + 1);
+    EXPECT_EQ(label(closedFirst), "mine.wav");
+
+    screens[closedFirst].reset();
+    views[closedFirst]->release();
+    const int open = 1 - closedFirst;
+    SCOPED_TRACE(closedFirst == 0 ? "first editor closed first" : "second editor closed first");
+    EXPECT_EQ(controller->getEditor(), editors[open]);
+    controller->setParamNormalized(kTagMeterIn, 0.0);
+    EXPECT_EQ(editors[open]->displayView(kTagMeterIn)->getValue(), 0.0f);
+    controller->receiveText("/ir/left.wav");
+    EXPECT_EQ(label(open), "left.wav");
+    // The File button of the editor that stays still opens the dialog.
+    controller->setParamNormalized(kParamProfile1, 1.0);
+    editors[open]->fileLoaded = false;
+    gDialog.answer = {"/ir/other.wav"};
+    clickFile(*screens[open]);
+    EXPECT_EQ(gDialog.runs, runs + 2);
+    EXPECT_EQ(label(open), "other.wav");
+    EXPECT_EQ(pathOf(*processor), "/ir/other.wav");
+
+    screens[open].reset();
+    views[open]->release();
+    EXPECT_EQ(controller->getEditor(), nullptr);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/compressor/compressor_plugin_fixture.h"
 #include "tests/display/view_canvas.h"
+#include "tests/framework/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -130,6 +131,23 @@ TEST(CompressorProcessor, MetersAndBypass) {
   EXPECT_EQ(p.output(kTagMeterIn), 0.0);
   EXPECT_EQ(p.output(kTagMeterOut), 0.0);
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+}
+
+// 5.1 passes the bus rule, but the engine processes one or two channels: all six carry
+// their input, compressing or bypassed.
+TEST(CompressorProcessor, SurroundChannelsCarryTheirInput) {
+  Compressor p;
+  SpeakerArrangement arr = SpeakerArr::k51;
+  ASSERT_EQ(p.processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
+  ASSERT_EQ(p.processor->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(p.processor->setActive(true), kResultOk);
+  p.active = true;
+  for (bool bypassed : {false, true}) {
+    qx::test::WideBlock b(6, 6, 1024);
+    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
+    for (std::size_t c = 0; c < 6; ++c) EXPECT_TRUE(b.carriesInput(c)) << c << (bypassed ? " bypassed" : "");
+  }
 }
 
 TEST(CompressorProcessor, StateIsAllOrNothing) {
@@ -361,6 +379,66 @@ TEST_F(CompressorEditor, ClosedEditorDropsTheSlots) {
   EXPECT_FALSE(p.controller->traceFeed().isOpen());
   p.run(1000, 0.5f, 0.5f);
   EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
+}
+
+// A host that opens a second editor: both level displays and both sets of meters are
+// fed while they are open, and closing either one first leaves the other one working.
+TEST(CompressorTwoEditors, EitherClosedFirstLeavesTheOtherWorking) {
+  VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
+  for (int closedFirst : {0, 1}) {
+    Compressor p;
+    p.activate();
+    IPlugView* views[2] = {p.controller->createView("editor"), p.controller->createView("editor")};
+    std::unique_ptr<VSTGUI::OffscreenEditor> screens[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(views[i], nullptr);
+      screens[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      ASSERT_TRUE(screens[i]->isOpen());
+    }
+    auto editor = [&](int i) { return dynamic_cast<CompressEditor*>(views[i]); };
+    auto diagram = [&](int i) { return editor(i)->diagramView(); };
+    // Blocks of 1000 frames finish 4 slots each; the meters follow the processor's values.
+    auto run = [&](float level) {
+      p.run(1000, level, level);
+      for (ParamID meter : {kTagMeterIn, kTagMeterOut, kTagMeterComp})
+        p.controller->setParamNormalized(meter, p.output(meter));
+      for (auto& screen : screens)
+        if (screen) {
+          screen->advanceTime(50);  // one clock drives every timer
+          break;
+        }
+    };
+    run(0.5f);
+    const std::int32_t loud = qx::LevelView::column(gain_to_norm(0.5f, 0, -18));
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(diagram(i)->getScrollCounter(), 4) << i;
+      EXPECT_EQ(diagram(i)->inputColumns()[99], loud) << i;
+      EXPECT_EQ(editor(i)->meterIn()->getValue(), static_cast<float>(p.output(kTagMeterIn))) << i;
+    }
+    p.controller->setParamNormalized(kParamDisplay, 1.0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(diagram(i)->getDisplay(), 1.0f) << i;
+
+    screens[closedFirst].reset();
+    views[closedFirst]->release();
+    const int open = 1 - closedFirst;
+    EXPECT_EQ(p.controller->getEditor(), editor(open));
+    // Quieter blocks: the display, the meters and the parameter routes still reach the
+    // editor that stays.
+    run(0.125f);
+    SCOPED_TRACE(closedFirst == 0 ? "first editor closed first" : "second editor closed first");
+    EXPECT_EQ(diagram(open)->inputColumns()[99], qx::LevelView::column(gain_to_norm(0.125f, 0, -18)));
+    EXPECT_EQ(editor(open)->meterIn()->getValue(), static_cast<float>(p.output(kTagMeterIn)));
+    p.controller->setParamNormalized(kParamDisplay, 0.0);
+    EXPECT_EQ(diagram(open)->getDisplay(), 0.0f);
+    EXPECT_EQ(text_of(p.controller, kParamLimit, 1.0), "0.0 dB");
+    EXPECT_EQ(diagram(open)->getLimitLevel(), 0.0f);
+
+    screens[open].reset();
+    views[open]->release();
+    EXPECT_EQ(p.controller->getEditor(), nullptr);
+    EXPECT_FALSE(p.controller->traceFeed().isOpen());
+  }
+  VSTGUI::setResourceFolder("");
 }
 
 TEST_F(CompressorEditor, ScrollAndClickCycle) {

@@ -38,13 +38,15 @@ struct Component : ComponentBase {
   Receiver peer;
 };
 
-// Arg: finished slots per block (a 512-frame block at 44.1 kHz finishes 2 or 3).
+// Args: finished slots per block (a 512-frame block at 44.1 kHz finishes 2 or 3), and
+// level views reading the feed (editors open at once).
 void BM_ProcessDataToFeed(benchmark::State& state) {
   auto c = std::make_unique<Component>();
   c->initialize(&c->host);
   c->connect(&c->peer);
-  int reader = 0;
-  c->peer.feed.open(&reader);
+  int readers[2] = {};
+  const auto views = static_cast<int>(state.range(1));
+  for (int v = 0; v < views; ++v) c->peer.feed.open(&readers[v]);
   qx::ProcessDataSender sender;
   const qx::TraceLayout& layout = qx::kCompressorTraces;
   sender.prepare(*c, layout.recordSize);
@@ -58,14 +60,15 @@ void BM_ProcessDataToFeed(benchmark::State& state) {
   int blocks = 0;
   for (auto _ : state) {
     sender.send(*c, record.data(), layout.recordSize);
-    if (++blocks % 8 == 0) c->peer.feed.drain(&reader, [](const qx::TraceSlotValues&) {});
+    if (++blocks % 8 == 0)
+      for (int v = 0; v < views; ++v) c->peer.feed.drain(&readers[v], [](const qx::TraceSlotValues&) {});
   }
   state.SetItemsProcessed(state.iterations());
   sender.release();
   c->disconnect(&c->peer);
   c->terminate();
 }
-BENCHMARK(BM_ProcessDataToFeed)->Arg(0)->Arg(3)->Arg(256);
+BENCHMARK(BM_ProcessDataToFeed)->Args({0, 1})->Args({3, 1})->Args({256, 1})->Args({3, 2})->Args({256, 2});
 
 }  // namespace
 

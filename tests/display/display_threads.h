@@ -1,8 +1,8 @@
 // The display channel's thread test, shared by the plug-ins with a level display: a
 // processor runs blocks of loud noise on an audio thread, and the host delivers
 // "Process Data" to the controller's notify right there, while the UI thread runs the
-// level view's timer, draws the editor, closes and opens it again, asks for a text and
-// shows a meter value. Built with -fsanitize=thread, any data race between the two
+// level views' timers, draws two editors, closes and opens them again, asks for a text
+// and shows a meter value. Built with -fsanitize=thread, any data race between the two
 // threads fails the run.
 #pragma once
 
@@ -28,11 +28,21 @@ std::size_t run_display_threads(const char* uiDir, ParamID textTag, ParamID mete
   {
     Pair p;
     p.activate(48000.0, 1024);
-    IPlugView* view = p.controller->createView("editor");
-    EXPECT_NE(view, nullptr);
-    if (view == nullptr) return 0;
-    auto off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    EXPECT_TRUE(off->isOpen());
+    // Two editors of the instance, closed and opened again at different rhythms, so that
+    // lanes of the feed are taken and given back while blocks keep coming.
+    IPlugView* views[2] = {};
+    std::unique_ptr<VSTGUI::OffscreenEditor> offs[2];
+    auto reopen = [&](int i) {
+      offs[i].reset();
+      if (views[i] != nullptr) views[i]->release();
+      views[i] = p.controller->createView("editor");
+      EXPECT_NE(views[i], nullptr);
+      if (views[i] == nullptr) return false;
+      offs[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      EXPECT_TRUE(offs[i]->isOpen());
+      return true;
+    };
+    if (!reopen(0) || !reopen(1)) return 0;
 
     std::atomic<bool> done{false};
     std::thread audio([&] {
@@ -50,26 +60,28 @@ std::size_t run_display_threads(const char* uiDir, ParamID textTag, ParamID mete
     });
 
     int round = 0;
+    bool reopened = true;
     while (!done.load()) {
       const std::uint32_t before = p.controller->traceFeed().waiting();
-      off->advanceTime(50);  // the view's timer takes the slots and scrolls
-      off->render(false);    // and the editor draws
-      if (off->isOpen()) taken += before;
+      if (offs[0]) offs[0]->advanceTime(50);  // the views' timers take the slots and scroll
+      for (auto& off : offs)
+        if (off) off->render(false);  // and the editors draw
+      taken += before;
       String128 text{};
       p.controller->getParamStringByValue(textTag, 0.1 * (round % 10), text);
       p.controller->setParamNormalized(meterTag, 0.5);
-      if (++round % 16 == 0) {  // the editor closes and opens while blocks keep coming
-        off.reset();
-        view->release();
-        view = p.controller->createView("editor");
-        off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-      }
+      ++round;
+      if (round % 16 == 0) reopened &= reopen(0);  // the editors close and open while blocks keep coming
+      if (round % 24 == 0) reopened &= reopen(1);
       std::this_thread::yield();
     }
     audio.join();
-    off->advanceTime(50);
-    off.reset();
-    view->release();
+    if (offs[0]) offs[0]->advanceTime(50);
+    for (int i = 0; i < 2; ++i) {
+      offs[i].reset();
+      if (views[i] != nullptr) views[i]->release();
+    }
+    EXPECT_TRUE(reopened);
   }
   VSTGUI::setResourceFolder("");
   return taken;

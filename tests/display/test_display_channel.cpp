@@ -184,7 +184,7 @@ TEST(DisplayChannel, NotifyAnswersEveryKindOfMessage) {
   feed.close(&reader);
   EXPECT_TRUE(qx::receive_display_message(m, qx::kCompressorTraces, qx::compressor_trace_value, feed, r));
   EXPECT_EQ(r, kResultOk);
-  EXPECT_EQ(feed.waiting(), 4u);  // nothing added while no view has it
+  EXPECT_EQ(feed.waiting(), 0u);  // no view has it: nothing waits for anyone
   m->release();
 }
 
@@ -332,17 +332,62 @@ TEST(TraceFeed, FullRingDropsNewSlotsAndKeepsOrder) {
                        }),
             qx::TraceFeed::kCapacity);
   EXPECT_TRUE(inOrder);
-  // A newer reader takes the feed and drops what waited; the older one cannot close it.
+  // Reopening empties the reader's lane.
   {
     qx::TraceFeed::Writer w(feed);
     w.put({{1, 2, 3}});
   }
-  feed.open(&other);
-  EXPECT_EQ(feed.waiting(), 0u);
+  EXPECT_TRUE(feed.open(&reader));
+  EXPECT_EQ(feed.waiting(&reader), 0u);
   feed.close(&reader);
-  EXPECT_TRUE(feed.isOpen());
-  feed.close(&other);
   EXPECT_FALSE(feed.isOpen());
+}
+
+// Readers at once (editors of one instance): each has a lane of its own with every slot
+// written while it is open; one that lags or closes holds up no other.
+TEST(TraceFeed, EveryReaderHasItsOwnLane) {
+  qx::TraceFeed feed;
+  int a = 0, b = 0;
+  auto write = [&](int n, float first) {
+    qx::TraceFeed::Writer w(feed);
+    for (int i = 0; i < n; ++i) w.put({{first + static_cast<float>(i), 0, 0}});
+  };
+  auto taken = [&](const void* reader) {
+    std::vector<float> got;
+    feed.drain(reader, [&](const qx::TraceSlotValues& v) { got.push_back(v.v[0]); });
+    return got;
+  };
+  ASSERT_TRUE(feed.open(&a));
+  write(2, 10);
+  ASSERT_TRUE(feed.open(&b));  // sees only what comes after it opened
+  write(2, 20);
+  EXPECT_EQ(taken(&a), (std::vector<float>{10, 11, 20, 21}));
+  EXPECT_EQ(taken(&b), (std::vector<float>{20, 21}));
+  // b lags until its lane is full and drops; a, which keeps up, gets everything.
+  write(static_cast<int>(qx::TraceFeed::kCapacity), 0);
+  EXPECT_EQ(taken(&a).size(), qx::TraceFeed::kCapacity);
+  write(5, 0);
+  EXPECT_EQ(taken(&a).size(), 5u);
+  EXPECT_EQ(feed.waiting(&b), qx::TraceFeed::kCapacity);
+  // Either one closing leaves the other served.
+  feed.close(&b);
+  EXPECT_TRUE(feed.isOpen());
+  write(1, 30);
+  EXPECT_EQ(taken(&a), (std::vector<float>{30}));
+  EXPECT_TRUE(feed.open(&b));
+  feed.close(&a);
+  write(1, 40);
+  EXPECT_EQ(taken(&b), (std::vector<float>{40}));
+  EXPECT_EQ(taken(&a), (std::vector<float>{}));
+  feed.close(&b);
+  EXPECT_FALSE(feed.isOpen());
+  // Lanes are kept for later readers, up to the limit; one more reader gets none.
+  int readers[qx::TraceFeed::kMaxReaders + 1] = {};
+  for (std::size_t i = 0; i < qx::TraceFeed::kMaxReaders; ++i) EXPECT_TRUE(feed.open(&readers[i])) << i;
+  EXPECT_FALSE(feed.open(&readers[qx::TraceFeed::kMaxReaders]));
+  write(1, 50);
+  for (std::size_t i = 0; i < qx::TraceFeed::kMaxReaders; ++i) EXPECT_EQ(taken(&readers[i]), (std::vector<float>{50}));
+  EXPECT_FALSE(feed.isReader(&readers[qx::TraceFeed::kMaxReaders]));
 }
 
 }  // namespace

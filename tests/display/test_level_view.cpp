@@ -72,11 +72,11 @@ void put(qx::TraceFeed& feed, std::initializer_list<qx::TraceSlotValues> slots) 
 }
 
 TEST(LevelView, TimerTakesTheFeedThenAppliesTheRedrawRule) {
+  qx::TraceFeed feed;  // outlives the view, as the controller's outlives its editors
   LooseView v;
   ASSERT_NE(v.view->getTimer(), nullptr);
   EXPECT_TRUE(v.view->getTimer()->isRunning());
   EXPECT_EQ(v.view->getTimer()->getFireTime(), 50u);
-  qx::TraceFeed feed;
   v.view->setFeed(&feed);
   EXPECT_TRUE(feed.isOpen());
   put(feed, {{{0.25f, 0.5f, 1.0f}}, {{0.125f, 0.0f, 0.75f}}});
@@ -270,6 +270,46 @@ TEST_F(LevelEditor, TheLevelViewHasTheFeedWhileItExists) {
   EXPECT_EQ(controller->notify(m), kResultOk);
   EXPECT_EQ(controller->traceFeed().waiting(), 0u);
   m->release();
+}
+
+// Two editors of one instance: each level view has the feed until its editor closes, and
+// the controller reaches both; closing either one first leaves the other fully served.
+TEST_F(LevelEditor, TwoEditorsEachTakeTheFeedUntilTheyClose) {
+  for (int closedFirst : {0, 1}) {
+    IPlugView* views[2] = {controller->createView("editor"), controller->createView("editor")};
+    std::unique_ptr<VSTGUI::OffscreenEditor> screens[2];
+    TestLevelView* level[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(views[i], nullptr);
+      screens[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      ASSERT_TRUE(screens[i]->isOpen());
+      level[i] = dynamic_cast<TestEditor*>(views[i])->levelViewAs<TestLevelView>();
+      ASSERT_NE(level[i], nullptr);
+      EXPECT_TRUE(controller->traceFeed().isReader(level[i]));
+    }
+    EXPECT_EQ(controller->viewsVisited(), 2);
+    IMessage* m = process_data(2);
+    EXPECT_EQ(controller->notify(m), kResultOk);
+    screens[0]->advanceTime(50);  // one clock: both views' timers tick
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(level[i]->pushes.size(), 6u) << i;
+
+    screens[closedFirst].reset();
+    views[closedFirst]->release();
+    const int open = 1 - closedFirst;
+    EXPECT_TRUE(controller->traceFeed().isOpen());
+    EXPECT_TRUE(controller->traceFeed().isReader(level[open]));
+    EXPECT_EQ(controller->viewsVisited(), 1);
+    level[open]->pushes.clear();
+    EXPECT_EQ(controller->notify(m), kResultOk);
+    screens[open]->advanceTime(50);
+    EXPECT_EQ(level[open]->pushes.size(), 6u) << "closed first: " << closedFirst;
+
+    screens[open].reset();
+    views[open]->release();
+    EXPECT_FALSE(controller->traceFeed().isOpen());
+    EXPECT_EQ(controller->viewsVisited(), 0);
+    m->release();
+  }
 }
 
 TEST_F(LevelEditor, NotifyAnswersTheChannelsMessagesAndPassesOthersOn) {

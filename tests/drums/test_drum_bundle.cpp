@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,32 @@ TEST_F(Editor, OpensAtTheBackgroundSizeWithItsSwitchesAndMeter) {
   EXPECT_EQ(editor()->meterView(), nullptr);
   EXPECT_EQ(controller->setParamNormalized(201, 0.5), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(201), 0.0) << "the meter keeps no value";
+}
+
+// A second editor of the same instance: the velocity meter reaches both, and the one
+// left open whichever closes first.
+TEST_F(Editor, TwoEditorsEitherClosedFirstKeepTheMeterOfTheOther) {
+  for (int closedFirst : {0, 1}) {
+    IPlugView* views[2] = {view, controller->createView(ViewType::kEditor)};
+    view = nullptr;
+    std::unique_ptr<VSTGUI::OffscreenEditor> screens[2];
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_NE(views[i], nullptr);
+      screens[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      ASSERT_TRUE(screens[i]->isOpen());
+    }
+    auto meter = [&](int i) { return dynamic_cast<QXDrums::VST3EditorEx*>(views[i])->meterView(); };
+    controller->setParamNormalized(201, 1.0);
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(meter(i)->getValue(), 1.f) << i;
+    screens[closedFirst].reset();
+    views[closedFirst]->release();
+    const int open = 1 - closedFirst;
+    controller->setParamNormalized(201, 0.25);
+    EXPECT_FLOAT_EQ(meter(open)->getValue(), 0.25f) << "closed first: " << closedFirst;
+    screens[open].reset();
+    views[open]->release();
+    view = controller->createView(ViewType::kEditor);  // for the next round and TearDown
+  }
 }
 
 TEST_F(Editor, AnswersEveryMessageItself) {

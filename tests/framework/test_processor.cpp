@@ -3,12 +3,15 @@
 // a stream order that is not the parameter order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "tests/fixture/fixture_controller.h"
 #include "tests/fixture/fixture_processor.h"
 #include "tests/framework/host_doubles.h"
+#include "tests/framework/wide_block.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -344,6 +347,23 @@ TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
   EXPECT_EQ(meter->points[0].value, 0.5);  // unity gain, largest input 0.5
 }
 
+// A meter above full scale, or a value gone bad, still reaches the host as a normalised value.
+TEST(Processor, OutputValuesStayInTheUnitRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double sent, got;
+  } cases[] = {{0.25, 0.25}, {0.0, 0.0},  {1.0, 1.0},  {1.00677, 1.0},     {3.7e10, 1.0},
+               {inf, 1.0},   {-0.2, 0.0}, {-inf, 0.0}, {std::nan(""), 0.0}};
+  for (const auto& k : cases) {
+    Changes out;
+    qx::send_output_value(&out, 401, k.sent);
+    const Queue* q = out.find(401);
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(q->points.size(), 1u);
+    EXPECT_EQ(q->points[0].value, k.got) << k.sent;
+  }
+}
+
 TEST(Processor, UnknownIdsAndOddQueuesAreIgnored) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
   Block b;
@@ -401,6 +421,69 @@ TEST(Processor, EngineNeverGetsMoreChannelsThanBothSidesHave) {
   b.in.numChannels = 1;
   ASSERT_EQ(p->process(b.data), kResultOk);
   EXPECT_EQ(p->lastChannels, 1);
+}
+
+// An engine of one channel, as the amp's: output 0 from input 0 at half gain, copied into
+// output 1 when there are two channels; bypassed it copies one or two channels and leaves
+// any other count alone.
+class MonoEngineProcessor : public qx::EffectProcessor<MonoEngineProcessor, WideDesc> {
+ public:
+  void engine_process(float** out, float** in, int32 samples, int32 channels) {
+    if (bypass) {
+      if (channels > 2) return;
+      for (int32 c = 0; c < channels; ++c) std::copy(in[c], in[c] + samples, out[c]);
+      return;
+    }
+    for (int32 i = 0; i < samples; ++i) out[0][i] = 0.5f * in[0][i];
+    if (channels == 2) std::copy(out[0], out[0] + samples, out[1]);
+  }
+};
+
+// Output channels the engine leaves alone carry their input; outputs without an input
+// channel are silent. None keeps what the host's buffer held, bypassed or not.
+TEST(Processor, ChannelsTheEngineLeavesAloneCarryTheirInput) {
+  struct Case {
+    int32 ins, outs, frames, maxBlock;
+    bool bypass;
+    std::string expect;  // per output channel: E engine, C copy of output 0, I input, S silence
+  };
+  const Case cases[] = {
+      {6, 6, 16, 64, false, "EIIIII"},  // 5.1 on a one-channel engine
+      {6, 6, 16, 64, true, "IIIIII"},   // bypassed: the engine copies nothing for six channels
+      {2, 2, 16, 64, false, "EC"},
+      {2, 2, 16, 64, true, "II"},
+      {1, 3, 16, 64, false, "ESS"},                  // a host that ignored the bus rule
+      {3, 1, 16, 64, false, "E"},                    // more inputs than outputs
+      {40, 40, 16, 4, false, std::string(40, 'I')},  // too many channels to cut in pieces
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.expect);
+    SCOPED_TRACE(k.bypass ? "bypassed" : "processing");
+    IPtr<MonoEngineProcessor> p = makeInitialised<MonoEngineProcessor>();
+    ProcessSetup setup{kRealtime, kSample32, k.maxBlock, 44100.0};
+    ASSERT_EQ(p->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(p->setActive(true), kResultOk);
+    qx::test::WideBlock b(k.ins, k.outs, k.frames);
+    ASSERT_EQ(b.run(p, k.bypass), kResultOk);
+    for (std::size_t c = 0; c < b.out.size(); ++c) {
+      SCOPED_TRACE(c);
+      EXPECT_FALSE(b.holdsMarker(c));
+      switch (k.expect[c]) {
+        case 'E':
+          for (int32 i = 0; i < k.frames; ++i) EXPECT_EQ(b.out[c][i], 0.5f * b.in[0][i]);
+          break;
+        case 'C':
+          EXPECT_EQ(b.out[c], b.out[0]);
+          break;
+        case 'I':
+          EXPECT_TRUE(b.carriesInput(c));
+          break;
+        default:
+          EXPECT_TRUE(b.silent(c));
+      }
+    }
+    p->setActive(false);
+  }
 }
 
 TEST(Processor, BlockLongerThanAnnouncedIsProcessedInPieces) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,8 +175,8 @@ TEST_F(Skeleton, CreateViewOnlyForTheNameEditor) {
   EXPECT_NE(first, second);
   EXPECT_EQ(controller->getEditor(), second);
 
-  second->release();  // destruction tells the controller
-  EXPECT_EQ(controller->getEditor(), nullptr);
+  second->release();  // destruction tells the controller, which keeps the other one
+  EXPECT_EQ(controller->getEditor(), first);
   first->release();
   EXPECT_EQ(controller->getEditor(), nullptr);
 }
@@ -416,6 +417,46 @@ TEST_F(Skeleton, DisplayPointersLiveWithTheirViews) {
   // A meter value or a label text arriving afterwards finds no editor.
   EXPECT_EQ(controller->setParamNormalized(kMeterIn, 0.5), kResultOk);
   controller->showFileName("late.wav");
+}
+
+// A host may open a second editor of the same instance. Each one gets the controller's
+// meter values and texts while it is open; closing either one first leaves the other
+// fully served.
+TEST_F(Skeleton, TwoEditorsEachServedUntilTheyClose) {
+  for (int closedFirst : {0, 1}) {
+    IPlugView* views[2] = {controller->createView("editor"), controller->createView("editor")};
+    ASSERT_NE(views[0], nullptr);
+    ASSERT_NE(views[1], nullptr);
+    auto editorOf = [](IPlugView* v) { return dynamic_cast<FixtureEditor*>(v); };
+    std::unique_ptr<VSTGUI::OffscreenEditor> screens[2];
+    for (int i = 0; i < 2; ++i) {
+      screens[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+      ASSERT_TRUE(screens[i]->isOpen());
+      EXPECT_EQ(editorOf(views[i])->controller, controller);
+    }
+    auto meter = [&](int i) { return editorOf(views[i])->displayView(kMeterIn); };
+    auto label = [&](int i) { return dynamic_cast<VSTGUI::CTextLabel*>(editorOf(views[i])->displayView(kFileName)); };
+    controller->setParamNormalized(kMeterIn, 1.0);
+    controller->showFileName("both.wav");
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(meter(i)->getValue(), 1.0f) << i;
+      EXPECT_EQ(std::string(label(i)->getText()), "both.wav") << i;
+    }
+
+    screens[closedFirst].reset();
+    views[closedFirst]->release();
+    const int open = 1 - closedFirst;
+    EXPECT_EQ(controller->getEditor(), editorOf(views[open])) << closedFirst;
+    controller->setParamNormalized(kMeterIn, 0.0);
+    controller->showFileName("left.wav");
+    EXPECT_EQ(meter(open)->getValue(), 0.0f) << "closed first: " << closedFirst;
+    EXPECT_EQ(std::string(label(open)->getText()), "left.wav") << "closed first: " << closedFirst;
+
+    screens[open].reset();
+    views[open]->release();
+    EXPECT_EQ(controller->getEditor(), nullptr);
+    EXPECT_EQ(controller->setParamNormalized(kMeterIn, 0.5), kResultOk);
+  }
 }
 
 TEST_F(Skeleton, ReleasingAnOpenEditorClearsItsPointers) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "tools/testhost/alloc_counter.h"
 #include "tools/testhost/checks.h"
@@ -9,7 +11,7 @@
 using namespace qx::testhost;
 
 namespace {
-CheckSummary checkFaulty(const char* fault, const char* only) {
+CheckSummary checkFaulty(const char* fault, const char* only, std::vector<std::string> exempt = {}) {
   if (fault)
     setenv("QX_FAULT", fault, 1);
   else
@@ -17,12 +19,15 @@ CheckSummary checkFaulty(const char* fault, const char* only) {
   CheckOptions o;
   o.scale = 0.1;
   o.only = only ? only : "";
+  o.exempt = std::move(exempt);
   const CheckSummary s = runChecks(QX_FAULTY_BUNDLE, o);
   unsetenv("QX_FAULT");
   return s;
 }
 }  // namespace
 
+// The conforming module has a read-only output level that its state does not carry and
+// whose writing spoils the output: passing shows that no check writes a read-only parameter.
 TEST(FaultyModule, ConformingModulePassesEveryCheck) {
   const CheckSummary s = checkFaulty(nullptr, nullptr);
   EXPECT_EQ(s.failed, 0);
@@ -38,6 +43,12 @@ TEST(FaultyModule, ModuleThatAlsoProcesses64BitPassesBothGrids) {
 
 TEST(FaultyModule, ReportedLatencyThatMatchesTheDelayPasses) {
   const CheckSummary s = checkFaulty("delayed", "latency");
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_EQ(s.passed, 1 + 2);
+}
+
+TEST(FaultyModule, ReportedTailThatCoversTheDecayPasses) {
+  const CheckSummary s = checkFaulty("longtail", "tail");
   EXPECT_EQ(s.failed, 0);
   EXPECT_EQ(s.passed, 1 + 2);
 }
@@ -61,6 +72,12 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"bypass2", "parameter scan", false},
       {"silence", "silence flags truthful", false},
       {"unchecked", "parameter points outside 0..1", false},
+      {"outrange", "output parameter values in [0, 1]", false},
+      {"blocksplit", "same output whatever the block split", false},
+      {"stale", "every output sample written", false},
+      // The same output level registered without the read-only flag: a host may write it,
+      // and the controller does not get it back from the state.
+      {"meterflags", "controller follows component state", false},
   };
   for (const auto& c : cases) {
     if (c.needsCounter && !rtCounterAvailable()) continue;
@@ -69,4 +86,16 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
     // The same check passes without the fault.
     EXPECT_EQ(checkFaulty(nullptr, c.check).failed, 0) << c.check;
   }
+}
+
+// An exemption covers the one check it names: that check's failure is reported but does not
+// count, and any other check still fails.
+TEST(FaultyModule, ExemptionCoversOnlyTheNamedCheck) {
+  const std::string split = "same output whatever the block split";
+  CheckSummary s = checkFaulty("blocksplit", "block split", {split});
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_EQ(s.exempted, 1);
+  s = checkFaulty("outrange", "output parameter values", {split});
+  EXPECT_EQ(s.failed, 1);
+  EXPECT_EQ(s.exempted, 0);
 }

@@ -22,6 +22,8 @@
 #include "pluginterfaces/vst/ivstunits.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "tools/testhost/alloc_counter.h"
+#include "tools/testhost/audio_checks.h"
+#include "tools/testhost/check_support.h"
 #include "tools/testhost/hostile.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
@@ -31,33 +33,7 @@ namespace qx::testhost {
 namespace {
 
 //------------------------------------------------------------------------------------------
-// Reporting
-struct Check {
-  std::vector<std::string> failures;
-  std::vector<std::string> notes;
-  std::string skipReason;
-  size_t dropped = 0;
-
-  bool expect(bool cond, const std::string& msg) {
-    if (!cond) {
-      if (failures.size() < 12)
-        failures.push_back(msg);
-      else
-        ++dropped;
-    }
-    return cond;
-  }
-  void fail(const std::string& msg) { expect(false, msg); }
-  void note(const std::string& msg) { notes.push_back(msg); }
-  void skip(const std::string& why) { skipReason = why; }
-};
-
-template <typename... A>
-std::string fmt(const char* f, A... a) {
-  char b[512];
-  std::snprintf(b, sizeof(b), f, a...);
-  return b;
-}
+// Reporting (the record of one check is in check_support.h)
 
 // Contract checks test what the VST3 interfaces promise a host; robustness checks feed what
 // the interfaces do not allow (null streams, out-of-range indices, ...) and what the
@@ -84,7 +60,13 @@ struct Runner {
       body(c);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::string timing = opt.verbose ? fmt(" (%.2f s)", secs) : "";
-    if (!c.failures.empty() && level == Level::Robustness && opt.contractOnly) {
+    const bool exempt = std::find(opt.exempt.begin(), opt.exempt.end(), full) != opt.exempt.end();
+    if (!c.failures.empty() && exempt) {
+      ++sum.exempted;
+      std::printf("[EXEMPT] %s (the bundle's documented exemption)%s\n", full.c_str(), timing.c_str());
+      for (auto& f : c.failures) std::printf("       - %s\n", f.c_str());
+      if (c.dropped) std::printf("       - … and %zu more\n", c.dropped);
+    } else if (!c.failures.empty() && level == Level::Robustness && opt.contractOnly) {
       ++sum.warned;
       std::printf("[WARN] %s (beyond the interface contract)%s\n", full.c_str(), timing.c_str());
       for (auto& f : c.failures) std::printf("       - %s\n", f.c_str());
@@ -99,6 +81,7 @@ struct Runner {
     } else {
       ++sum.passed;
       std::printf("[PASS] %s%s\n", full.c_str(), timing.c_str());
+      if (exempt) c.note("the bundle is exempt from this check, yet passes it: the exemption can go");
     }
     for (auto& n : c.notes) std::printf("       note: %s\n", n.c_str());
     std::fflush(stdout);
@@ -158,8 +141,8 @@ void isolated(Check& c, const std::function<void(Check&)>& body) {
     c.fail("the check's process ended abnormally");
 }
 
-// Runs fn on a fresh thread with flush-to-zero and denormals-are-zero off, the way a host's
-// audio thread would run if it did not set them: output subnormals then show.
+}  // namespace
+
 void onAudioThread(const std::function<void()>& fn) {
   std::thread t([&] {
     _mm_setcsr(_mm_getcsr() & ~0x8040u);
@@ -168,8 +151,15 @@ void onAudioThread(const std::function<void()>& fn) {
   t.join();
 }
 
+std::unique_ptr<Instance> CheckTarget::make(Check& c) const {
+  std::string err;
+  auto in = Instance::create(module, cls, err);
+  if (!in) c.fail("instance: " + err);
+  return in;
+}
+
 //------------------------------------------------------------------------------------------
-// Helpers
+// Helpers (the shared ones are declared in check_support.h)
 std::string resultName(tresult r) {
   switch (r) {
     case kResultOk:
@@ -194,7 +184,7 @@ std::string resultName(tresult r) {
 }
 
 template <typename I>
-IPtr<I> query(FUnknown* u) {
+static IPtr<I> query(FUnknown* u) {
   if (!u) return nullptr;
   void* p = nullptr;
   if (u->queryInterface(I::iid, &p) == kResultOk && p) return owned(static_cast<I*>(p));
@@ -220,14 +210,14 @@ ParamValue snap(const ParameterInfo& p, ParamValue v) {
   return v;
 }
 
-std::string paramText(IEditController* c, ParamID id, ParamValue v, bool* ok = nullptr) {
+std::string paramText(IEditController* c, ParamID id, ParamValue v, bool* ok) {
   String128 s{};
   const tresult r = c->getParamStringByValue(id, v, s);
   if (ok) *ok = r == kResultOk;
   return r == kResultOk ? toUtf8(s) : std::string();
 }
 
-bool sameValue(IEditController* c, ParamID id, ParamValue a, ParamValue b) {
+static bool sameValue(IEditController* c, ParamID id, ParamValue a, ParamValue b) {
   if (std::fabs(a - b) <= 1e-6) return true;
   bool oka = false, okb = false;
   const auto ta = paramText(c, id, a, &oka);
@@ -241,7 +231,7 @@ const ParameterInfo* bypassParam(const std::vector<ParameterInfo>& ps) {
   return nullptr;
 }
 
-ParamID unusedParamId(const std::vector<ParameterInfo>& ps, int k) {
+static ParamID unusedParamId(const std::vector<ParameterInfo>& ps, int k) {
   std::set<ParamID> used;
   ParamID maxId = 0;
   for (auto& p : ps) {
@@ -259,9 +249,7 @@ ParamID unusedParamId(const std::vector<ParameterInfo>& ps, int k) {
   return c;
 }
 
-// Sends values to the processor in one 64-frame block of silence and mirrors them into the
-// controller, as a host does for automation it plays back.
-tresult applyValues(Session& s, const std::vector<std::pair<ParamID, ParamValue>>& vals, bool toController = true) {
+tresult applyValues(Session& s, const std::vector<std::pair<ParamID, ParamValue>>& vals, bool toController) {
   Rng rng;
   s.clearLists();
   for (auto& [id, v] : vals) {
@@ -285,6 +273,8 @@ std::vector<std::pair<ParamID, ParamValue>> randomValues(const std::vector<Param
   }
   return v;
 }
+
+namespace {
 
 void addNotes(Session& s, int32 frames, Rng& rng) {
   if (s.layout.eventIn.empty() || frames <= 0) return;
@@ -362,12 +352,8 @@ class ClassChecks {
   void runAll();
 
  private:
-  std::unique_ptr<Instance> make(Check& c) {
-    std::string err;
-    auto in = Instance::create(M, C, err);
-    if (!in) c.fail("instance: " + err);
-    return in;
-  }
+  CheckTarget target() const { return {M, C, R.opt}; }
+  std::unique_ptr<Instance> make(Check& c) { return target().make(c); }
   int iterations(int full, int minimum = 1) const { return std::max(minimum, static_cast<int>(full * R.opt.scale)); }
 
   void createAndInitialise(Check& c);
@@ -403,7 +389,6 @@ class ClassChecks {
   void automation(Check& c);
   void concurrentEdits(Check& c);
   void latency(Check& c);
-  void tail(Check& c);
   void stateRoundTrip(Check& c);
   void componentStateConsistency(Check& c);
   void controllerStateRoundTrip(Check& c);
@@ -411,8 +396,8 @@ class ClassChecks {
   void badStateStreams(Check& c);
   void nullPointers(Check& c);
 
-  bool isInstrument(const BusLayout& l) const { return C.isInstrument() || (l.audioIn.empty() && !l.eventIn.empty()); }
-  bool isEffect(const BusLayout& l) const { return !isInstrument(l) && !l.audioIn.empty(); }
+  bool isInstrument(const BusLayout& l) const { return target().isInstrument(l); }
+  bool isEffect(const BusLayout& l) const { return target().isEffect(l); }
 
   Runner& R;
   Module& M;
@@ -1410,50 +1395,6 @@ void ClassChecks::latency(Check& c) {
   c.note(fmt("%u samples", lat));
 }
 
-void ClassChecks::tail(Check& c) {
-  auto in = make(c);
-  if (!in) return;
-  const BusLayout l = scanBuses(in->component());
-  if (l.audioIn.empty()) return c.skip("instrument or generator: output without input is its purpose");
-  Session s(*in);
-  const int32 block = 512;
-  if (!c.expect(s.start(44100, block) == kResultOk, "start failed")) return;
-  const uint32 tailSamples = in->processor()->getTailSamples();
-  if (tailSamples == kInfiniteTail) return c.skip("reports an infinite tail");
-  const uint32 lat = in->processor()->getLatencySamples();
-  // Filters ring on far below hearing; what a host may cut off is audio above the silence
-  // threshold of the silence-flag test (-77.6 dBFS) 50 ms after the reported tail and latency.
-  const float threshold = 1.32e-4f;
-  const int64_t grace = static_cast<int64_t>(0.05 * 44100);
-  const int64_t quietAfter = static_cast<int64_t>(tailSamples) + lat + grace;
-  Rng rng(R.opt.seed + 23);
-  for (int k = 0; k < 11; ++k) {
-    s.fillInputs(Session::Signal::Noise, block, rng);
-    s.process(block);
-  }
-  int64_t silent = 0;
-  const int64_t limit = quietAfter + 49 * block;
-  float worst = 0;
-  int64_t worstAt = -1;
-  while (silent < limit) {
-    s.fillInputs(Session::Signal::Silence, block, rng);
-    s.process(block);
-    for (int32 b = 0; b < s.out.busCount(); ++b)
-      for (int32 ch = 0; ch < s.out.channels(b); ++ch)
-        for (int32 i = 0; i < block; ++i)
-          if (silent + i >= quietAfter && std::fabs(s.out.channel32(b, ch)[i]) > threshold &&
-              std::fabs(s.out.channel32(b, ch)[i]) > worst) {
-            worst = std::fabs(s.out.channel32(b, ch)[i]);
-            worstAt = silent + i;
-          }
-    silent += block;
-  }
-  c.expect(worstAt < 0,
-           fmt("tail %u + latency %u samples, but output reaches %g (above %g) at %lld samples after the input stopped",
-               tailSamples, lat, worst, threshold, (long long)worstAt));
-  c.note(fmt("tail %u samples", tailSamples));
-}
-
 void ClassChecks::stateRoundTrip(Check& c) {
   auto in = make(c);
   if (!in) return;
@@ -1537,8 +1478,14 @@ void ClassChecks::componentStateConsistency(Check& c) {
     const ParamValue got = ctrl->getParamNormalized(id);
     if (!sameValue(ctrl, id, got, v)) {
       ++differ;
-      c.fail(fmt("parameter %u: processor got %g, controller reads %g (\"%s\" vs \"%s\")", id, v, got,
-                 paramText(ctrl, id, v).c_str(), paramText(ctrl, id, got).c_str()));
+      // A value the plug-in only shows (a meter) is written here unless it is flagged read-only.
+      int32 flags = 0;
+      for (auto& p : ps)
+        if (p.id == id) flags = p.flags;
+      const bool shownOnly = (flags & (ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass)) == 0;
+      c.fail(fmt("parameter %u: processor got %g, controller reads %g (\"%s\" vs \"%s\")%s", id, v, got,
+                 paramText(ctrl, id, v).c_str(), paramText(ctrl, id, got).c_str(),
+                 shownOnly ? "; not automatable: if it is an output of the plug-in, flag it kIsReadOnly" : ""));
     }
   }
   c.note(fmt("%zu parameters compared", vals.size()));
@@ -1715,7 +1662,11 @@ void ClassChecks::runAll() {
   R.run("sample-accurate automation", [this](Check& c) { automation(c); });
   R.run("controller edits while processing", [this](Check& c) { concurrentEdits(c); });
   R.run("latency", [this](Check& c) { latency(c); });
-  R.run("tail", [this](Check& c) { tail(c); });
+  R.run("tail", [this](Check& c) { tailDecay(c, target()); });
+  R.run("output parameter values in [0, 1]", [this](Check& c) { outputValues(c, target()); });
+  R.run(
+      "same output whatever the block split", [this](Check& c) { blockSplit(c, target()); }, Level::Robustness);
+  R.run("every output sample written", [this](Check& c) { outputsWritten(c, target()); });
   R.run("state round trip", [this](Check& c) { stateRoundTrip(c); });
   R.run("controller follows component state", [this](Check& c) { componentStateConsistency(c); });
   R.run("controller state round trip", [this](Check& c) { controllerStateRoundTrip(c); });
@@ -1793,6 +1744,7 @@ CheckSummary runChecks(const std::string& bundle, const CheckOptions& options) {
     R.sum.passed++;
   }
   if (R.sum.warned) std::printf("%d warnings beyond the interface contract\n", R.sum.warned);
+  if (R.sum.exempted) std::printf("%d checks failed under the bundle's documented exemptions\n", R.sum.exempted);
   std::printf("%d passed, %d failed\n", R.sum.passed, R.sum.failed);
   std::fflush(stdout);
   return R.sum;
@@ -1820,6 +1772,8 @@ int runCheckMode(int argc, char** argv) {
       o.isolate = false;
     else if (a == "--contract-only")
       o.contractOnly = true;
+    else if (a == "--exempt" && i + 1 < argc)
+      o.exempt.push_back(argv[++i]);
     else if (a == "-v" || a == "--verbose")
       o.verbose = true;
     else if (bundle.empty())
@@ -1832,7 +1786,7 @@ int runCheckMode(int argc, char** argv) {
   if (bundle.empty()) {
     std::fprintf(stderr,
                  "usage: qx_testhost check <bundle.vst3|module.so> [--quick|--full|--scale X] [--seed N] [--only TEXT] "
-                 "[--contract-only] [--no-fork] [-v]\n");
+                 "[--contract-only] [--exempt CHECK] [--no-fork] [-v]\n");
     return 2;
   }
   const CheckSummary s = runChecks(bundle, o);

@@ -2,6 +2,7 @@
 // `qx_testhost check <bundle>`: conformance checks a VST3 host relies on.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qx::testhost {
 
@@ -18,6 +19,9 @@ struct CheckOptions {
   bool contractOnly = false;
   // Run each check in a child process so that a crash fails one check, not the run.
   bool isolate = true;
+  // Checks (by full name) whose failures this bundle is exempt from, each for a reason its
+  // build files document: they still run and print, but do not fail the run.
+  std::vector<std::string> exempt;
 };
 
 struct CheckSummary {
@@ -25,6 +29,7 @@ struct CheckSummary {
   int failed = 0;
   int skipped = 0;
   int warned = 0;
+  int exempted = 0;
 };
 
 // Runs every check on every audio module class of the bundle, printing one line per check

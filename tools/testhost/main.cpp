@@ -15,7 +15,8 @@ static void usage() {
   std::fprintf(
       stderr,
       "usage: qx_testhost <mode> ...\n"
-      "  check  <bundle> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--no-fork] [-v]\n"
+      "  check  <bundle> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--exempt CHECK] "
+      "[--no-fork] [-v]\n"
       "  render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...] [--notes] [--midi "
       "file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
       "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"

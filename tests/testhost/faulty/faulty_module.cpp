@@ -1,6 +1,8 @@
-// A small conforming effect (stereo gain with bypass) that misbehaves on request, so the
-// test host's checks can be shown to catch each fault. QX_FAULT in the environment, read
-// when an instance initialises, names the fault; without it the module conforms.
+// A small conforming effect (gain with bypass on one to eight channels, an output meter and
+// a read-only output level) that misbehaves on request, so the test host's checks can be
+// shown to catch each fault. QX_FAULT in the environment, read when an instance
+// initialises, names the fault; without it the module conforms. Some names are conforming
+// variants instead: "sample64", "delayed" and "longtail" (see where they are read).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,7 +26,8 @@ namespace {
 
 const FUID kProcessorId(0x51584661, 0x756C7479, 0x50726F63, 0x00000001);
 const FUID kControllerId(0x51584661, 0x756C7479, 0x43747274, 0x00000002);
-enum : ParamID { kBypass = 0, kGain = 1, kSecondBypass = 2 };
+enum : ParamID { kBypass = 0, kGain = 1, kSecondBypass = 2, kLevel = 3 };
+constexpr ParamID kMeterTag = 401;  // an output that is no registered parameter
 
 std::string fault() {
   const char* f = std::getenv("QX_FAULT");
@@ -51,7 +54,7 @@ class Processor : public AudioEffect {
                                         int32 nOut) override {
     if (nIn != 1 || nOut != 1 || !in || !out || in[0] != out[0]) return kResultFalse;
     const int32 ch = SpeakerArr::getChannelCount(in[0]);
-    if (ch < 1 || ch > 2) return kResultFalse;
+    if (ch < 1 || ch > 8) return kResultFalse;
     return AudioEffect::setBusArrangements(in, nIn, out, nOut);
   }
 
@@ -60,8 +63,12 @@ class Processor : public AudioEffect {
     mEchoPos = 0;
     for (auto& d : mDelay) d.fill(0.f);
     mDelayPos = 0;
+    mSmoothGain = 0;
     return AudioEffect::setActive(state);
   }
+
+  // "longtail" reports the echo it has (see process), long enough for it to die away.
+  uint32 PLUGIN_API getTailSamples() override { return mFault == "longtail" ? 66150 : 0; }
 
   // "latency" reports a delay it does not have; "delayed" (no fault) has the delay it reports,
   // bypassed or not.
@@ -90,6 +97,8 @@ class Processor : public AudioEffect {
           mBypass = v > 0.5;
         else if (q->getParameterId() == kGain)
           mGain = v;
+        else if (q->getParameterId() == kLevel && mFault != "meterflags")
+          mLevelWritten = true;
       }
     if (data.numSamples <= 0 || data.numInputs < 1 || data.numOutputs < 1 || !data.inputs || !data.outputs)
       return kResultOk;
@@ -106,10 +115,32 @@ class Processor : public AudioEffect {
     const int32 channels = std::min(data.inputs[0].numChannels, data.outputs[0].numChannels);
     float** in = data.inputs[0].channelBuffers32;
     float** out = data.outputs[0].channelBuffers32;
-    const float g = mBypass ? 1.f : static_cast<float>(mGain * 2.0);
-    for (int32 c = 0; c < channels; ++c)
-      for (int32 i = 0; i < n; ++i) out[c][i] = in[c][i] * g;
+    float g = mBypass ? 1.f : static_cast<float>(mGain * 2.0);
+    if (mFault == "blocksplit") {
+      // The gain glides to its value in steps of one block.
+      mSmoothGain += 0.5f * (g - mSmoothGain);
+      g = mSmoothGain;
+    }
+    const int32 written = mFault == "stale" ? std::min(channels, 2) : channels;
+    float peak = 0;
+    for (int32 c = 0; c < written; ++c)
+      for (int32 i = 0; i < n; ++i) {
+        out[c][i] = in[c][i] * g;
+        peak = std::max(peak, std::fabs(out[c][i]));
+      }
     data.outputs[0].silenceFlags = 0;
+    if (mLevelWritten) {
+      // The level is the plug-in's output: a host that writes it spoils the block.
+      out[0][0] = std::nanf("");
+      mLevelWritten = false;
+    }
+    if (auto* changes = data.outputParameterChanges) {
+      // The output peak as a meter; "outrange" sends a peak above full scale as it is.
+      const double meter = mFault == "outrange" ? peak : std::min(peak, 1.f);
+      int32 index = 0;
+      if (auto* q = changes->addParameterData(kMeterTag, index)) q->addPoint(0, meter, index);
+      if (auto* q = changes->addParameterData(kLevel, index)) q->addPoint(0, std::min(peak, 1.f), index);
+    }
     if (mFault == "delayed") {
       for (int32 i = 0; i < n; ++i) {
         for (int32 c = 0; c < channels && c < 2; ++c) {
@@ -137,8 +168,8 @@ class Processor : public AudioEffect {
       *static_cast<volatile int*>(nullptr) = 0;
     else if (mFault == "silence")
       data.outputs[0].silenceFlags = 3;
-    else if (mFault == "tail")
-      // An echo 100 ms late (at 44.1 kHz) while the tail is reported as none.
+    else if (mFault == "tail" || mFault == "longtail")
+      // An echo 100 ms late (at 44.1 kHz); "tail" reports no tail.
       for (int32 i = 0; i < n; ++i) {
         const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
         mEcho[mEchoPos] = y;
@@ -177,6 +208,8 @@ class Processor : public AudioEffect {
   std::array<std::array<float, 10>, 2> mDelay{};
   int32 mDelayPos = 0;
   int32 mEchoPos = 0;
+  float mSmoothGain = 0;
+  bool mLevelWritten = false;
 };
 
 class Controller : public EditControllerEx1 {
@@ -193,6 +226,10 @@ class Controller : public EditControllerEx1 {
     if (mFault == "bypass2")
       parameters.addParameter(STR16("Bypass 2"), nullptr, 1, 0.0,
                               ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kSecondBypass);
+    // The output level, a parameter the state does not carry: flagged as the output it is,
+    // or ("meterflags") registered without flags, so that a host may write it.
+    parameters.addParameter(STR16("Level"), nullptr, 0, 0.0, mFault == "meterflags" ? 0 : ParameterInfo::kIsReadOnly,
+                            kLevel);
     return kResultOk;
   }
 
