@@ -72,58 +72,69 @@ struct BlockPeaks {
   float band[kFourBandBands] = {};
 };
 
+// One channel's four band sections, stepped in locals, writing the gained input and the
+// bands after their band gains into the channel's five buffers.
+struct ChannelBands {
+  BiquadSection s1, s2, s3, s4;
+  float* const* b;
+
+  ChannelBands(const FourBandEngine& e, int channel)
+      : s1(e.filters[4 * channel].f),
+        s2(e.filters[4 * channel + 1].f),
+        s3(e.filters[4 * channel + 2].f),
+        s4(e.filters[4 * channel + 3].f),
+        b(e.buffers + 5 * channel) {}
+  // The four bands of the gained input x at frame k, also written to the buffers.
+  struct Bands {
+    float a1, a2, a3, a4;
+  };
+  inline Bands step(std::int32_t k, float x) {
+    const Bands r{s1.run(x) * kFourBandGains[0], s2.run(x) * kFourBandGains[1], s3.run(x) * kFourBandGains[2],
+                  s4.run(x)};
+    b[0][k] = x;
+    b[1][k] = r.a1;
+    b[2][k] = r.a2;
+    b[3][k] = r.a3;
+    b[4][k] = r.a4;
+    return r;
+  }
+  void store(FourBandEngine& e, int channel) const {
+    s1.store(e.filters[4 * channel].f);
+    s2.store(e.filters[4 * channel + 1].f);
+    s3.store(e.filters[4 * channel + 2].f);
+    s4.store(e.filters[4 * channel + 3].f);
+  }
+};
+
 // Filters one piece of `Channels` channels: the gained input into buffers[0] (and [5]),
-// each band after its band gain into buffers[1..4] (and [6..9]). The eight sections
-// step side by side, so that their recurrences overlap; each gives exactly what
+// each band after its band gain into buffers[1..4] (and [6..9]). The sections of both
+// channels step side by side, so that their recurrences overlap; each gives exactly what
 // biquad_process gives.
 template <int Channels>
 void filter_piece(FourBandEngine& e, const float* const* in, std::int32_t start, std::int32_t n, BlockPeaks& p) {
   const float g = e.gain;
-  const float k1 = kFourBandGains[0], k2 = kFourBandGains[1], k3 = kFourBandGains[2];
-  BiquadSection l1(e.filters[0].f), l2(e.filters[1].f), l3(e.filters[2].f), l4(e.filters[3].f);
-  BiquadSection r1(e.filters[4].f), r2(e.filters[5].f), r3(e.filters[6].f), r4(e.filters[7].f);
-  float* const* b = e.buffers;
+  ChannelBands left(e, 0), right(e, Channels - 1);
   const float* inL = in[0] + start;
   const float* inR = in[Channels - 1] + start;
+  // The peaks stay in locals (the buffers' stores cannot touch them).
   float inPeak = p.in, p1 = p.band[0], p2 = p.band[1], p3 = p.band[2], p4 = p.band[3];
+  auto take = [&](float x, const ChannelBands::Bands& r) {
+    inPeak = larger(std::fabs(x), inPeak);
+    p1 = larger(std::fabs(r.a1), p1);
+    p2 = larger(std::fabs(r.a2), p2);
+    p3 = larger(std::fabs(r.a3), p3);
+    p4 = larger(std::fabs(r.a4), p4);
+  };
   for (std::int32_t k = 0; k < n; ++k) {
     const float xl = inL[k] * g;
-    const float a1 = l1.run(xl) * k1, a2 = l2.run(xl) * k2, a3 = l3.run(xl) * k3, a4 = l4.run(xl);
-    b[0][k] = xl;
-    b[1][k] = a1;
-    b[2][k] = a2;
-    b[3][k] = a3;
-    b[4][k] = a4;
-    inPeak = larger(std::fabs(xl), inPeak);
-    p1 = larger(std::fabs(a1), p1);
-    p2 = larger(std::fabs(a2), p2);
-    p3 = larger(std::fabs(a3), p3);
-    p4 = larger(std::fabs(a4), p4);
+    take(xl, left.step(k, xl));
     if constexpr (Channels == 2) {
       const float xr = inR[k] * g;
-      const float c1 = r1.run(xr) * k1, c2 = r2.run(xr) * k2, c3 = r3.run(xr) * k3, c4 = r4.run(xr);
-      b[5][k] = xr;
-      b[6][k] = c1;
-      b[7][k] = c2;
-      b[8][k] = c3;
-      b[9][k] = c4;
-      inPeak = larger(std::fabs(xr), inPeak);
-      p1 = larger(std::fabs(c1), p1);
-      p2 = larger(std::fabs(c2), p2);
-      p3 = larger(std::fabs(c3), p3);
-      p4 = larger(std::fabs(c4), p4);
+      take(xr, right.step(k, xr));
     }
   }
-  l1.store(e.filters[0].f);
-  l2.store(e.filters[1].f);
-  l3.store(e.filters[2].f);
-  l4.store(e.filters[3].f);
-  if constexpr (Channels == 2) {
-    r1.store(e.filters[4].f);
-    r2.store(e.filters[5].f);
-    r3.store(e.filters[6].f);
-    r4.store(e.filters[7].f);
-  }
+  left.store(e, 0);
+  if constexpr (Channels == 2) right.store(e, 1);
   p.in = inPeak;
   p.band[0] = p1;
   p.band[1] = p2;
