@@ -1160,7 +1160,10 @@ void ClassChecks::parameterFlush(Check& c, bool keep) {
   };
   const ParamValue fromFlush = storedValue();
   // Baseline: does the state carry this parameter at all when sent in a normal block?
-  const ParamValue other = snap(*target, far < 0.5 ? 0.8 : 0.2);
+  ParamValue other = snap(*target, far < 0.5 ? 0.8 : 0.2);
+  // A switch has only its default and `far`: a baseline at the default would pass for a
+  // parameter the state does not carry, so the baseline sends `far` itself.
+  if (sameValue(ctrl, id, other, target->defaultNormalizedValue)) other = far;
   applyValues(s, {{id, other}}, false);
   const ParamValue fromBlock = storedValue();
   if (!sameValue(ctrl, id, fromBlock, other))

@@ -34,6 +34,25 @@ bool parseParam(const char* s, ParamList& out) {
   return true;
 }
 
+// A parameter change at a time: "seconds:id=value".
+struct TimedParam {
+  double seconds;
+  unsigned id;
+  double value;
+};
+
+bool parseTimedParam(const char* s, std::vector<TimedParam>& out) {
+  const char* colon = std::strchr(s, ':');
+  if (!colon) return false;
+  char* end = nullptr;
+  const double at = std::strtod(s, &end);
+  if (end != colon || !(at >= 0.0)) return false;
+  ParamList one;
+  if (!parseParam(colon + 1, one)) return false;
+  out.push_back({at, one[0].first, one[0].second});
+  return true;
+}
+
 const ClassRecord* firstAudioClass(Module& m) {
   for (auto& c : m.classes())
     if (c.isAudioModule()) return &c;
@@ -104,10 +123,19 @@ int runRenderMode(int argc, char** argv) {
   bool allBuses = false;
   double seconds = -1;
   std::string midiPath;
+  std::string statePath;
   ParamList params;
+  std::vector<TimedParam> timed;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--all-buses")
+    if (a == "--param-at" && i + 1 < argc) {
+      if (!parseTimedParam(argv[++i], timed)) {
+        std::fprintf(stderr, "render: --param-at wants seconds:id=value with value in [0,1], got %s\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--state" && i + 1 < argc)
+      statePath = argv[++i];
+    else if (a == "--all-buses")
       allBuses = true;
     else if (a == "--rate" && i + 1 < argc)
       rate = std::atof(argv[++i]);
@@ -133,10 +161,13 @@ int runRenderMode(int argc, char** argv) {
     std::fprintf(
         stderr,
         "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
-        "                          [--notes] [--midi file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
+        "                          [--param-at S:id=value ...] [--state file] [--notes] [--midi file.mid]\n"
+        "                          [--all-buses] [--seconds S] [--pcm16]\n"
         "  in '-' renders silence of --seconds (with --notes: a built-in note pattern for instruments)\n"
         "  --rate processes and writes at that rate (default: the input's); the input is not resampled\n"
-        "  --all-buses writes every output bus's channels, bus after bus (default: bus 0 only)\n");
+        "  --all-buses writes every output bus's channels, bus after bus (default: bus 0 only)\n"
+        "  --param-at changes a value at the start of the block that holds second S (controller and processor)\n"
+        "  --state writes the processor's state after the render\n");
     return 2;
   }
   WavData input;
@@ -204,6 +235,12 @@ int runRenderMode(int argc, char** argv) {
       s.clearLists();
       if (done == 0)
         for (auto& [id, v] : params) s.inParams.add(id, 0, v);
+      for (const TimedParam& t : timed) {
+        const auto at = static_cast<int64_t>(t.seconds * rate);
+        if (at < done || at >= done + n) continue;
+        inst->controller()->setParamNormalized(t.id, t.value);
+        s.inParams.add(t.id, 0, t.value);
+      }
       if (s.in.busCount() > 0)
         for (int32 c = 0; c < s.in.channels(0); ++c) {
           const auto& src = input.channels[static_cast<size_t>(c) % input.channels.size()];
@@ -226,6 +263,15 @@ int runRenderMode(int argc, char** argv) {
     if (rc == 0 && !writeWav(pos[2], output, pcm16 ? WavFormat::Pcm16 : WavFormat::Float32, err)) {
       std::fprintf(stderr, "render: %s\n", err.c_str());
       rc = 1;
+    }
+    if (rc == 0 && !statePath.empty()) {
+      std::vector<uint8_t> state;
+      FILE* f = getComponentState(inst->component(), state) ? std::fopen(statePath.c_str(), "wb") : nullptr;
+      if (!f || std::fwrite(state.data(), 1, state.size(), f) != state.size()) {
+        std::fprintf(stderr, "render: cannot write the state to %s\n", statePath.c_str());
+        rc = 1;
+      }
+      if (f) std::fclose(f);
     }
   }
   return rc;

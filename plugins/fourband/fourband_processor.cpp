@@ -1,0 +1,95 @@
+#include "plugins/fourband/fourband_processor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "framework/core/numeric.h"
+
+namespace Steinberg::Vst::QX4BandClip {
+
+FourBandSettings fourband_settings(const std::array<double, 8>& v) {
+  FourBandSettings s{};
+  s.gain = static_cast<float>(std::pow(2.0, 6.0 * v[0] - 2.0));
+  for (int b = 0; b < 4; ++b) s.limit[b] = fourband_limit(v[1 + b]);
+  s.soft = static_cast<float>(v[5]);
+  const std::int32_t band = qx::trunc_int(4.0 * v[6]);
+  s.band = (band >= 0 && band <= 4) ? band : 0;
+  return s;
+}
+
+PlugProcessor::~PlugProcessor() { fourband_free(&engine); }
+
+void PlugProcessor::on_initialize() {
+  fourband_free(&engine);  // nothing to release unless an earlier life left buffers
+  LevelProcessor::on_initialize();
+}
+
+tresult PLUGIN_API PlugProcessor::terminate() {
+  fourband_free(&engine);
+  return LevelProcessor::terminate();
+}
+
+void PlugProcessor::apply_parameter(ParamID id, ParamValue v) {
+  if (id == kParamLearn) {
+    learn = v > 0.5;
+    return;
+  }
+  apply_default(id, v);
+}
+
+// Built again on every activation for the rate and largest block of that moment (the
+// engine releases what it held first).
+void PlugProcessor::engine_activate() {
+  fourband_init(&engine, processSetup.maxSamplesPerBlock, 2, qx::rate_to_int(processSetup.sampleRate));
+}
+
+void PlugProcessor::engine_deactivate() { fourband_free(&engine); }
+
+void PlugProcessor::engine_set_params() {
+  const FourBandSettings s = fourband_settings(values);
+  fourband_set_params(&engine, bypass ? 1 : 0, learn ? 1 : 0, s.gain, s.limit[0], s.limit[1], s.limit[2], s.limit[3],
+                      s.soft, s.band);
+}
+
+void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
+  if (fourband_process(&engine, out, in, frames, channels) == kDspOk) return;
+  // An engine without work buffers (not active, or out of memory) passes the input.
+  for (int32 c = 0; c < channels; ++c)
+    if (out[c] != in[c]) std::memmove(out[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+}
+
+tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
+  LevelProcessor::process(data);
+  if (isEarlyReturn(data)) return kResultOk;
+  if (bypass) engine.bandPeak1 = engine.bandPeak2 = engine.bandPeak3 = engine.bandPeak4 = 0.0f;
+  sendMeters(data);
+  // The proposals are the processor's own limits from the next block on, as if the host
+  // had sent them back: the engine clips at them and the state saves them. A host that
+  // does send them back changes nothing.
+  if (learn)
+    for (std::int32_t b = 1; b <= 4; ++b)
+      values[kLimitSlot + b - 1] = fourband_proposal(fourband_learned_peak(&engine, b));
+  return kResultOk;
+}
+
+// The band peaks go out as meter values within 0..1 (the view shows no more than that).
+double PlugProcessor::meter_value(std::size_t meterIndex) {
+  const double peak = fourband_band_peak(&engine, static_cast<std::int32_t>(meterIndex) + 1);
+  return peak > 0.0 ? std::min(peak, 1.0) : 0.0;
+}
+
+void PlugProcessor::send_extra_outputs(IParameterChanges* out) {
+  if (!learn) return;
+  for (std::int32_t b = 1; b <= 4; ++b)
+    qx::send_output_value(out, kParamLow + static_cast<ParamID>(b - 1),
+                          fourband_proposal(fourband_learned_peak(&engine, b)));
+}
+
+uint32 PLUGIN_API PlugProcessor::getTailSamples() {
+  // The rate the engine runs at while it is built, otherwise the rate of the current setup.
+  const std::int32_t rate = engine.buffers[0] != nullptr ? engine.sampleRate : qx::rate_to_int(processSetup.sampleRate);
+  return static_cast<uint32>(fourband_tail_samples(rate));
+}
+
+}  // namespace Steinberg::Vst::QX4BandClip
