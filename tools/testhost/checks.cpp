@@ -391,6 +391,8 @@ class ClassChecks {
   void latency(Check& c);
   void stateRoundTrip(Check& c);
   void componentStateConsistency(Check& c);
+  std::set<ParamID> parametersTheStateLeavesOut(Check& c, const std::vector<ParameterInfo>& ps,
+                                                const std::vector<std::pair<ParamID, ParamValue>>& vals);
   void controllerStateRoundTrip(Check& c);
   void bypassPersistence(Check& c);
   void badStateStreams(Check& c);
@@ -1463,18 +1465,40 @@ void ClassChecks::componentStateConsistency(Check& c) {
   Rng rng(R.opt.seed + 37);
   const auto vals = randomValues(ps, rng, true);
   if (vals.empty()) return c.skip("no settable parameters");
+  // A processor may change one of its own settings and tell the host so through its output
+  // changes (a learned value); a host passes that on, so the sent value is the one the
+  // controller must show. Values sent for parameters that are not automatable (meters) are
+  // no settings and change nothing here.
+  std::map<ParamID, ParamValue> sentBack;
   {
     Session s(*in);
     s.start(44100, 256);
-    applyValues(s, vals, false);
+    Rng silence;
+    s.clearLists();
+    for (auto& [id, v] : vals) s.inParams.add(id, 0, v);
+    const int32 n = std::min<int32>(64, s.maxBlock);
+    s.fillInputs(Session::Signal::Silence, n, silence);
+    s.process(n, false);
+    for (int32 i = 0; i < s.outParams.getParameterCount(); ++i) {
+      IParamValueQueue* q = s.outParams.getParameterData(i);
+      int32 offset = 0;
+      ParamValue sent = 0;
+      if (q && q->getPointCount() > 0 && q->getPoint(q->getPointCount() - 1, offset, sent) == kResultOk)
+        for (auto& p : ps)
+          if (p.id == q->getParameterId() && (p.flags & ParameterInfo::kCanAutomate)) sentBack[p.id] = sent;
+    }
+    s.clearLists();
   }
+  const std::set<ParamID> unsaved = parametersTheStateLeavesOut(c, ps, vals);
   // Reset the controller to defaults, then let it read the component's state as a host does
   // after loading a project.
   for (auto& p : ps)
     if (settable(p)) ctrl->setParamNormalized(p.id, p.defaultNormalizedValue);
   c.expect(in->syncControllerFromComponent(), "setComponentState refused the component's state");
   int differ = 0;
-  for (auto& [id, v] : vals) {
+  for (auto [id, v] : vals) {
+    if (unsaved.count(id)) continue;
+    if (auto it = sentBack.find(id); it != sentBack.end()) v = it->second;
     const ParamValue got = ctrl->getParamNormalized(id);
     if (!sameValue(ctrl, id, got, v)) {
       ++differ;
@@ -1488,7 +1512,41 @@ void ClassChecks::componentStateConsistency(Check& c) {
                  shownOnly ? "; not automatable: if it is an output of the plug-in, flag it kIsReadOnly" : ""));
     }
   }
-  c.note(fmt("%zu parameters compared", vals.size()));
+  c.note(fmt("%zu parameters compared", vals.size() - unsaved.size()));
+}
+
+// Automatable parameters whose value the component's state does not carry (a switch the
+// plug-in keeps for the session only): changed by a flush that processes no audio, they leave
+// the state's bytes as they were. The controller cannot follow the state for those; they are
+// named. A parameter that is not automatable stays compared: if the plug-in only shows it,
+// it must be flagged read-only.
+std::set<ParamID> ClassChecks::parametersTheStateLeavesOut(Check& c, const std::vector<ParameterInfo>& ps,
+                                                           const std::vector<std::pair<ParamID, ParamValue>>& vals) {
+  std::set<ParamID> unsaved;
+  std::set<ParamID> automatable;
+  for (auto& p : ps)
+    if (p.flags & ParameterInfo::kCanAutomate) automatable.insert(p.id);
+  auto in = make(c);
+  if (!in) return unsaved;
+  Session s(*in);
+  if (s.start(44100, 256) != kResultOk) return unsaved;
+  auto stateAfter = [&](ParamID id, ParamValue v) {
+    s.clearLists();
+    s.inParams.add(id, 0, v);
+    s.process(0, false);
+    s.clearLists();
+    std::vector<uint8_t> bytes;
+    getComponentState(in->component(), bytes);
+    return bytes;
+  };
+  std::string names;
+  for (auto& [id, v] : vals) {
+    if (!automatable.count(id) || stateAfter(id, 0.0) != stateAfter(id, 1.0)) continue;
+    unsaved.insert(id);
+    names += fmt(" %u", id);
+  }
+  if (!unsaved.empty()) c.note("not carried by the state, not compared:" + names);
+  return unsaved;
 }
 
 void ClassChecks::controllerStateRoundTrip(Check& c) {
