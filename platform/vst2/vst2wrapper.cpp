@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdk/utf16_to_utf8.h"
 #include "platform/vst2/vst2editor.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -49,34 +50,6 @@ void copyText(char* dst, const std::string& src, int32_t bytes) {
   while (n > 0 && n < src.size() && (static_cast<unsigned char>(src[n]) & 0xC0) == 0x80) --n;
   std::memcpy(dst, src.data(), n);
   dst[n] = 0;
-}
-
-std::string utf8FromUtf16(const char16* s, size_t max) {
-  std::string out;
-  for (size_t i = 0; i < max && s[i]; ++i) {
-    uint32_t c = static_cast<uint16_t>(s[i]);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < max && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(s[i + 1]) - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c < 0xE000)
-      c = 0xFFFD;
-    if (c < 0x80)
-      out += static_cast<char>(c);
-    else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // UTF-8 (or Latin-1 bytes that are not valid UTF-8) into a String128.
@@ -600,7 +573,7 @@ bool Vst2Effect::configure() {
       BusShape shape;
       shape.channels = std::max(info.channelCount, 0);
       shape.firstChannel = total;
-      shape.name = utf8FromUtf16(info.name, 128);
+      shape.name = qx::utf8_from_utf16(info.name, 128);
       total += shape.channels;
       buses.push_back(shape);
       SpeakerArrangement arr = 0;
@@ -634,9 +607,9 @@ void Vst2Effect::readParameterInfos() {
     ParamSlot& p = params[static_cast<size_t>(i)];
     p.id = info.id;
     p.flags = info.flags;
-    p.name = utf8FromUtf16(info.title, 128);
-    p.shortName = utf8FromUtf16(info.shortTitle, 128);
-    p.units = utf8FromUtf16(info.units, 128);
+    p.name = qx::utf8_from_utf16(info.title, 128);
+    p.shortName = qx::utf8_from_utf16(info.shortTitle, 128);
+    p.units = qx::utf8_from_utf16(info.units, 128);
     p.value.store(controller->getParamNormalized(info.id));
     if ((info.flags & ParameterInfo::kIsBypass) && bypassIndex < 0) bypassIndex = i;
     if ((info.flags & ParameterInfo::kIsProgramChange) && programIndex < 0 && info.stepCount > 0) {
@@ -743,9 +716,9 @@ tresult PLUGIN_API Vst2Effect::restartComponent(int32 flags) {
     for (int32 i = 0; i < paramCount; ++i) {
       ParameterInfo info{};
       if (controller->getParameterInfo(i, info) == kResultOk && info.id == params[static_cast<size_t>(i)].id) {
-        params[static_cast<size_t>(i)].name = utf8FromUtf16(info.title, 128);
-        params[static_cast<size_t>(i)].shortName = utf8FromUtf16(info.shortTitle, 128);
-        params[static_cast<size_t>(i)].units = utf8FromUtf16(info.units, 128);
+        params[static_cast<size_t>(i)].name = qx::utf8_from_utf16(info.title, 128);
+        params[static_cast<size_t>(i)].shortName = qx::utf8_from_utf16(info.shortTitle, 128);
+        params[static_cast<size_t>(i)].units = qx::utf8_from_utf16(info.units, 128);
       }
     }
   }
@@ -1127,7 +1100,7 @@ std::string Vst2Effect::programText(intptr_t program) {
   if (controller->getParamStringByValue(params[static_cast<size_t>(programIndex)].id,
                                         static_cast<double>(program) / programSteps, text) != kResultOk)
     return std::to_string(program + 1);
-  return utf8FromUtf16(text, 128);
+  return qx::utf8_from_utf16(text, 128);
 }
 
 // The controller's editor in the host's X11 window (ptr of effEditOpen is the window id);
@@ -1188,7 +1161,7 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
       String128 text{};
       const ParamSlot& p = params[static_cast<size_t>(index)];
       if (controller->getParamStringByValue(p.id, p.value.load(), text) != kResultOk) text[0] = 0;
-      copyText(static_cast<char*>(ptr), utf8FromUtf16(text, 128), kParamTextBytes);
+      copyText(static_cast<char*>(ptr), qx::utf8_from_utf16(text, 128), kParamTextBytes);
       return 0;
     }
     case effString2Parameter: {

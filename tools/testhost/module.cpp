@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/source/fstring.h"
+#include "platform/sdk/utf16_to_utf8.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace qx::testhost {
@@ -24,30 +25,7 @@ std::string bundleBinaryPath(const std::string& bundleOrSo) {
   return (p / "Contents" / "x86_64-linux" / (name + ".so")).string();
 }
 
-std::string toUtf8(const TChar* s, size_t max) {
-  std::string out;
-  for (size_t i = 0; i < max && s[i]; ++i) {
-    uint32_t c = static_cast<uint16_t>(s[i]);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < max && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t>(s[++i]) - 0xDC00);
-    if (c < 0x80)
-      out += static_cast<char>(c);
-    else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string toUtf8(const TChar* s, size_t max) { return qx::utf8_from_utf16(s, max); }
 
 std::string uidString(const TUID id) {
   std::string s;

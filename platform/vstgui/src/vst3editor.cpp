@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/source/updatehandler.h"
+#include "platform/sdk/utf16_to_utf8.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "vstgui/lib/cfileselector.h"
 #include "vstgui/lib/cvstguitimer.h"
@@ -34,37 +35,6 @@ void ensureUpdateHandler() {
   }
 }
 
-std::string toUTF8(const Steinberg::Vst::TChar* s, size_t maxLen) {
-  std::string out;
-  for (size_t i = 0; i < maxLen && s[i]; ++i) {
-    uint32 c = static_cast<uint16>(s[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < maxLen) {
-      const uint32 lo = static_cast<uint16>(s[i + 1]);
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-        ++i;
-      } else
-        c = 0xFFFD;
-    } else if (c >= 0xD800 && c <= 0xDFFF)
-      c = 0xFFFD;
-    if (c < 0x80)
-      out += static_cast<char>(c);
-    else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 }  // namespace
 
 void setPlatformFrameFactory(PlatformFrameFactory factory) { frameFactory() = factory; }
@@ -441,7 +411,7 @@ void VST3Editor::updateControl(CControl* control, ParamID id) {
     Steinberg::Vst::String128 text{};
     if (controller->getParamStringByValue(id, v, text) == Steinberg::kResultOk) {
       text[127] = 0;
-      label->setText(toUTF8(text, 128));
+      label->setText(qx::utf8_from_utf16(text, 128));
     }
   } else if (control->getValue() != before) {
     control->invalid();
