@@ -1734,10 +1734,7 @@ void ClassChecks::runAll() {
   R.run(
       "null state streams", [this](Check& c) { nullStreams(c); }, Level::Robustness);
   R.run(
-      "parameter points outside 0..1 or not finite",
-      [this](Check& c) {
-        hostileParameterValues(M, C, [&c](bool ok, const std::string& what) { return c.expect(ok, what); });
-      },
+      "parameter points outside 0..1 or not finite", [this](Check& c) { hostileParameterValues(c, target()); },
       Level::Robustness);
 }
 

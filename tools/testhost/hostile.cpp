@@ -46,22 +46,16 @@ struct Block {
 
 }  // namespace
 
-void hostileParameterValues(Module& module, const ClassRecord& cls, const Expect& expect) {
-  std::string error;
-  auto inst = Instance::create(module, cls, error);
-  auto mirror = Instance::create(module, cls, error);
-  if (!expect(inst && mirror, "instance: " + error)) return;
+void hostileParameterValues(Check& c, const CheckTarget& t) {
+  auto inst = t.make(c);
+  auto mirror = t.make(c);
+  if (!inst || !mirror) return;
   std::vector<ParameterInfo> params;
-  IEditController* controller = inst->controller();
-  for (int32 i = 0; i < controller->getParameterCount(); ++i) {
-    ParameterInfo p{};
-    if (controller->getParameterInfo(i, p) != kResultOk) continue;
-    if (p.flags & (ParameterInfo::kIsReadOnly | ParameterInfo::kIsProgramChange)) continue;
-    params.push_back(p);
-  }
+  for (const ParameterInfo& p : parameters(inst->controller()))
+    if (settable(p)) params.push_back(p);
   Session s(*inst);
   Rng rng(7);
-  if (!expect(s.start(kRate, kBlock) == kResultOk, "start failed")) return;
+  if (!c.expect(s.start(kRate, kBlock) == kResultOk, "start failed")) return;
   Block block{s, rng};
   const double hostile[] = {-3.0, 4.0, std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
@@ -72,16 +66,16 @@ void hostileParameterValues(Module& module, const ClassRecord& cls, const Expect
       s.inParams.add(p.id, 0, bad);
       bool finite = true;
       for (int k = 0; k < kBlocksWithValue; ++k) finite = block.run() && finite;
-      expect(finite, what + ": output not finite");
+      c.expect(finite, what + ": output not finite");
       std::vector<uint8_t> state;
       if (getComponentState(inst->component(), state))
-        expect(setComponentStateBytes(mirror->component(), state) == kResultOk,
-               what + ": its state does not load into another instance");
+        c.expect(setComponentStateBytes(mirror->component(), state) == kResultOk,
+                 what + ": its state does not load into another instance");
       s.inParams.add(p.id, 0, p.defaultNormalizedValue);
       finite = true;
       for (int k = 0; k < kBlocksAfter; ++k) finite = block.run() && finite;
-      if (!expect(finite,
-                  what + ", then its default " + describe(p.defaultNormalizedValue) + ": output not finite any more"))
+      if (!c.expect(finite,
+                    what + ", then its default " + describe(p.defaultNormalizedValue) + ": output not finite any more"))
         return;  // the instance is spoilt for the parameters after this one
     }
   }
