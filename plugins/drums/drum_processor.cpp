@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/source/fstreamer.h"
+#include "framework/core/numeric.h"
 #include "framework/core/processor.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -45,7 +46,7 @@ tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
 
 tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
   if (state) {
-    sampleRate = static_cast<int32>(processSetup.sampleRate);
+    sampleRate = qx::rate_to_int(processSetup.sampleRate);
     // Initialisation and the stored choices reach the audio thread as one group, so a
     // block never plays fresh slots without them. The choices are those the processor
     // holds (a restored project's, or the musician's since the last kit change), not the
