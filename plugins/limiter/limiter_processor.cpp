@@ -85,12 +85,12 @@ double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
 
 // The whole block in one call: the engine needs no block-sized buffers, and its traces
 // must see the block as one so that the message carries all of its finished slots.
+// Output channels beyond the input's are silent (engineChannels), never the host's memory.
 void PlugProcessor::runLimiter(ProcessData& data) {
-  if (data.symbolicSampleSize != kSample32) return;
+  const int32 channels = engineChannels(data);
+  if (channels <= 0) return;
   AudioBusBuffers& in = data.inputs[0];
   AudioBusBuffers& out = data.outputs[0];
-  const int32 channels = std::min(in.numChannels, out.numChannels);
-  if (channels <= 0 || !qx::channels_present(in, channels) || !qx::channels_present(out, channels)) return;
   if (limiter_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels) == kDspNoBuffer) {
     // Not built (processing before activation, or its allocation failed): silence
     // rather than whatever the host's output buffers held.
