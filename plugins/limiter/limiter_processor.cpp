@@ -23,21 +23,19 @@ using qx::held_product;
 using qx::held_sum;
 using qx::trunc_int;
 
-// A normalised value held within 0..1 (NaN as 0): the limiter's promise rests on a
-// ceiling at or below 0 dB, whatever a host sends.
-double unit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
-
 std::int32_t latency_frames(std::int32_t channels) { return limiter_latency_frames(kRingFloats, channels); }
 
 }  // namespace
 
+// Each value held within 0..1 (NaN as 0): the limiter's promise rests on a ceiling at or
+// below 0 dB, whatever a host sends.
 LimiterSettings limiter_settings(double gain, double limit, double lookahead, double release, std::int32_t hostRate) {
   LimiterSettings s{};
-  s.inputGain = norm_to_gain(static_cast<float>(unit(gain)), 12.0f, -6.0f);
-  s.threshold = norm_to_gain(static_cast<float>(unit(limit)), 0.0f, -9.0f);
+  s.inputGain = norm_to_gain(static_cast<float>(qx::unit_value(gain)), 12.0f, -6.0f);
+  s.threshold = norm_to_gain(static_cast<float>(qx::unit_value(limit)), 0.0f, -9.0f);
   const std::int32_t perMs = hostRate / 1000;
-  s.lookahead = held_product(held_sum(trunc_int(54.0 * unit(lookahead) + 0.5), 1), perMs);
-  s.release = held_product(held_sum(trunc_int(299.0 * unit(release) + 0.5), 1), perMs);
+  s.lookahead = held_product(held_sum(trunc_int(54.0 * qx::unit_value(lookahead) + 0.5), 1), perMs);
+  s.release = held_product(held_sum(trunc_int(299.0 * qx::unit_value(release) + 0.5), 1), perMs);
   return s;
 }
 
