@@ -8,7 +8,7 @@
 // diagram view takes them on the UI thread.
 //
 // "Process Data" travels in messages the processor owns (CoreMessage): a small pool made
-// when the processor is activated, so that nothing is allocated on the audio thread,
+// when the processor is initialised, so that nothing is allocated on the audio thread,
 // where the host's own message objects would allocate for every attribute set. A pooled
 // message is filled only while no one else holds a reference to it; a host that keeps
 // one to deliver later therefore never sees it change, and when every message of the
@@ -140,11 +140,11 @@ class ProcessDataSender {
   static constexpr std::size_t kPoolSize = 4;
   ~ProcessDataSender() { release(); }
 
-  // UI thread (activation): makes the pool, when the host hands out messages at all
+  // UI thread (initialize): makes the pool, when the host hands out messages at all
   // (its allocateMessage answers one); otherwise nothing is ever sent, as with a host
   // that gives no message.
   void prepare(const Steinberg::Vst::ComponentBase& component, std::uint32_t recordSize);
-  // UI thread (deactivation, terminate): the pool goes; messages a host still holds
+  // UI thread (terminate, destruction): the pool goes; messages a host still holds
   // live on until it releases them.
   void release();
   bool isPrepared() const { return pool[0] != nullptr; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
 
 namespace {
@@ -34,8 +34,7 @@ DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_
                   0.7f);
   }
   d->workSize = std::max(workSize, 1);
-  d->work = new (std::nothrow) float[static_cast<std::size_t>(d->workSize)];
-  if (d->work != nullptr) std::memset(d->work, 0, sizeof(float) * static_cast<std::size_t>(d->workSize));
+  d->work = work_buffer_alloc(d->workSize);
   if (!ok || d->work == nullptr) {
     comb_diffuser_free(d);
     return kDspNoMemory;
@@ -86,8 +85,7 @@ DspResult comb_diffuser_free(CombDiffuser* d) {
   if (d == nullptr) return kDspNoRecord;
   for (CombLine& c : d->combs) comb_free(&c);
   for (AllpassLine& a : d->allpasses) allpass_free(&a);
-  delete[] d->work;
-  d->work = nullptr;
+  work_buffer_free(d->work);
   d->workSize = 0;
   return kDspOk;
 }

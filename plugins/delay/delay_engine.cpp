@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
+#include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
 
 namespace {
-
-float* alloc_work(std::int32_t n) {
-  float* p = new (std::nothrow) float[static_cast<std::size_t>(n)];
-  if (p != nullptr) std::memset(p, 0, sizeof(float) * static_cast<std::size_t>(n));
-  return p;
-}
-
-void release(float*& p) {
-  delete[] p;
-  p = nullptr;
-}
 
 // Input to output for the channel counts the engine serves.
 void copy_through(float* const* out, const float* const* in, std::int32_t n, std::int32_t channels) {
@@ -123,7 +112,7 @@ DspResult delay_engine_init(DelayEngine* e, std::int32_t maxBlock, std::int32_t 
   ok = comb_diffuser_init(&e->diffuserLeft, rate / 10, rate, 1) == kDspOk && ok;
   ok = comb_diffuser_init(&e->diffuserRight, rate / 10, rate, 2) == kDspOk && ok;
   for (float** w : {&e->w0, &e->w1, &e->w2, &e->w3}) {
-    *w = alloc_work(e->maxBlock);
+    *w = work_buffer_alloc(e->maxBlock);
     ok = *w != nullptr && ok;
   }
   if (!ok) {
@@ -190,10 +179,10 @@ DspResult delay_engine_free(DelayEngine* e) {
   delay_free(&e->delayRight);
   comb_diffuser_free(&e->diffuserLeft);
   comb_diffuser_free(&e->diffuserRight);
-  release(e->w0);
-  release(e->w1);
-  release(e->w2);
-  release(e->w3);
+  work_buffer_free(e->w0);
+  work_buffer_free(e->w1);
+  work_buffer_free(e->w2);
+  work_buffer_free(e->w3);
   return kDspOk;
 }
 

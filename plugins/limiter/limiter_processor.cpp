@@ -23,21 +23,19 @@ using qx::held_product;
 using qx::held_sum;
 using qx::trunc_int;
 
-// A normalised value held within 0..1 (NaN as 0): the limiter's promise rests on a
-// ceiling at or below 0 dB, whatever a host sends.
-double unit(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
-
 std::int32_t latency_frames(std::int32_t channels) { return limiter_latency_frames(kRingFloats, channels); }
 
 }  // namespace
 
+// Each value held within 0..1 (NaN as 0): the limiter's promise rests on a ceiling at or
+// below 0 dB, whatever a host sends.
 LimiterSettings limiter_settings(double gain, double limit, double lookahead, double release, std::int32_t hostRate) {
   LimiterSettings s{};
-  s.inputGain = norm_to_gain(static_cast<float>(unit(gain)), 12.0f, -6.0f);
-  s.threshold = norm_to_gain(static_cast<float>(unit(limit)), 0.0f, -9.0f);
+  s.inputGain = norm_to_gain(static_cast<float>(qx::unit_value(gain)), 12.0f, -6.0f);
+  s.threshold = norm_to_gain(static_cast<float>(qx::unit_value(limit)), 0.0f, -9.0f);
   const std::int32_t perMs = hostRate / 1000;
-  s.lookahead = held_product(held_sum(trunc_int(54.0 * unit(lookahead) + 0.5), 1), perMs);
-  s.release = held_product(held_sum(trunc_int(299.0 * unit(release) + 0.5), 1), perMs);
+  s.lookahead = held_product(held_sum(trunc_int(54.0 * qx::unit_value(lookahead) + 0.5), 1), perMs);
+  s.release = held_product(held_sum(trunc_int(299.0 * qx::unit_value(release) + 0.5), 1), perMs);
   return s;
 }
 
@@ -85,12 +83,12 @@ double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
 
 // The whole block in one call: the engine needs no block-sized buffers, and its traces
 // must see the block as one so that the message carries all of its finished slots.
+// Output channels beyond the input's are silent (engineChannels), never the host's memory.
 void PlugProcessor::runLimiter(ProcessData& data) {
-  if (data.symbolicSampleSize != kSample32) return;
+  const int32 channels = engineChannels(data);
+  if (channels <= 0) return;
   AudioBusBuffers& in = data.inputs[0];
   AudioBusBuffers& out = data.outputs[0];
-  const int32 channels = std::min(in.numChannels, out.numChannels);
-  if (channels <= 0 || !qx::channels_present(in, channels) || !qx::channels_present(out, channels)) return;
   if (limiter_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels) == kDspNoBuffer) {
     // Not built (processing before activation, or its allocation failed): silence
     // rather than whatever the host's output buffers held.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 
+#include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
 
 namespace {
@@ -49,17 +49,6 @@ void load_early_taps(ReverbCore* c, const EarlyTapEntry& entry, float outputGain
   for (std::int32_t t = 0; t < count; ++t)
     delays[t] = std::clamp(reverb_scaled(entry.delays[t], c->sampleRate), 1, c->earlyTaps.capacity);
   multitap_set_taps(&c->earlyTaps, outputGain, count, delays, entry.gains);
-}
-
-float* alloc_work(std::int32_t n) {
-  float* p = new (std::nothrow) float[static_cast<std::size_t>(n)];
-  if (p != nullptr) std::memset(p, 0, static_cast<std::size_t>(n) * sizeof(float));
-  return p;
-}
-
-void release_work(float*& p) {
-  delete[] p;
-  p = nullptr;
 }
 
 void copy_channel(float* out, const float* in, std::int32_t count) {
@@ -211,9 +200,9 @@ DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sa
   }
   biquad_init(&c->lowPass, sampleRate);
   biquad_init(&c->highPass, sampleRate);
-  c->combIn = alloc_work(maxBlock);
-  c->wet = alloc_work(maxBlock);
-  c->earlyOut = alloc_work(maxBlock);
+  c->combIn = work_buffer_alloc(maxBlock);
+  c->wet = work_buffer_alloc(maxBlock);
+  c->earlyOut = work_buffer_alloc(maxBlock);
   if (!ok || !core_built(*c)) {
     reverb_core_free(c);
     return kDspNoMemory;
@@ -229,9 +218,9 @@ DspResult reverb_core_free(ReverbCore* c) {
     allpass_free(&c->allpass[k]);
     comb_free(&c->comb[k]);
   }
-  release_work(c->combIn);
-  release_work(c->wet);
-  release_work(c->earlyOut);
+  work_buffer_free(c->combIn);
+  work_buffer_free(c->wet);
+  work_buffer_free(c->earlyOut);
   c->maxBlock = 0;
   return kDspOk;
 }

@@ -10,6 +10,7 @@
 #include "base/source/fstreamer.h"
 #include "framework/display/level.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/framework/wide_block.h"
 #include "tests/limiter/limiter_plugin_fixture.h"
 
 namespace {
@@ -129,6 +130,20 @@ TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
   for (int c = 0; c < 2; ++c)
     for (float v : p.out[c]) ASSERT_EQ(v, 0.0f);
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+}
+
+// A host that ignores the bus rule and passes more output than input channels: the
+// outputs without an input are silent, limiting or bypassed, and hold nothing of the
+// host's buffers; the two the engine limits are its own.
+TEST(LimiterProcessor, OutputsWithoutAnInputAreSilent) {
+  Limiter p;
+  p.activate(44100.0, 1024);
+  for (bool bypassed : {false, true}) {
+    qx::test::WideBlock b(2, 4, 256);
+    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
+    for (std::size_t c = 0; c < 4; ++c) EXPECT_FALSE(b.holdsMarker(c)) << c << (bypassed ? " bypassed" : "");
+    EXPECT_TRUE(b.silent(2) && b.silent(3)) << (bypassed ? "bypassed" : "");
+  }
 }
 
 // A stream of blocks, whatever their length, gives the same audio.
