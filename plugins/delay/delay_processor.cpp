@@ -8,11 +8,8 @@ namespace Steinberg::Vst::QXDelay {
 
 namespace {
 
-// v held within [0, 1]; NaN gives 0.
-double unit(double v) { return v >= 0.0 ? (v <= 1.0 ? v : 1.0) : 0.0; }
-
 // 50 + trunc(450 v) ms, formed as 50 - trunc(-450 v) in double.
-std::int32_t time_ms(double v) { return 50 - qx::trunc_int(-450.0 * unit(v)); }
+std::int32_t time_ms(double v) { return 50 - qx::trunc_int(-450.0 * qx::unit_value(v)); }
 
 }  // namespace
 
@@ -21,12 +18,12 @@ DelaySettings delay_settings(double timeLeft, double timeRight, double feedback,
   DelaySettings s{};
   s.timeLeft = time_ms(timeLeft);
   s.timeRight = time_ms(timeRight);
-  s.feedback = static_cast<float>(unit(feedback));
-  s.damp = static_cast<float>(unit(damp));
-  s.diffuse = static_cast<float>(unit(diffuse));
-  s.crossover = static_cast<float>(unit(crossover));
-  s.crossoverComplement = static_cast<float>(1.0 - unit(crossover));
-  s.mix = static_cast<float>(unit(mix));
+  s.feedback = static_cast<float>(qx::unit_value(feedback));
+  s.damp = static_cast<float>(qx::unit_value(damp));
+  s.diffuse = static_cast<float>(qx::unit_value(diffuse));
+  s.crossover = static_cast<float>(qx::unit_value(crossover));
+  s.crossoverComplement = static_cast<float>(1.0 - qx::unit_value(crossover));
+  s.mix = static_cast<float>(qx::unit_value(mix));
   return s;
 }
 
