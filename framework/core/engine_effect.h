@@ -6,6 +6,7 @@
 //   static constexpr qx::EngineCalls<Engine> kEngine{&x_init, &x_free, &x_process, &x_tail_samples};
 //   // the engine fields sent as the meters of kMeters, in that order
 //   static constexpr std::array<float Engine::*, 2> kMeterFields{&Engine::inPeak, &Engine::outPeak};
+//   static constexpr std::int32_t kBuildChannels = 2;  // optional: the count init is given (else 1)
 //
 // and define engine_set_params(). What the class decides:
 // - the record is zero-filled by initialize; built by activation (a second activation
@@ -41,8 +42,14 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
   using Base = EffectProcessor<Derived, Desc>;
 
  public:
-  // The channel count the engines are built with (they take the block's own count).
-  static constexpr std::int32_t kBuildChannels = 1;
+  // The channel count the engines are built with (they take the block's own count): the
+  // table's kBuildChannels when it names one, else 1.
+  static constexpr std::int32_t kBuildChannels = [] {
+    if constexpr (requires { Desc::kBuildChannels; })
+      return static_cast<std::int32_t>(Desc::kBuildChannels);
+    else
+      return std::int32_t{1};
+  }();
   static_assert(Desc::kMeterFields.size() == Base::kMeterIds.size(), "one engine field per meter");
 
   ~EngineEffect() override { Desc::kEngine.free(&engine); }

@@ -198,7 +198,8 @@ DspResult delay_engine_reset(DelayEngine* e) {
   return kDspOk;
 }
 
-std::uint32_t delay_engine_tail_samples(std::int32_t sampleRate) {
+std::int32_t delay_engine_tail_samples(std::int32_t sampleRate) {
   if (sampleRate <= 0) return 0;
-  return static_cast<std::uint32_t>(std::ceil(kDelayTailSeconds * static_cast<double>(sampleRate)));
+  const double samples = std::ceil(kDelayTailSeconds * static_cast<double>(sampleRate));
+  return static_cast<std::int32_t>(std::min(samples, static_cast<double>(INT32_MAX)));
 }

@@ -62,5 +62,6 @@ DspResult delay_engine_free(DelayEngine* e);
 DspResult delay_engine_reset(DelayEngine* e);
 // True when every buffer exists.
 bool delay_engine_ready(const DelayEngine* e);
-// The tail to report at a rate: kDelayTailSeconds in samples.
-std::uint32_t delay_engine_tail_samples(std::int32_t sampleRate);
+// The tail to report at a rate: kDelayTailSeconds in samples, held within int32 (a host
+// may announce any rate).
+std::int32_t delay_engine_tail_samples(std::int32_t sampleRate);

@@ -1,7 +1,5 @@
 #include "plugins/delay/delay_processor.h"
 
-#include <cstring>
-
 #include "framework/core/numeric.h"
 
 namespace Steinberg::Vst::QXDelay {
@@ -27,39 +25,10 @@ DelaySettings delay_settings(double timeLeft, double timeRight, double feedback,
   return s;
 }
 
-PlugProcessor::~PlugProcessor() { delay_engine_free(&engine); }
-
-void PlugProcessor::on_initialize() {
-  delay_engine_free(&engine);  // nothing to release unless the host initialises twice
-  std::memset(static_cast<void*>(&engine), 0, sizeof engine);
-}
-
-tresult PLUGIN_API PlugProcessor::terminate() {
-  delay_engine_free(&engine);
-  return EffectProcessor::terminate();
-}
-
-tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
-  if (state)
-    delay_engine_init(&engine, processSetup.maxSamplesPerBlock, 2, qx::rate_to_int(processSetup.sampleRate));
-  else
-    delay_engine_free(&engine);
-  return EffectProcessor::setActive(state);
-}
-
 void PlugProcessor::engine_set_params() {
   const DelaySettings s = delay_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
   delay_engine_set_params(&engine, kEngineMode, bypass ? 1 : 0, s.timeLeft, s.timeRight, s.feedback, s.feedback, s.damp,
                           s.diffuse, s.crossover, s.crossoverComplement, s.mix);
-}
-
-void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32 channels) {
-  delay_engine_process(&engine, out, in, samples, channels);
-}
-
-uint32 PLUGIN_API PlugProcessor::getTailSamples() {
-  const std::int32_t rate = engine.sampleRate > 0 ? engine.sampleRate : qx::rate_to_int(processSetup.sampleRate);
-  return delay_engine_tail_samples(rate);
 }
 
 }  // namespace Steinberg::Vst::QXDelay

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "framework/core/processor.h"
+#include "framework/core/engine_effect.h"
 #include "plugins/delay/delay_engine.h"
 
 namespace Steinberg::Vst::QXDelay {
@@ -31,6 +31,10 @@ struct Desc {
   static constexpr std::array<double, 20> kInitial{0.3, 0.35, 0.2, 0.2, 0.5, 0.0, 0.1, 0.5, 0.0, 0.0,
                                                    0.0, 0.0,  0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;
+  static constexpr qx::EngineCalls<DelayEngine> kEngine{&delay_engine_init, &delay_engine_free, &delay_engine_process,
+                                                        &delay_engine_tail_samples};
+  static constexpr std::array<float DelayEngine::*, 0> kMeterFields{};  // no meters
+  static constexpr std::int32_t kBuildChannels = 2;
 };
 
 // The engine's arguments of one block, from the normalised values (each held within
@@ -42,27 +46,11 @@ struct DelaySettings {
 DelaySettings delay_settings(double timeLeft, double timeRight, double feedback, double damp, double diffuse,
                              double crossover, double mix);
 
-class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+class PlugProcessor : public qx::EngineEffect<PlugProcessor, Desc, DelayEngine> {
  public:
   static constexpr int32 kEngineMode = 4;  // the mode word set_params is given; not read
 
-  ~PlugProcessor() override;
-
-  tresult PLUGIN_API terminate() SMTG_OVERRIDE;
-  tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
-  // The engine's longest decay at the rate it is built for (before a build: the setup's).
-  uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
-
-  //--- skeleton hooks
-  void on_initialize();
   void engine_set_params();
-  void engine_process(float** out, float** in, int32 samples, int32 channels);
-
-  //--- for tests
-  const DelayEngine& engineRecord() const { return engine; }
-
- private:
-  DelayEngine engine{};
 };
 
 }  // namespace Steinberg::Vst::QXDelay

@@ -386,9 +386,12 @@ TEST(DelayEngine, ResetClearsTheSignalState) {
 }
 
 TEST(DelayEngine, TailCoversTheSlowestDecayAtTheRateInUse) {
-  EXPECT_EQ(delay_engine_tail_samples(44100), 882000u);
-  EXPECT_EQ(delay_engine_tail_samples(384000), 7680000u);
-  EXPECT_EQ(delay_engine_tail_samples(0), 0u);
+  EXPECT_EQ(delay_engine_tail_samples(44100), 882000);
+  EXPECT_EQ(delay_engine_tail_samples(384000), 7680000);
+  EXPECT_EQ(delay_engine_tail_samples(0), 0);
+  // Twenty seconds at an absurd rate lie beyond the type: held at its end.
+  EXPECT_EQ(delay_engine_tail_samples(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(delay_engine_tail_samples(300000000), INT32_MAX);
 }
 
 }  // namespace

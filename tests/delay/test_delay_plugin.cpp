@@ -114,6 +114,7 @@ TEST_F(DelayPlugin, InitialValuesInEngineUnits) {
   EXPECT_EQ(e.crossoverComplement, 1.0f);
   EXPECT_EQ(e.mix, 0.1f);
   EXPECT_EQ(e.maxBlock, 512);
+  EXPECT_EQ(e.channels, 2);  // built for stereo
   // Values a host should not send are held within 0..1 before they reach the engine.
   const DelaySettings s = delay_settings(7.0, -3.0, 2.0, std::nan(""), 1.5, -1.0, 1e300);
   EXPECT_EQ(s.timeLeft, 500);
