@@ -41,8 +41,14 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
   using Base = EffectProcessor<Derived, Desc>;
 
  public:
-  // The channel count the engines are built with (they take the block's own count).
-  static constexpr std::int32_t kBuildChannels = 1;
+  // The channel count the engines are built with (they take the block's own count): 1
+  // unless Desc names its own kBuildChannels.
+  static constexpr std::int32_t kBuildChannels = [] {
+    if constexpr (requires { Desc::kBuildChannels; })
+      return std::int32_t{Desc::kBuildChannels};
+    else
+      return std::int32_t{1};
+  }();
   static_assert(Desc::kMeterFields.size() == Base::kMeterIds.size(), "one engine field per meter");
 
   ~EngineEffect() override { Desc::kEngine.free(&engine); }
