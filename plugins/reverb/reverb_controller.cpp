@@ -62,14 +62,14 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 }
 
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
-  // Every text shows scale x value (the SDK alone would take "50%" as the value 50).
-  double scale = 100.0;
-  if (tag == kParamTime)
-    scale = qx::reverb_time_scale(typeValue);
-  else if (tag != kParamType && tag != kParamDelay && tag != kParamDensity && tag != kParamDamp && tag != kParamMix)
-    return ControllerSkeleton::getParamValueByString(tag, string, valueNormalized);
-  if (string == nullptr) return kInvalidArgument;
-  return qx::read_linear_text(string, scale, 0.0, valueNormalized) ? kResultOk : kResultFalse;
+  // Every text shows scale x value (the SDK alone would take "50%" as the value 50); the
+  // time text's scale follows the current type.
+  const qx::LinearText inverses[] = {
+      {kParamType, 100.0, 0.0},  {kParamTime, qx::reverb_time_scale(typeValue), 0.0},
+      {kParamDelay, 100.0, 0.0}, {kParamDensity, 100.0, 0.0},
+      {kParamDamp, 100.0, 0.0},  {kParamMix, 100.0, 0.0},
+  };
+  return valueByStringWith(inverses, std::size(inverses), tag, string, valueNormalized);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {

@@ -35,6 +35,15 @@ std::int32_t allpass_length(std::int32_t row, std::int32_t line, std::int32_t ro
   return length + role_offset(role, line, amount);
 }
 
+// The longest length (at least 1) that line k of a kind takes over every row and role.
+std::int32_t longest_length(std::int32_t (*length)(std::int32_t, std::int32_t, std::int32_t, std::int32_t),
+                            std::int32_t line, std::int32_t rate) {
+  std::int32_t longest = 1;
+  for (std::int32_t row = 0; row < kReverbRows; ++row)
+    for (std::int32_t role = 0; role < 3; ++role) longest = std::max(longest, length(row, line, role, rate));
+  return longest;
+}
+
 // The feedback of comb k at timeMs, as the cores compute it.
 float comb_gain(std::int32_t line, std::int32_t timeMs) {
   return static_cast<float>(static_cast<double>(kCombGainTable[line]) - 0.3 +
@@ -135,18 +144,15 @@ std::int32_t reverb_scaled(std::int32_t length, std::int32_t sampleRate) {
 
 std::int32_t reverb_comb_capacity(std::int32_t sampleRate) {
   std::int32_t longest = sampleRate / 21;
-  for (std::int32_t row = 0; row < kReverbRows; ++row)
-    for (std::int32_t k = 0; k < kReverbLines; ++k)
-      for (std::int32_t role = 0; role < 3; ++role) longest = std::max(longest, comb_length(row, k, role, sampleRate));
+  for (std::int32_t k = 0; k < kReverbLines; ++k)
+    longest = std::max(longest, longest_length(comb_length, k, sampleRate));
   return longest;
 }
 
 std::int32_t reverb_allpass_capacity(std::int32_t sampleRate) {
   std::int32_t longest = sampleRate / 21;
-  for (std::int32_t row = 0; row < kReverbRows; ++row)
-    for (std::int32_t k = 0; k < kReverbLines; ++k)
-      for (std::int32_t role = 0; role < 3; ++role)
-        longest = std::max(longest, allpass_length(row, k, role, sampleRate));
+  for (std::int32_t k = 0; k < kReverbLines; ++k)
+    longest = std::max(longest, longest_length(allpass_length, k, sampleRate));
   return longest;
 }
 
@@ -158,19 +164,11 @@ std::int32_t reverb_tail_samples(std::int32_t sampleRate) {
   // series. Everything starts once the pre-delay line (which holds the early taps' reach)
   // has run out.
   double combTau = 0.0;
-  for (std::int32_t row = 0; row < kReverbRows; ++row)
-    for (std::int32_t k = 0; k < kReverbLines; ++k)
-      for (std::int32_t role = 0; role < 3; ++role) {
-        const double decay = -std::log(static_cast<double>(comb_gain(k, 1000)));
-        combTau = std::max(combTau, std::max(comb_length(row, k, role, sampleRate), 1) / decay);
-      }
   double allpassTau = 0.0;
   for (std::int32_t k = 0; k < kReverbLines; ++k) {
-    std::int32_t longest = 1;
-    for (std::int32_t row = 0; row < kReverbRows; ++row)
-      for (std::int32_t role = 0; role < 3; ++role)
-        longest = std::max(longest, allpass_length(row, k, role, sampleRate));
-    allpassTau += longest / -std::log(static_cast<double>(kAllpassGain));
+    const double combDecay = -std::log(static_cast<double>(comb_gain(k, 1000)));
+    combTau = std::max(combTau, longest_length(comb_length, k, sampleRate) / combDecay);
+    allpassTau += longest_length(allpass_length, k, sampleRate) / -std::log(static_cast<double>(kAllpassGain));
   }
   const double pi = 3.141592653589793;
   const double filterTau = sampleRate / (pi * kHighPassHz) + sampleRate / (pi * 1000.0);

@@ -1,11 +1,11 @@
 // The reverb's processor: six parameters mapped to the engine every block, the engine
-// built on activation for the host's rate and largest block, and a tail reported for
-// that rate so that hosts which stop on silence let the reverb ring out.
+// built on activation for the host's rate and largest block, and the engine's tail
+// reported for that rate so that hosts which stop on silence let the reverb ring out.
 #pragma once
 
 #include <array>
 
-#include "framework/core/processor.h"
+#include "framework/core/engine_effect.h"
 #include "plugins/reverb/reverb_engine.h"
 #include "plugins/reverb/reverb_ids.h"
 
@@ -18,30 +18,15 @@ struct Desc {
                                                   kParamDensity, kParamDamp, kParamMix};
   static constexpr std::array<double, 6> kInitial{0.5, 0.5, 0.2, 0.2, 0.5, 0.5};
   static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
+  static constexpr std::array<float ReverbEngine::*, 0> kMeterFields{};  // no meters
+  static constexpr std::int32_t kBuildChannels = 2;
+  static constexpr qx::EngineCalls<ReverbEngine> kEngine{&reverb_engine_init, &reverb_engine_free,
+                                                         &reverb_engine_process, &reverb_tail_samples};
 };
 
-class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+class PlugProcessor : public qx::EngineEffect<PlugProcessor, Desc, ReverbEngine> {
  public:
-  PlugProcessor() = default;
-  ~PlugProcessor() override;
-
-  tresult PLUGIN_API terminate() override;
-  tresult PLUGIN_API setActive(TBool state) override;
-  // The decay at the longest settings, at the rate of the current setup.
-  uint32 PLUGIN_API getTailSamples() override;
-
-  // Hooks of the processor shape.
-  void on_initialize();
   void engine_set_params();
-  void engine_process(float** out, float** in, int32 samples, int32 channels);
-
-  // For tests.
-  const ReverbEngine& engineRecord() const { return engine; }
-  int32 hostRate() const { return sampleRate; }
-
- private:
-  int32 sampleRate = 0;
-  ReverbEngine engine{};
 };
 
 }  // namespace Steinberg::Vst::QXReverb
