@@ -34,7 +34,8 @@ struct Desc {
 
 class PlugProcessor : public qx::EngineEffect<PlugProcessor, Desc, BassEngine> {
  public:
-  // Hosts may send values outside 0..1; the engine is given them held within.
+  // The stored values are within 0..1: the framework holds a host's points and refuses
+  // states outside.
   void engine_set_params();
 };
 

@@ -1,7 +1,9 @@
 #include "plugins/exciter/exciter_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "dsp/waveshaper.h"
 #include "dsp/work_buffer.h"
@@ -20,6 +22,18 @@ void copy_coefficients(Biquad& to, const Biquad& from) {
   to.b2 = from.b2;
   to.b1 = from.b1;
   to.b0 = from.b0;
+}
+
+constexpr float kLoCutQ = 0.2f;
+
+// biquad_set's high-pass at 30 Hz, Q 0.2, with the normalised frequency 60 / rate.
+void design_lo_cut(Biquad& f, std::int32_t rate) {
+  const float w = std::min(60.0f / static_cast<float>(rate), 1.0f);
+  f.type = kBiquadHighPass;
+  f.q = kLoCutQ;
+  f.w = w;
+  f.enable = 1.0f;
+  biquad_coefficients(&f, kBiquadHighPass, w, kLoCutQ);
 }
 
 // One channel, up to maxBlock samples.
@@ -63,7 +77,21 @@ std::int32_t exciter_tail_samples(std::int32_t sampleRate) {
   // The low band's 30 Hz high-pass (Q 0.2) has its slow pole near 6.3 Hz (time constant
   // about 25 ms); a full low band (up to 2) leaves it at most about 0.09, which takes
   // some 170 ms to fall below -80 dBFS. Everything else has died away long before.
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(sampleRate) / 5);
+  const double designed = static_cast<double>(sampleRate) / 5.0;
+  // At high rates the section's single-precision coefficients can put that pole nearer 1
+  // than designed (at 384,000 Hz it decays about a third slower): the tail stretches by
+  // the ratio of the designed decay per sample to the one the coefficients give.
+  Biquad cut{};
+  biquad_init(&cut, sampleRate);
+  design_lo_cut(cut, sampleRate);
+  const double a0 = cut.a0, a1 = cut.a1, a2 = cut.a2;
+  const double pole = (-a1 + std::sqrt(std::max(a1 * a1 - 4.0 * a0 * a2, 0.0))) / (2.0 * a0);
+  // The designed slow pole, per second: 2 pi 30 (1/(2Q) - sqrt(1/(4Q^2) - 1)).
+  const double q = kLoCutQ;
+  const double designedDecay = 2.0 * std::numbers::pi * 30.0 * (0.5 / q - std::sqrt(0.25 / (q * q) - 1.0)) / sampleRate;
+  double stretch = 1.0;
+  if (pole > 0.0 && pole < 1.0) stretch = std::max(1.0, designedDecay / -std::log(pole));
+  return static_cast<std::int32_t>(std::min(designed * stretch, static_cast<double>(INT32_MAX)));
 }
 
 DspResult exciter_init(ExciterEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate) {
@@ -112,13 +140,7 @@ DspResult exciter_set_params(ExciterEngine* e, std::int32_t /*mode*/, std::int32
   // Both chains take the same coefficients: designed once, copied.
   ExciterChain& c0 = e->chain[0];
   biquad_set(&c0.loPass, kBiquadLowPass, loHz, 1, 0.3f);
-  // biquad_set's high-pass at 30 Hz, Q 0.2, with the normalised frequency 60 / rate.
-  const float w = std::min(60.0f / static_cast<float>(c0.loCut.sampleRate), 1.0f);
-  c0.loCut.type = kBiquadHighPass;
-  c0.loCut.q = 0.2f;
-  c0.loCut.w = w;
-  c0.loCut.enable = 1.0f;
-  biquad_coefficients(&c0.loCut, kBiquadHighPass, w, 0.2f);
+  design_lo_cut(c0.loCut, c0.loCut.sampleRate);
   biquad_set(&c0.hiPass, kBiquadHighPass, hiHz, 1, 0.2f);
   ExciterChain& c1 = e->chain[1];
   copy_coefficients(c1.loPass, c0.loPass);

@@ -7,10 +7,9 @@ int32 hi_band_hz(double hiFreq) { return qx::trunc_int(hiFreq * 7000.0 + 3000.0)
 
 void PlugProcessor::engine_set_params() {
   constexpr int32 kModeBlock = 4;
-  auto v = [this](std::size_t slot) { return qx::unit_value(values[slot]); };
-  exciter_set_params(&engine, kModeBlock, bypass ? 1 : 0, switchOn[0] ? 1 : 0, static_cast<float>(v(0)),
-                     static_cast<float>(v(1)), lo_band_hz(v(2)), hi_band_hz(v(3)), static_cast<float>(v(4)),
-                     static_cast<float>(v(5)));
+  exciter_set_params(&engine, kModeBlock, bypass ? 1 : 0, switchOn[0] ? 1 : 0, static_cast<float>(values[0]),
+                     static_cast<float>(values[1]), lo_band_hz(values[2]), hi_band_hz(values[3]),
+                     static_cast<float>(values[4]), static_cast<float>(values[5]));
 }
 
 }  // namespace Steinberg::Vst::QXExiter

@@ -44,7 +44,8 @@ int32 hi_band_hz(double hiFreq);
 
 class PlugProcessor : public qx::EngineEffect<PlugProcessor, Desc, ExciterEngine> {
  public:
-  // Hosts may send values outside 0..1; the engine is given them held within.
+  // The stored values are within 0..1: the framework holds a host's points and refuses
+  // states outside.
   void engine_set_params();
 };
 
