@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 
 #include "dsp/clip_curves.h"
+#include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
 #include "framework/display/two_trace_block.h"
 
@@ -220,10 +220,7 @@ bool buffers_present(const FourBandEngine& e) {
 }
 
 void release_buffers(FourBandEngine& e) {
-  for (float*& b : e.buffers) {
-    delete[] b;
-    b = nullptr;
-  }
+  for (float*& b : e.buffers) work_buffer_free(b);
 }
 
 }  // namespace
@@ -282,7 +279,7 @@ DspResult fourband_init(FourBandEngine* e, std::int32_t blockSize, std::int32_t 
   peaktrace_clear(&e->inTrace);
   peaktrace_clear(&e->outTrace);
   for (float*& b : e->buffers) {
-    b = new (std::nothrow) float[static_cast<std::size_t>(e->blockSize)]();
+    b = work_buffer_alloc(e->blockSize);
     if (b == nullptr) {
       release_buffers(*e);
       return kDspNoMemory;
