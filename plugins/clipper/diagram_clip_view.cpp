@@ -45,7 +45,7 @@ void DiagramClipView::pushOutputLevel(float v) {
 }
 
 void DiagramClipView::setLimit(float value) {
-  limit = static_cast<float>(static_cast<double>(value) * 0.8 + 0.2);
+  limit = clip_limit(value);
   computeCurve();
   markDirty();
 }

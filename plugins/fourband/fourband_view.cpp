@@ -54,7 +54,7 @@ void FourBandClipView::setBandLevel(std::int32_t band, float level) {
 }
 
 void FourBandClipView::setBandLimit(std::int32_t band, float value) {
-  if (is_band(band)) bandLimit[band - 1] = static_cast<float>(0.8 * static_cast<double>(value) + 0.2);
+  if (is_band(band)) bandLimit[band - 1] = clip_limit(value);
   markDirty();
 }
 
@@ -69,7 +69,7 @@ void FourBandClipView::setSoft(float value) {
 }
 
 void FourBandClipView::setLimit(float value) {
-  limit = static_cast<float>(0.8 * static_cast<double>(value) + 0.2);
+  limit = clip_limit(value);
   computeCurve();
   markDirty();
 }
