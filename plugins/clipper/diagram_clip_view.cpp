@@ -22,8 +22,6 @@ DiagramClipView::DiagramClipView(const CRect& size, IControlListener* listener, 
   computeCurve();
 }
 
-std::int32_t DiagramClipView::barHeight(float v) { return truncated(static_cast<double>(v * 98.0f + 0.5f)); }
-
 void DiagramClipView::setDisplay(float value) {
   display = value;
   CView::setDirty(true);

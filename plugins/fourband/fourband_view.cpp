@@ -26,8 +26,6 @@ FourBandClipView::FourBandClipView(const CRect& size, IControlListener* listener
   computeCurve();
 }
 
-std::int32_t FourBandClipView::barHeight(float v) { return truncated(static_cast<double>(v * 98.0f + 0.5f)); }
-
 void FourBandClipView::setDisplay(float value) {
   display = value;
   markDirty();
