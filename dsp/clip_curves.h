@@ -9,6 +9,9 @@
 // |x| = t + w pi/2; every larger input gives exactly L. S = 0 is a hard clip at L; S
 // above L acts as S = L.
 float knee_clip(float x, float L, float S);
+// The ceiling L of knee_clip that a clipper's normalised Limit x sets: 0.8 x + 0.2 in
+// double, narrowed (0.2 to 1.0); its text shows the same quantity in percent.
+inline float clip_limit(double x) { return static_cast<float>(0.8 * x + 0.2); }
 // x when t is 1; otherwise x held within -t..t.
 float hard_clip(float x, float t);
 // Symmetric sine knees at +/-t that flatten at x = +/-1; identity for t = 1.

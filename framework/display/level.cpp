@@ -13,6 +13,8 @@ float norm_to_gain(float x, float hi, float lo) {
   return static_cast<float>(std::pow(2.0, static_cast<double>(e)));
 }
 
+double wide_gain(double x) { return std::pow(2.0, 6.0 * x - 2.0); }
+
 namespace {
 
 // Steps 1 and 2 of gain_to_norm: the level of v, clamped to [lo, hi].

@@ -7,6 +7,8 @@
 
 // 2^(level / 6) for level = lo + x (hi - lo).
 float norm_to_gain(float x, float hi, float lo);
+// The gain format_wide_gain_db names for x: 2^(6x - 2) in double (0.25 to 16).
+double wide_gain(double x);
 // Position 0..1 of v's level inside [lo, hi]; v <= 0 (or NaN) gives 0.
 float gain_to_norm(float v, float hi, float lo);
 // The limiter's meter form: (clamped level + (hi - lo)) / (hi - lo).

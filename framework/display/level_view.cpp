@@ -39,6 +39,8 @@ std::int32_t LevelView::column(float v) {
   return 98 - truncated(static_cast<double>(scaled));
 }
 
+std::int32_t LevelView::barHeight(float v) { return truncated(static_cast<double>(v * 98.0f + 0.5f)); }
+
 void LevelView::shiftColumns(Columns& columns) {
   for (int i = 0; i < kColumns - 1; ++i) columns[i] = columns[i + 1];
 }

@@ -86,6 +86,9 @@ class LevelView : public VSTGUI::CControl {
   // Row of a linear value on a 98-pixel scale: 98 - trunc(98 v); 1 is the top row, 0
   // row 98; values outside 0..1 give rows outside the view (held as truncated does).
   static std::int32_t column(float v);
+  // Height in pixels of a level on the same scale, rounded: trunc(v x 98 + 0.5), the
+  // multiply-add in float, held as truncated does (the clippers' bars and curves).
+  static std::int32_t barHeight(float v);
   // Every column takes the value of the next one; the newest (99) keeps its value.
   static void shiftColumns(Columns& columns);
   static void line(VSTGUI::CDrawContext* context, VSTGUI::CCoord x0, VSTGUI::CCoord y0, VSTGUI::CCoord x1,

@@ -1,15 +1,15 @@
 #include "plugins/clipper/clipper_processor.h"
 
-#include <cmath>
-
+#include "dsp/clip_curves.h"
 #include "framework/core/numeric.h"
+#include "framework/display/level.h"
 
 namespace Steinberg::Vst::QXClip {
 
 ClipperSettings clipper_settings(double gain, double limit, double soft) {
   ClipperSettings s{};
-  s.gain = static_cast<float>(std::pow(2.0, 6.0 * gain - 2.0));
-  s.limit = static_cast<float>(0.8 * limit + 0.2);
+  s.gain = static_cast<float>(wide_gain(gain));
+  s.limit = clip_limit(limit);
   s.soft = static_cast<float>(soft);
   return s;
 }

@@ -22,8 +22,6 @@ DiagramClipView::DiagramClipView(const CRect& size, IControlListener* listener, 
   computeCurve();
 }
 
-std::int32_t DiagramClipView::barHeight(float v) { return truncated(static_cast<double>(v * 98.0f + 0.5f)); }
-
 void DiagramClipView::setDisplay(float value) {
   display = value;
   CView::setDirty(true);
@@ -45,7 +43,7 @@ void DiagramClipView::pushOutputLevel(float v) {
 }
 
 void DiagramClipView::setLimit(float value) {
-  limit = static_cast<float>(static_cast<double>(value) * 0.8 + 0.2);
+  limit = clip_limit(value);
   computeCurve();
   markDirty();
 }

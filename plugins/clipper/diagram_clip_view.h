@@ -35,9 +35,6 @@ class DiagramClipView : public qx::LevelView {
   void setSpare(float value);
   void scroll();
 
-  // Height of a bar for a level: trunc(v x 98 + 0.5), held within +/-1e6.
-  static std::int32_t barHeight(float v);
-
   // ---- CView ----
   void draw(VSTGUI::CDrawContext* context) override;
 

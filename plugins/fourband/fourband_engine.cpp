@@ -387,6 +387,4 @@ double fourband_proposal(float learnedPeak) {
   return x > 0.0 ? std::min(x, 1.0) : 0.0;
 }
 
-float fourband_limit(double value) { return static_cast<float>(0.8 * value + 0.2); }
-
-float fourband_learned_limit(float learnedPeak) { return fourband_limit(fourband_proposal(learnedPeak)); }
+float fourband_learned_limit(float learnedPeak) { return clip_limit(fourband_proposal(learnedPeak)); }

@@ -128,9 +128,7 @@ std::int32_t fourband_tail_samples(std::int32_t sampleRate);
 // The normalised limit proposed for a learned band peak p: 0.8 p, held within 0..1 (a
 // value that is not a number gives 0).
 double fourband_proposal(float learnedPeak);
-// The clip limit of a normalised limit value x: 0.8 x + 0.2, in double, narrowed.
-float fourband_limit(double value);
-// The clip limit a learned band peak gives: fourband_limit (fourband_proposal (p)).
+// The clip limit a learned band peak gives: clip_limit (fourband_proposal (p)).
 float fourband_learned_limit(float learnedPeak);
 
 // The limit of band n (1 to 4); 0 for another n.

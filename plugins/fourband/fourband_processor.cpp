@@ -1,17 +1,18 @@
 #include "plugins/fourband/fourband_processor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
+#include "dsp/clip_curves.h"
 #include "framework/core/numeric.h"
+#include "framework/display/level.h"
 
 namespace Steinberg::Vst::QX4BandClip {
 
 FourBandSettings fourband_settings(const std::array<double, 8>& v) {
   FourBandSettings s{};
-  s.gain = static_cast<float>(std::pow(2.0, 6.0 * v[0] - 2.0));
-  for (int b = 0; b < 4; ++b) s.limit[b] = fourband_limit(v[1 + b]);
+  s.gain = static_cast<float>(wide_gain(v[0]));
+  for (int b = 0; b < 4; ++b) s.limit[b] = clip_limit(v[1 + b]);
   s.soft = static_cast<float>(v[5]);
   const std::int32_t band = qx::trunc_int(4.0 * v[6]);
   s.band = (band >= 0 && band <= 4) ? band : 0;

@@ -26,8 +26,6 @@ FourBandClipView::FourBandClipView(const CRect& size, IControlListener* listener
   computeCurve();
 }
 
-std::int32_t FourBandClipView::barHeight(float v) { return truncated(static_cast<double>(v * 98.0f + 0.5f)); }
-
 void FourBandClipView::setDisplay(float value) {
   display = value;
   markDirty();
@@ -54,7 +52,7 @@ void FourBandClipView::setBandLevel(std::int32_t band, float level) {
 }
 
 void FourBandClipView::setBandLimit(std::int32_t band, float value) {
-  if (is_band(band)) bandLimit[band - 1] = static_cast<float>(0.8 * static_cast<double>(value) + 0.2);
+  if (is_band(band)) bandLimit[band - 1] = clip_limit(value);
   markDirty();
 }
 
@@ -69,7 +67,7 @@ void FourBandClipView::setSoft(float value) {
 }
 
 void FourBandClipView::setLimit(float value) {
-  limit = static_cast<float>(0.8 * static_cast<double>(value) + 0.2);
+  limit = clip_limit(value);
   computeCurve();
   markDirty();
 }

@@ -41,9 +41,6 @@ class FourBandClipView : public qx::LevelView {
   void setSpare(float value);
   void scroll();
 
-  // Height in pixels of a level: trunc(v x 98 + 0.5), held within +/-1e6.
-  static std::int32_t barHeight(float v);
-
   // ---- CView ----
   void draw(VSTGUI::CDrawContext* context) override;
 

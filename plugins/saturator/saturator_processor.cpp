@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "framework/core/numeric.h"
+#include "framework/display/level.h"
 
 namespace Steinberg::Vst::QXSaturate {
 
 SaturatorSettings saturator_settings(double gain, double limit, double out, double mode) {
   SaturatorSettings s{};
   s.mode = qx::trunc_int(mode);
-  s.gain = static_cast<float>(std::pow(2.0, 6.0 * gain - 2.0));
+  s.gain = static_cast<float>(wide_gain(gain));
   s.limit = static_cast<float>(0.9 * limit + 0.1);
   s.outGain = static_cast<float>(std::pow(2.0, 4.0 * out - 2.0));
   return s;

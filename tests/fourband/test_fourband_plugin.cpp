@@ -562,8 +562,12 @@ TEST(FourBandClipView, MarksAndMetersAtTheirPixels) {
   }
   for (int y = 113; y >= 15; --y) {
     const bool band1 = y >= 66 && y % 2 == 0, band2 = y >= 18 && y % 2 == 0;
-    if (y != 55) EXPECT_EQ(c.at(20, y), band1 ? kMeter : kNone) << y;
-    if (y != 16) EXPECT_EQ(c.at(50, y), band2 ? kMeter : kNone) << y;
+    if (y != 55) {
+      EXPECT_EQ(c.at(20, y), band1 ? kMeter : kNone) << y;
+    }
+    if (y != 16) {
+      EXPECT_EQ(c.at(50, y), band2 ? kMeter : kNone) << y;
+    }
   }
   EXPECT_EQ(c.at(70, 100), kNone);  // level 0 draws nothing
   EXPECT_EQ(c.at(39, 100), kNone);  // between the meters
