@@ -86,16 +86,15 @@ double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
 // The whole block in one call: the engine needs no block-sized buffers, and its traces
 // must see the block as one so that the message carries all of its finished slots.
 void PlugProcessor::runLimiter(ProcessData& data) {
-  if (data.symbolicSampleSize != kSample32) return;
-  AudioBusBuffers& in = data.inputs[0];
-  AudioBusBuffers& out = data.outputs[0];
-  const int32 channels = std::min(in.numChannels, out.numChannels);
-  if (channels <= 0 || !qx::channels_present(in, channels) || !qx::channels_present(out, channels)) return;
-  if (limiter_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels) == kDspNoBuffer) {
+  // Every output channel first carries its input, so none beyond the inputs keeps
+  // what the host's buffer held.
+  const int32 channels = engineChannels(data);
+  if (channels <= 0) return;
+  float** const out = data.outputs[0].channelBuffers32;
+  if (limiter_process(&engine, out, data.inputs[0].channelBuffers32, data.numSamples, channels) == kDspNoBuffer) {
     // Not built (processing before activation, or its allocation failed): silence
-    // rather than whatever the host's output buffers held.
-    for (int32 c = 0; c < channels; ++c)
-      std::fill(out.channelBuffers32[c], out.channelBuffers32[c] + data.numSamples, 0.0f);
+    // rather than the input without its delay.
+    for (int32 c = 0; c < channels; ++c) std::fill(out[c], out[c] + data.numSamples, 0.0f);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "base/source/fstreamer.h"
 #include "framework/display/level.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/framework/wide_block.h"
 #include "tests/limiter/limiter_plugin_fixture.h"
 
 namespace {
@@ -129,6 +130,19 @@ TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
   for (int c = 0; c < 2; ++c)
     for (float v : p.out[c]) ASSERT_EQ(v, 0.0f);
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+}
+
+// A host that ignores the bus rule and passes more output than input channels: the
+// channels both sides have are limited, and no output keeps what the host's buffer held.
+TEST(LimiterProcessor, OutputsBeyondTheInputsDoNotKeepTheHostsBuffer) {
+  Limiter p;
+  p.activate();
+  for (bool bypassed : {false, true}) {
+    qx::test::WideBlock b(1, 2, 1024);
+    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
+    EXPECT_FALSE(b.holdsMarker(0)) << bypassed;
+    EXPECT_FALSE(b.holdsMarker(1)) << bypassed;
+  }
 }
 
 // A stream of blocks, whatever their length, gives the same audio.
