@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 #include "framework/display/level.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -90,6 +91,7 @@ double PlugProcessor::meter_value(std::size_t meterIndex) {
 void PlugProcessor::runCompressor(ProcessData& data) {
   const int32 channels = engineChannels(data);
   if (channels <= 0) return;
+  const qx::DenormalGuard flush;  // as the skeleton's runEngine
   compressor_process(&engine, data.outputs[0].channelBuffers32, data.inputs[0].channelBuffers32, data.numSamples,
                      channels);
 }
