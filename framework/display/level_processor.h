@@ -9,7 +9,8 @@
 //   void engine_deactivate ();   reset it (setActive off), after "setActive" 0.0
 //   void engine_set_params ();   every block that gets past the early return
 //   void engine_process (float** out, float** in, int32 frames, int32 channels);
-// The record needs the float fields inPeak and outPeak, set to 0 after a bypassed block.
+// The record needs the float fields inPeak and outPeak, set to 0 after a bypassed block
+// (clear_bypassed_levels, which the derived class may replace).
 //
 // A block: the last point of each parameter queue; no input bus, no output bus or no
 // samples end it there; the settings; for 32-bit blocks the whole
@@ -59,10 +60,14 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
     self().engine_set_params();
     runWholeBlock(data);
-    if (this->bypass) engine.inPeak = engine.outPeak = 0.0f;
+    if (this->bypass) self().clear_bypassed_levels();
     sender.send(*this, &engine, sizeof engine);
     return Steinberg::kResultOk;
   }
+
+  // A bypassed block's peaks, before the record is sent; a record with more levels
+  // (a gain) supplies its own, clearing these too.
+  void clear_bypassed_levels() { engine.inPeak = engine.outPeak = 0.0f; }
 
   // The skeleton's initialize hook: the record zero-filled, as before its first build.
   void on_initialize() { std::memset(static_cast<void*>(&engine), 0, sizeof engine); }

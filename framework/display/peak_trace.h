@@ -80,6 +80,44 @@ struct PeakTraceWriter {
   }
 };
 
+// The three traces of an engine that also shows its gain (compressor, limiter), written
+// from its sample loop for one block of 1 or 2 channels. A slot spans sps frames: the
+// input and output traces count every value of a frame into a slot of Channels x sps
+// values, the gain trace one value per frame. A bypassed frame counts a 0 into the
+// output trace and a 1 into the gain trace, each with a slot of sps values.
+template <int Channels>
+struct GainTraceWriters {
+  PeakTraceWriter in, out, gain;
+  std::int32_t sps, spsWide;
+
+  GainTraceWriters(PeakTrace* inTrace, PeakTrace* outTrace, PeakTrace* gainTrace, std::int32_t samplesPerSlot)
+      : in(inTrace), out(outTrace), gain(gainTrace), sps(samplesPerSlot), spsWide(Channels * samplesPerSlot) {}
+  // The frame's input magnitudes (a1 unused in mono).
+  inline void input(float a0, float a1) {
+    in.push(a0, spsWide);
+    if (Channels == 2) in.push(a1, spsWide);
+  }
+  // A processed frame's output samples, which outPeak also takes when larger, and the
+  // gain after the frame.
+  inline void output(float y0, float y1, float g, float& outPeak) {
+    const float b0 = std::fabs(y0), b1 = std::fabs(y1);
+    if (b0 > outPeak) outPeak = b0;
+    if (Channels == 2 && b1 > outPeak) outPeak = b1;
+    gain.push(std::fabs(g), sps);
+    out.push(b0, spsWide);
+    if (Channels == 2) out.push(b1, spsWide);
+  }
+  inline void bypassed() {
+    out.push(0.0f, sps);
+    gain.push(1.0f, sps);
+  }
+  void store() {
+    in.store();
+    out.store();
+    gain.store();
+  }
+};
+
 // Zeroes all slots, index and counter.
 DspResult peaktrace_clear(PeakTrace* t);
 // As clear, but only when the trace completed at least one slot: a trace still filling

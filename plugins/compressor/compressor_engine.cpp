@@ -97,8 +97,6 @@ inline std::int32_t behind(std::int32_t w, std::int32_t back, std::int32_t lengt
 
 template <int Channels, bool Bypass>
 void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in, std::int32_t n) {
-  const std::int32_t sps = e->samplesPerSlot;
-  const std::int32_t spsWide = Channels * sps;  // both samples of a frame go into one slot
   const float ig = e->inputGain, T = e->threshold, r = e->ratioExponent;
   const bool soft = e->softKnee != 0, average = e->rms != 0;
   const double attack = static_cast<double>(e->attack), release = static_cast<double>(e->release);
@@ -114,7 +112,7 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
   std::int32_t w = s.w;
   float g = s.gain, rs = s.rmsSum, inPeak = s.inPeak, outPeak = s.outPeak;
   float releaseStep = e->releaseStep, attackStep = e->attackStep, target = e->target;
-  PeakTraceWriter inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
+  GainTraceWriters<Channels> traces(&e->inTrace, &e->outTrace, &e->gainTrace, e->samplesPerSlot);
   const float* const in0 = in[0];
   const float* const in1 = in[Channels - 1];
   float* const out0 = out[0];
@@ -125,8 +123,7 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
     float x1 = (Channels == 2) ? in1[i] : 0.0f;
     const float a0 = std::fabs(x0);
     const float a1 = std::fabs(x1);
-    inT.push(a0, spsWide);
-    if (Channels == 2) inT.push(a1, spsWide);
+    traces.input(a0, a1);
     const float y0 = ring[w];
     const float y1 = (Channels == 2) ? ring[w + 1] : 0.0f;
     float s0, s1 = 0.0f;
@@ -180,21 +177,12 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
     if (w + Channels > length) w = 0;
     out0[i] = y0;
     if (Channels == 2) out1[i] = y1;
-    if (Bypass) {
-      outT.push(0.0f, sps);
-      gainT.push(1.0f, sps);
-    } else {
-      const float b0 = std::fabs(y0), b1 = std::fabs(y1);
-      if (b0 > outPeak) outPeak = b0;
-      if (Channels == 2 && b1 > outPeak) outPeak = b1;
-      gainT.push(std::fabs(g), sps);
-      outT.push(b0, spsWide);
-      if (Channels == 2) outT.push(b1, spsWide);
-    }
+    if (Bypass)
+      traces.bypassed();
+    else
+      traces.output(y0, y1, g, outPeak);
   }
-  inT.store();
-  outT.store();
-  gainT.store();
+  traces.store();
   s.w = w;
   s.gain = g;
   s.rmsSum = rs;

@@ -1,7 +1,6 @@
 #include "plugins/compressor/compressor_processor.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "framework/core/numeric.h"
@@ -34,43 +33,35 @@ CompressorSettings compressor_settings(double gain, double limit, double ratio, 
 
 PlugProcessor::~PlugProcessor() { compressor_free(&engine); }
 
-void PlugProcessor::on_initialize() {
-  compressor_free(&engine);  // nothing to release unless the host initialises twice
-  std::memset(&engine, 0, sizeof engine);
-}
-
-tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
-  const tresult result = EffectProcessor::initialize(context);
-  if (result == kResultOk) sender.prepare(*this, sizeof engine);
-  return result;
-}
-
 tresult PLUGIN_API PlugProcessor::terminate() {
-  sender.release();
   compressor_free(&engine);
-  return EffectProcessor::terminate();
+  return LevelProcessor::terminate();
 }
 
-tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
-  if (state) {
-    qx::send_set_active(*this, true);
-    const double rate = processSetup.sampleRate;
-    sampleRate = (rate >= 0.0 && rate < 2147483647.0) ? static_cast<int32>(rate) : 0;
-    // Built for two channels at 44,100 Hz whatever the host's rate: the display's
-    // slots always span 220 frames; attack and release follow the host's rate.
-    compressor_init(&engine, 2, 44100);
-  } else {
-    qx::send_set_active(*this, false);
-    compressor_free(&engine);
-  }
-  return EffectProcessor::setActive(state);
+// Built for two channels at 44,100 Hz whatever the host's rate: the display's slots
+// always span 220 frames; attack and release follow the host's rate.
+void PlugProcessor::engine_activate() {
+  const double rate = processSetup.sampleRate;
+  sampleRate = (rate >= 0.0 && rate < 2147483647.0) ? static_cast<int32>(rate) : 0;
+  compressor_init(&engine, 2, 44100);
 }
+
+void PlugProcessor::engine_deactivate() { compressor_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
   const CompressorSettings s =
       compressor_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6], sampleRate);
   compressor_set_params(&engine, bypass ? 1 : 0, s.rms, s.softKnee, s.inputGain, s.threshold, s.ratioExponent, s.attack,
                         s.release);
+}
+
+void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
+  compressor_process(&engine, out, in, frames, channels);
+}
+
+void PlugProcessor::clear_bypassed_levels() {
+  engine.inPeak = engine.outPeak = 0.0f;
+  engine.blockStartGain = 1.0f;
 }
 
 double PlugProcessor::meter_value(std::size_t meterIndex) {
@@ -84,27 +75,9 @@ double PlugProcessor::meter_value(std::size_t meterIndex) {
   }
 }
 
-// The whole block in one call: the engine needs no block-sized buffers, and its traces
-// must see the block as one so that the message carries all of its finished slots.
-// Channels the engine does not process (it takes one or two) carry their input.
-void PlugProcessor::runCompressor(ProcessData& data) {
-  const int32 channels = engineChannels(data);
-  if (channels <= 0) return;
-  compressor_process(&engine, data.outputs[0].channelBuffers32, data.inputs[0].channelBuffers32, data.numSamples,
-                     channels);
-}
-
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  applyParameterChanges(data);
-  if (isEarlyReturn(data)) return kResultOk;
-  engine_set_params();
-  runCompressor(data);
-  if (bypass) {
-    engine.inPeak = engine.outPeak = 0.0f;
-    engine.blockStartGain = 1.0f;
-  }
-  sender.send(*this, &engine, sizeof engine);
-  sendMeters(data);
+  LevelProcessor::process(data);
+  if (!isEarlyReturn(data)) sendMeters(data);
   return kResultOk;
 }
 

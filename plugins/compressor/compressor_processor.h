@@ -9,8 +9,7 @@
 
 #include <array>
 
-#include "framework/core/processor.h"
-#include "framework/display/display_channel.h"
+#include "framework/display/level_processor.h"
 #include "plugins/compressor/compressor_engine.h"
 #include "plugins/compressor/compressor_ids.h"
 
@@ -36,14 +35,12 @@ struct CompressorSettings {
 CompressorSettings compressor_settings(double gain, double limit, double ratio, double attack, double decay,
                                        double knee, double rms, std::int32_t hostRate);
 
-class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, CompressorEngine> {
  public:
   PlugProcessor() = default;
   ~PlugProcessor() override;
 
-  tresult PLUGIN_API initialize(FUnknown* context) override;
   tresult PLUGIN_API terminate() override;
-  tresult PLUGIN_API setActive(TBool state) override;
   tresult PLUGIN_API process(ProcessData& data) override;
   tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                         int32 numOuts) override;
@@ -51,20 +48,18 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   uint32 PLUGIN_API getLatencySamples() override;
 
   // Hooks of the processor shape.
-  void on_initialize();
+  void engine_activate();
+  void engine_deactivate();
   void engine_set_params();
+  void engine_process(float** out, float** in, int32 frames, int32 channels);
+  void clear_bypassed_levels();
   double meter_value(std::size_t meterIndex);
 
   // For tests.
-  const CompressorEngine& engineRecord() const { return engine; }
   int32 hostRate() const { return sampleRate; }
 
  private:
-  void runCompressor(ProcessData& data);
-
-  CompressorEngine engine{};
   int32 sampleRate = 0;
-  qx::ProcessDataSender sender;
 };
 
 }  // namespace Steinberg::Vst::QXCompress

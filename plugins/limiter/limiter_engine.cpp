@@ -60,8 +60,6 @@ inline float held_under(float a, float g, float t) {
 
 template <int C, bool Bypass>
 void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in, std::int32_t n) {
-  const std::int32_t sps = e->samplesPerSlot;
-  const std::int32_t spsWide = C * sps;  // both samples of a frame go into one slot
   const float ig = e->inputGain, T = e->threshold;
   const float release = static_cast<float>(e->release);
   // The look-ahead used never reaches past the frames the ring holds.
@@ -74,7 +72,7 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
   const std::int32_t length = ring.length;
   std::int32_t w = ring.w;
   float g = e->gain, env = e->envelope, minGain = e->minGain, inPeak = e->inPeak, outPeak = e->outPeak;
-  PeakTraceWriter inT(&e->inTrace), outT(&e->outTrace), gainT(&e->gainTrace);
+  GainTraceWriters<C> traces(&e->inTrace, &e->outTrace, &e->gainTrace, e->samplesPerSlot);
   const float* const in0 = in[0];
   const float* const in1 = in[C - 1];
   float* const out0 = out[0];
@@ -85,8 +83,7 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
     float x1 = (C == 2) ? in1[i] : 0.0f;
     const float a0 = std::fabs(x0);
     const float a1 = std::fabs(x1);
-    inT.push(a0, spsWide);
-    if (C == 2) inT.push(a1, spsWide);
+    traces.input(a0, a1);
     const float y0 = samples[w] * gains[w];
     const float y1 = (C == 2) ? samples[w + 1] * gains[w + 1] : 0.0f;
     if (Bypass) {
@@ -138,21 +135,12 @@ void run(LimiterEngine* e, Ring& ring, float* const* out, const float* const* in
     if (w + C > length) w = 0;
     out0[i] = y0;
     if (C == 2) out1[i] = y1;
-    if (Bypass) {
-      outT.push(0.0f, sps);
-      gainT.push(1.0f, sps);
-    } else {
-      const float b0 = std::fabs(y0), b1 = std::fabs(y1);
-      if (b0 > outPeak) outPeak = b0;
-      if (C == 2 && b1 > outPeak) outPeak = b1;
-      gainT.push(std::fabs(g), sps);
-      outT.push(b0, spsWide);
-      if (C == 2) outT.push(b1, spsWide);
-    }
+    if (Bypass)
+      traces.bypassed();
+    else
+      traces.output(y0, y1, g, outPeak);
   }
-  inT.store();
-  outT.store();
-  gainT.store();
+  traces.store();
   ring.w = w;
   if (!Bypass) {
     e->gain = g;

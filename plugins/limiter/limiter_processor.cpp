@@ -1,9 +1,7 @@
 #include "plugins/limiter/limiter_processor.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 #include "framework/display/level.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -41,39 +39,34 @@ LimiterSettings limiter_settings(double gain, double limit, double lookahead, do
 
 PlugProcessor::~PlugProcessor() { limiter_free(&engine); }
 
-void PlugProcessor::on_initialize() {
-  limiter_free(&engine);  // nothing to release unless the host initialises twice
-  std::memset(static_cast<void*>(&engine), 0, sizeof engine);
-}
-
-tresult PLUGIN_API PlugProcessor::initialize(FUnknown* context) {
-  const tresult result = EffectProcessor::initialize(context);
-  if (result == kResultOk) sender.prepare(*this, sizeof engine);
-  return result;
-}
-
 tresult PLUGIN_API PlugProcessor::terminate() {
-  sender.release();
   limiter_free(&engine);
-  return EffectProcessor::terminate();
+  return LevelProcessor::terminate();
 }
 
-tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
-  if (state) {
-    qx::send_set_active(*this, true);
-    sampleRate = qx::rate_to_int(processSetup.sampleRate);
-    // Look-ahead and release follow the host's rate; ring and display slots do not.
-    limiter_init(&engine, 2, kEngineRate);
-  } else {
-    qx::send_set_active(*this, false);
-    limiter_free(&engine);
-  }
-  return EffectProcessor::setActive(state);
+// Look-ahead and release follow the host's rate; ring and display slots do not.
+void PlugProcessor::engine_activate() {
+  sampleRate = qx::rate_to_int(processSetup.sampleRate);
+  limiter_init(&engine, 2, kEngineRate);
 }
+
+void PlugProcessor::engine_deactivate() { limiter_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
   const LimiterSettings s = limiter_settings(values[0], values[1], values[2], values[3], sampleRate);
   limiter_set_params(&engine, bypass ? 1 : 0, s.inputGain, s.threshold, s.lookahead, s.release);
+}
+
+void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
+  if (limiter_process(&engine, out, in, frames, channels) != kDspNoBuffer) return;
+  // Not built (processing before activation, or its allocation failed): silence
+  // rather than the input without its delay.
+  for (int32 c = 0; c < channels; ++c) std::fill(out[c], out[c] + frames, 0.0f);
+}
+
+void PlugProcessor::clear_bypassed_levels() {
+  engine.inPeak = engine.outPeak = 0.0f;
+  engine.minGain = 1.0f;
 }
 
 double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
@@ -81,34 +74,9 @@ double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
   return 1.0f - limit_gain_to_norm(engine.minGain, 0.0f, -12.0f);
 }
 
-// The whole block in one call: the engine needs no block-sized buffers, and its traces
-// must see the block as one so that the message carries all of its finished slots.
-// Output channels beyond the input's are silent (engineChannels), never the host's memory.
-void PlugProcessor::runLimiter(ProcessData& data) {
-  const int32 channels = engineChannels(data);
-  if (channels <= 0) return;
-  AudioBusBuffers& in = data.inputs[0];
-  AudioBusBuffers& out = data.outputs[0];
-  if (limiter_process(&engine, out.channelBuffers32, in.channelBuffers32, data.numSamples, channels) == kDspNoBuffer) {
-    // Not built (processing before activation, or its allocation failed): silence
-    // rather than whatever the host's output buffers held.
-    for (int32 c = 0; c < channels; ++c)
-      std::fill(out.channelBuffers32[c], out.channelBuffers32[c] + data.numSamples, 0.0f);
-  }
-}
-
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  qx::DenormalGuard flush;
-  applyParameterChanges(data);
-  if (isEarlyReturn(data)) return kResultOk;
-  engine_set_params();
-  runLimiter(data);
-  if (bypass) {
-    engine.inPeak = engine.outPeak = 0.0f;
-    engine.minGain = 1.0f;
-  }
-  sender.send(*this, &engine, sizeof engine);
-  sendMeters(data);
+  LevelProcessor::process(data);
+  if (!isEarlyReturn(data)) sendMeters(data);
   return kResultOk;
 }
 

@@ -9,8 +9,7 @@
 
 #include <array>
 
-#include "framework/core/processor.h"
-#include "framework/display/display_channel.h"
+#include "framework/display/level_processor.h"
 #include "plugins/limiter/limiter_engine.h"
 #include "plugins/limiter/limiter_ids.h"
 
@@ -38,14 +37,12 @@ struct LimiterSettings {
 // hostRate: the host's rate cut to an integer (its thousandth gives samples per ms).
 LimiterSettings limiter_settings(double gain, double limit, double lookahead, double release, std::int32_t hostRate);
 
-class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
+class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, LimiterEngine> {
  public:
   PlugProcessor() = default;
   ~PlugProcessor() override;
 
-  tresult PLUGIN_API initialize(FUnknown* context) override;
   tresult PLUGIN_API terminate() override;
-  tresult PLUGIN_API setActive(TBool state) override;
   tresult PLUGIN_API process(ProcessData& data) override;
   tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                         int32 numOuts) override;
@@ -53,20 +50,18 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   uint32 PLUGIN_API getLatencySamples() override;
 
   // Hooks of the processor shape.
-  void on_initialize();
+  void engine_activate();
+  void engine_deactivate();
   void engine_set_params();
+  void engine_process(float** out, float** in, int32 frames, int32 channels);
+  void clear_bypassed_levels();
   double meter_value(std::size_t meterIndex);
 
   // For tests.
-  const LimiterEngine& engineRecord() const { return engine; }
   int32 hostRate() const { return sampleRate; }
 
  private:
-  void runLimiter(ProcessData& data);
-
-  LimiterEngine engine{};
   int32 sampleRate = 0;
-  qx::ProcessDataSender sender;
 };
 
 }  // namespace Steinberg::Vst::QXLimit

@@ -133,16 +133,23 @@ TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
 }
 
 // A host that ignores the bus rule and passes more output than input channels: the
-// outputs without an input are silent, limiting or bypassed, and hold nothing of the
-// host's buffers; the two the engine limits are its own.
+// outputs without an input are silent, limiting or bypassed, and none holds anything of
+// the host's buffers; the channels both sides have are the engine's own.
 TEST(LimiterProcessor, OutputsWithoutAnInputAreSilent) {
-  Limiter p;
-  p.activate(44100.0, 1024);
-  for (bool bypassed : {false, true}) {
-    qx::test::WideBlock b(2, 4, 256);
-    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
-    for (std::size_t c = 0; c < 4; ++c) EXPECT_FALSE(b.holdsMarker(c)) << c << (bypassed ? " bypassed" : "");
-    EXPECT_TRUE(b.silent(2) && b.silent(3)) << (bypassed ? "bypassed" : "");
+  struct Layout {
+    std::size_t inputs, outputs;
+  };
+  for (const Layout layout : {Layout{2, 4}, Layout{1, 2}}) {
+    Limiter p;
+    p.activate(44100.0, 1024);
+    for (bool bypassed : {false, true}) {
+      qx::test::WideBlock b(static_cast<int>(layout.inputs), static_cast<int>(layout.outputs), 256);
+      ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
+      for (std::size_t c = 0; c < layout.outputs; ++c) {
+        EXPECT_FALSE(b.holdsMarker(c)) << layout.inputs << " in, channel " << c << (bypassed ? " bypassed" : "");
+        if (c >= layout.inputs) EXPECT_TRUE(b.silent(c)) << layout.inputs << " in, channel " << c;
+      }
+    }
   }
 }
 
