@@ -147,7 +147,9 @@ TEST(LimiterProcessor, OutputsWithoutAnInputAreSilent) {
       ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
       for (std::size_t c = 0; c < layout.outputs; ++c) {
         EXPECT_FALSE(b.holdsMarker(c)) << layout.inputs << " in, channel " << c << (bypassed ? " bypassed" : "");
-        if (c >= layout.inputs) EXPECT_TRUE(b.silent(c)) << layout.inputs << " in, channel " << c;
+        if (c >= layout.inputs) {
+          EXPECT_TRUE(b.silent(c)) << layout.inputs << " in, channel " << c;
+        }
       }
     }
   }
