@@ -4,6 +4,7 @@
 
 #include "tools/testhost/checks.h"
 #include "tools/testhost/editormode.h"
+#include "tools/testhost/fingerprintmode.h"
 #include "tools/testhost/modes.h"
 #include "tools/testhost/snapshotmode.h"
 #include "tools/testhost/vst2mode.h"
@@ -22,7 +23,8 @@ static void usage() {
       "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"
       "  vst2   <module.so> ...\n"
       "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n"
-      "  snapshot <bundle> <out.png> [--seconds S]\n");
+      "  snapshot <bundle> <out.png> [--seconds S]\n"
+      "  fingerprint <bundle> [--quick]\n");
 }
 
 int main(int argc, char** argv) {
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(mode, "vst2") == 0) return runVst2Mode(argc - 1, argv + 1);  // argv[0] is "vst2", argv[1] the module
   if (std::strcmp(mode, "editor") == 0) return runEditorMode(argc - 2, argv + 2);
   if (std::strcmp(mode, "snapshot") == 0) return qx::testhost::runSnapshotMode(argc - 2, argv + 2);
+  if (std::strcmp(mode, "fingerprint") == 0) return qx::testhost::runFingerprintMode(argc - 2, argv + 2);
   usage();
   return 2;
 }
