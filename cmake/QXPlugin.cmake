@@ -14,8 +14,9 @@
 # registered as the tests conformance_<Name> and vst2_<Name>, and for a module with an
 # EDITOR, editor_<Name> under Xvfb. CHECK_EXEMPT names conformance checks (by their full
 # name, as the test host prints them) that the plug-in's own design cannot meet, such as
-# output that depends on the host's block size where the plug-in's Parts make it so: they
-# still run and print, but do not fail the test. Document the reason next to the call.
+# output that depends on the host's block size in a plug-in that works per block: they
+# still run and print, but do not fail the test. Give the reason in a comment next to the
+# call.
 set(QX_PLUGIN_EXPORTS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll VSTPluginMain MAIN)
 set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 

@@ -35,16 +35,17 @@ DspResult biquad_reset(Biquad* f);
 // Designs the section for the stored sample rate; the history is kept. An unknown
 // type stores type, q, w and enable but keeps the former coefficients.
 DspResult biquad_set(Biquad* f, int type, int frequency, int enable, float q);
-// Steps 2 to 5 of the design for a normalised frequency w = min(2f/sr, 1) that the
-// caller formed: sets the six coefficients of a low-pass, high-pass or band-pass section
-// (nothing else of the record). Unknown types change nothing and give false.
+// The design of biquad_set from the normalised frequency on, for a w = min(2f/sr, 1) that
+// the caller formed its own way: sets the six coefficients of a low-pass, high-pass or
+// band-pass section (nothing else of the record). Unknown types change nothing and give
+// false.
 bool biquad_coefficients(Biquad* f, int type, float w, float q);
 // The limit response of a section designed at or above the Nyquist frequency (w not
 // below 1, or NaN). There the single-precision angle lies just above pi and the design's
 // poles just outside the unit circle, so the section would grow without bound; instead
 // the low-pass passes its input unchanged and the high-pass and band-pass pass nothing
 // (a0 = 1, a1 = a2 = 0). Gives false, changing nothing, for w below 1 or an unknown type.
-// Engines that design sections with their own formulas call it first.
+// biquad_coefficients calls it first, so every design through it is bounded.
 bool biquad_limit_response(Biquad* f, int type, float w);
 // Filters n samples. out and in may be the same array. -3 when n > 0 and an array is null.
 DspResult biquad_process(Biquad* f, float* out, const float* in, std::int32_t n);

@@ -212,7 +212,13 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
   }
 
-  // The block, in the order every effect follows. Always answers kResultOk.
+  // The block, in the order every effect follows:
+  //   1. the parameter changes (applyParameterChanges);
+  //   2. the early return for a block with nothing to process (isEarlyReturn);
+  //   3. the stored values to the engine (the engine_set_params hook);
+  //   4. the engine over the block (runEngine);
+  //   5. the meters (sendMeters), then the on_block_done hook.
+  // Always answers kResultOk.
   tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE {
     applyParameterChanges(data);
     if (isEarlyReturn(data)) return Steinberg::kResultOk;
@@ -223,7 +229,7 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     return Steinberg::kResultOk;
   }
 
-  // The steps of process, for a plug-in that adds its own between them.
+  // The steps of process, numbered as above, for a plug-in that adds its own between them.
   // 1. The last point of every queue; earlier points are never read.
   void applyParameterChanges(Steinberg::Vst::ProcessData& data) {
     for_each_last_point(data.inputParameterChanges,

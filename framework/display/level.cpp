@@ -17,7 +17,7 @@ double wide_gain(double x) { return std::pow(2.0, 6.0 * x - 2.0); }
 
 namespace {
 
-// Steps 1 and 2 of gain_to_norm: the level of v, clamped to [lo, hi].
+// What gain_to_norm and limit_gain_to_norm share: the level of v, clamped to [lo, hi].
 float clamped_level(float v, float hi, float lo) {
   float level = lo;
   if (v > 0.0f) level = static_cast<float>(-6.0 * std::log2(static_cast<double>(1.0f / v)));

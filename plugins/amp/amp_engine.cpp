@@ -47,7 +47,8 @@ void shape_block(float* out, const float* in, int n) {
   for (int i = 0; i < n; ++i) out[i] = Shape(in[i]);
 }
 
-// One piece of at most blockSize samples, steps 4 to 8 of the signal path.
+// One piece of at most blockSize samples through the signal path: high-pass and drive,
+// the tone stack, the amp's shaper, the cabinet, then the gate and the output level.
 void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
   float* w0 = e->work0;
   float* w2 = e->work2;

@@ -25,9 +25,9 @@ std::uint16_t swap16(std::uint16_t v);
 // on the audio thread.
 int ir_load_file(const char* path);
 
-// The same steps into a buffer of the caller's, without any locking.
+// Loads the named file as ir_load_file does, into a buffer of the caller's, without any locking.
 int ir_load_file_into(ImpulseFileBuffer* buf, const char* path);
-// The same steps on an open stream (positioned anywhere; the loader seeks itself).
+// The same load from an open stream (positioned anywhere; the loader seeks itself).
 int ir_load_stream(ImpulseFileBuffer* buf, std::FILE* f);
 
 // Under the module-wide lock: when path is a non-empty text, loads it as ir_load_file

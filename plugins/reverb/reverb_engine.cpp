@@ -64,7 +64,10 @@ void copy_channel(float* out, const float* in, std::int32_t count) {
   if (out != in) std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(float));
 }
 
-// Steps 1 to 6 for at most maxBlock samples: the unfiltered wet signal, in c->wet.
+// The front of a core for at most maxBlock samples: early reflections and pre-delay from
+// the dry input, the four combs fed with the pre-delayed input plus 0.4 x the early
+// reflections, the allpass chain, then the early reflections added again. The unfiltered
+// wet signal ends in c->wet.
 void core_front(ReverbCore* c, const float* in, std::int32_t n) {
   float* const combIn = c->combIn;
   float* const wet = c->wet;
@@ -80,8 +83,9 @@ void core_front(ReverbCore* c, const float* in, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) wet[i] = wet[i] + early[i];
 }
 
-// Steps 7 and 8, the damping low-pass and then the high-pass, in place on c->wet. The
-// cores' recurrences are independent: run side by side they overlap in the processor.
+// The wet signal's filters, the damping low-pass and then the high-pass, in place on
+// c->wet. The cores' recurrences are independent: run side by side they overlap in the
+// processor.
 void cores_filter(ReverbCore* const* cores, std::int32_t count, std::int32_t n) {
   if (count == 1) {
     float* const wet = cores[0]->wet;
@@ -105,10 +109,11 @@ void cores_filter(ReverbCore* const* cores, std::int32_t count, std::int32_t n) 
   highR.store(cores[1]->highPass);
 }
 
-// Step 9: dry and wet mixed into out (which may be in). A wet sample below 1e-30 (600 dB
-// below full scale) counts as silence: with subnormals flushed, the high-pass fed nothing
-// keeps a limit cycle near 5e-38 going (once its smallest products flush to zero, the
-// cancellation that makes it decay is gone), and a tail must end in true silence.
+// The core's last stage: dry and wet mixed into out (which may be in). A wet sample below
+// 1e-30 (600 dB below full scale) counts as silence: with subnormals flushed, the
+// high-pass fed nothing keeps a limit cycle near 5e-38 going (once its smallest products
+// flush to zero, the cancellation that makes it decay is gone), and a tail must end in
+// true silence.
 void core_mix(const ReverbCore* c, float* out, const float* in, std::int32_t n) {
   const float* const wet = c->wet;
   const float mix = static_cast<float>(c->mixPercent);

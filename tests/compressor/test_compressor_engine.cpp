@@ -579,8 +579,8 @@ TEST(CompressorEngine, ClearRestartsTheRing) {
 }
 
 // The engine forms the attack and release steps as float numerator times the double
-// reciprocal of the integer length; for lengths below 2^26 this rounds to the same float
-// as the stated double division.
+// reciprocal of the integer length (a division per sample would be slower); for lengths
+// below 2^26 this rounds to the same float as the plain double division.
 TEST(CompressorEngine, ReciprocalStepsRoundLikeTheDivision) {
   const int lengths[] = {1,   2,    3,    7,    10,    44,    100,     441,          880,
                          960, 4410, 8800, 9600, 12345, 53760, 1 << 20, (1 << 26) - 1};

@@ -16,7 +16,8 @@ namespace {
 
 enum class Kind { Allpass, Comb, CombAdd };
 
-// Index-based model of a line written from the stated steps, one sample at a time.
+// Index-based model of a line, one sample at a time: the slot at the position holds the
+// sample of `length` steps ago; it is read, written again, and the position moves on.
 struct ModelLine {
   std::vector<float> buf;
   int length = 0;

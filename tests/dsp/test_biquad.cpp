@@ -23,7 +23,7 @@ Coeffs reference_design(int type, int freq, int sr, float q) {
   return unguarded_design(type, w, q);
 }
 
-// The cookbook formulas as they stand, also at w = 1.
+// The section's design formulas with no guard, also at w = 1.
 Coeffs unguarded_design(int type, float w, float q) {
   const float omega = static_cast<float>(static_cast<double>(w) * 3.141592653589793);
   const double c = std::cos(static_cast<double>(omega));
@@ -286,7 +286,8 @@ TEST(Biquad, LowPassSettlesToUnityDcGain) {
   EXPECT_NEAR(out.back(), 0.0f, 1e-4f);
 }
 
-// The recurrence in its stated float order, written out independently.
+// The direct form I recurrence, written out independently in float, in the order of its
+// products and sums that the filter keeps.
 TEST(Biquad, ProcessFollowsDirectFormOneInFloat) {
   Biquad f = make(48000);
   biquad_set(&f, 4, 1500, 1, 2.0f);

@@ -21,7 +21,8 @@ struct Taps {
   std::vector<float> gains;
 };
 
-// Sample-by-sample tap sum on a plain array, as stated.
+// Sample-by-sample tap sum on a plain array: each tap reads its delay behind the write
+// position before the input is written.
 struct ModelTapLine {
   std::vector<float> buf;
   int pos = 0;
@@ -185,7 +186,8 @@ TEST(MultiTap, MissingBuffersAndRefusedInit) {
 
 namespace {
 
-// The curve written out step by step in the stated precisions.
+// The curve written out step by step, each term in the precision (float or double) the
+// module keeps.
 float soft_clip_reference(float x, float t) {
   const float e = 1.0f - t;
   const float k = e * 0.01f;

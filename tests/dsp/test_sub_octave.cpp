@@ -12,7 +12,8 @@ using qx_test::zeroed;
 
 namespace {
 
-// The pair loop as stated, on plain vectors, for even sample counts.
+// The pair loop written out on plain vectors (two windowed read heads, one in each half
+// of the buffer, moving one slot per pair of samples), for even sample counts.
 std::vector<float> model(int n, const std::vector<float>& in) {
   std::vector<float> buf(static_cast<std::size_t>(n) + 4, 0.0f), win(static_cast<std::size_t>(n));
   const int half = n / 2;

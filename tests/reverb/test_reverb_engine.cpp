@@ -1,7 +1,7 @@
-// The reverb engine: its tables as published, the lengths at 44.1 and 48 kHz, the
-// per-block mapping of the six values, the signal path against the documented steps,
-// block-size independence, the tail, memory taken only at activation, and an engine
-// that is not built.
+// The reverb engine: its tables entry by entry, the lengths at 44.1 and 48 kHz, the
+// per-block mapping of the six values, the signal path against the DSP modules run one
+// after another, block-size independence, the tail, memory taken only at activation,
+// and an engine that is not built.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,7 +40,9 @@ std::vector<std::int32_t> tap_delays(const ReverbCore& c) {
 
 // ---- tables ------------------------------------------------------------------------------
 
-TEST(ReverbTables, AsPublished) {
+// Every entry of the constant tables, written out again: the tables are the rooms'
+// sound, and an entry changed by mistake would change every render of its type.
+TEST(ReverbTables, HoldEveryEntry) {
   const float room[16] = {0.8f, 0.6f,  0.7f, 0.5f,  0.6f,  0.4f,  0.5f, 0.35f,
                           0.3f, 0.25f, 0.2f, 0.17f, 0.15f, 0.12f, 0.1f, 0.06f};
   const float others[16] = {0.85f, 0.8f, 0.75f, 0.7f, 0.65f, 0.6f, 0.55f, 0.5f,
@@ -247,8 +249,9 @@ TEST(ReverbEngine, CombFeedbackFollowsTime) {
 
 // ---- the signal path ----------------------------------------------------------------------
 
-// The documented steps for one core, run with the DSP modules on the core's own lines,
-// the comb sum starting from silence in every block.
+// One core's path written out with the DSP modules run one after another on the core's
+// own lines (early taps, pre-delay, combs, allpasses, low-pass, high-pass, mix), the comb
+// sum starting from silence in every block: the engine's fused loops must give the same.
 void reference_block(ReverbCore& c, float* out, const float* in, int n) {
   multitap_process(&c.earlyTaps, c.earlyOut, in, n);
   delay_process(&c.preDelay, c.combIn, in, n);
@@ -264,7 +267,7 @@ void reference_block(ReverbCore& c, float* out, const float* in, int n) {
   for (int i = 0; i < n; ++i) out[i] = (1.0f - 0.01f * mix) * in[i] + 0.0025f * mix * c.wet[i];
 }
 
-TEST(ReverbEngine, EveryTypeFollowsTheDocumentedSteps) {
+TEST(ReverbEngine, EveryTypeMatchesTheModulesRunInTurn) {
   const int n = 6000, block = 500;
   const std::vector<float> inL = noise(n, 3, 0.5f), inR = noise(n, 4, 0.5f);
   for (float type : kTypes) {

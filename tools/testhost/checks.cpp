@@ -36,8 +36,8 @@ namespace {
 // Reporting (the record of one check is in check_support.h)
 
 // Contract checks test what the VST3 interfaces promise a host; robustness checks feed what
-// the interfaces do not allow (null streams, out-of-range indices, ...) and what the
-// documentation asks without the validators enforcing it.
+// the interfaces do not allow (null streams, out-of-range indices, ...) and check what the
+// interfaces ask of a plug-in that the SDK's validators do not enforce.
 enum class Level { Contract, Robustness };
 
 void isolated(Check& c, const std::function<void(Check&)>& body);

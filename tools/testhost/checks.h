@@ -14,13 +14,14 @@ struct CheckOptions {
   bool verbose = false;
   std::string only;  // run only checks whose name contains this text
   // Robustness checks (inputs the interfaces do not allow a host to pass, behaviour the
-  // documentation asks for without the validators enforcing it) report as warnings
+  // interfaces ask of a plug-in that the SDK's validators do not enforce) report as warnings
   // instead of failures. For third-party modules; the project's own modules get them all.
   bool contractOnly = false;
   // Run each check in a child process so that a crash fails one check, not the run.
   bool isolate = true;
-  // Checks (by full name) whose failures this bundle is exempt from, each for a reason its
-  // build files document: they still run and print, but do not fail the run.
+  // Checks (by full name) whose failures this bundle is exempt from, each for a reason
+  // given next to the call in its build files: they still run and print, but do not fail
+  // the run.
   std::vector<std::string> exempt;
 };
 
