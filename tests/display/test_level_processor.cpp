@@ -1,0 +1,373 @@
+// The processor shape of the level-display plug-ins (qx::LevelProcessor), on a small
+// engine record of its own: "setActive" before the engine is built or reset, the whole
+// record as "Process Data" after every block that gets past the early return, the whole
+// host block in one engine call (flushed, the host's mode back afterwards), a bypassed
+// block's levels cleared before the record goes out, a zero-filled record after
+// initialize, other channel counts passed through, and nothing allocated by process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/display/level_processor.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/fixture/fixture_ids.h"
+#include "tests/framework/flush_probe.h"
+#include "tests/framework/host_doubles.h"
+#include "tests/framework/wide_block.h"
+
+extern std::atomic<long> g_test_allocations;
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace qx::test;
+
+namespace {
+
+// The record that travels as "Core": peaks the shape clears in bypass, a level of the
+// plug-in's own that its clear_bypassed_levels sets, and what the test reads back.
+struct LevelRecord {
+  float inPeak, outPeak;  // of the last block
+  float gainLevel;        // 1 in bypass, as the compressor's gain level
+  float gain;
+  std::int32_t bypass;
+  std::int32_t built;   // 1 from engine_activate to engine_deactivate
+  std::int32_t calls;   // engine calls in the last block
+  std::int32_t frames;  // frames of the last engine call
+};
+
+// The controller's side of the connection, keeping what arrives without allocating: the
+// order of messages and engine events, the last "State" and the last "Core".
+struct Peer : IConnectionPoint {
+  std::array<const char*, 64> events{};
+  std::size_t eventCount = 0;
+  double lastState = -1.0;
+  int records = 0;
+  std::uint32_t lastSize = 0;
+  std::array<unsigned char, sizeof(LevelRecord)> lastRecord{};
+
+  void note(const char* event) {
+    if (eventCount < events.size()) events[eventCount++] = event;
+  }
+  std::vector<std::string> eventList() const { return {events.begin(), events.begin() + long(eventCount)}; }
+  LevelRecord record() const {
+    LevelRecord r;
+    std::memcpy(&r, lastRecord.data(), sizeof r);
+    return r;
+  }
+
+  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
+  tresult PLUGIN_API notify(IMessage* message) override {
+    const std::string id = message->getMessageID();  // short: no allocation
+    IAttributeList* attributes = message->getAttributes();
+    if (id == qx::kSetActiveMessage) {
+      attributes->getFloat(qx::kStateAttribute, lastState);
+      note(lastState == 1.0 ? "setActive 1" : "setActive 0");
+    } else if (id == qx::kProcessDataMessage) {
+      note("Process Data");
+      const void* data = nullptr;
+      lastSize = 0;
+      if (attributes->getBinary(qx::kCoreAttribute, data, lastSize) == kResultOk) {
+        ++records;
+        std::memcpy(lastRecord.data(), data, std::min<std::size_t>(lastSize, lastRecord.size()));
+      }
+    }
+    return kResultOk;
+  }
+  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
+
+constexpr ParamID kGain = 101;
+
+struct LevelDesc {
+  static constexpr const qx::PluginIdentity& kIdentity = qx::fixture::kIdentity;
+  static constexpr std::array<ParamID, 1> kParams{kGain};
+  static constexpr std::array<double, 1> kInitial{0.5};
+  static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
+};
+
+// Gain 0..1 maps to 0..2. Like the level engines, it processes 1 or 2 channels and
+// leaves other counts alone.
+class LevelFake : public qx::LevelProcessor<LevelFake, LevelDesc, LevelRecord> {
+ public:
+  Peer* peer = nullptr;
+  FlushSeen lastFlush;
+  bool everyCallFlushed = true;
+
+  void engine_activate() {
+    engine.built = 1;
+    if (peer) peer->note("activate");
+  }
+  void engine_deactivate() {
+    engine.built = 0;
+    if (peer) peer->note("deactivate");
+  }
+  void engine_set_params() {
+    engine.gain = static_cast<float>(2.0 * values[0]);
+    engine.bypass = bypass ? 1 : 0;
+    engine.calls = 0;
+  }
+  void engine_process(float** out, float** in, int32 frames, int32 channels) {
+    ++engine.calls;
+    engine.frames = frames;
+    lastFlush = flush_seen_now();
+    everyCallFlushed = everyCallFlushed && lastFlush.flushed();
+    if (channels != 1 && channels != 2) return;
+    const float gain = engine.bypass ? 1.0f : engine.gain;
+    engine.inPeak = engine.outPeak = 0.0f;
+    for (int32 c = 0; c < channels; ++c)
+      for (int32 i = 0; i < frames; ++i) {
+        out[c][i] = in[c][i] * gain;
+        engine.inPeak = std::max(engine.inPeak, std::fabs(in[c][i]));
+        engine.outPeak = std::max(engine.outPeak, std::fabs(out[c][i]));
+      }
+    engine.gainLevel = 0.5f;
+  }
+  void clear_bypassed_levels() {
+    LevelProcessor::clear_bypassed_levels();
+    engine.gainLevel = 1.0f;
+  }
+};
+
+// A processor initialised with a host that hands out messages, connected to a Peer,
+// set up for `maxBlock` frames at 44.1 kHz.
+struct Connected {
+  HostApplication host;
+  Peer peer;
+  IPtr<LevelFake> p{new LevelFake, false};
+
+  explicit Connected(int32 maxBlock = 64) {
+    p->peer = &peer;
+    EXPECT_EQ(p->initialize(&host), kResultOk);
+    p->connect(&peer);
+    ProcessSetup setup{kRealtime, kSample32, maxBlock, 44100.0};
+    EXPECT_EQ(p->setupProcessing(setup), kResultOk);
+  }
+  ~Connected() {
+    p->disconnect(&peer);
+    p->terminate();
+  }
+};
+
+// One stereo block over owned buffers: a quiet signal with one loud sample.
+struct Block {
+  std::vector<float> inL, inR, outL, outR;
+  Changes changes;
+  ProcessData data{};
+  AudioBusBuffers in{}, out{};
+  float* ins[2];
+  float* outs[2];
+
+  explicit Block(int32 frames, float loud = 0.8f)
+      : inL(static_cast<std::size_t>(frames)), inR(inL.size()), outL(inL.size(), 9.0f), outR(inL.size(), 9.0f) {
+    for (std::size_t i = 0; i < inL.size(); ++i) {
+      inL[i] = i % 2 ? -0.1f : 0.1f;
+      inR[i] = 0.5f * inL[i];
+    }
+    if (frames > 1) inL[1] = -loud;
+    ins[0] = inL.data(), ins[1] = inR.data();
+    outs[0] = outL.data(), outs[1] = outR.data();
+    in.numChannels = out.numChannels = 2;
+    in.channelBuffers32 = ins;
+    out.channelBuffers32 = outs;
+    data.processMode = kRealtime;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &in;
+    data.outputs = &out;
+    data.inputParameterChanges = &changes;
+  }
+};
+
+TEST(LevelProcessor, SetActiveIsSentBeforeTheEngineIsBuiltOrReset) {
+  Connected c;
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  EXPECT_EQ(c.peer.lastState, 1.0);
+  EXPECT_EQ(c.p->engineRecord().built, 1);
+  ASSERT_EQ(c.p->setActive(false), kResultOk);
+  EXPECT_EQ(c.peer.lastState, 0.0);
+  EXPECT_EQ(c.p->engineRecord().built, 0);
+  EXPECT_EQ(c.peer.eventList(), (std::vector<std::string>{"setActive 1", "activate", "setActive 0", "deactivate"}));
+}
+
+// After the engine's work, every block that gets past the early return sends the record
+// byte for byte; a block that ends early sends nothing and gives the engine nothing.
+TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
+  Connected c;
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  Block b(8);
+  b.changes.add(kGain, {0.25});
+  ASSERT_EQ(c.p->process(b.data), kResultOk);
+  ASSERT_EQ(c.peer.records, 1);
+  EXPECT_EQ(c.peer.lastSize, sizeof(LevelRecord));
+  EXPECT_EQ(std::memcmp(c.peer.lastRecord.data(), &c.p->engineRecord(), sizeof(LevelRecord)), 0);
+  EXPECT_EQ(c.peer.record().calls, 1);
+  EXPECT_EQ(c.peer.record().inPeak, 0.8f);
+  EXPECT_EQ(c.peer.record().outPeak, 0.4f);
+  EXPECT_EQ(c.peer.eventList().back(), "Process Data");
+
+  struct Early {
+    const char* what;
+    void (*spoil)(ProcessData&);
+  };
+  const Early early[] = {
+      {"no samples", [](ProcessData& d) { d.numSamples = 0; }},
+      {"no input bus", [](ProcessData& d) { d.numInputs = 0; }},
+      {"no output bus", [](ProcessData& d) { d.outputs = nullptr; }},
+  };
+  for (const Early& e : early) {
+    Block quiet(8);
+    quiet.changes.add(kGain, {1.0});
+    e.spoil(quiet.data);
+    ASSERT_EQ(c.p->process(quiet.data), kResultOk) << e.what;
+    EXPECT_EQ(c.peer.records, 1) << e.what;
+    EXPECT_EQ(c.p->engineRecord().gain, 0.5f) << e.what << ": the settings did not reach the engine";
+    EXPECT_EQ(c.p->value(0), 1.0) << e.what << ": the value is stored";
+  }
+
+  // A 64-bit block: the engine does not run, the outputs stay as they were, the record
+  // still goes out.
+  Block wide(8);
+  wide.data.symbolicSampleSize = kSample64;
+  ASSERT_EQ(c.p->process(wide.data), kResultOk);
+  EXPECT_EQ(c.peer.records, 2);
+  EXPECT_EQ(c.peer.record().calls, 0);
+  EXPECT_EQ(wide.outL, std::vector<float>(8, 9.0f));
+  c.p->setActive(false);
+}
+
+// The engine's traces must see a host block as one, so it is never cut into pieces of
+// the announced maximum.
+TEST(LevelProcessor, TheWholeBlockGoesToTheEngineInOneCall) {
+  for (int32 frames : {1, 4, 10, 1000}) {
+    Connected c(4);
+    ASSERT_EQ(c.p->setActive(true), kResultOk);
+    Block b(frames);
+    b.changes.add(kGain, {0.25});
+    ASSERT_EQ(c.p->process(b.data), kResultOk);
+    EXPECT_EQ(c.peer.record().calls, 1) << frames;
+    EXPECT_EQ(c.peer.record().frames, frames) << frames;
+    for (std::size_t i = 0; i < b.inL.size(); ++i) {
+      ASSERT_EQ(b.outL[i], b.inL[i] * 0.5f) << frames << " " << i;
+      ASSERT_EQ(b.outR[i], b.inR[i] * 0.5f) << frames << " " << i;
+    }
+    c.p->setActive(false);
+  }
+}
+
+TEST(LevelProcessor, BypassedBlockSendsItsLevelsCleared) {
+  Connected c;
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  Block bypassed(8);
+  bypassed.changes.add(qx::kBypassId, {1.0});
+  ASSERT_EQ(c.p->process(bypassed.data), kResultOk);
+  EXPECT_EQ(c.peer.record().calls, 1) << "the bypassed engine still runs (it copies)";
+  EXPECT_EQ(c.peer.record().inPeak, 0.0f);
+  EXPECT_EQ(c.peer.record().outPeak, 0.0f);
+  EXPECT_EQ(c.peer.record().gainLevel, 1.0f) << "the plug-in's own clearing replaces the shape's";
+  EXPECT_EQ(bypassed.outL, bypassed.inL);
+
+  Block on(8);
+  on.changes.add(qx::kBypassId, {0.0});
+  ASSERT_EQ(c.p->process(on.data), kResultOk);
+  EXPECT_EQ(c.peer.record().inPeak, 0.8f);
+  EXPECT_EQ(c.peer.record().gainLevel, 0.5f);
+  c.p->setActive(false);
+}
+
+// Whatever an earlier life left in the record, initialize starts from zero bytes.
+TEST(LevelProcessor, InitializeZeroFillsTheRecord) {
+  Connected c;
+  const LevelRecord zero{};
+  EXPECT_EQ(std::memcmp(&c.p->engineRecord(), &zero, sizeof zero), 0);
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  Block b(8);
+  ASSERT_EQ(c.p->process(b.data), kResultOk);
+  ASSERT_EQ(c.p->setActive(false), kResultOk);
+  EXPECT_NE(std::memcmp(&c.p->engineRecord(), &zero, sizeof zero), 0);
+  ASSERT_EQ(c.p->terminate(), kResultOk);
+  ASSERT_EQ(c.p->initialize(&c.host), kResultOk);
+  EXPECT_EQ(std::memcmp(&c.p->engineRecord(), &zero, sizeof zero), 0);
+}
+
+// Channel counts the engine leaves alone (a host that ignored the bus rule) carry their
+// input; the ones it takes are processed; outputs beyond the inputs are silent.
+TEST(LevelProcessor, ChannelCountsTheEngineLeavesAloneCarryTheirInput) {
+  struct Case {
+    int32 ins, outs;
+    bool processed;
+  };
+  const Case cases[] = {{1, 1, true}, {2, 2, true}, {3, 3, false}, {6, 6, false}, {2, 3, true}};
+  for (const Case& k : cases) {
+    Connected c;
+    ASSERT_EQ(c.p->setActive(true), kResultOk);
+    WideBlock b(k.ins, k.outs, 16);
+    ASSERT_EQ(b.run(c.p, false), kResultOk);
+    for (int32 ch = 0; ch < k.outs; ++ch) {
+      const auto i = static_cast<std::size_t>(ch);
+      EXPECT_FALSE(b.holdsMarker(i)) << k.ins << " in, " << k.outs << " out, channel " << ch;
+      if (ch >= k.ins) {
+        EXPECT_TRUE(b.silent(i)) << k.ins << " in, " << k.outs << " out, channel " << ch;
+      } else if (!k.processed) {
+        EXPECT_TRUE(b.carriesInput(i)) << k.ins << " in, " << k.outs << " out, channel " << ch;
+      }
+    }
+    EXPECT_EQ(c.peer.records, 1);
+    c.p->setActive(false);
+  }
+}
+
+TEST(LevelProcessor, ProcessAllocatesNothing) {
+  Connected c(64);
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  Block b(200);
+  b.changes.add(kGain, {0.75});
+  const long before = g_test_allocations.load();
+  for (int i = 0; i < 8; ++i) {
+    b.data.numSamples = (i % 2) ? 200 : 64;
+    ASSERT_EQ(c.p->process(b.data), kResultOk);
+  }
+  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(c.peer.records, 8);
+  c.p->setActive(false);
+}
+
+// Whatever mode the host's thread is in, the engine runs with FTZ and DAZ set, and
+// process hands the host its own mode back.
+TEST(LevelProcessor, EngineRunsFlushedAndTheHostKeepsItsMode) {
+  for (int32 frames : {3, 10}) {
+    for (unsigned int mode : kHostModes) {
+      Connected c(4);
+      ASSERT_EQ(c.p->setActive(true), kResultOk);
+      Block b(frames);
+      unsigned int after = 0;
+      {
+        HostMode host(mode);
+        ASSERT_EQ(c.p->process(b.data), kResultOk);
+        after = _mm_getcsr();
+      }
+      ASSERT_EQ(c.peer.record().calls, 1);
+      const FlushSeen& seen = c.p->lastFlush;
+      EXPECT_TRUE(c.p->everyCallFlushed) << frames << " frames, host mode 0x" << std::hex << mode << ": FTZ "
+                                         << seen.ftz << " DAZ " << seen.daz << " result flushed " << seen.resultFlushed
+                                         << " input zeroed " << seen.inputZeroed;
+      EXPECT_EQ(after & kModeBits, mode & kModeBits)
+          << frames << " frames: the host's mode 0x" << std::hex << mode << " came back as 0x" << after;
+      c.p->setActive(false);
+    }
+  }
+}
+
+}  // namespace
