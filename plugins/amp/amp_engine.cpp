@@ -176,6 +176,16 @@ DspResult amp_free(AmpEngine* e) {
   return kDspOk;
 }
 
+DspResult amp_clear(AmpEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  for (Biquad* f : {&e->hp80, &e->bpMidLow, &e->bpMidHi, &e->bp160, &e->hp1600}) f->x1 = f->x2 = f->y1 = f->y2 = 0.0f;
+  for (CabinetConvolver& c : e->cabinet) cabinet_clear(&c);
+  e->gateEnv = 0.0f;
+  e->gateGain = 1.0f;
+  e->meterIn = e->meterOut = 0.0f;
+  return kDspOk;
+}
+
 DspResult amp_set_params(AmpEngine* e, int /*mode*/, int bypass, float gain, float gate, float type, float out,
                          float low, float midLow, float midLowFreq, float midHi, float midHiFreq, float hi,
                          float profile, float file, float mic, float phase, float mix, const char* path) {

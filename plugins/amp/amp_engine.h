@@ -83,6 +83,11 @@ DspResult amp_set_params(AmpEngine* e, int mode, int bypass, float gain, float g
 // former path stays) or the engine has no buffers.
 DspResult amp_load_file(AmpEngine* e, const char* path);
 
+// Returns the engine to the silence of a new build: the filters', the cabinets' and the
+// gate's history are cleared; settings, responses, a staged file and the path stay. Off
+// the audio thread, while no block runs. 0, -1 without record.
+DspResult amp_clear(AmpEngine* e);
+
 // Processes n samples of input channel 0 into output channel 0 (the arrays may be the
 // same) and copies them to output channel 1 when channels is 2. Blocks longer than the
 // engine was built for are processed in pieces.

@@ -73,6 +73,12 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
       // have filled since: this instance's own file is loaded again.
       if (path[0] != 0) amp_load_file(&engine, path);
     }
+    // An activation starts from silence, rebuilt or not: what the filters, the cabinets
+    // and the gate held from before the host's reset must not sound again.
+    {
+      std::lock_guard<std::mutex> lock(loadMutex);
+      amp_clear(&engine);
+    }
   }
   return AudioEffect::setActive(state);
 }

@@ -262,6 +262,90 @@ TEST_F(AmpPlugin, RateRoundTripSoundsLikeAFreshInstance) {
   }
 }
 
+// The input on both channels of a stereo bus through `p` in blocks of `blockSize`; the left
+// output, then the right one.
+std::vector<float> render(PlugProcessor& p, const std::vector<float>& input, int blockSize, Changes* first = nullptr) {
+  const int total = static_cast<int>(input.size());
+  std::vector<float> l(input.size()), r(input.size());
+  for (int start = 0; start < total; start += blockSize) {
+    const int n = std::min(blockSize, total - start);
+    std::vector<float> in(input.begin() + start, input.begin() + start + n);
+    std::vector<float> inR = in;
+    float* ins[2] = {in.data(), inR.data()};
+    float* outs[2] = {l.data() + start, r.data() + start};
+    AudioBusBuffers ib{}, ob{};
+    ib.numChannels = ob.numChannels = 2;
+    ib.channelBuffers32 = ins;
+    ob.channelBuffers32 = outs;
+    ProcessData d{};
+    d.processMode = kRealtime;
+    d.symbolicSampleSize = kSample32;
+    d.numSamples = n;
+    d.numInputs = d.numOutputs = 1;
+    d.inputs = &ib;
+    d.outputs = &ob;
+    d.inputParameterChanges = start == 0 ? first : nullptr;
+    EXPECT_EQ(p.process(d), kResultOk);
+  }
+  l.insert(l.end(), r.begin(), r.end());
+  return l;
+}
+
+std::vector<float> loud_noise(int n) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  unsigned seed = 7;
+  for (float& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+  }
+  return v;
+}
+
+std::vector<float> tone(int n) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+  return v;
+}
+
+// A host's reset after loud input: deactivated and activated again at the same setup (the
+// build's own, and one the first activation rebuilt for), the amp gives exact silence on
+// silent input, keeps its values and path without a rebuild, and then sounds exactly as a
+// fresh instance at that setup.
+TEST_F(AmpPlugin, ReactivationAtTheSameSetupStartsFromSilence) {
+  ASSERT_EQ(processor->receiveText("/ir/kept.wav"), kResultOk);
+  const struct {
+    double rate;
+    int32 block;
+  } setups[] = {{44100, 512}, {48000, 256}};
+  for (const auto& s : setups) {
+    SCOPED_TRACE(s.rate);
+    activate(s.rate, s.block);
+    render(*processor, loud_noise(8 * s.block), s.block);
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+    const int builds = processor->engineBuilds();
+    const std::vector<char> state = processorState();
+
+    activate(s.rate, s.block);
+    EXPECT_EQ(processor->engineBuilds(), builds);
+    for (float v : render(*processor, std::vector<float>(4 * s.block, 0.0f), s.block)) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(processorState(), state);
+    EXPECT_EQ(pathOf(*processor), "/ir/kept.wav");
+
+    const std::vector<float> afterReset = render(*processor, tone(8 * s.block), s.block);
+    auto* fresh = new PlugProcessor;
+    ASSERT_EQ(fresh->initialize(&host), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, s.block, s.rate};
+    ASSERT_EQ(fresh->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(fresh->setActive(true), kResultOk);
+    render(*fresh, std::vector<float>(4 * s.block, 0.0f), s.block);
+    EXPECT_EQ(afterReset, render(*fresh, tone(8 * s.block), s.block));
+    fresh->setActive(false);
+    fresh->terminate();
+    fresh->release();
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+  }
+}
+
 TEST_F(AmpPlugin, ProfileDerivation) {
   struct Case {
     double p1, p2, p3, p4, profile;
