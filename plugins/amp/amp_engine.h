@@ -88,6 +88,11 @@ DspResult amp_load_file(AmpEngine* e, const char* path);
 // the audio thread, while no block runs. 0, -1 without record.
 DspResult amp_clear(AmpEngine* e);
 
+// The tail at a rate: once this many samples of silence have followed any input within
+// full scale, every output sample stays below 1e-7 in magnitude, whatever the settings,
+// the cabinet and the impulse file. Off the audio thread (it allocates).
+std::int32_t amp_tail_samples(std::int32_t sampleRate);
+
 // Processes n samples of input channel 0 into output channel 0 (the arrays may be the
 // same) and copies them to output channel 1 when channels is 2. Blocks longer than the
 // engine was built for are processed in pieces.

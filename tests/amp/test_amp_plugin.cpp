@@ -346,6 +346,42 @@ TEST_F(AmpPlugin, ReactivationAtTheSameSetupStartsFromSilence) {
   }
 }
 
+// The tail is the engine's at the rate of the current setup, before and after activation.
+// At 44.1 kHz, the loudest amp with a user's impulse file of one sign rings out within it
+// after a full-scale step, and needs most of it.
+TEST_F(AmpPlugin, TailAtTheRateInUse) {
+  EXPECT_EQ(processor->getTailSamples(), static_cast<uint32>(amp_tail_samples(44100)));
+  for (double rate : {22050.0, 96000.0, 384000.0, 44100.0}) {
+    ProcessSetup setup{kRealtime, kSample32, 512, rate};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    const auto expected = static_cast<uint32>(amp_tail_samples(static_cast<int32>(rate)));
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(processor->getTailSamples(), expected) << rate;
+    ASSERT_EQ(processor->setActive(true), kResultOk);
+    EXPECT_EQ(processor->getTailSamples(), expected) << rate;
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+  }
+
+  amp_test::TempFile file("one_sign.wav", amp_test::wave_file_of(std::vector<std::int16_t>(1024, 32767)));
+  ASSERT_EQ(processor->receiveText(file.path()), kResultOk);
+  Changes loudest;
+  for (ParamID id : {kParamGain, kParamOut, kParamLow, kParamMidLow, kParamMidHi, kParamHi, kParamMic, kParamMix})
+    loudest.add(id, {1.0});
+  for (ParamID id : {kParamGate, kParamType, kParamMidLowFreq, kParamMidHiFreq, kParamProfile1}) loudest.add(id, {0.0});
+  activate(44100, 512);
+  const int tail = static_cast<int>(processor->getTailSamples());
+  std::vector<float> input(882, 1.0f);
+  input.resize(input.size() + static_cast<std::size_t>(tail) + 2000, 0.0f);
+  const std::vector<float> out = render(*processor, input, 512, &loudest);
+  EXPECT_EQ(processor->engineRecord().cabIndex, kAmpFileCabinet);
+  int last = -1;
+  for (int i = 882; i < static_cast<int>(input.size()); ++i)
+    if (!(std::fabs(out[i]) < 1e-7f)) last = i;
+  const int ring = last - 882 + 1;
+  EXPECT_LE(ring, tail);
+  EXPECT_GT(ring, tail - tail / 5);
+}
+
 TEST_F(AmpPlugin, ProfileDerivation) {
   struct Case {
     double p1, p2, p3, p4, profile;
