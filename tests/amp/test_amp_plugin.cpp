@@ -785,9 +785,11 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
 
     // A chosen path too long for the path buffer is refused like a cancel.
     gDialog.answer = {slash_path(300, 'q') + ".wav"};
-    controller->setParamNormalized(kParamFile, 1.0);  // old 0 after the cancel: lights, no dialog (file loaded)
+    controller->setParamNormalized(kParamFile, 1.0);  // from the host: lights, no dialog
     EXPECT_EQ(gDialog.runs, 2);
-    controller->setParamNormalized(kParamFile, 0.8);  // lit: opens again
+    EXPECT_EQ(controller->getParamNormalized(kParamFile), 0.8);
+    screen.mouseDown(22 + 90, 334 + 5);  // a click on the lit button opens it again
+    screen.mouseUp(22 + 90, 334 + 5);
     EXPECT_EQ(gDialog.runs, 3);
     EXPECT_EQ(std::string(editor->fileNameView()->getText()), "");
     EXPECT_EQ(pathOf(*processor), "");
@@ -861,7 +863,8 @@ TEST_F(AmpDialogProcess, OnlyTheUsersCancelFollowsTheCancelRule) {
     {
       VSTGUI::OffscreenEditor screen(view);
       ASSERT_TRUE(screen.isOpen());
-      controller->setParamNormalized(kParamFile, PlugController::kLit);
+      screen.mouseDown(22 + 90, 334 + 5);  // the lit File button clicked
+      screen.mouseUp(22 + 90, 334 + 5);
       handler.calls.clear();
       for (int i = 0; i < (c.userCancels ? 400 : 20) && handler.performs().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -973,7 +976,10 @@ TEST_F(AmpPlugin, TextFromAnotherThreadWaitsForTheEditorsIdle) {
   view->release();
 }
 
-TEST_F(AmpPlugin, StateAppliedTwiceOpensTheDialogWithTheEditorOpen) {
+// File values that reach the controller from the host while an editor is open (automation,
+// a host's own editor, a randomised preset, a restored state) light or keep the button by
+// the radio rules and open no dialog; a click on the button still opens one.
+TEST_F(AmpPlugin, FileFromTheHostOpensNoDialogWhileAClickDoes) {
   std::vector<float> values(20, 0.0f);
   values[15] = 0.8f;  // File lit
   std::vector<char> bytes = state_bytes(0, values, "");
@@ -981,14 +987,45 @@ TEST_F(AmpPlugin, StateAppliedTwiceOpensTheDialogWithTheEditorOpen) {
   {
     VSTGUI::OffscreenEditor screen(view);
     ASSERT_TRUE(screen.isOpen());
-    qx::test::ByteStream first(bytes);
-    ASSERT_EQ(controller->setComponentState(&first), kResultOk);
+    VST3EditorEx* editor = controller->getEditor();
+    // A restored state, the first and a later one.
+    for (int k = 0; k < 2; ++k) {
+      std::vector<char> copy = bytes;
+      qx::test::ByteStream stream(copy);
+      ASSERT_EQ(controller->setComponentState(&stream), kResultOk);
+      EXPECT_EQ(controller->getParamNormalized(kParamFile), static_cast<double>(0.8f));
+    }
+    EXPECT_TRUE(controller->isStateLoaded());
+    EXPECT_FALSE(editor->fileLoaded);
+
+    // Automation and a generic editor: unlit to lit, and values on the lit button.
+    controller->setParamNormalized(kParamProfile2, 1.0);
+    ASSERT_EQ(controller->getParamNormalized(kParamFile), 0.0);
+    for (ParamValue v : {1.0, 0.8, 0.9, 0.6, 1.0, 0.51}) {
+      EXPECT_EQ(controller->setParamNormalized(kParamFile, v), kResultOk);
+      EXPECT_EQ(controller->getParamNormalized(kParamFile), PlugController::kLit) << v;
+      EXPECT_EQ(controller->getParamNormalized(kParamProfile2), 0.0) << v;
+    }
+    // A host's randomise over every parameter, many times.
+    unsigned seed = 5;
+    for (int k = 0; k < 300; ++k)
+      for (ParamID id = kParamGain; id <= kParamMix; ++id) {
+        seed = seed * 1664525u + 1013904223u;
+        controller->setParamNormalized(id, static_cast<double>(seed >> 8) / static_cast<double>(1 << 24));
+      }
     EXPECT_EQ(gDialog.runs, 0);
-    EXPECT_EQ(controller->getParamNormalized(kParamFile), static_cast<double>(0.8f));
-    std::vector<char> again = bytes;
-    qx::test::ByteStream second(again);
-    ASSERT_EQ(controller->setComponentState(&second), kResultOk);
+
+    // The user's click on the File button opens the dialog, lit or not.
+    controller->setParamNormalized(kParamFile, 1.0);
+    ASSERT_EQ(controller->getParamNormalized(kParamFile), PlugController::kLit);
+    gDialog.answer = {};  // cancelled: Profile 1 lit, File off
+    screen.mouseDown(22 + 90, 334 + 5);
+    screen.mouseUp(22 + 90, 334 + 5);
     EXPECT_EQ(gDialog.runs, 1);
+    ASSERT_EQ(controller->getParamNormalized(kParamFile), 0.0);
+    screen.mouseDown(22 + 90, 334 + 5);
+    screen.mouseUp(22 + 90, 334 + 5);
+    EXPECT_EQ(gDialog.runs, 2);
   }
   view->release();
 }
