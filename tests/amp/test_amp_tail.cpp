@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,8 @@ struct RateCase {
   std::vector<int> cabinets;
   std::vector<Input> inputs;
 };
+
+void PrintTo(const RateCase& c, std::ostream* os) { *os << c.rate << " Hz"; }
 
 class AmpTail : public ::testing::TestWithParam<RateCase> {};
 
