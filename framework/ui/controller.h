@@ -125,12 +125,14 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
     for (Editor* e : editors) fn(*e);
   }
 
-  // The editor whose control is reporting a change right now (its click led here), else
-  // the one created last; null when none is there. For what opens in one editor only.
-  Editor* activeEditor() const {
+  // The editor in which the user is changing `tag` right now (its control is reporting the
+  // change); null when the change comes from anywhere else: the host (automation, a generic
+  // editor), a state being applied, plug-in code. For what only the user's own edit may
+  // start, in the editor it was made in.
+  Editor* editorReporting(Steinberg::Vst::ParamID tag) const {
     for (Editor* e : editors)
-      if (e->isReportingChange()) return e;
-    return getEditor();
+      if (e->isReportingChange(static_cast<VSTGUI::int32>(tag))) return e;
+    return nullptr;
   }
 
  protected:

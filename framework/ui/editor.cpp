@@ -46,9 +46,12 @@ CControl* DisplayEditor::displayView(int32 tag) const {
 
 void DisplayEditor::valueChanged(CControl* control) {
   const bool outer = reportingChange;
+  const int32 outerTag = reportingTag;
   reportingChange = true;
+  reportingTag = control->getTag();
   VST3Editor::valueChanged(control);
   reportingChange = outer;
+  reportingTag = outerTag;
 }
 
 CMessageResult QuietDisplayEditor::notify(CBaseObject* /*sender*/, IdStringPtr /*message*/) { return kMessageNotified; }

@@ -39,9 +39,10 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   std::size_t displayTagCount() const { return count; }
 
   // A control of this editor reports its change to the controller: while that runs,
-  // isReportingChange() tells the controller which of its editors the user is working in.
+  // isReportingChange(tag) tells the controller that the change of `tag` it is applying
+  // is the user's, made in this editor (not the host's, a state's or plug-in code's).
   void valueChanged(VSTGUI::CControl* control) override;
-  bool isReportingChange() const { return reportingChange; }
+  bool isReportingChange(VSTGUI::int32 tag) const { return reportingChange && reportingTag == tag; }
 
  protected:
   // Called for each display tag a newly added control takes (the amp fills its file label).
@@ -54,6 +55,7 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   std::array<VSTGUI::CControl*, kMaxDisplayTags> views{};
   std::size_t count = 0;
   bool reportingChange = false;
+  VSTGUI::int32 reportingTag = 0;  // the tag of the control reporting, while reportingChange
 };
 
 // The editor of the bass amp, the exciter and the drum sampler: the display views of

@@ -194,17 +194,19 @@ tresult PlugController::setFile(ParamValue value) {
   }
   const ParamValue old = getParamNormalized(kParamFile);
   if (!stateLoaded) return EditControllerEx1::setParamNormalized(kParamFile, value);
-  // The dialog opens in the editor whose File button was clicked.
-  VST3EditorEx* editor = activeEditor();
+  // The dialog opens only for the user's click on a File button, in the editor clicked. A
+  // value from anywhere else (automation, a restored state, a host's own editor) lights or
+  // keeps the button by the same rules and opens nothing.
+  VST3EditorEx* clicked = editorReporting(kParamFile);
   if (old == 0.0) {
     if (value > 0.5) {
       EditControllerEx1::setParamNormalized(kParamFile, kLit);
-      if (editor != nullptr && !editor->fileLoaded) editor->openImpulseSelector();
+      if (clicked != nullptr && !clicked->fileLoaded) clicked->openImpulseSelector();
     }
     return kResultOk;
   }
   // Lit already: a click (which keeps the held value) opens the dialog again.
-  if (old > 0.5 && old < 1.0 && value > 0.5 && value < 1.0 && editor != nullptr) editor->openImpulseSelector();
+  if (old > 0.5 && old < 1.0 && value > 0.5 && value < 1.0 && clicked != nullptr) clicked->openImpulseSelector();
   return kResultOk;
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "dsp/waveshaper.h"
+#include "plugins/amp/ir_loader.h"
 
 namespace {
 
@@ -122,7 +124,144 @@ void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
   e->meterOut = peakOut;
 }
 
+// ---- tail ----
+
+// The path from the tone stack's sum c to the output: the shaper (|shape(c)| <= G |c|),
+// the cabinet and the output stage. G times drive is largest for the extreme type:
+// 50 * (200 + 800 * 0.04); drive gives 50 * 25, soft 50 * 4 (doubled, as the rounding of
+// l + 1 in single precision can double a tiny value) and clean 2 * 2.
+constexpr double kShapedGainMax = 50.0 * 232.0;
+// outSq * 0.2 * gateGain: the gate's gain rises in hundredths while below 1.
+constexpr double kOutputGainMax = 0.2 * 1.01;
+// The impulse responses below are summed in double precision; the engine's filters round
+// every step to single precision. This room in level covers the difference.
+constexpr double kRoundingRoom = 4.0;
+constexpr double kSilence = 1e-7;
+
+// A section as the engine steps it (the sum times the single-precision 1 / a0), in double.
+struct TailSection {
+  double b0, b1, b2, a1, a2;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  explicit TailSection(const Biquad& f) {
+    const double inv = static_cast<double>(1.0f / f.a0);
+    b0 = f.b0 * inv;
+    b1 = f.b1 * inv;
+    b2 = f.b2 * inv;
+    a1 = f.a1 * inv;
+    a2 = f.a2 * inv;
+  }
+  double run(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+  double level() const { return std::max({std::fabs(x1), std::fabs(x2), std::fabs(y1), std::fabs(y2)}); }
+};
+
+Biquad tail_section(int rate, int type, float w, float q) {
+  Biquad f{};
+  biquad_init(&f, rate);
+  design(&f, type, w, q);
+  return f;
+}
+
+// Adds gain * |h[k]| to sum[k / step], h the impulse response of the high-pass followed
+// by `band`, until both have rung out (far below anything that counts). False when they
+// do not within `limit` samples.
+bool add_band_response(const Biquad& highPass, const Biquad& band, double gain, std::int64_t step, std::int64_t limit,
+                       std::vector<double>& sum) {
+  TailSection hp(highPass), bp(band);
+  constexpr double kRungOut = 1e-30;
+  for (std::int64_t k = 0;; ++k) {
+    const double h = bp.run(hp.run(k == 0 ? 1.0 : 0.0));
+    const auto slot = static_cast<std::size_t>(k / step);
+    if (slot >= sum.size()) sum.push_back(0.0);
+    sum[slot] += gain * std::fabs(h);
+    if (k > 4 && hp.level() < kRungOut && bp.level() < kRungOut) return true;
+    if (k >= limit) return false;
+  }
+}
+
+// The band-pass's normalised frequency as the engine forms it for a centre of f Hz.
+float band_w(int rate, int f) { return std::min(2.0f / static_cast<float>(rate) * static_cast<float>(f), 1.0f); }
+
+// Of the centres lowHz to highHz of a tunable band, those that ring longest: a section's
+// poles lie nearest the unit circle at the lowest centre and at the highest one below the
+// Nyquist frequency (centres at or above it pass nothing). Gives their count (0 to 2).
+int ringing_centres(int rate, int lowHz, int highHz, int centres[2]) {
+  int count = 0;
+  int top = highHz;
+  while (top >= lowHz && band_w(rate, top) >= 1.0f) --top;
+  if (top < lowHz) return 0;
+  centres[count++] = lowHz;
+  if (top != lowHz) centres[count++] = top;
+  return count;
+}
+
 }  // namespace
+
+std::int32_t amp_tail_samples(std::int32_t sampleRate) {
+  if (sampleRate <= 0) return 0;
+  const int rate = sampleRate;
+  // After the input stops, the tone stack's sum c[n] (n samples into the silence) is the
+  // rest of its impulse response weighed by earlier inputs, so |c[n]| is at most the sum
+  // over k > n of |h[k]|, h the response from the input to c: the high-pass, times the
+  // drive (inside kShapedGainMax), then each band at its largest gain. Bands whose centre
+  // the user sets are taken at the centres that ring longest.
+  const Biquad highPass = tail_section(rate, kBiquadHighPass, std::min(160.0f / static_cast<float>(rate), 1.0f), 0.5f);
+  const float bandGain = static_cast<float>(static_cast<double>(8.0f) + 0.3);  // Low, Mid Low, Mid Hi at 1
+  const float highGain = static_cast<float>(static_cast<double>(8.0f) + 0.1);  // Hi at 1
+  // The response is summed in steps of a tenth of a millisecond (whole samples below
+  // 10 kHz); the tail is rounded up to a whole step.
+  const std::int64_t step = std::max(1, rate / 10000);
+  // A minute of ringing, and never more work than 2^24 samples per band (rates far above
+  // any host's): a response that does not ring out within it reports the longest tail.
+  const std::int64_t limit = std::min<std::int64_t>(static_cast<std::int64_t>(rate) * 60, std::int64_t{1} << 24);
+  std::vector<double> response;
+  const auto add = [&](const Biquad& band, float gain) {
+    return add_band_response(highPass, band, gain, step, limit, response);
+  };
+  bool rungOut =
+      add(tail_section(rate, kBiquadBandPass, std::min(320.0f / static_cast<float>(rate), 1.0f), 0.5f), bandGain);
+  rungOut =
+      rungOut &&
+      add(tail_section(rate, kBiquadHighPass, std::min(3200.0f / static_cast<float>(rate), 1.0f), 0.4f), highGain);
+  const struct { int lowHz, highHz; } tunable[] = {{200, 1000}, {1000, 3000}};
+  for (const auto& t : tunable) {
+    int centres[2];
+    const int n = ringing_centres(rate, t.lowHz, t.highHz, centres);
+    // Both candidates of a band are counted: either may be the one in use.
+    for (int i = 0; i < n && rungOut; ++i)
+      rungOut = add(tail_section(rate, kBiquadBandPass, band_w(rate, centres[i]), 0.5f), bandGain);
+  }
+  if (!rungOut) return INT32_MAX;
+
+  // The cabinet: the output at n takes the shaped signal from n - micDelay - (taps - 1) to
+  // n, weighed by the dry part 1 - mix and the wet part mix / 2 times a response of at most
+  // min(taps, 1024) samples (no response is longer, at any rate) of magnitude at most 1.
+  const int taps = rate / 100;
+  const int responseTaps = std::min(taps, kImpulseFileMaxSamples);
+  const double cabinetGain = std::max(1.0, 0.5 * responseTaps);
+  const float farthest = static_cast<float>(rate) * 50.0f * 3.030303e-5f;  // Mic fully up
+  const std::int64_t span = static_cast<std::int64_t>(farthest) + 1 + std::max(responseTaps - 1, 0);
+
+  // The first n from which the rest of the response, and with it the output span samples
+  // later, stays below silence.
+  const double restLimit = kSilence / (kShapedGainMax * cabinetGain * kOutputGainMax * kRoundingRoom);
+  double rest = 0.0;
+  std::int64_t quiet = 0;
+  for (std::int64_t j = static_cast<std::int64_t>(response.size()) - 1; j >= 0; --j) {
+    rest += response[static_cast<std::size_t>(j)];
+    if (rest >= restLimit) {
+      quiet = (j + 1) * step;  // what follows step j stays below restLimit
+      break;
+    }
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(quiet + span, INT32_MAX));
+}
 
 DspResult amp_init(AmpEngine* e, int blockSize, int channels, int sampleRate) {
   if (e == nullptr) return kDspNoRecord;
@@ -174,6 +313,16 @@ DspResult amp_free(AmpEngine* e) {
     delete[] * w;
     *w = nullptr;
   }
+  return kDspOk;
+}
+
+DspResult amp_clear(AmpEngine* e) {
+  if (e == nullptr) return kDspNoRecord;
+  for (Biquad* f : {&e->hp80, &e->bpMidLow, &e->bpMidHi, &e->bp160, &e->hp1600}) f->x1 = f->x2 = f->y1 = f->y2 = 0.0f;
+  for (CabinetConvolver& c : e->cabinet) cabinet_clear(&c);
+  e->gateEnv = 0.0f;
+  e->gateGain = 1.0f;
+  e->meterIn = e->meterOut = 0.0f;
   return kDspOk;
 }
 

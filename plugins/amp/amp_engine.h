@@ -83,6 +83,16 @@ DspResult amp_set_params(AmpEngine* e, int mode, int bypass, float gain, float g
 // former path stays) or the engine has no buffers.
 DspResult amp_load_file(AmpEngine* e, const char* path);
 
+// Returns the engine to the silence of a new build: the filters', the cabinets' and the
+// gate's history are cleared; settings, responses, a staged file and the path stay. Off
+// the audio thread, while no block runs. 0, -1 without record.
+DspResult amp_clear(AmpEngine* e);
+
+// The tail at a rate: once this many samples of silence have followed any input within
+// full scale, every output sample stays below 1e-7 in magnitude, whatever the settings,
+// the cabinet and the impulse file. Off the audio thread (it allocates).
+std::int32_t amp_tail_samples(std::int32_t sampleRate);
+
 // Processes n samples of input channel 0 into output channel 0 (the arrays may be the
 // same) and copies them to output channel 1 when channels is 2. Blocks longer than the
 // engine was built for are processed in pieces.

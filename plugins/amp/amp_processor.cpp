@@ -48,7 +48,23 @@ void PlugProcessor::on_initialize() {
   std::memset(static_cast<void*>(&engine), 0, sizeof(engine));
   buildEngine(kBuildBlock, kBuildRate);
   path[0] = 0;
+  updateTail();
 }
+
+void PlugProcessor::updateTail() {
+  const int32 rate = qx::rate_to_int(processSetup.sampleRate);
+  if (rate == tailRate) return;
+  tail.store(static_cast<uint32>(amp_tail_samples(rate)), std::memory_order_relaxed);
+  tailRate = rate;
+}
+
+tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup) {
+  const tresult result = AudioEffect::setupProcessing(setup);
+  if (result == kResultOk) updateTail();
+  return result;
+}
+
+uint32 PLUGIN_API PlugProcessor::getTailSamples() { return tail.load(std::memory_order_relaxed); }
 
 PlugProcessor::~PlugProcessor() { amp_free(&engine); }
 
@@ -72,6 +88,12 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
       // A new build takes the module-wide impulse buffer, which another instance may
       // have filled since: this instance's own file is loaded again.
       if (path[0] != 0) amp_load_file(&engine, path);
+    }
+    // An activation starts from silence, rebuilt or not: what the filters, the cabinets
+    // and the gate held from before the host's reset must not sound again.
+    {
+      std::lock_guard<std::mutex> lock(loadMutex);
+      amp_clear(&engine);
     }
   }
   return AudioEffect::setActive(state);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "framework/core/processor.h"
@@ -67,6 +68,9 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
 
   tresult PLUGIN_API terminate() SMTG_OVERRIDE;
   tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+  tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
+  // The engine's tail at the rate of the current setup (the rate it runs at once active).
+  uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
   tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
   tresult receiveText(const char8* text) SMTG_OVERRIDE;
 
@@ -88,6 +92,9 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   // The engine's values as amp_set_params takes them, with the given profile.
   void setEngineParams(double profile);
   void buildEngine(int blockSize, int rate);
+  // Works out the tail for the current setup's rate when it is not known yet. Off the
+  // audio thread (it allocates); getTailSamples only reads the result.
+  void updateTail();
 
   // Serialises every engine call made off the audio thread (build, free, file loads)
   // and guards the path. The audio thread never takes it: it picks a loaded response up
@@ -98,6 +105,8 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   int32 builtBlock = 0;  // the setup the engine was last built for
   int32 builtRate = 0;
   int32 builds = 0;
+  int32 tailRate = 0;  // the rate `tail` was worked out for
+  std::atomic<uint32> tail{0};
   AmpEngine engine{};
 };
 

@@ -172,6 +172,12 @@ DspResult cabinet_reset(CabinetConvolver* c) {
   return kDspOk;
 }
 
+DspResult cabinet_clear(CabinetConvolver* c) {
+  if (c == nullptr) return kDspNoRecord;
+  if (c->acc != nullptr) clear_acc(c);
+  return kDspOk;
+}
+
 DspResult cabinet_stage_samples(CabinetConvolver* c, const std::int16_t* samples, int count) {
   if (c == nullptr) return kDspNoRecord;
   if (c->stage == nullptr || c->capacity <= 0) return kDspNoMemory;

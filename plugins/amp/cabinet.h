@@ -42,6 +42,8 @@ inline constexpr std::int32_t kCabinetTail = 2048;  // accumulator room beyond c
 DspResult cabinet_init(CabinetConvolver* c, int channels, int sampleRate);
 DspResult cabinet_free(CabinetConvolver* c);
 DspResult cabinet_reset(CabinetConvolver* c);
+// Clears the accumulator, the wet and dry parts still to come; the response stays.
+DspResult cabinet_clear(CabinetConvolver* c);
 
 // Sets mix, phase and microphone delay and, when the index changed, loads the response
 // of the index (1 to 4: the built-in tables, which is real-time safe). A response staged

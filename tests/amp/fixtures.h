@@ -112,6 +112,25 @@ inline Bytes aiff_file(const AiffOptions& o) {
   return b;
 }
 
+// A 16-bit mono WAVE file of the given samples.
+inline Bytes wave_file_of(const std::vector<std::int16_t>& samples) {
+  Bytes b;
+  put_text(b, "RIFF");
+  put_le(b, static_cast<std::uint32_t>(36 + 2 * samples.size()), 4);
+  put_text(b, "WAVEfmt ");
+  put_le(b, 16, 4);
+  put_le(b, 1, 2);  // PCM
+  put_le(b, 1, 2);  // one channel
+  put_le(b, 44100, 4);
+  put_le(b, 88200, 4);
+  put_le(b, 2, 2);
+  put_le(b, 16, 2);
+  put_text(b, "data");
+  put_le(b, static_cast<std::uint32_t>(2 * samples.size()), 4);
+  for (std::int16_t v : samples) put_le(b, static_cast<std::uint16_t>(v), 2);
+  return b;
+}
+
 // A file in the test's temporary folder; removed when the object goes.
 class TempFile {
  public:

@@ -262,6 +262,126 @@ TEST_F(AmpPlugin, RateRoundTripSoundsLikeAFreshInstance) {
   }
 }
 
+// The input on both channels of a stereo bus through `p` in blocks of `blockSize`; the left
+// output, then the right one.
+std::vector<float> render(PlugProcessor& p, const std::vector<float>& input, int blockSize, Changes* first = nullptr) {
+  const int total = static_cast<int>(input.size());
+  std::vector<float> l(input.size()), r(input.size());
+  for (int start = 0; start < total; start += blockSize) {
+    const int n = std::min(blockSize, total - start);
+    std::vector<float> in(input.begin() + start, input.begin() + start + n);
+    std::vector<float> inR = in;
+    float* ins[2] = {in.data(), inR.data()};
+    float* outs[2] = {l.data() + start, r.data() + start};
+    AudioBusBuffers ib{}, ob{};
+    ib.numChannels = ob.numChannels = 2;
+    ib.channelBuffers32 = ins;
+    ob.channelBuffers32 = outs;
+    ProcessData d{};
+    d.processMode = kRealtime;
+    d.symbolicSampleSize = kSample32;
+    d.numSamples = n;
+    d.numInputs = d.numOutputs = 1;
+    d.inputs = &ib;
+    d.outputs = &ob;
+    d.inputParameterChanges = start == 0 ? first : nullptr;
+    EXPECT_EQ(p.process(d), kResultOk);
+  }
+  l.insert(l.end(), r.begin(), r.end());
+  return l;
+}
+
+std::vector<float> loud_noise(int n) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  unsigned seed = 7;
+  for (float& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
+  }
+  return v;
+}
+
+std::vector<float> tone(int n) {
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v[i] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+  return v;
+}
+
+// A host's reset after loud input: deactivated and activated again at the same setup (the
+// build's own, and one the first activation rebuilt for), the amp gives exact silence on
+// silent input, keeps its values and path without a rebuild, and then sounds exactly as a
+// fresh instance at that setup.
+TEST_F(AmpPlugin, ReactivationAtTheSameSetupStartsFromSilence) {
+  ASSERT_EQ(processor->receiveText("/ir/kept.wav"), kResultOk);
+  const struct {
+    double rate;
+    int32 block;
+  } setups[] = {{44100, 512}, {48000, 256}};
+  for (const auto& s : setups) {
+    SCOPED_TRACE(s.rate);
+    activate(s.rate, s.block);
+    render(*processor, loud_noise(8 * s.block), s.block);
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+    const int builds = processor->engineBuilds();
+    const std::vector<char> state = processorState();
+
+    activate(s.rate, s.block);
+    EXPECT_EQ(processor->engineBuilds(), builds);
+    for (float v : render(*processor, std::vector<float>(4 * s.block, 0.0f), s.block)) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(processorState(), state);
+    EXPECT_EQ(pathOf(*processor), "/ir/kept.wav");
+
+    const std::vector<float> afterReset = render(*processor, tone(8 * s.block), s.block);
+    auto* fresh = new PlugProcessor;
+    ASSERT_EQ(fresh->initialize(&host), kResultOk);
+    ProcessSetup setup{kRealtime, kSample32, s.block, s.rate};
+    ASSERT_EQ(fresh->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(fresh->setActive(true), kResultOk);
+    render(*fresh, std::vector<float>(4 * s.block, 0.0f), s.block);
+    EXPECT_EQ(afterReset, render(*fresh, tone(8 * s.block), s.block));
+    fresh->setActive(false);
+    fresh->terminate();
+    fresh->release();
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+  }
+}
+
+// The tail is the engine's at the rate of the current setup, before and after activation.
+// At 44.1 kHz, the loudest amp with a user's impulse file of one sign rings out within it
+// after a full-scale step, and needs most of it.
+TEST_F(AmpPlugin, TailAtTheRateInUse) {
+  EXPECT_EQ(processor->getTailSamples(), static_cast<uint32>(amp_tail_samples(44100)));
+  for (double rate : {22050.0, 96000.0, 384000.0, 44100.0}) {
+    ProcessSetup setup{kRealtime, kSample32, 512, rate};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+    const auto expected = static_cast<uint32>(amp_tail_samples(static_cast<int32>(rate)));
+    EXPECT_GT(expected, 0u);
+    EXPECT_EQ(processor->getTailSamples(), expected) << rate;
+    ASSERT_EQ(processor->setActive(true), kResultOk);
+    EXPECT_EQ(processor->getTailSamples(), expected) << rate;
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+  }
+
+  amp_test::TempFile file("one_sign.wav", amp_test::wave_file_of(std::vector<std::int16_t>(1024, 32767)));
+  ASSERT_EQ(processor->receiveText(file.path()), kResultOk);
+  Changes loudest;
+  for (ParamID id : {kParamGain, kParamOut, kParamLow, kParamMidLow, kParamMidHi, kParamHi, kParamMic, kParamMix})
+    loudest.add(id, {1.0});
+  for (ParamID id : {kParamGate, kParamType, kParamMidLowFreq, kParamMidHiFreq, kParamProfile1}) loudest.add(id, {0.0});
+  activate(44100, 512);
+  const int tail = static_cast<int>(processor->getTailSamples());
+  std::vector<float> input(882, 1.0f);
+  input.resize(input.size() + static_cast<std::size_t>(tail) + 2000, 0.0f);
+  const std::vector<float> out = render(*processor, input, 512, &loudest);
+  EXPECT_EQ(processor->engineRecord().cabIndex, kAmpFileCabinet);
+  int last = -1;
+  for (int i = 882; i < static_cast<int>(input.size()); ++i)
+    if (!(std::fabs(out[i]) < 1e-7f)) last = i;
+  const int ring = last - 882 + 1;
+  EXPECT_LE(ring, tail);
+  EXPECT_GT(ring, tail - tail / 5);
+}
+
 TEST_F(AmpPlugin, ProfileDerivation) {
   struct Case {
     double p1, p2, p3, p4, profile;
@@ -665,9 +785,11 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
 
     // A chosen path too long for the path buffer is refused like a cancel.
     gDialog.answer = {slash_path(300, 'q') + ".wav"};
-    controller->setParamNormalized(kParamFile, 1.0);  // old 0 after the cancel: lights, no dialog (file loaded)
+    controller->setParamNormalized(kParamFile, 1.0);  // from the host: lights, no dialog
     EXPECT_EQ(gDialog.runs, 2);
-    controller->setParamNormalized(kParamFile, 0.8);  // lit: opens again
+    EXPECT_EQ(controller->getParamNormalized(kParamFile), 0.8);
+    screen.mouseDown(22 + 90, 334 + 5);  // a click on the lit button opens it again
+    screen.mouseUp(22 + 90, 334 + 5);
     EXPECT_EQ(gDialog.runs, 3);
     EXPECT_EQ(std::string(editor->fileNameView()->getText()), "");
     EXPECT_EQ(pathOf(*processor), "");
@@ -741,7 +863,8 @@ TEST_F(AmpDialogProcess, OnlyTheUsersCancelFollowsTheCancelRule) {
     {
       VSTGUI::OffscreenEditor screen(view);
       ASSERT_TRUE(screen.isOpen());
-      controller->setParamNormalized(kParamFile, PlugController::kLit);
+      screen.mouseDown(22 + 90, 334 + 5);  // the lit File button clicked
+      screen.mouseUp(22 + 90, 334 + 5);
       handler.calls.clear();
       for (int i = 0; i < (c.userCancels ? 400 : 20) && handler.performs().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -853,7 +976,10 @@ TEST_F(AmpPlugin, TextFromAnotherThreadWaitsForTheEditorsIdle) {
   view->release();
 }
 
-TEST_F(AmpPlugin, StateAppliedTwiceOpensTheDialogWithTheEditorOpen) {
+// File values that reach the controller from the host while an editor is open (automation,
+// a host's own editor, a randomised preset, a restored state) light or keep the button by
+// the radio rules and open no dialog; a click on the button still opens one.
+TEST_F(AmpPlugin, FileFromTheHostOpensNoDialogWhileAClickDoes) {
   std::vector<float> values(20, 0.0f);
   values[15] = 0.8f;  // File lit
   std::vector<char> bytes = state_bytes(0, values, "");
@@ -861,14 +987,45 @@ TEST_F(AmpPlugin, StateAppliedTwiceOpensTheDialogWithTheEditorOpen) {
   {
     VSTGUI::OffscreenEditor screen(view);
     ASSERT_TRUE(screen.isOpen());
-    qx::test::ByteStream first(bytes);
-    ASSERT_EQ(controller->setComponentState(&first), kResultOk);
+    VST3EditorEx* editor = controller->getEditor();
+    // A restored state, the first and a later one.
+    for (int k = 0; k < 2; ++k) {
+      std::vector<char> copy = bytes;
+      qx::test::ByteStream stream(copy);
+      ASSERT_EQ(controller->setComponentState(&stream), kResultOk);
+      EXPECT_EQ(controller->getParamNormalized(kParamFile), static_cast<double>(0.8f));
+    }
+    EXPECT_TRUE(controller->isStateLoaded());
+    EXPECT_FALSE(editor->fileLoaded);
+
+    // Automation and a generic editor: unlit to lit, and values on the lit button.
+    controller->setParamNormalized(kParamProfile2, 1.0);
+    ASSERT_EQ(controller->getParamNormalized(kParamFile), 0.0);
+    for (ParamValue v : {1.0, 0.8, 0.9, 0.6, 1.0, 0.51}) {
+      EXPECT_EQ(controller->setParamNormalized(kParamFile, v), kResultOk);
+      EXPECT_EQ(controller->getParamNormalized(kParamFile), PlugController::kLit) << v;
+      EXPECT_EQ(controller->getParamNormalized(kParamProfile2), 0.0) << v;
+    }
+    // A host's randomise over every parameter, many times.
+    unsigned seed = 5;
+    for (int k = 0; k < 300; ++k)
+      for (ParamID id = kParamGain; id <= kParamMix; ++id) {
+        seed = seed * 1664525u + 1013904223u;
+        controller->setParamNormalized(id, static_cast<double>(seed >> 8) / static_cast<double>(1 << 24));
+      }
     EXPECT_EQ(gDialog.runs, 0);
-    EXPECT_EQ(controller->getParamNormalized(kParamFile), static_cast<double>(0.8f));
-    std::vector<char> again = bytes;
-    qx::test::ByteStream second(again);
-    ASSERT_EQ(controller->setComponentState(&second), kResultOk);
+
+    // The user's click on the File button opens the dialog, lit or not.
+    controller->setParamNormalized(kParamFile, 1.0);
+    ASSERT_EQ(controller->getParamNormalized(kParamFile), PlugController::kLit);
+    gDialog.answer = {};  // cancelled: Profile 1 lit, File off
+    screen.mouseDown(22 + 90, 334 + 5);
+    screen.mouseUp(22 + 90, 334 + 5);
     EXPECT_EQ(gDialog.runs, 1);
+    ASSERT_EQ(controller->getParamNormalized(kParamFile), 0.0);
+    screen.mouseDown(22 + 90, 334 + 5);
+    screen.mouseUp(22 + 90, 334 + 5);
+    EXPECT_EQ(gDialog.runs, 2);
   }
   view->release();
 }
