@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "framework/core/denormals.h"
+#include "plugins/delay/comb_diffuser.h"
 #include "plugins/delay/delay_engine.h"
 #include "tests/dsp/test_util.h"
 
@@ -209,6 +210,9 @@ const Case kCases[] = {
     {"stereo 384k",    384000,  2, 2048, Values::kChanged,  2047, true,  false, false, 0xe81d9595f07ded86ull},
     {"stereo 384k wide", 384000, 2, 8192, Values::kWide,   20000, true,  false, true,  0xf5368726b85b961eull},
     {"mono 384k held", 384000,  1, 8192, Values::kHeld,     9000, true,  false, false, 0x5f2d3e7e65baec93ull},
+    // Rates so low that the diffusers' lines hold no sample and the work buffers one.
+    {"stereo 20",          20,  2, 16,  Values::kChanged,     40, true,  false, false, 0xc1c57b1ab38935daull},
+    {"mono 20",            20,  1, 16,  Values::kWide,        40, true,  false, false, 0x7701d85fe342ac95ull},
 };
 // clang-format on
 
@@ -220,6 +224,51 @@ TEST(DelayEngineRenders, SamplesKeepTheirBits) {
       std::printf("%s: 0x%016llxull\n", c.name, static_cast<unsigned long long>(h));
     else
       EXPECT_EQ(h, c.expected) << c.name;
+  }
+}
+
+// The comb diffuser on its own, for every role (7 has no row: lines at their capacity),
+// at rates where lines hold 0 to 18,285 samples, with times and diffusion changing
+// between calls (gains outside 0..1 included, which the lines do not take) and calls
+// longer than the work buffer.
+TEST(DelayEngineRenders, DiffuserSamplesKeepTheirBits) {
+  struct DiffuserCase {
+    int rate, role, workSize;
+    bool inPlace;
+    std::uint64_t expected;
+  };
+  // clang-format off
+  const DiffuserCase cases[] = {
+      {10, 1, 1, false, 0x7b2f6427fed84dacull},         {1000, 1, 100, false, 0x9790b00946998c7cull},    {1000, 2, 37, true, 0xffd2ecde13c7296cull},
+      {8000, 0, 800, false, 0xf3ffff3e509071a3ull},     {8000, 7, 333, true, 0xac63eb6bfe075220ull},     {44100, 1, 4410, false, 0x67fea6cbb503383bull},
+      {44100, 2, 4410, true, 0xd35170cee9d7e641ull},    {48000, 1, 256, false, 0x8c63b9f4c2830245ull},   {48000, 2, 256, false, 0xcf588a40c65ea090ull},
+      {96000, 0, 9600, false, 0x009919ca31c1fcc8ull},   {384000, 1, 38400, false, 0x6050a658e112318cull}, {384000, 2, 1000, true, 0x29fe7e830b08adc3ull},
+  };
+  // clang-format on
+  const bool print = std::getenv("QX_DELAY_RENDERS_PRINT") != nullptr;
+  for (const DiffuserCase& c : cases) {
+    const int frames = c.rate + 999;
+    const std::uint64_t seed = static_cast<std::uint64_t>(c.rate) * 13u + static_cast<std::uint64_t>(c.role);
+    const std::vector<float> in = input(frames, c.rate, seed);
+    std::vector<float> out = c.inPlace ? in : std::vector<float>(in.size(), 0.0f);
+    Random rng{seed * 3u + 1u};
+    CombDiffuser d = zeroed<CombDiffuser>();
+    ASSERT_EQ(comb_diffuser_init(&d, c.workSize, c.rate, c.role), 0);
+    qx::DenormalGuard flush;
+    for (int at = 0; at < frames;) {
+      const int n = std::min(1 + rng.below(2 * c.workSize + 5), frames - at);
+      if (rng.below(3) == 0) comb_diffuser_set(&d, rng.below(1100) - 50, rng.unit() * 1.2f - 0.1f);
+      const float* from = c.inPlace ? out.data() + at : in.data() + at;
+      EXPECT_EQ(comb_diffuser_process(&d, out.data() + at, from, n), 0);
+      at += n;
+    }
+    comb_diffuser_free(&d);
+    std::uint64_t h = 14695981039346656037ull;
+    for (float v : out) h = fnv(h, v);
+    if (print)
+      std::printf("diffuser %d role %d: 0x%016llxull\n", c.rate, c.role, static_cast<unsigned long long>(h));
+    else
+      EXPECT_EQ(h, c.expected) << c.rate << " role " << c.role;
   }
 }
 
