@@ -239,10 +239,18 @@ TEST(DelayEngineRenders, DiffuserSamplesKeepTheirBits) {
   };
   // clang-format off
   const DiffuserCase cases[] = {
-      {10, 1, 1, false, 0x7b2f6427fed84dacull},         {1000, 1, 100, false, 0x9790b00946998c7cull},    {1000, 2, 37, true, 0xffd2ecde13c7296cull},
-      {8000, 0, 800, false, 0xf3ffff3e509071a3ull},     {8000, 7, 333, true, 0xac63eb6bfe075220ull},     {44100, 1, 4410, false, 0x67fea6cbb503383bull},
-      {44100, 2, 4410, true, 0xd35170cee9d7e641ull},    {48000, 1, 256, false, 0x8c63b9f4c2830245ull},   {48000, 2, 256, false, 0xcf588a40c65ea090ull},
-      {96000, 0, 9600, false, 0x009919ca31c1fcc8ull},   {384000, 1, 38400, false, 0x6050a658e112318cull}, {384000, 2, 1000, true, 0x29fe7e830b08adc3ull},
+      {10, 1, 1, false, 0x7b2f6427fed84dacull},
+      {1000, 1, 100, false, 0x9790b00946998c7cull},
+      {1000, 2, 37, true, 0xffd2ecde13c7296cull},
+      {8000, 0, 800, false, 0xf3ffff3e509071a3ull},
+      {8000, 7, 333, true, 0xac63eb6bfe075220ull},
+      {44100, 1, 4410, false, 0x67fea6cbb503383bull},
+      {44100, 2, 4410, true, 0xd35170cee9d7e641ull},
+      {48000, 1, 256, false, 0x8c63b9f4c2830245ull},
+      {48000, 2, 256, false, 0xcf588a40c65ea090ull},
+      {96000, 0, 9600, false, 0x009919ca31c1fcc8ull},
+      {384000, 1, 38400, false, 0x6050a658e112318cull},
+      {384000, 2, 1000, true, 0x29fe7e830b08adc3ull},
   };
   // clang-format on
   const bool print = std::getenv("QX_DELAY_RENDERS_PRINT") != nullptr;
