@@ -35,6 +35,10 @@ struct DelayEngine {
   float* w1;
   float* w2;
   float* w3;
+  // The loop filters are designed again only when what they depend on changes: the rate
+  // (a build), the low-pass frequency, or a reset that set their coefficients to 1.
+  bool filtersDesigned;
+  std::int32_t lowPassFrequency;  // Hz the low-pass sections were designed for
 };
 
 // Longest decay the engine can ring for, in seconds: the slowest loop (500 ms, loop gain
