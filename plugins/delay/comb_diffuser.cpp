@@ -1,6 +1,6 @@
 #include "plugins/delay/comb_diffuser.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,8 +56,17 @@ void comb_sum(CombLine* combs, float* work, const float* x, std::int32_t n) {
   }
 }
 
-// allpass_process in place: w = 0.8 x in double plus the float product g d, rounded once
-// to float; the line takes w and the output is d - g w.
+// One sample of allpass_process: w = 0.8 x in double plus the float product g d, rounded
+// once to float; the line takes w and the output is d - g w.
+inline void allpass_sample(float* slot, float* io, float g) {
+  const float d = *slot;
+  const float w = static_cast<float>(0.8 * static_cast<double>(*io) + static_cast<double>(g * d));
+  *slot = w;
+  *io = d - g * w;
+}
+
+// allpass_process in place, four samples at a time in SSE2 registers: the conversions,
+// products and sums of each lane are those of allpass_sample.
 void allpass_in_place(AllpassLine& a, float* work, std::int32_t n) {
   const float g = a.gain;
   const __m128 gv = _mm_set1_ps(g);
@@ -77,15 +86,39 @@ void allpass_in_place(AllpassLine& a, float* work, std::int32_t n) {
       _mm_storeu_ps(p + j, w);
       _mm_storeu_ps(io + j, d - gv * w);
     }
-    for (; j < run; ++j) {
-      const float d = p[j];
-      const float w = static_cast<float>(0.8 * static_cast<double>(io[j]) + static_cast<double>(g * d));
-      p[j] = w;
-      io[j] = d - g * w;
-    }
+    for (; j < run; ++j) allpass_sample(p + j, io + j, g);
     advance(a, run);
     i += run;
   }
+}
+
+// The same with the four sums in one AVX register of doubles, for processors that have
+// AVX (chosen at init): no fused multiply-add, so the bits are those of the SSE2 path.
+__attribute__((target("avx"))) void allpass_in_place_avx(AllpassLine& a, float* work, std::int32_t n) {
+  const float g = a.gain;
+  const __m128 gv = _mm_set1_ps(g);
+  const __m256d scale = _mm256_set1_pd(0.8);
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t run = std::min(n - i, run_left(a));
+    float* const p = a.position;
+    float* const io = work + i;
+    std::int32_t j = 0;
+    for (; j + 4 <= run; j += 4) {
+      const __m128 d = _mm_loadu_ps(p + j);
+      const __m256d sum = scale * _mm256_cvtps_pd(_mm_loadu_ps(io + j)) + _mm256_cvtps_pd(gv * d);
+      const __m128 w = _mm256_cvtpd_ps(sum);
+      _mm_storeu_ps(p + j, w);
+      _mm_storeu_ps(io + j, d - gv * w);
+    }
+    for (; j < run; ++j) allpass_sample(p + j, io + j, g);
+    advance(a, run);
+    i += run;
+  }
+}
+
+bool processor_has_avx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
 }
 
 }  // namespace
@@ -95,6 +128,7 @@ DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_
   comb_diffuser_free(d);
   d->sampleRate = sampleRate;
   d->role = role;
+  d->wide = processor_has_avx();
   const std::int32_t capacity = std::max(sampleRate / 21, 0);
   bool ok = true;
   for (int k = 0; k < kDiffuserLines; ++k) {
@@ -147,7 +181,7 @@ DspResult comb_diffuser_process(CombDiffuser* d, float* out, const float* in, st
       for (CombLine& c : d->combs) comb_process_add(&c, work, x, n);
     }
     for (AllpassLine& a : d->allpasses)
-      if (has_buffer(a)) allpass_in_place(a, work, n);
+      if (has_buffer(a)) (d->wide ? allpass_in_place_avx : allpass_in_place)(a, work, n);
     for (std::int32_t i = 0; i < n; ++i) y[i] = wet * work[i] * 3.0f + dry * x[i];
   }
   return kDspOk;

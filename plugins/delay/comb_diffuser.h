@@ -21,6 +21,9 @@ struct CombDiffuser {
   float* work;        // owned: the sum of the comb outputs of one piece, then the allpass chain
   std::int32_t workSize;
   std::int32_t role;  // 0, 1 or 2
+  // Allpasses with AVX instructions, set by init where the processor has them; otherwise
+  // the x86-64 baseline (SSE2). Both give the same bits.
+  bool wide;
 };
 
 // Samples at 44,100 Hz; constant, shared by every instance.

@@ -7,6 +7,9 @@
 // reset and a rebuild in the middle of a stream, and runs with and without subnormals
 // flushed.
 //
+// Where the processor has AVX the diffusers' allpasses use it; every case is rendered with
+// the x86-64 baseline path as well, and both must give the recorded samples.
+//
 // QX_DELAY_RENDERS_PRINT=1 prints the table of checksums instead of comparing.
 #include <gtest/gtest.h>
 
@@ -130,7 +133,16 @@ std::uint64_t fnv(std::uint64_t h, float v) {
   return h;
 }
 
-std::uint64_t render(const Case& c) {
+// The paths a diffuser can take on this processor: the baseline, and AVX where init chose it.
+std::vector<bool> diffuser_paths() {
+  CombDiffuser d = zeroed<CombDiffuser>();
+  comb_diffuser_init(&d, 16, 1000, 1);
+  const bool avx = d.wide;
+  comb_diffuser_free(&d);
+  return avx ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
+
+std::uint64_t render(const Case& c, bool wide) {
   const int frames = c.rate * 3 / 2 + 777;
   const std::uint64_t seed = static_cast<std::uint64_t>(c.rate) * 31u + static_cast<std::uint64_t>(c.channels) * 7u +
                              static_cast<std::uint64_t>(c.values) * 1000003u + (c.flush ? 0u : 17u) +
@@ -144,6 +156,7 @@ std::uint64_t render(const Case& c) {
   Random rng{seed ^ 0x5deece66dull};
   DelayEngine e = zeroed<DelayEngine>();
   EXPECT_EQ(delay_engine_init(&e, c.maxBlock, 2, c.rate), 0);
+  e.diffuserLeft.wide = e.diffuserRight.wide = wide;
   std::optional<qx::DenormalGuard> flush;
   if (c.flush) flush.emplace();
   Settings s = c.values == Values::kWide ? wide_values(rng) : processor_values(rng);
@@ -159,6 +172,7 @@ std::uint64_t render(const Case& c) {
     }
     if (c.resetAndRebuild && !rebuilt && at >= 2 * frames / 3) {
       EXPECT_EQ(delay_engine_init(&e, c.maxBlock, 2, c.rate), 0);
+      e.diffuserLeft.wide = e.diffuserRight.wide = wide;
       rebuilt = true;
     }
     apply(&e, s);
@@ -218,13 +232,14 @@ const Case kCases[] = {
 
 TEST(DelayEngineRenders, SamplesKeepTheirBits) {
   const bool print = std::getenv("QX_DELAY_RENDERS_PRINT") != nullptr;
-  for (const Case& c : kCases) {
-    const std::uint64_t h = render(c);
-    if (print)
-      std::printf("%s: 0x%016llxull\n", c.name, static_cast<unsigned long long>(h));
-    else
-      EXPECT_EQ(h, c.expected) << c.name;
-  }
+  for (const bool wide : diffuser_paths())
+    for (const Case& c : kCases) {
+      const std::uint64_t h = render(c, wide);
+      if (print)
+        std::printf("%s%s: 0x%016llxull\n", c.name, wide ? " (AVX)" : "", static_cast<unsigned long long>(h));
+      else
+        EXPECT_EQ(h, c.expected) << c.name << (wide ? " (AVX)" : "");
+    }
 }
 
 // The comb diffuser on its own, for every role (7 has no row: lines at their capacity),
@@ -254,36 +269,39 @@ TEST(DelayEngineRenders, DiffuserSamplesKeepTheirBits) {
   };
   // clang-format on
   const bool print = std::getenv("QX_DELAY_RENDERS_PRINT") != nullptr;
-  for (const DiffuserCase& c : cases) {
-    const int frames = c.rate + 999;
-    const std::uint64_t seed = static_cast<std::uint64_t>(c.rate) * 13u + static_cast<std::uint64_t>(c.role);
-    const std::vector<float> in = input(frames, c.rate, seed);
-    std::vector<float> out = c.inPlace ? in : std::vector<float>(in.size(), 0.0f);
-    Random rng{seed * 3u + 1u};
-    CombDiffuser d = zeroed<CombDiffuser>();
-    ASSERT_EQ(comb_diffuser_init(&d, c.workSize, c.rate, c.role), 0);
-    qx::DenormalGuard flush;
-    for (int at = 0; at < frames;) {
-      const int n = std::min(1 + rng.below(2 * c.workSize + 5), frames - at);
-      if (rng.below(3) == 0) comb_diffuser_set(&d, rng.below(1100) - 50, rng.unit() * 1.2f - 0.1f);
-      const float* from = c.inPlace ? out.data() + at : in.data() + at;
-      EXPECT_EQ(comb_diffuser_process(&d, out.data() + at, from, n), 0);
-      at += n;
+  for (const bool wide : diffuser_paths())
+    for (const DiffuserCase& c : cases) {
+      const int frames = c.rate + 999;
+      const std::uint64_t seed = static_cast<std::uint64_t>(c.rate) * 13u + static_cast<std::uint64_t>(c.role);
+      const std::vector<float> in = input(frames, c.rate, seed);
+      std::vector<float> out = c.inPlace ? in : std::vector<float>(in.size(), 0.0f);
+      Random rng{seed * 3u + 1u};
+      CombDiffuser d = zeroed<CombDiffuser>();
+      ASSERT_EQ(comb_diffuser_init(&d, c.workSize, c.rate, c.role), 0);
+      d.wide = wide;
+      qx::DenormalGuard flush;
+      for (int at = 0; at < frames;) {
+        const int n = std::min(1 + rng.below(2 * c.workSize + 5), frames - at);
+        if (rng.below(3) == 0) comb_diffuser_set(&d, rng.below(1100) - 50, rng.unit() * 1.2f - 0.1f);
+        const float* from = c.inPlace ? out.data() + at : in.data() + at;
+        EXPECT_EQ(comb_diffuser_process(&d, out.data() + at, from, n), 0);
+        at += n;
+      }
+      comb_diffuser_free(&d);
+      std::uint64_t h = 14695981039346656037ull;
+      for (float v : out) h = fnv(h, v);
+      if (print)
+        std::printf("diffuser %d role %d%s: 0x%016llxull\n", c.rate, c.role, wide ? " (AVX)" : "",
+                    static_cast<unsigned long long>(h));
+      else
+        EXPECT_EQ(h, c.expected) << c.rate << " role " << c.role << (wide ? " (AVX)" : "");
     }
-    comb_diffuser_free(&d);
-    std::uint64_t h = 14695981039346656037ull;
-    for (float v : out) h = fnv(h, v);
-    if (print)
-      std::printf("diffuser %d role %d: 0x%016llxull\n", c.rate, c.role, static_cast<unsigned long long>(h));
-    else
-      EXPECT_EQ(h, c.expected) << c.rate << " role " << c.role;
-  }
 }
 
 // The same render twice gives the same checksum: the comparison above measures the
 // engine, not a stray input.
 TEST(DelayEngineRenders, ARenderIsRepeatable) {
-  for (int k : {1, 11, 21}) EXPECT_EQ(render(kCases[k]), render(kCases[k])) << kCases[k].name;
+  for (int k : {1, 11, 21}) EXPECT_EQ(render(kCases[k], false), render(kCases[k], false)) << kCases[k].name;
 }
 
 }  // namespace
