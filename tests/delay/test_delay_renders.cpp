@@ -1,11 +1,11 @@
 // Renders of the delay engine against checksums recorded from the engine as it was before
 // its processing was restructured for speed: every sample of every case must keep its
-// bits. The cases cover mono and stereo, rates from 1 kHz to 384 kHz, random and extreme
-// values changing from block to block (times the processor never sends included, so
-// that pieces of one sample and lines shortened behind their position occur), random
-// block lengths (longer than the engine was built for too), bypass, in-place buffers, a
-// reset and a rebuild in the middle of a stream, and runs with and without subnormals
-// flushed.
+// bits. The cases cover mono, stereo and channel counts changing between blocks, rates
+// from 20 Hz to 384 kHz, random and extreme values changing from block to block (times
+// the processor never sends included, so that pieces of one sample and lines shortened
+// behind their position occur), random block lengths (longer than the engine was built
+// for too), bypass, in-place buffers, a reset and a rebuild in the middle of a stream,
+// and runs with and without subnormals flushed.
 //
 // Where the processor has AVX the diffusers' allpasses use it; every case is rendered with
 // the x86-64 baseline path as well, and both must give the recorded samples.
@@ -54,7 +54,7 @@ enum class Values {
 
 struct Case {
   const char* name;
-  int rate, channels, maxBlock;
+  int rate, channels, maxBlock;  // channels 0: one or two, chosen for each block
   Values values;
   int longestBlock;  // blocks of 1..longestBlock frames
   bool flush;        // subnormals flushed, as the processor runs the engine
@@ -164,6 +164,7 @@ std::uint64_t render(const Case& c, bool wide) {
   bool resetDone = false, rebuilt = false;
   for (int at = 0; at < frames;) {
     const int n = std::min(1 + rng.below(c.longestBlock), frames - at);
+    const int channels = c.channels != 0 ? c.channels : 1 + rng.below(2);
     if (c.values != Values::kHeld && rng.below(4) == 0)
       s = c.values == Values::kWide ? wide_values(rng) : processor_values(rng);
     if (c.resetAndRebuild && !resetDone && at >= frames / 3) {
@@ -179,7 +180,7 @@ std::uint64_t render(const Case& c, bool wide) {
     const std::size_t k = static_cast<std::size_t>(at);
     const float* ins[2] = {c.inPlace ? outL.data() + k : inL.data() + k, c.inPlace ? outR.data() + k : inR.data() + k};
     float* outs[2] = {outL.data() + k, outR.data() + k};
-    EXPECT_EQ(delay_engine_process(&e, outs, ins, n, c.channels), 0);
+    EXPECT_EQ(delay_engine_process(&e, outs, ins, n, channels), 0);
     at += n;
   }
   delay_engine_free(&e);
@@ -193,7 +194,7 @@ std::uint64_t render(const Case& c, bool wide) {
   std::uint64_t h = 14695981039346656037ull;
   for (int i = 0; i < frames; ++i) {
     h = fnv(h, outL[static_cast<std::size_t>(i)]);
-    if (c.channels == 2) h = fnv(h, outR[static_cast<std::size_t>(i)]);
+    if (c.channels != 1) h = fnv(h, outR[static_cast<std::size_t>(i)]);
   }
   return h;
 }
@@ -224,6 +225,9 @@ const Case kCases[] = {
     {"stereo 384k",    384000,  2, 2048, Values::kChanged,  2047, true,  false, false, 0xe81d9595f07ded86ull},
     {"stereo 384k wide", 384000, 2, 8192, Values::kWide,   20000, true,  false, true,  0xf5368726b85b961eull},
     {"mono 384k held", 384000,  1, 8192, Values::kHeld,     9000, true,  false, false, 0x5f2d3e7e65baec93ull},
+    // Channel counts changing from block to block (0: one or two, at random).
+    {"mixed 44k",       44100,  0, 512, Values::kChanged,    600, true,  false, false, 0x13a39dff803207eaull},
+    {"mixed 96k wide",  96000,  0, 1024, Values::kWide,     1500, true,  true,  true,  0x742d3b34f05147c1ull},
     // Rates so low that the diffusers' lines hold no sample and the work buffers one.
     {"stereo 20",          20,  2, 16,  Values::kChanged,     40, true,  false, false, 0xc1c57b1ab38935daull},
     {"mono 20",            20,  1, 16,  Values::kWide,        40, true,  false, false, 0x7701d85fe342ac95ull},
