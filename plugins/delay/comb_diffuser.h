@@ -21,6 +21,9 @@ struct CombDiffuser {
   float* work;        // owned: the sum of the comb outputs of one piece, then the allpass chain
   std::int32_t workSize;
   std::int32_t role;  // 0, 1 or 2
+  // Allpasses with AVX instructions, set by init where the processor has them; otherwise
+  // the x86-64 baseline (SSE2). Both give the same bits.
+  bool wide;
 };
 
 // Samples at 44,100 Hz; constant, shared by every instance.
@@ -33,15 +36,19 @@ inline constexpr std::int32_t kDiffuserAllpassLengths[3][kDiffuserLines] = {
 inline constexpr float kDiffuserCombGains[kDiffuserLines] = {0.805f, 0.827f, 0.783f, 0.764f};
 
 // Builds the lines (each rate / 21 samples) and a cleared work buffer of workSize
-// samples (at least one). Starts from a zeroed or freed record. 0; -1 without record;
-// -2 when an allocation failed (the record then holds nothing).
+// samples (at least one), and sets wide where the processor has AVX. Starts from a zeroed
+// or freed record. 0; -1 without record; -2 when an allocation failed (the record then
+// holds nothing).
 DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_t sampleRate, std::int32_t role);
 // Comb gain ms x 0.00033333333 + 0.7 and allpass gain ms x 0.0005 + 0.6, each taken
 // only within [0, 1]; the lengths stay.
 DspResult comb_diffuser_set(CombDiffuser* d, std::int32_t ms, float diffuse);
 // out[i] = (0.25 d) x wet[i] x 3 + (1 - d) x in[i]. The comb outputs are summed from
 // zero in every piece of at most workSize samples, so the result does not depend on how
-// a stream is cut into calls. out may be in. -3 without a work buffer (out untouched).
+// a stream is cut into calls. The four combs are walked together, and every line four
+// samples at a time where it does not wrap; each sample's arithmetic is that of
+// comb_process_add and allpass_process. out may be in. -3 without a work buffer (out
+// untouched).
 DspResult comb_diffuser_process(CombDiffuser* d, float* out, const float* in, std::int32_t count);
 DspResult comb_diffuser_clear(CombDiffuser* d);
 DspResult comb_diffuser_free(CombDiffuser* d);

@@ -1,11 +1,14 @@
 #include "plugins/delay/delay_engine.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
+#include "plugins/delay/line_runs.h"
 
 namespace {
 
@@ -34,31 +37,82 @@ void set_high_pass(Biquad* f, std::int32_t rate) {
   biquad_coefficients(f, kBiquadHighPass, w, 0.4f);
 }
 
-void set_low_pass(Biquad* f, float damp) {
-  biquad_set(f, kBiquadLowPass, qx::trunc_int(damp * 10000.0f + 1000.0f), 1, 0.4f);
-}
+// The low-pass frequency for a damp value: trunc(damp x 10000 + 1000) Hz.
+std::int32_t low_pass_frequency(float damp) { return qx::trunc_int(damp * 10000.0f + 1000.0f); }
 
-// One piece of at most the shorter delay: the delayed samples are read first, so the
-// feedback of every sample of the piece is known before the piece writes the lines.
+// The left and right sections of one filter side by side, the left in lane 0 and the right
+// in lane 1 (lanes 2 and 3 stay 0). Each lane takes the steps of BiquadSection::run in the
+// same order and precision, so each channel gets the samples biquad_process would give;
+// the two recurrences share one chain of instructions.
+struct SectionPair {
+  __m128 b0, b1, b2, a1, a2, inv, x1, x2, y1, y2;
+  SectionPair(const Biquad& l, const Biquad& r)
+      : b0(_mm_setr_ps(l.b0, r.b0, 0.0f, 0.0f)),
+        b1(_mm_setr_ps(l.b1, r.b1, 0.0f, 0.0f)),
+        b2(_mm_setr_ps(l.b2, r.b2, 0.0f, 0.0f)),
+        a1(_mm_setr_ps(l.a1, r.a1, 0.0f, 0.0f)),
+        a2(_mm_setr_ps(l.a2, r.a2, 0.0f, 0.0f)),
+        inv(_mm_setr_ps(1.0f / l.a0, 1.0f / r.a0, 0.0f, 0.0f)),
+        x1(_mm_setr_ps(l.x1, r.x1, 0.0f, 0.0f)),
+        x2(_mm_setr_ps(l.x2, r.x2, 0.0f, 0.0f)),
+        y1(_mm_setr_ps(l.y1, r.y1, 0.0f, 0.0f)),
+        y2(_mm_setr_ps(l.y2, r.y2, 0.0f, 0.0f)) {}
+  __m128 run(__m128 x) {
+    const __m128 y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+  void store(Biquad& l, Biquad& r) const {
+    l.x1 = x1[0];
+    l.x2 = x2[0];
+    l.y1 = y1[0];
+    l.y2 = y2[0];
+    r.x1 = x1[1];
+    r.x2 = x2[1];
+    r.y1 = y1[1];
+    r.y2 = y2[1];
+  }
+};
+
+// Lane 0 from a, lane 1 from b, lanes 2 and 3 zero.
+__m128 pair(const float* a, const float* b) { return _mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b)); }
+
+// One piece of at most the shorter delay: each sample reads its delayed sample from the
+// lines before it writes the new one, so the feedback is exact to the sample.
 void stereo_piece(DelayEngine* e, float* outL, float* outR, const float* inL, const float* inR, std::int32_t n) {
   float* const yL = e->w0;
   float* const yR = e->w1;
   float* const xL = e->w2;
   float* const xR = e->w3;
-  delay_peek(&e->delayLeft, yL, n);
-  delay_peek(&e->delayRight, yR, n);
-  biquad_process(&e->lowPassLeft, yL, yL, n);
-  biquad_process(&e->lowPassRight, yR, yR, n);
-  const float fbL = e->feedbackLeft, fbR = e->feedbackRight;
-  for (std::int32_t i = 0; i < n; ++i) {
-    xL[i] = yL[i] * fbL + inL[i];
-    xR[i] = fbR * yR[i] + inR[i];
+  // Per channel: the low-pass of the delayed sample, its share fed back onto the input
+  // (yL fbL + inL on the left, fbR yR + inR on the right: the same products and sums),
+  // and the high-pass of that into the line. Both filters' recurrences run in one loop,
+  // so that the processor overlaps them; the lines are walked in runs without a wrap.
+  const __m128 fb = _mm_setr_ps(e->feedbackLeft, e->feedbackRight, 0.0f, 0.0f);
+  SectionPair low(e->lowPassLeft, e->lowPassRight), high(e->highPassLeft, e->highPassRight);
+  DelayLine& left = e->delayLeft;
+  DelayLine& right = e->delayRight;
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t run = std::min({n - i, run_left(left), run_left(right)});
+    float* const slotL = left.position;
+    float* const slotR = right.position;
+    for (std::int32_t j = 0; j < run; ++j) {
+      const __m128 y = low.run(pair(slotL + j, slotR + j));
+      yL[i + j] = y[0];
+      yR[i + j] = y[1];
+      const __m128 x = high.run(y * fb + pair(inL + i + j, inR + i + j));
+      slotL[j] = x[0];
+      slotR[j] = x[1];
+    }
+    advance(left, run);
+    advance(right, run);
+    i += run;
   }
-  biquad_process(&e->highPassLeft, xL, xL, n);
-  biquad_process(&e->highPassRight, xR, xR, n);
-  // Writes the new samples; what the lines give back is what the peek read.
-  delay_process(&e->delayLeft, xL, xL, n);
-  delay_process(&e->delayRight, xR, xR, n);
+  low.store(e->lowPassLeft, e->lowPassRight);
+  high.store(e->highPassLeft, e->highPassRight);
   comb_diffuser_process(&e->diffuserLeft, xL, yL, n);
   comb_diffuser_process(&e->diffuserRight, xR, yR, n);
   const float cross = e->crossover, other = e->crossoverComplement, mix = e->mix, dry = 1.0f - e->mix;
@@ -72,12 +126,24 @@ void stereo_piece(DelayEngine* e, float* outL, float* outR, const float* inL, co
 void mono_piece(DelayEngine* e, float* out, const float* in, std::int32_t n) {
   float* const y = e->w0;
   float* const x = e->w2;
-  delay_peek(&e->delayLeft, y, n);
+  // The input plus the fed-back delayed sample, high-passed, then low-passed into the
+  // line: one loop, so that the two recurrences overlap.
   const float fb = e->feedbackLeft;
-  for (std::int32_t i = 0; i < n; ++i) x[i] = fb * y[i] + in[i];
-  biquad_process(&e->highPassLeft, x, x, n);
-  biquad_process(&e->lowPassLeft, x, x, n);
-  delay_process(&e->delayLeft, x, x, n);
+  BiquadSection high(e->highPassLeft), low(e->lowPassLeft);
+  DelayLine& line = e->delayLeft;
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t run = std::min(n - i, run_left(line));
+    float* const slot = line.position;
+    for (std::int32_t j = 0; j < run; ++j) {
+      const float delayed = slot[j];
+      y[i + j] = delayed;
+      slot[j] = low.run(high.run(fb * delayed + in[i + j]));
+    }
+    advance(line, run);
+    i += run;
+  }
+  high.store(e->highPassLeft);
+  low.store(e->lowPassLeft);
   comb_diffuser_process(&e->diffuserLeft, x, y, n);
   const float mix = e->mix, dry = 1.0f - e->mix;
   for (std::int32_t i = 0; i < n; ++i) out[i] = dry * in[i] + mix * x[i];
@@ -106,6 +172,8 @@ DspResult delay_engine_init(DelayEngine* e, std::int32_t maxBlock, std::int32_t 
   e->diffuse = 0.0f;
   e->crossover = e->crossoverComplement = 0.0f;
   e->mix = 0.5f;
+  e->filtersDesigned = false;
+  e->lowPassFrequency = 0;
   for (Biquad* f : {&e->highPassLeft, &e->highPassRight, &e->lowPassLeft, &e->lowPassRight}) biquad_init(f, rate);
   bool ok = delay_init(&e->delayLeft, rate / 2 + 128) == kDspOk;
   ok = delay_init(&e->delayRight, rate / 2 + 128) == kDspOk && ok;
@@ -136,10 +204,19 @@ DspResult delay_engine_set_params(DelayEngine* e, std::int32_t /*mode*/, std::in
   e->mix = mix;
   e->lengthLeft = delay_length(timeLeftMs, e->sampleRate, e->delayLeft);
   e->lengthRight = delay_length(timeRightMs, e->sampleRate, e->delayRight);
-  set_high_pass(&e->highPassLeft, e->sampleRate);
-  set_high_pass(&e->highPassRight, e->sampleRate);
-  set_low_pass(&e->lowPassLeft, damp);
-  set_low_pass(&e->lowPassRight, damp);
+  // The same designs as before give the same coefficients: they are made only when
+  // something they depend on changed.
+  const std::int32_t frequency = low_pass_frequency(damp);
+  if (!e->filtersDesigned) {
+    set_high_pass(&e->highPassLeft, e->sampleRate);
+    set_high_pass(&e->highPassRight, e->sampleRate);
+  }
+  if (!e->filtersDesigned || frequency != e->lowPassFrequency) {
+    biquad_set(&e->lowPassLeft, kBiquadLowPass, frequency, 1, 0.4f);
+    biquad_set(&e->lowPassRight, kBiquadLowPass, frequency, 1, 0.4f);
+  }
+  e->filtersDesigned = true;
+  e->lowPassFrequency = frequency;
   // An engine without lines keeps it so: a line without a buffer would allocate here.
   if (e->delayLeft.data != nullptr) delay_set_length(&e->delayLeft, e->lengthLeft);
   if (e->delayRight.data != nullptr) delay_set_length(&e->delayRight, e->lengthRight);
@@ -175,6 +252,7 @@ DspResult delay_engine_free(DelayEngine* e) {
   if (e == nullptr) return kDspNoRecord;
   e->channels = 0;
   e->sampleRate = 0;
+  e->filtersDesigned = false;
   delay_free(&e->delayLeft);
   delay_free(&e->delayRight);
   comb_diffuser_free(&e->diffuserLeft);
@@ -191,6 +269,7 @@ DspResult delay_engine_reset(DelayEngine* e) {
   for (float* w : {e->w0, e->w1, e->w2, e->w3})
     if (w != nullptr) std::memset(w, 0, sizeof(float) * static_cast<std::size_t>(e->maxBlock));
   for (Biquad* f : {&e->highPassLeft, &e->highPassRight, &e->lowPassLeft, &e->lowPassRight}) biquad_reset(f);
+  e->filtersDesigned = false;
   delay_clear(&e->delayLeft);
   delay_clear(&e->delayRight);
   comb_diffuser_clear(&e->diffuserLeft);

@@ -3,10 +3,15 @@
 // it), then a comb diffuser, a crossover that blends both wet channels into each output,
 // and a dry/wet mix.
 //
-// The loop is exact to the sample: each piece of a block is no longer than the shorter
-// delay, so the delayed samples a piece feeds back are read before the piece writes its
-// own. A click therefore repeats at L, 2L, 3L, ... samples whatever the host's block
+// The loop is exact to the sample: each sample reads its delayed sample from the line
+// before it writes its own, and a block is processed in pieces no longer than the shorter
+// delay. A click therefore repeats at L, 2L, 3L, ... samples whatever the host's block
 // size, and any split of a stream into blocks gives the same output bit for bit.
+//
+// The left and right loop filters run side by side in the lanes of SSE2 registers, and the
+// diffusers four samples at a time; every lane repeats one channel's arithmetic of one
+// sample, in the same order and precision, so the samples are those of the filters,
+// lines and diffusers run one sample after another.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +40,10 @@ struct DelayEngine {
   float* w1;
   float* w2;
   float* w3;
+  // The loop filters are designed again only when what they depend on changes: the rate
+  // (a build), the low-pass frequency, or a reset that set their coefficients to 1.
+  bool filtersDesigned;
+  std::int32_t lowPassFrequency;  // Hz the low-pass sections were designed for
 };
 
 // Longest decay the engine can ring for, in seconds: the slowest loop (500 ms, loop gain

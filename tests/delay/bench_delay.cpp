@@ -1,7 +1,9 @@
-// Cost of the delay engine: 48 kHz stereo with the processor's initial values (185 ms
-// and 207 ms, feedback 0.2, damp 0.2, diffuse 0.5, crossover 0, mix 0.1) on noise, in
-// blocks of 512 frames. The counter "core" is the share of one core that real-time
-// processing takes (seconds of work per second of audio).
+// Cost of the delay engine: 48 kHz with the processor's initial values (185 ms and
+// 207 ms, feedback 0.2, damp 0.2, diffuse 0.5, crossover 0, mix 0.1) on noise, in blocks
+// of 512 frames, and of 256 frames as the plug-in benchmark and its peers run. The
+// counter "core" is the share of one core that real-time processing takes (seconds of
+// work per second of audio). "Baseline" forces the diffusers' x86-64 baseline
+// instructions where the processor would use AVX.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -18,10 +20,11 @@ void noise(std::vector<float>& v, unsigned seed) {
   }
 }
 
-void run(benchmark::State& state, int channels, float diffuse) {
-  const int rate = 48000, block = 512;
+void run(benchmark::State& state, int channels, float diffuse, int block = 512, bool baseline = false) {
+  const int rate = 48000;
   DelayEngine e{};
   delay_engine_init(&e, block, 2, rate);
+  if (baseline) e.diffuserLeft.wide = e.diffuserRight.wide = false;
   std::vector<float> l(block), r(block), ol(block), orr(block);
   noise(l, 1);
   noise(r, 2);
@@ -42,9 +45,13 @@ void run(benchmark::State& state, int channels, float diffuse) {
 
 void BM_DelayStereo48k(benchmark::State& state) { run(state, 2, 0.5f); }
 void BM_DelayMono48k(benchmark::State& state) { run(state, 1, 0.5f); }
+void BM_DelayStereo48kBlocksOf256(benchmark::State& state) { run(state, 2, 0.5f, 256); }
+void BM_DelayStereo48kBlocksOf256Baseline(benchmark::State& state) { run(state, 2, 0.5f, 256, true); }
 
 }  // namespace
 
 BENCHMARK(BM_DelayStereo48k);
 BENCHMARK(BM_DelayMono48k);
+BENCHMARK(BM_DelayStereo48kBlocksOf256);
+BENCHMARK(BM_DelayStereo48kBlocksOf256Baseline);
 BENCHMARK_MAIN();
