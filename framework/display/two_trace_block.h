@@ -14,6 +14,10 @@
 //
 // The output is a function of each sample alone, so any split of a host block gives
 // the same audio. The traces hold at most their 256 slots.
+//
+// A shape that names the span it passes through scaled (linearSpan(), below) is run
+// four frames at a time with SSE2 where its values lie in that span; the results are
+// the bits of the steps above, value by value.
 #pragma once
 
 #include <cmath>
@@ -72,6 +76,13 @@ struct Lanes {
   __m128 abs(__m128 v) const { return _mm_and_ps(v, absMask); }
   // The lanes of x outside the span (NaN included), as a mask.
   __m128 outside(__m128 x) const { return _mm_or_ps(_mm_cmpnge_ps(x, low), _mm_cmpnle_ps(x, high)); }
+  // The lanes where x0 or x1 is outside the span (NaN included), from the lower and the
+  // upper of each pair. minps and maxps give their second operand where one is NaN, so
+  // the lower is min(x0, x1) and the upper max(x1, x0): a NaN x1 becomes the lower, a
+  // NaN x0 the upper, and each fails its test.
+  __m128 outsideEither(__m128 x0, __m128 x1) const {
+    return _mm_or_ps(_mm_cmpnge_ps(_mm_min_ps(x0, x1), low), _mm_cmpnle_ps(_mm_max_ps(x1, x0), high));
+  }
   // shape(x) in the lanes of `mask` (bits of movemask), x * scale kept in the others.
   template <class Shape>
   static __m128 fix(const Shape& shape, __m128 x, __m128 y, int mask) {
@@ -86,21 +97,20 @@ struct Lanes {
   struct OutsideMaxima {
     __m128 in = _mm_setzero_ps(), out = _mm_setzero_ps();
   };
-  // A group with values outside the span (o: their mask): the shape for those, the
-  // outputs written and the group's |a| and |y| taken into m. Kept out of line so that
-  // the loop over groups inside the span keeps its values in registers.
+  // A group with values outside the span: the shape for those, the outputs written and
+  // the group's |a| and |y| taken into m. Kept out of line so that the loop over groups
+  // inside the span keeps its values in registers.
   template <int Channels, class Shape>
   [[gnu::noinline]] static void outside_group(const Shape& shape, const Lanes& lanes, float* out0, float* out1,
-                                              __m128 a0, __m128 a1, __m128 x0, __m128 x1, __m128 o0, __m128 o1,
-                                              OutsideMaxima& m) {
+                                              __m128 a0, __m128 a1, __m128 x0, __m128 x1, OutsideMaxima& m) {
     __m128 y0 = _mm_mul_ps(x0, lanes.scale);
-    if (const int m0 = _mm_movemask_ps(o0); m0 != 0) y0 = fix(shape, x0, y0, m0);
+    if (const int m0 = _mm_movemask_ps(lanes.outside(x0)); m0 != 0) y0 = fix(shape, x0, y0, m0);
     _mm_storeu_ps(out0, y0);
     m.in = _mm_max_ps(lanes.abs(a0), m.in);
     m.out = _mm_max_ps(lanes.abs(y0), m.out);
     if (Channels == 2) {
       __m128 y1 = _mm_mul_ps(x1, lanes.scale);
-      if (const int m1 = _mm_movemask_ps(o1); m1 != 0) y1 = fix(shape, x1, y1, m1);
+      if (const int m1 = _mm_movemask_ps(lanes.outside(x1)); m1 != 0) y1 = fix(shape, x1, y1, m1);
       _mm_storeu_ps(out1, y1);
       m.in = _mm_max_ps(lanes.abs(a1), m.in);
       m.out = _mm_max_ps(lanes.abs(y1), m.out);
@@ -148,21 +158,21 @@ std::int32_t quiet_frames4(const Shape& shape, float* out0, float* out1, const f
   // |a| of the groups inside the span; |a| and |y| of the others.
   __m128 inLinear = _mm_setzero_ps();
   Lanes::OutsideMaxima other;
-  for (; i + 4 <= end; i += 4) {
+  for (const std::int32_t last = end - 4; i <= last; i += 4) {
     const __m128 a0 = _mm_loadu_ps(in0 + i);
     const __m128 a1 = Channels == 2 ? _mm_loadu_ps(in1 + i) : a0;
     const __m128 x0 = _mm_mul_ps(a0, gv);
     const __m128 x1 = Channels == 2 ? _mm_mul_ps(a1, gv) : x0;
-    const __m128 o0 = lanes.outside(x0);
-    const __m128 o1 = Channels == 2 ? lanes.outside(x1) : o0;
-    if (_mm_movemask_ps(Channels == 2 ? _mm_or_ps(o0, o1) : o0) != 0) {
-      Lanes::outside_group<Channels>(shape, lanes, out0 + i, out1 + i, a0, a1, x0, x1, o0, o1, other);
+    if (_mm_movemask_ps(Channels == 2 ? lanes.outsideEither(x0, x1) : lanes.outside(x0)) != 0) {
+      Lanes::outside_group<Channels>(shape, lanes, out0 + i, out1 + i, a0, a1, x0, x1, other);
       continue;
     }
-    inLinear = _mm_max_ps(lanes.abs(a0), inLinear);
+    // No NaN here (a NaN input gives a NaN x, which is outside), so either order of
+    // the operands gives the same maximum; this one keeps it in its register.
+    inLinear = _mm_max_ps(inLinear, lanes.abs(a0));
     _mm_storeu_ps(out0 + i, _mm_mul_ps(x0, lanes.scale));
     if (Channels == 2) {
-      inLinear = _mm_max_ps(lanes.abs(a1), inLinear);
+      inLinear = _mm_max_ps(inLinear, lanes.abs(a1));
       _mm_storeu_ps(out1 + i, _mm_mul_ps(x1, lanes.scale));
     }
   }
