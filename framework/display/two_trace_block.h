@@ -14,10 +14,19 @@
 //
 // The output is a function of each sample alone, so any split of a host block gives
 // the same audio. The traces hold at most their 256 slots.
+//
+// A shape that names the span it passes through scaled (linearSpan(), below) is run
+// four frames at a time with SSE2 where its values lie in that span; the results are
+// the bits of the steps above, value by value.
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsp/dsp_result.h"
 #include "framework/display/peak_trace.h"
@@ -35,9 +44,148 @@ struct TwoTraceRecord {
   float gain;
 };
 
+// What a shape may tell the block loop: for every x with low <= x <= high its output is
+// exactly x * scale (the one multiplication). A shape that has linearSpan() lets the
+// loop work four values at a time, calling the shape only for values outside the span
+// (and for NaN); the results are the same bits as calling it for every value.
+struct LinearSpan {
+  float low, high, scale;
+};
+
+template <class Shape>
+concept HasLinearSpan = requires(const Shape& s) {
+  { s.linearSpan() } -> std::same_as<LinearSpan>;
+};
+
 namespace detail {
 
 inline float larger(float a, float m) { return a > m ? a : m; }
+
+#if defined(__SSE2__)
+// Four frames at a time. Each lane does what the scalar steps do: products and
+// magnitudes are the same single-precision operations, and maxps(a, m) is a > m ? a : m
+// like larger(a, m), so a NaN never enters a maximum. The maxima are of non-negative
+// values and no NaN, so taking them lane by lane and then across the lanes gives the same
+// value as taking them in sample order.
+struct Lanes {
+  __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  __m128 low, high, scale;
+
+  explicit Lanes(const LinearSpan& span)
+      : low(_mm_set1_ps(span.low)), high(_mm_set1_ps(span.high)), scale(_mm_set1_ps(span.scale)) {}
+  __m128 abs(__m128 v) const { return _mm_and_ps(v, absMask); }
+  // The lanes of x outside the span (NaN included), as a mask.
+  __m128 outside(__m128 x) const { return _mm_or_ps(_mm_cmpnge_ps(x, low), _mm_cmpnle_ps(x, high)); }
+  // The lanes where x0 or x1 is outside the span (NaN included), from the lower and the
+  // upper of each pair. minps and maxps give their second operand where one is NaN, so
+  // the lower is min(x0, x1) and the upper max(x1, x0): a NaN x1 becomes the lower, a
+  // NaN x0 the upper, and each fails its test.
+  __m128 outsideEither(__m128 x0, __m128 x1) const {
+    return _mm_or_ps(_mm_cmpnge_ps(_mm_min_ps(x0, x1), low), _mm_cmpnle_ps(_mm_max_ps(x1, x0), high));
+  }
+  // shape(x) in the lanes of `mask` (bits of movemask), x * scale kept in the others.
+  template <class Shape>
+  static __m128 fix(const Shape& shape, __m128 x, __m128 y, int mask) {
+    alignas(16) float xs[4], ys[4];
+    _mm_store_ps(xs, x);
+    _mm_store_ps(ys, y);
+    for (int j = 0; j < 4; ++j)
+      if ((mask >> j) & 1) ys[j] = shape(xs[j]);
+    return _mm_load_ps(ys);
+  }
+  // The others' maxima: |a| and |y| of groups with values outside the span.
+  struct OutsideMaxima {
+    __m128 in = _mm_setzero_ps(), out = _mm_setzero_ps();
+  };
+  // A group with values outside the span: the shape for those, the outputs written and
+  // the group's |a| and |y| taken into m. Kept out of line so that the loop over groups
+  // inside the span keeps its values in registers.
+  template <int Channels, class Shape>
+  [[gnu::noinline]] static void outside_group(const Shape& shape, const Lanes& lanes, float* out0, float* out1,
+                                              __m128 a0, __m128 a1, __m128 x0, __m128 x1, OutsideMaxima& m) {
+    __m128 y0 = _mm_mul_ps(x0, lanes.scale);
+    if (const int m0 = _mm_movemask_ps(lanes.outside(x0)); m0 != 0) y0 = fix(shape, x0, y0, m0);
+    _mm_storeu_ps(out0, y0);
+    m.in = _mm_max_ps(lanes.abs(a0), m.in);
+    m.out = _mm_max_ps(lanes.abs(y0), m.out);
+    if (Channels == 2) {
+      __m128 y1 = _mm_mul_ps(x1, lanes.scale);
+      if (const int m1 = _mm_movemask_ps(lanes.outside(x1)); m1 != 0) y1 = fix(shape, x1, y1, m1);
+      _mm_storeu_ps(out1, y1);
+      m.in = _mm_max_ps(lanes.abs(a1), m.in);
+      m.out = _mm_max_ps(lanes.abs(y1), m.out);
+    }
+  }
+  static float largest(__m128 v) {
+    const __m128 half = _mm_max_ps(v, _mm_movehl_ps(v, v));
+    return _mm_cvtss_f32(_mm_max_ss(half, _mm_shuffle_ps(half, half, 1)));
+  }
+};
+
+// Frames [i, end) that complete no trace slot, four at a time (the rest of the stretch
+// is left to the caller): outputs written, the stretch's largest input and output
+// magnitudes raised into inLargest and outLargest, and inPeak raised by the gained
+// input's largest magnitude. Answers the first frame not done.
+//
+// Most maxima need no work per value. |a x g| is |a| x |g| (rounding is symmetric), and
+// a rounded product grows with its factor (flushed inputs and results too), so the
+// largest |a x g| is the largest |a| times |g|; where every value of a group lies inside
+// the shape's span, |y| is |a x g| x |scale| likewise. So the groups inside the span
+// keep only their largest |a|, and the others also their largest |y|. Where such a
+// product is NaN (an infinite |a| times a gain of 0, or a NaN gain) the values it stands
+// for are NaN or 0, which leave a maximum as it is, as the NaN does.
+template <int Channels, bool Bypass, class Shape>
+std::int32_t quiet_frames4(const Shape& shape, float* out0, float* out1, const float* in0, const float* in1, float g,
+                           std::int32_t i, std::int32_t end, float& inLargest, float& outLargest, float& inPeak) {
+  if (end - i < 4) return i;
+  const Lanes lanes(shape.linearSpan());
+  const __m128 gv = _mm_set1_ps(g);
+  if constexpr (Bypass) {
+    __m128 inMax = _mm_setzero_ps();
+    for (; i + 4 <= end; i += 4) {
+      const __m128 a0 = _mm_loadu_ps(in0 + i);
+      inMax = _mm_max_ps(lanes.abs(a0), inMax);
+      if (Channels == 2) {
+        const __m128 a1 = _mm_loadu_ps(in1 + i);
+        inMax = _mm_max_ps(lanes.abs(a1), inMax);
+        _mm_storeu_ps(out1 + i, a1);
+      }
+      _mm_storeu_ps(out0 + i, a0);
+    }
+    inLargest = larger(Lanes::largest(inMax), inLargest);
+    return i;
+  }
+  // |a| of the groups inside the span; |a| and |y| of the others.
+  __m128 inLinear = _mm_setzero_ps();
+  Lanes::OutsideMaxima other;
+  for (const std::int32_t last = end - 4; i <= last; i += 4) {
+    const __m128 a0 = _mm_loadu_ps(in0 + i);
+    const __m128 a1 = Channels == 2 ? _mm_loadu_ps(in1 + i) : a0;
+    const __m128 x0 = _mm_mul_ps(a0, gv);
+    const __m128 x1 = Channels == 2 ? _mm_mul_ps(a1, gv) : x0;
+    if (_mm_movemask_ps(Channels == 2 ? lanes.outsideEither(x0, x1) : lanes.outside(x0)) != 0) {
+      Lanes::outside_group<Channels>(shape, lanes, out0 + i, out1 + i, a0, a1, x0, x1, other);
+      continue;
+    }
+    // No NaN here (a NaN input gives a NaN x, which is outside), so either order of
+    // the operands gives the same maximum; this one keeps it in its register.
+    inLinear = _mm_max_ps(inLinear, lanes.abs(a0));
+    _mm_storeu_ps(out0 + i, _mm_mul_ps(x0, lanes.scale));
+    if (Channels == 2) {
+      inLinear = _mm_max_ps(inLinear, lanes.abs(a1));
+      _mm_storeu_ps(out1 + i, _mm_mul_ps(x1, lanes.scale));
+    }
+  }
+  const float g1 = std::fabs(g), scale1 = std::fabs(_mm_cvtss_f32(lanes.scale));
+  const float linearTop = Lanes::largest(inLinear);
+  const float inTop = larger(Lanes::largest(other.in), linearTop);
+  inLargest = larger(inTop, inLargest);
+  inPeak = larger(inTop * g1, inPeak);
+  outLargest = larger(Lanes::largest(other.out), outLargest);
+  outLargest = larger((linearTop * g1) * scale1, outLargest);
+  return i;
+}
+#endif
 
 // The block runs in stretches of frames that complete no trace slot, where the traces
 // only need the stretch's largest values, and single frames that complete one, pushed
@@ -91,7 +239,12 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
     if (inQuiet < quiet) quiet = inQuiet;
     if (outQuiet < quiet) quiet = outQuiet;
     float inLargest = 0.0f, outLargest = 0.0f;
-    for (const std::int32_t end = i + quiet; i < end; ++i)
+    const std::int32_t end = i + quiet;
+#if defined(__SSE2__)
+    if constexpr (HasLinearSpan<Shape>)
+      i = quiet_frames4<Channels, Bypass>(shape, out0, out1, in0, in1, g, i, end, inLargest, outLargest, inPeak);
+#endif
+    for (; i < end; ++i)
       frame(
           i, [&inLargest](float a) { inLargest = larger(a, inLargest); },
           [&outLargest](float b) { outLargest = larger(b, outLargest); });

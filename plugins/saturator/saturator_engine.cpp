@@ -101,6 +101,21 @@ DspResult saturator_set_params(SaturatorEngine* e, std::int32_t bypass, std::int
   return kDspOk;
 }
 
+namespace {
+
+// The output sample of a gained input: the curve, then the output gain. Where the curve
+// passes its input unchanged this is x * outGain, which the block loop does four values
+// at a time.
+template <class Curve>
+struct ScaledCurve {
+  const Curve& curve;
+  float outGain;
+  float operator()(float x) const { return curve.apply(x) * outGain; }
+  qx::LinearSpan linearSpan() const { return {curve.linearLow(), curve.linearHigh(), outGain}; }
+};
+
+}  // namespace
+
 DspResult saturator_process(SaturatorEngine* e, float* const* out, const float* const* in, std::int32_t frames,
                             std::int32_t channels) {
   if (e == nullptr) return kDspNoRecord;
@@ -108,10 +123,8 @@ DspResult saturator_process(SaturatorEngine* e, float* const* out, const float* 
   const float outGain = e->outGain;
   if (e->mode != 0) {
     const SineSaturateCurve curve(e->limit);
-    return qx::two_trace_process(
-        r, [&curve, outGain](float x) { return curve.apply(x) * outGain; }, out, in, frames, channels);
+    return qx::two_trace_process(r, ScaledCurve<SineSaturateCurve>{curve, outGain}, out, in, frames, channels);
   }
   const AsymSoftClipCurve curve(e->limit, 0.9f);
-  return qx::two_trace_process(
-      r, [&curve, outGain](float x) { return curve.apply(x) * outGain; }, out, in, frames, channels);
+  return qx::two_trace_process(r, ScaledCurve<AsymSoftClipCurve>{curve, outGain}, out, in, frames, channels);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "dsp/dsp_result.h"
 #include "framework/display/peak_trace.h"
@@ -85,6 +86,9 @@ struct AsymSoftClipCurve {
   bool identity;
 
   AsymSoftClipCurve(float L, float negativeFactor);
+  // apply(x) is x itself for every x in [linearLow(), linearHigh()] (none for a NaN L).
+  float linearLow() const { return identity ? -std::numeric_limits<float>::infinity() : -Ln; }
+  float linearHigh() const { return identity ? std::numeric_limits<float>::infinity() : L; }
   inline float apply(float x) const {
     if (identity) return x;
     if (x > L) {
@@ -101,6 +105,7 @@ inline constexpr float kSinePeak = 0.63661975f;           // float nearest 0.636
 inline constexpr float kSineNegativeKnee = 0.44563407f;   // float nearest 0.44563406705856323
 inline constexpr double kHalfPi = 1.570796327;            // the knees' quarter period
 inline constexpr double kTwoOverPi = 0.6366197722844561;  // 2 / 3.141592654
+inline constexpr float kBelowOne = 0.99999994f;           // the float below 1
 
 struct SineSaturateCurve {
   float e;         // start of the positive knee
@@ -108,6 +113,10 @@ struct SineSaturateCurve {
   bool outerOnly;  // L = 0: identity inside (-1, 1)
 
   explicit SineSaturateCurve(float L);
+  // apply(x) is x itself for every x in [linearLow(), linearHigh()]: inside (-1, 1), and
+  // at or above the negative knee and not past e unless only the outer limits apply.
+  float linearLow() const { return outerOnly ? -kBelowOne : -kSineNegativeKnee; }
+  float linearHigh() const { return !outerOnly && e < kBelowOne ? e : kBelowOne; }
   inline float apply(float x) const {
     float r = x;
     if (x >= 1.0f)

@@ -41,6 +41,13 @@ class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, SaturatorEn
   void engine_deactivate();
   void engine_set_params();
   void engine_process(float** out, float** in, int32 frames, int32 channels);
+
+ private:
+  // The settings of the values they were last worked out from (Gain, Limit, Out, Mode,
+  // compared bit for bit): the powers are taken again only when a value changed.
+  std::array<double, 4> settingsFrom{};
+  SaturatorSettings settings{};
+  bool settingsKnown = false;
 };
 
 }  // namespace Steinberg::Vst::QXSaturate

@@ -3,8 +3,11 @@
 // split of a block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -269,3 +272,148 @@ TEST(SaturatorEngine, TracesStopAtTheirLastSlot) {
 }
 
 }  // namespace
+
+// ---- renders held to their fingerprints ------------------------------------------------
+
+namespace render {
+
+using qx_test::Fnv64;
+using qx_test::Lcg;
+
+float special(Lcg& rng) {
+  static const float values[] = {std::nanf(""),
+                                 -std::nanf(""),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 -0.0f,
+                                 1e-40f,
+                                 -1e-41f,
+                                 1e30f};
+  return values[rng.below(8)];
+}
+
+// Settings of one block: gains of either sign and 0, knee parameters across and beyond
+// 0..1 (1, just below 1, 0), in the given mode (0, or one of the values selecting the
+// sine curve), bypassed now and then.
+void choose_settings(SaturatorEngine* e, Lcg& rng, int mode) {
+  static const int sineModes[] = {1, 2, -1};
+  float gain = rng.uniform(0.25f, 4.0f);
+  switch (rng.below(8)) {
+    case 0:
+      gain = 0.0f;
+      break;
+    case 1:
+      gain = -1.5f;
+      break;
+    case 2:
+      gain = rng.uniform(0.25f, 16.0f);
+      break;
+    case 3:
+      gain = 1.0f;
+      break;
+    default:
+      break;
+  }
+  float limit = rng.uniform(0.1f, 1.0f);
+  switch (rng.below(10)) {
+    case 0:
+      limit = 1.0f;
+      break;
+    case 1:
+      limit = 0.99999994f;
+      break;
+    case 2:
+      limit = 0.0f;
+      break;
+    case 3:
+      limit = rng.uniform(0.9f, 1.0f);
+      break;
+    case 4:
+      limit = -0.2f;
+      break;
+    case 5:
+      limit = 1.3f;
+      break;
+    default:
+      break;
+  }
+  float outGain = rng.uniform(0.25f, 4.0f);
+  if (rng.below(6) == 0) outGain = rng.below(2) ? 0.0f : -0.7f;
+  const int m = mode == 0 ? 0 : sineModes[rng.below(3)];
+  saturator_set_params(e, rng.below(8) == 0 ? 1 : 0, m, gain, limit, outGain);
+}
+
+// Every output sample and the whole record after each block, through 300 blocks of odd
+// lengths (one longer than the traces' 256 slots), at the slot length of `rate`.
+std::uint64_t render_engine(int rate, int channels, int mode) {
+  Lcg rng(static_cast<std::uint32_t>(rate * 7 + channels * 131 + mode * 1009));
+  Engine e;
+  saturator_init(e.get(), 2, rate);
+  const int sps = e->samplesPerSlot;
+  static const float amplitudes[] = {0.01f, 0.25f, 0.6f, 1.0f, 3.0f, 50.0f};
+  Fnv64 f;
+  for (int b = 0; b < 300; ++b) {
+    if (b == 0 || rng.below(3) == 0) choose_settings(e.get(), rng, mode);
+    int n = 1 + rng.below(1000);
+    switch (rng.below(8)) {
+      case 0:
+        n = 1 + rng.below(7);
+        break;
+      case 1:
+        n = std::max(1, sps - 2 + rng.below(5));
+        break;
+      case 2:
+        n = 1 + rng.below(6000);
+        break;
+      default:
+        break;
+    }
+    if (b == 150) n = 256 * sps + 777;
+    int used = channels;
+    if (rng.below(40) == 0) used = rng.below(2) ? 3 : 0;
+    const float amp = amplitudes[rng.below(6)];
+    std::vector<std::vector<float>> in(3), out(3);
+    for (int c = 0; c < 3; ++c) {
+      in[c] = noise(n, rng.next(), amp);
+      if (rng.below(4) == 0)
+        for (int k = 0; k < 3; ++k) in[c][rng.below(n)] = special(rng);
+      out[c].assign(n, 7.0f);
+    }
+    const bool inPlace = rng.below(4) == 0;
+    if (inPlace) out = in;
+    std::vector<const float*> ip;
+    std::vector<float*> op;
+    for (int c = 0; c < 3; ++c) {
+      op.push_back(out[c].data());
+      ip.push_back(inPlace ? out[c].data() : in[c].data());
+    }
+    const DspResult result = saturator_process(e.get(), op.data(), ip.data(), n, used);
+    f.add(&result, sizeof result);
+    for (int c = 0; c < 3; ++c) f.add(out[c]);
+    f.add(e.get(), sizeof(SaturatorEngine));
+  }
+  return f.h;
+}
+
+}  // namespace render
+
+TEST(SaturatorEngine, RendersKeepTheirFingerprints) {
+  struct Case {
+    int rate, channels, mode;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {8000, 1, 0, 0x4fd8f14915b85236ull},   {8000, 1, 1, 0x7792e696e42f72f2ull},
+      {8000, 2, 0, 0x20e453e702a46f25ull},   {8000, 2, 1, 0x86378e26e94d912aull},
+      {44100, 1, 0, 0xea18e437ca4a6e90ull},  {44100, 1, 1, 0x3897fd2aaa6b6fe1ull},
+      {44100, 2, 0, 0xb51731468b3a5872ull},  {44100, 2, 1, 0x34892dc8eae92342ull},
+      {96000, 1, 0, 0x66f8b0492596efacull},  {96000, 1, 1, 0xf9cc3cc40f1bd84cull},
+      {96000, 2, 0, 0x35f7d3fb463c0a75ull},  {96000, 2, 1, 0x5bcc39ef248d57e5ull},
+      {384000, 1, 0, 0x11814f4adb0f9b28ull}, {384000, 1, 1, 0xe5587dd24418fd77ull},
+      {384000, 2, 0, 0x359e872573610847ull}, {384000, 2, 1, 0xe5660085c7aba2cfull},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t got = render::render_engine(c.rate, c.channels, c.mode);
+    EXPECT_EQ(got, c.want) << c.rate << " " << c.channels << " " << c.mode << ": 0x" << std::hex << got;
+  }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/display/level_engine_test_util.h"
 #include "tests/display/level_plugin_fixture.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -212,6 +214,63 @@ TEST(SaturatorProcessor, ProcessingBeforeActivation) {
   EXPECT_EQ(e.inTrace.index, 256);
   EXPECT_EQ(e.outTrace.index, 256);
   EXPECT_EQ(p.out[0][999], asym_soft_clip(0.5f * e.gain, 0.55f));
+}
+
+// Renders through the processor with random parameter values (every block may change
+// them), odd block lengths and quiet to loud input, at four host rates, in mono and
+// stereo and both modes: every output sample and every "Core" record sent keep the
+// fingerprints recorded from the sample-by-sample engine loop.
+std::uint64_t render_processor(double rate, int32 channels, int mode) {
+  qx_test::Lcg rng(static_cast<std::uint32_t>(rate) + static_cast<std::uint32_t>(channels * 17 + mode * 71));
+  Saturator p(kMessagesToLog);
+  p.activate(rate, 4096, channels);
+  static const float amplitudes[] = {0.05f, 0.3f, 1.0f, 4.0f};
+  static const double modeValues[2][3] = {{0.0, 0.5, 0.999}, {1.0, 1.0, 1.0}};
+  qx_test::Fnv64 f;
+  for (int b = 0; b < 200; ++b) {
+    if (b == 0 || rng.below(3) == 0) {
+      p.set(kParamGain, rng.uniform(0.0f, 1.0f));
+      p.set(kParamLimit, rng.below(6) == 0 ? 1.0 : rng.uniform(0.0f, 1.0f));
+      p.set(kParamOut, rng.uniform(0.0f, 1.0f));
+      p.set(kParamMode, modeValues[mode][rng.below(3)]);
+      p.set(kParamDisplay, rng.below(2));
+      p.set(kParamBypass, rng.below(8) == 0 ? 1.0 : 0.0);
+    }
+    int n = 1 + rng.below(700);
+    if (rng.below(6) == 0) n = 1 + rng.below(9000);
+    const float amp = amplitudes[rng.below(4)];
+    p.run(noise(n, rng.next(), amp), noise(n, rng.next(), amp));
+    f.add(p.out[0]);
+    if (channels == 2) f.add(p.out[1]);
+    const MessageLog::Entry* sent = p.log.last("Process Data");
+    EXPECT_NE(sent, nullptr);
+    if (sent != nullptr) f.add(sent->core);
+    p.log.entries.clear();
+  }
+  return f.h;
+}
+
+TEST(SaturatorProcessor, RendersKeepTheirFingerprints) {
+  struct Case {
+    double rate;
+    int32 channels;
+    int mode;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {8000, 1, 0, 0x6cb18abfbe64c077ull},   {8000, 1, 1, 0x34ec83990c209efdull},
+      {8000, 2, 0, 0xa444583efd27f690ull},   {8000, 2, 1, 0x233f5aa9013e3c0aull},
+      {44100, 1, 0, 0x555570f557ec9cb8ull},  {44100, 1, 1, 0xdcbc6466bddb1a3aull},
+      {44100, 2, 0, 0xc3821190bef62dc6ull},  {44100, 2, 1, 0xbabf981307268accull},
+      {96000, 1, 0, 0xa1feb4ccf9e5b91full},  {96000, 1, 1, 0xdcf1930a5408bacbull},
+      {96000, 2, 0, 0x9e67f8ff5633a6b9ull},  {96000, 2, 1, 0xdc9733bfda636f0bull},
+      {384000, 1, 0, 0x4d365a2163bff90cull}, {384000, 1, 1, 0x20d3ab89538ff808ull},
+      {384000, 2, 0, 0xb01190f6a7f61165ull}, {384000, 2, 1, 0xc8d1867e60ff075ull},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t got = render_processor(c.rate, c.channels, c.mode);
+    EXPECT_EQ(got, c.want) << c.rate << " " << c.channels << " " << c.mode << ": 0x" << std::hex << got;
+  }
 }
 
 TEST(SaturatorProcessor, NothingAllocatedWhileProcessing) {
