@@ -61,6 +61,19 @@ TEST(CompressorProcessor, InitialValuesGiveTheEngineSettings) {
   }
 }
 
+// The host's rate as the whole number of hertz every processor of the suite takes:
+// truncated, held at the top of int32 (setupProcessing refuses rates that are not
+// positive and finite).
+TEST(CompressorProcessor, HostRateIsTakenAsWholeHertz) {
+  const std::pair<double, std::int32_t> cases[] = {
+      {44100.7, 44100}, {0.5, 0}, {2147483647.0, 2147483647}, {1e12, 2147483647}};
+  for (const auto& [rate, whole] : cases) {
+    Compressor p;
+    p.activate(rate);
+    EXPECT_EQ(p.processor->hostRate(), whole) << rate;
+  }
+}
+
 TEST(CompressorProcessor, SettingsFromNormalisedValues) {
   // trunc(x) gives 1 only for exactly 1.
   auto s = compressor_settings(0.0, 1.0, 1.0, 0.0, 1.0, 0.999, 1.0, 44100);
