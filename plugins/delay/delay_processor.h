@@ -37,8 +37,8 @@ struct Desc {
   static constexpr std::int32_t kBuildChannels = 2;
 };
 
-// The engine's arguments of one block, from the normalised values (each held within
-// 0..1 first: a host may send any double).
+// The engine's arguments of one block, from the normalised values (within 0..1: the
+// framework holds what a host sends).
 struct DelaySettings {
   std::int32_t timeLeft, timeRight;  // ms, 50 + trunc(450 v)
   float feedback, damp, diffuse, crossover, crossoverComplement, mix;

@@ -14,8 +14,7 @@ FourBandSettings fourband_settings(const std::array<double, 8>& v) {
   s.gain = static_cast<float>(wide_gain(v[0]));
   for (int b = 0; b < 4; ++b) s.limit[b] = clip_limit(v[1 + b]);
   s.soft = static_cast<float>(v[5]);
-  const std::int32_t band = qx::trunc_int(4.0 * v[6]);
-  s.band = (band >= 0 && band <= 4) ? band : 0;
+  s.band = qx::trunc_int(4.0 * v[6]);  // 0 to 4: the framework holds the value within 0..1
   return s;
 }
 

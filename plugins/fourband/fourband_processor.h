@@ -22,9 +22,9 @@ struct Desc {
   static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
 };
 
-// The engine settings of one block from the normalised values: gain 2^(6 g - 2) (0.25 to
-// 16), limits 0.8 l + 0.2, soft s, computed in double and narrowed; band trunc(4 b), a
-// band outside 0..4 (or not a number) counting as 0.
+// The engine settings of one block from the normalised values (within 0..1, as the
+// framework holds them): gain 2^(6 g - 2) (0.25 to 16), limits 0.8 l + 0.2, soft s,
+// computed in double and narrowed; band trunc(4 b), 0 to 4.
 struct FourBandSettings {
   float gain, limit[4], soft;
   std::int32_t band;

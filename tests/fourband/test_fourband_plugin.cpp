@@ -112,14 +112,15 @@ TEST(FourBandProcessor, BandSelectsByTruncation) {
     run(p, std::vector<float>(32, 0.1f));
     EXPECT_EQ(engine_of(p).band, band) << value;
   }
-  // Values no host should send still give a band of 0..4; one outside counts as 0.
-  std::array<double, 8> v{0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0};
-  for (double raw : {1.25, -0.3, std::nan(""), 1e300, -1e300}) {
-    v[6] = raw;
-    EXPECT_EQ(fourband_settings(v).band, 0) << raw;
+  // Values no host should send still give a band of 0..4: the framework holds them at
+  // the ends of 0..1, and ignores one that is not a number (the band stays).
+  const std::pair<double, std::int32_t> wild[] = {{1.25, 4},  {-0.3, 0},         {std::nan(""), 0},
+                                                  {1e300, 4}, {std::nan(""), 4}, {-1e300, 0}};
+  for (const auto& [raw, band] : wild) {
+    p.set(kParamBand, raw);
+    run(p, std::vector<float>(32, 0.1f));
+    EXPECT_EQ(engine_of(p).band, band) << raw;
   }
-  v[6] = 1.0;
-  EXPECT_EQ(fourband_settings(v).band, 4);
 }
 
 TEST(FourBandProcessor, ProposalsAreHeldWithinUnit) {
