@@ -1,7 +1,6 @@
 #include "plugins/fourband/fourband_processor.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "dsp/clip_curves.h"
 #include "framework/core/numeric.h"
@@ -52,11 +51,10 @@ void PlugProcessor::engine_set_params() {
                       s.soft, s.band);
 }
 
+// An engine without work buffers (not active, or out of memory) writes nothing: the
+// outputs keep the input the processor shape gave them.
 void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
-  if (fourband_process(&engine, out, in, frames, channels) == kDspOk) return;
-  // An engine without work buffers (not active, or out of memory) passes the input.
-  for (int32 c = 0; c < channels; ++c)
-    if (out[c] != in[c]) std::memmove(out[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+  fourband_process(&engine, out, in, frames, channels);
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {

@@ -14,6 +14,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/framework/host_doubles.h"
+#include "tests/framework/wide_block.h"
 #include "tools/testhost/hostdata.h"
 #include "tools/testhost/module.h"
 #include "vstgui/lib/resources.h"
@@ -171,6 +172,29 @@ TEST_F(DelayPlugin, ClickThroughTheProcessorRepeatsAtTheDelayTime) {
     EXPECT_LE(peak, k * length + 3) << k;
   }
   for (float v : right) ASSERT_EQ(v, 0.0f);
+}
+
+// Mono and stereo outputs are their input exactly before the engine is built, while
+// bypassed and after the engine was freed: the processor gives each output its input
+// before the engine runs, and the engine leaves it there.
+TEST_F(DelayPlugin, UnbuiltOrBypassedMonoAndStereoCarryTheirInput) {
+  for (SpeakerArrangement arr : {SpeakerArr::kMono, SpeakerArr::kStereo}) {
+    const int32 channels = SpeakerArr::getChannelCount(arr);
+    ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+    qx::test::WideBlock b(channels, channels, 256);
+    auto expectCarried = [&](const char* when) {
+      for (int32 c = 0; c < channels; ++c)
+        EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels << " channels, " << when;
+    };
+    ASSERT_EQ(b.run(processor, false, kParamBypass), kResultOk);
+    expectCarried("never built");
+    activate();
+    ASSERT_EQ(b.run(processor, true, kParamBypass), kResultOk);
+    expectCarried("bypassed");
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+    ASSERT_EQ(b.run(processor, false, kParamBypass), kResultOk);
+    expectCarried("freed");
+  }
 }
 
 TEST_F(DelayPlugin, TailCoversTheLongestDecayAtTheRateInUse) {
