@@ -1,6 +1,7 @@
-// The processor shape of the memoryless level-display plug-ins (saturator, clipper):
-// the effect skeleton with an engine record that travels whole as "Core" after every
-// block, and "setActive" sent before the engine is built or reset.
+// The processor shape of the level-display plug-ins (compressor, limiter, saturator,
+// clipper, four-band clipper): the effect skeleton with an engine record that travels
+// whole as "Core" after every block, and "setActive" sent before the engine is built or
+// reset.
 //
 //   class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, SaturatorEngine>
 //
@@ -13,11 +14,13 @@
 // (clear_bypassed_levels, which the derived class may replace).
 //
 // A block: the last point of each parameter queue; no input bus, no output bus or no
-// samples end it there; the settings; for 32-bit blocks the whole
-// block in one engine call, subnormals flushed (the engines keep no block-sized buffers, and their traces
-// must see the block as one so that the message carries all of its finished slots); a
-// bypassed block's peaks 0; then "Process Data". Channel counts the engines leave alone
-// (neither 1 nor 2, from a host that ignored the bus rule) pass through unchanged.
+// samples end it there; the settings; for 32-bit blocks the whole block in one engine
+// call, subnormals flushed (an engine with block-sized buffers splits a longer block
+// itself, and the traces must see the block as one so that the message carries all of
+// its finished slots); a bypassed block's peaks 0; then "Process Data". Every output
+// channel carries its input before the engine runs, so the channels an engine leaves
+// alone (all of them for a count other than 1 or 2, from a host that ignored the bus
+// rule) pass through unchanged.
 // Nothing is allocated on the audio thread: the messages come from a pool made at
 // initialisation.
 #pragma once
