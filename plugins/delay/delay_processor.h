@@ -7,19 +7,9 @@
 
 #include "framework/core/engine_effect.h"
 #include "plugins/delay/delay_engine.h"
+#include "plugins/delay/delay_ids.h"
 
 namespace Steinberg::Vst::QXDelay {
-
-enum : ParamID {
-  kParamBypass = 100,
-  kParamTimeLeft = 101,
-  kParamTimeRight = 102,
-  kParamFeedback = 103,
-  kParamDamp = 104,
-  kParamDiffuse = 105,
-  kParamCrossover = 106,
-  kParamMix = 107,
-};
 
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXDelay;
