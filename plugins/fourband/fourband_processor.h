@@ -15,8 +15,8 @@ namespace Steinberg::Vst::QX4BandClip {
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QX4BandClip;
   // Also the order of the state stream after the bypass word.
-  static constexpr std::array<ParamID, 8> kParams{kParamGain,  kParamLow,  kParamMidLow, kParamMidHi,
-                                                  kParamHight, kParamSoft, kParamBand,   kParamDisplay};
+  static constexpr std::array<ParamID, 8> kParams{kParamGain, kParamLow,  kParamMidLow, kParamMidHi,
+                                                  kParamHigh, kParamSoft, kParamBand,   kParamDisplay};
   static constexpr std::array<double, 8> kInitial{0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0};
   static constexpr std::array<ParamID, 4> kMeters{kTagBandLevel1, kTagBandLevel2, kTagBandLevel3, kTagBandLevel4};
   static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
