@@ -45,7 +45,7 @@ bool biquad_coefficients(Biquad* f, int type, float w, float q);
 // poles just outside the unit circle, so the section would grow without bound; instead
 // the low-pass passes its input unchanged and the high-pass and band-pass pass nothing
 // (a0 = 1, a1 = a2 = 0). Gives false, changing nothing, for w below 1 or an unknown type.
-// biquad_coefficients calls it first, so every design through it is bounded.
+// biquad_coefficients (and so biquad_set) tries it before designing a section.
 bool biquad_limit_response(Biquad* f, int type, float w);
 // Filters n samples. out and in may be the same array. -3 when n > 0 and an array is null.
 DspResult biquad_process(Biquad* f, float* out, const float* in, std::int32_t n);

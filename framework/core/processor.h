@@ -118,8 +118,9 @@ inline bool channels_present(const Steinberg::Vst::AudioBusBuffers& bus, int32 c
 // it: its input channel (copied unless the host passed one buffer for both) or, past the
 // input's channels, silence. An engine then overwrites the channels it processes; the ones
 // it leaves alone (the third and later channels of a 5.1 bus on an engine of one or two,
-// a bypassed engine that copies only the channel counts it knows, a block it cannot take)
-// carry their input instead of whatever the host's memory held.
+// every channel of a bypassed engine, a block it cannot take) carry their input instead
+// of whatever the host's memory held. Engines rely on it: a bypassed engine leaves its
+// outputs alone rather than copying its input through again.
 inline void carry_inputs(const Steinberg::Vst::AudioBusBuffers& in, Steinberg::Vst::AudioBusBuffers& out,
                          int32 samples) {
   if (samples <= 0 || !out.channelBuffers32) return;

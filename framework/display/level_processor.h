@@ -19,7 +19,8 @@
 // call, subnormals flushed and the host's mode back afterwards (an engine with work
 // buffers cuts the block into pieces itself; its traces must see the block as one so that
 // the message carries all of its finished slots); a bypassed block's peaks 0; then
-// "Process Data". Channel counts the engines leave alone (neither 1 nor 2, from a host
+// "Process Data". Every output channel carries its input before the engine runs, so the
+// channels an engine leaves alone (all of them for a count other than 1 or 2, from a host
 // that ignored the bus rule) pass through unchanged.
 // Nothing is allocated on the audio thread: the messages come from a pool made at
 // initialisation.

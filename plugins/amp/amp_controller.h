@@ -11,8 +11,8 @@
 #include "framework/core/module.h"
 #include "framework/ui/controller.h"
 #include "framework/ui/editor.h"
+#include "plugins/amp/amp_ids.h"
 #include "plugins/amp/amp_path.h"
-#include "plugins/amp/amp_processor.h"
 #include "vstgui/lib/cfileselector.h"
 
 namespace Steinberg::Vst::QXAmp {

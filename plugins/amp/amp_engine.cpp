@@ -400,13 +400,9 @@ DspResult amp_process(AmpEngine* e, float* const* outputs, const float* const* i
   e->meterIn = e->meterOut = 0.0f;
   if (n <= 0) return kDspOk;
   if (outputs == nullptr || inputs == nullptr) return kDspNoBuffer;
-  if (e->bypass != 0 || e->ready == 0) {
-    if (channels == 1 || channels == 2) {
-      for (int ch = 0; ch < channels; ++ch)
-        if (outputs[ch] != inputs[ch]) std::memmove(outputs[ch], inputs[ch], sizeof(float) * n);
-    }
-    return kDspOk;
-  }
+  // Bypassed or not built: the outputs keep what the caller put there (the processor
+  // gives every output channel its input before the engine runs).
+  if (e->bypass != 0 || e->ready == 0) return kDspOk;
   if (channels == 0) return kDspOk;
   if (e->work0 == nullptr || e->blockSize <= 0) return kDspNoBuffer;
   float* out0 = outputs[0];

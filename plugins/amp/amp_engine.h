@@ -95,5 +95,6 @@ std::int32_t amp_tail_samples(std::int32_t sampleRate);
 
 // Processes n samples of input channel 0 into output channel 0 (the arrays may be the
 // same) and copies them to output channel 1 when channels is 2. Blocks longer than the
-// engine was built for are processed in pieces.
+// engine was built for are processed in pieces. Bypassed, or before a build, the outputs
+// are left alone (the processor has given each output its input).
 DspResult amp_process(AmpEngine* e, float* const* outputs, const float* const* inputs, int n, int channels);

@@ -5,7 +5,7 @@
 #include "framework/core/module.h"
 #include "framework/ui/controller.h"
 #include "framework/ui/editor.h"
-#include "plugins/bass/bass_processor.h"
+#include "plugins/bass/bass_ids.h"
 
 namespace Steinberg::Vst::QXBass {
 

@@ -172,11 +172,9 @@ DspResult bass_process(BassEngine* e, float* const* outputs, const float* const*
   const float* const in0 = inputs[0];
   if (out0 == nullptr || in0 == nullptr) return kDspOk;
 
-  if (e->bypass != 0) {
-    if (channelCount == 1 || channelCount == 2) copy_channel(out0, in0, n);
-    if (channelCount == 2) copy_channel(outputs[1], inputs[1], n);
-    return kDspOk;
-  }
+  // Bypassed: the outputs keep what the caller put there (the processor gives every
+  // output channel its input before the engine runs).
+  if (e->bypass != 0) return kDspOk;
 
   if (e->subBuf == nullptr || e->bufA == nullptr || e->bufB == nullptr || e->maxBlock <= 0) {
     std::memset(out0, 0, sizeof(float) * n);

@@ -38,7 +38,7 @@ struct BassEngine {
   std::int32_t cabinet;     // trunc(2 x Cabinet): 0 none, 1 and 2 the cabinets; others run none
   float inPeak;             // largest |input| of channel 0 in the last block
   float outPeak;            // largest |output| of channel 0 in the last block
-  std::int32_t bypass;      // nonzero: the block is copied unchanged
+  std::int32_t bypass;      // nonzero: the outputs are left alone
   Biquad contour;           // contour low-pass of the drive path
   Biquad highPass;          // fixed 80 Hz high-pass at the head of the drive path
   SubOctave subOctave;
@@ -65,7 +65,7 @@ std::int32_t bass_tail_samples(std::int32_t sampleRate);
 // The record must be zero-filled (or built) before its first bass_init. A second
 // bass_init releases what the first one built. An allocation that fails leaves its stage
 // missing: a missing sub-octave or cabinet adds nothing, missing work buffers give
-// silence (bypass still copies).
+// silence (bypass still leaves the outputs alone).
 DspResult bass_init(BassEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate);
 DspResult bass_free(BassEngine* e);
 // Values normalised 0..1; mode is not read. Recomputes the filters and, for cabinets 1
@@ -73,7 +73,8 @@ DspResult bass_free(BassEngine* e);
 DspResult bass_set_params(BassEngine* e, std::int32_t mode, std::int32_t bypass, float direct, float sub, float drive,
                           float gain, float contour, float cabinet);
 // Channel 0 is processed; a count of exactly 2 copies it to output channel 1; other
-// output channels are left alone. Any sample count (blocks longer than maxBlock run in
+// output channels, and every channel of a bypassed block, are left alone (the processor
+// has given each output its input). Any sample count (blocks longer than maxBlock run in
 // pieces). Input and output may be the same buffers.
 DspResult bass_process(BassEngine* e, float* const* outputs, const float* const* inputs, std::int32_t sampleCount,
                        std::int32_t channelCount);

@@ -6,20 +6,9 @@
 
 #include "framework/core/engine_effect.h"
 #include "plugins/bass/bass_engine.h"
+#include "plugins/bass/bass_ids.h"
 
 namespace Steinberg::Vst::QXBass {
-
-enum : ParamID {
-  kParamBypass = 100,
-  kParamDirect = 101,
-  kParamSub = 102,
-  kParamDrive = 103,
-  kParamGain = 104,
-  kParamContour = 105,
-  kParamCabinet = 106,
-  kTagMeterIn = 401,   // input peak; no view in the editor
-  kTagMeterOut = 402,  // output peak: the title strip
-};
 
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXBass;

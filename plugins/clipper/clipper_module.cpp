@@ -8,8 +8,8 @@
 
 namespace {
 const DiagramClipViewCreator diagramClipViewCreator;
-const qx::QXPushButtonViewCreator pushButtonViewCreator;
-const qx::QXSelectButtonViewCreator selectButtonViewCreator;
 }  // namespace
+
+QX_REGISTER_BUTTON_VIEW_CREATORS()
 
 QX_PLUGIN_MODULE(qx::ids::QXClip, Steinberg::Vst::QXClip::PlugProcessor, Steinberg::Vst::QXClip::PlugController)

@@ -24,7 +24,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Decay"), kParamDecay, 0.5, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Knee"), kParamKnee);
     qx::add_switch_parameter(parameters, STR16("Rms"), kParamRms);
-    qx::add_switch_parameter(parameters, STR16("Peek"), kParamPeek);
+    qx::add_switch_parameter(parameters, STR16("Peek"), kParamPeak);
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
   });
 }
@@ -38,7 +38,7 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
   const tresult result = paramStringWith(texts, std::size(texts), tag, valueNormalized, string);
   // The labels' text requests are the route by which the diagram follows these three.
   const float v = static_cast<float>(valueNormalized);
-  forEachDiagram([&](qx::DiagramCompressView& view) {
+  forEachDiagram([&](DiagramCompressView& view) {
     if (tag == kParamGain) view.setGain(v);
     if (tag == kParamLimit) view.setLimit(v);
     if (tag == kParamRatio) view.setRatio(v);
@@ -64,7 +64,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
     case kTagMeterComp:
       return showDisplayValue(tag, value);
     case kParamDisplay:
-      forEachDiagram([&](qx::DiagramCompressView& view) { view.setDisplay(static_cast<float>(value)); });
+      forEachDiagram([&](DiagramCompressView& view) { view.setDisplay(static_cast<float>(value)); });
       return EditControllerEx1::setParamNormalized(tag, value);
     default:
       return EditControllerEx1::setParamNormalized(tag, value);
@@ -77,7 +77,7 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
       {qx::StateField::kFloat, kParamLimit},  {qx::StateField::kFloat, kParamRatio},
       {qx::StateField::kFloat, kParamAttack}, {qx::StateField::kFloat, kParamDecay},
       {qx::StateField::kFloat, kParamKnee},   {qx::StateField::kFloat, kParamRms},
-      {qx::StateField::kFloat, kParamPeek},   {qx::StateField::kFloat, kParamDisplay},
+      {qx::StateField::kFloat, kParamPeak},   {qx::StateField::kFloat, kParamDisplay},
   };
   return readComponentState(state, fields, std::size(fields));
 }

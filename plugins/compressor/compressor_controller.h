@@ -15,7 +15,7 @@ class CompressEditor : public qx::LevelDisplayEditor {
  public:
   CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
 
-  qx::DiagramCompressView* diagramView() const { return levelViewAs<qx::DiagramCompressView>(); }
+  DiagramCompressView* diagramView() const { return levelViewAs<DiagramCompressView>(); }
   VSTGUI::CControl* meterIn() const { return displayView(kTagMeterIn); }
   VSTGUI::CControl* meterOut() const { return displayView(kTagMeterOut); }
   VSTGUI::CControl* meterComp() const { return displayView(kTagMeterComp); }
@@ -38,7 +38,7 @@ class PlugController
  private:
   template <class Fn>
   void forEachDiagram(Fn&& fn) {
-    forEachLevelView<qx::DiagramCompressView>(fn);
+    forEachLevelView<DiagramCompressView>(fn);
   }
 };
 

@@ -262,17 +262,10 @@ DspResult compressor_process(CompressorEngine* e, float* const* out, const float
   const bool bypass = e->bypass != 0;
   if (!bypass) e->blockStartGain = e->gain;
   if (channels != 1 && channels != 2) {
-    // Not processed (and reported with no latency): a bypassed block copies its
-    // channels straight through; otherwise nothing is read or written.
-    if (bypass) {
-      if (n > 0 && channels > 0 && out != nullptr && in != nullptr) {
-        for (std::int32_t c = 0; c < channels; ++c) {
-          if (out[c] == nullptr || in[c] == nullptr || out[c] == in[c]) continue;
-          std::memmove(out[c], in[c], static_cast<std::size_t>(n) * sizeof(float));
-        }
-      }
-      e->blockStartGain = 1.0f;
-    }
+    // Not processed (and reported with no latency): nothing is read or written, so the
+    // outputs keep what the caller put there (the processor gives every output channel
+    // its input before the engine runs).
+    if (bypass) e->blockStartGain = 1.0f;
     return kDspOk;
   }
   if (!bypass) e->inPeak = e->outPeak = 0.0f;

@@ -69,9 +69,9 @@ DspResult compressor_init(CompressorEngine* e, std::int32_t channels, std::int32
 DspResult compressor_set_params(CompressorEngine* e, std::int32_t bypass, std::int32_t rms, std::int32_t softKnee,
                                 float inputGain, float threshold, float ratioExponent, std::int32_t attack,
                                 std::int32_t release);
-// Processes n frames of 1 or 2 channels (other counts: outputs untouched). out and in
-// may be the same buffers. Bypassed blocks pass the input through the same ring, so the
-// output keeps the delay of compressor_latency_frames whether bypassed or not.
+// Processes n frames of 1 or 2 channels (other counts: outputs untouched, bypassed or
+// not). out and in may be the same buffers. Bypassed blocks pass the input through the
+// same ring, so the output keeps the delay of compressor_latency_frames either way.
 // -3 without buffer, or when a channel array is missing (nothing processed).
 DspResult compressor_process(CompressorEngine* e, float* const* out, const float* const* in, std::int32_t n,
                              std::int32_t channels);

@@ -14,7 +14,7 @@ enum : ParamID {
   kParamDecay = 105,
   kParamKnee = 106,
   kParamRms = 107,
-  kParamPeek = 108,
+  kParamPeak = 108,
   kParamDisplay = 400,
   // Display-only tags: the diagram view, a second route into its traces, the meters.
   kTagDiagram = 300,

@@ -8,11 +8,11 @@
 #include "plugins/compressor/qxpushon_button.h"
 
 namespace {
-const qx::DiagramCompressViewCreator diagramCompressViewCreator;
-const qx::QXPushButtonViewCreator pushButtonViewCreator;
-const qx::QXPushOnButtonViewCreator pushOnButtonViewCreator;
-const qx::QXSelectButtonViewCreator selectButtonViewCreator;
+const DiagramCompressViewCreator diagramCompressViewCreator;
+const QXPushOnButtonViewCreator pushOnButtonViewCreator;
 }  // namespace
+
+QX_REGISTER_BUTTON_VIEW_CREATORS()
 
 QX_PLUGIN_MODULE(qx::ids::QXCompress, Steinberg::Vst::QXCompress::PlugProcessor,
                  Steinberg::Vst::QXCompress::PlugController)

@@ -41,8 +41,7 @@ tresult PLUGIN_API PlugProcessor::terminate() {
 // Built for two channels at 44,100 Hz whatever the host's rate: the display's slots
 // always span 220 frames; attack and release follow the host's rate.
 void PlugProcessor::engine_activate() {
-  const double rate = processSetup.sampleRate;
-  sampleRate = (rate >= 0.0 && rate < 2147483647.0) ? static_cast<int32>(rate) : 0;
+  sampleRate = qx::rate_to_int(processSetup.sampleRate);
   compressor_init(&engine, 2, 44100);
 }
 

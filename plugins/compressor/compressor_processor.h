@@ -18,7 +18,7 @@ namespace Steinberg::Vst::QXCompress {
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXCompress;
   static constexpr std::array<ParamID, 9> kParams{kParamGain, kParamLimit, kParamRatio, kParamAttack, kParamDecay,
-                                                  kParamKnee, kParamRms,   kParamPeek,  kParamDisplay};
+                                                  kParamKnee, kParamRms,   kParamPeak,  kParamDisplay};
   // Single-precision constants held as doubles (1 / (9 x 0.175f + 1) is 0.38834953).
   static constexpr std::array<double, 9> kInitial{0.335f, 0.75f, 0.175f, 0.35f, 0.705f, 0.0, 0.0, 1.0, 0.0};
   static constexpr std::array<ParamID, 3> kMeters{kTagMeterIn, kTagMeterOut, kTagMeterComp};

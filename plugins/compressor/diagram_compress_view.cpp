@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-namespace qx {
-
 using namespace VSTGUI;
 
 namespace {
@@ -135,5 +133,3 @@ CView* DiagramCompressViewCreator::create(const UIAttributes& /*attributes*/,
                                           const IUIDescription* /*description*/) const {
   return new DiagramCompressView(CRect(0, 0, 0, 0), nullptr, -1, nullptr);
 }
-
-}  // namespace qx

@@ -15,9 +15,7 @@
 #include "vstgui/uidescription/uiviewfactory.h"
 #include "vstgui/vstgui.h"
 
-namespace qx {
-
-class DiagramCompressView : public LevelView {
+class DiagramCompressView : public qx::LevelView {
  public:
   DiagramCompressView(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
                       VSTGUI::CBitmap* background);
@@ -66,5 +64,3 @@ class DiagramCompressViewCreator : public VSTGUI::ViewCreatorAdapter {
   VSTGUI::CView* create(const VSTGUI::UIAttributes& attributes,
                         const VSTGUI::IUIDescription* description) const override;
 };
-
-}  // namespace qx

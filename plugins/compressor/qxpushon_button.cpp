@@ -1,7 +1,5 @@
 #include "plugins/compressor/qxpushon_button.h"
 
-namespace qx {
-
 using namespace VSTGUI;
 
 CMouseEventResult QXPushOnButton::onMouseUp(CPoint& where, const CButtonState& /*buttons*/) {
@@ -33,5 +31,3 @@ CView* QXPushOnButtonViewCreator::create(const UIAttributes& /*attributes*/,
   button->setWantsFocus(true);
   return button;
 }
-
-}  // namespace qx

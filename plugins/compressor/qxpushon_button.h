@@ -6,9 +6,7 @@
 
 #include "framework/ui/qxbuttons.h"
 
-namespace qx {
-
-class QXPushOnButton : public QXPushButton {
+class QXPushOnButton : public qx::QXPushButton {
  public:
   using QXPushButton::QXPushButton;
   QXPushOnButton(const QXPushOnButton& other) = default;
@@ -29,5 +27,3 @@ class QXPushOnButtonViewCreator : public VSTGUI::ViewCreatorAdapter {
   VSTGUI::CView* create(const VSTGUI::UIAttributes& attributes,
                         const VSTGUI::IUIDescription* description) const override;
 };
-
-}  // namespace qx

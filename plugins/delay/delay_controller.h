@@ -6,7 +6,7 @@
 
 #include "framework/core/module.h"
 #include "framework/ui/controller.h"
-#include "plugins/delay/delay_processor.h"
+#include "plugins/delay/delay_ids.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 
 namespace Steinberg::Vst::QXDelay {

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Input to output for the channel counts the engine serves.
-void copy_through(float* const* out, const float* const* in, std::int32_t n, std::int32_t channels) {
-  if (channels != 1 && channels != 2) return;
-  for (std::int32_t c = 0; c < channels; ++c)
-    if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(float) * static_cast<std::size_t>(n));
-}
-
 // (time x rate) / 1000, held between one sample and the line's capacity: a loop needs at
 // least one sample of delay, and a length above the capacity would reallocate the line.
 std::int32_t delay_length(std::int32_t ms, std::int32_t rate, const DelayLine& line) {
@@ -230,10 +223,9 @@ DspResult delay_engine_process(DelayEngine* e, float* const* out, const float* c
   if (e == nullptr) return kDspNoRecord;
   if (count <= 0 || out == nullptr || in == nullptr) return kDspOk;
   const bool ready = delay_engine_ready(e);
-  if (e->bypass != 0 || !ready) {
-    copy_through(out, in, count, channels);
-    return ready ? kDspOk : kDspNoBuffer;
-  }
+  // Bypassed or not built: the outputs keep what the caller put there (the processor
+  // gives every output channel its input before the engine runs).
+  if (e->bypass != 0 || !ready) return ready ? kDspOk : kDspNoBuffer;
   if (channels != 1 && channels != 2) return kDspOk;
   std::int32_t piece =
       std::min({e->maxBlock, e->diffuserLeft.workSize, e->diffuserRight.workSize, std::max(e->delayLeft.length, 1)});

@@ -54,7 +54,7 @@ inline constexpr double kDelayTailSeconds = 20.0;
 // samples, the diffusers with work buffers of rate / 10 samples, four work buffers.
 // Buffers the record already holds are released first (the record must be zeroed or
 // built). 0; -1 without record; -2 when an allocation failed: the record then holds no
-// buffer and passes its input through.
+// buffer and leaves the outputs alone.
 DspResult delay_engine_init(DelayEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate);
 // Stores the values and derives lengths (time x rate / 1000, held within the lines so
 // that they never reallocate), loop gains and filters. mode is not read.
@@ -62,8 +62,9 @@ DspResult delay_engine_set_params(DelayEngine* e, std::int32_t mode, std::int32_
                                   std::int32_t timeRightMs, float feedbackLeft, float feedbackRight, float damp,
                                   float diffuse, float crossover, float crossoverComplement, float mix);
 // One block of 1 or 2 channels (other counts write nothing); out may be in. Bypassed
-// blocks, and every block before the engine is built, copy the input (then -3 when not
-// built). Blocks of any length are processed in pieces that fit the work buffers.
+// blocks, and every block before the engine is built, write nothing either (then -3 when
+// not built): the processor has given each output its input. Blocks of any length are
+// processed in pieces that fit the work buffers.
 DspResult delay_engine_process(DelayEngine* e, float* const* out, const float* const* in, std::int32_t count,
                                std::int32_t channels);
 DspResult delay_engine_free(DelayEngine* e);

@@ -7,7 +7,7 @@ namespace Steinberg::Vst::QXDelay {
 namespace {
 
 // 50 + trunc(450 v) ms, formed as 50 - trunc(-450 v) in double.
-std::int32_t time_ms(double v) { return 50 - qx::trunc_int(-450.0 * qx::unit_value(v)); }
+std::int32_t time_ms(double v) { return 50 - qx::trunc_int(-450.0 * v); }
 
 }  // namespace
 
@@ -16,12 +16,12 @@ DelaySettings delay_settings(double timeLeft, double timeRight, double feedback,
   DelaySettings s{};
   s.timeLeft = time_ms(timeLeft);
   s.timeRight = time_ms(timeRight);
-  s.feedback = static_cast<float>(qx::unit_value(feedback));
-  s.damp = static_cast<float>(qx::unit_value(damp));
-  s.diffuse = static_cast<float>(qx::unit_value(diffuse));
-  s.crossover = static_cast<float>(qx::unit_value(crossover));
-  s.crossoverComplement = static_cast<float>(1.0 - qx::unit_value(crossover));
-  s.mix = static_cast<float>(qx::unit_value(mix));
+  s.feedback = static_cast<float>(feedback);
+  s.damp = static_cast<float>(damp);
+  s.diffuse = static_cast<float>(diffuse);
+  s.crossover = static_cast<float>(crossover);
+  s.crossoverComplement = static_cast<float>(1.0 - crossover);
+  s.mix = static_cast<float>(mix);
   return s;
 }
 

@@ -7,19 +7,9 @@
 
 #include "framework/core/engine_effect.h"
 #include "plugins/delay/delay_engine.h"
+#include "plugins/delay/delay_ids.h"
 
 namespace Steinberg::Vst::QXDelay {
-
-enum : ParamID {
-  kParamBypass = 100,
-  kParamTimeLeft = 101,
-  kParamTimeRight = 102,
-  kParamFeedback = 103,
-  kParamDamp = 104,
-  kParamDiffuse = 105,
-  kParamCrossover = 106,
-  kParamMix = 107,
-};
 
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXDelay;
@@ -37,8 +27,8 @@ struct Desc {
   static constexpr std::int32_t kBuildChannels = 2;
 };
 
-// The engine's arguments of one block, from the normalised values (each held within
-// 0..1 first: a host may send any double).
+// The engine's arguments of one block, from the normalised values (within 0..1: the
+// framework holds what a host sends).
 struct DelaySettings {
   std::int32_t timeLeft, timeRight;  // ms, 50 + trunc(450 v)
   float feedback, damp, diffuse, crossover, crossoverComplement, mix;

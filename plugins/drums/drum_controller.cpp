@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "framework/core/numeric.h"
 #include "plugins/drums/drum_engine.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
@@ -46,7 +47,7 @@ bool format_hihat_name(double value, char* text, std::size_t size) {
   return write_name(drum_value_name(107, value), text, size);
 }
 bool format_else_name(double value, char* text, std::size_t size) {
-  if (text && size > 0) std::snprintf(text, size, "Else %lld", static_cast<long long>(drum_trunc_i32(value)) + 1);
+  if (text && size > 0) std::snprintf(text, size, "Else %lld", static_cast<long long>(qx::trunc_int(value)) + 1);
   return true;
 }
 

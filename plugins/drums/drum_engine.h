@@ -193,8 +193,6 @@ inline constexpr std::int32_t kDrumKitCount = 5;
 // Kit k -> choices for the control codes 151 to 158, in code order.
 extern const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes];
 
-// trunc of a double as int32 that saturates instead of overflowing; NaN gives 0.
-std::int32_t drum_trunc_i32(double x);
 // Kit index of the "Set" value: trunc(4 * value + 0.5); only 0 to 4 name a kit.
 std::int32_t drum_kit_index(double value);
 // Kit index -> row of drum_kit_table (any other index acts as 0).

@@ -1,8 +1,7 @@
 // Parameter mapping of the drum sampler: kits, group choices, selection notes and velocity.
 // Shared by the processor and the controller so that the name a host shows (drum_names.cpp)
 // is always the sample that plays.
-#include <cmath>
-
+#include "framework/core/numeric.h"
 #include "plugins/drums/drum_engine.h"
 
 const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes] = {
@@ -28,14 +27,7 @@ constexpr GroupInfo kGroupInfo[6] = {
 
 }  // namespace
 
-std::int32_t drum_trunc_i32(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return 2147483647;
-  if (x <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(x);
-}
-
-std::int32_t drum_kit_index(double value) { return drum_trunc_i32(4.0 * value + 0.5); }
+std::int32_t drum_kit_index(double value) { return qx::trunc_int(4.0 * value + 0.5); }
 
 const std::int32_t* drum_kit_choices(std::int32_t kit) {
   return drum_kit_table[(kit >= 0 && kit < kDrumKitCount) ? kit : 0];
@@ -43,7 +35,7 @@ const std::int32_t* drum_kit_choices(std::int32_t kit) {
 
 std::int32_t drum_group_choice(std::int32_t tag, double value) {
   if (tag < 102 || tag > 107) return -1;
-  return drum_trunc_i32(static_cast<double>(kGroupInfo[tag - 102].n) * value + 0.1);
+  return qx::trunc_int(static_cast<double>(kGroupInfo[tag - 102].n) * value + 0.1);
 }
 
 std::int32_t drum_group_code(std::int32_t tag) {

@@ -14,14 +14,12 @@
 
 #include "framework/core/module.h"
 #include "plugins/drums/drum_engine.h"
+#include "plugins/drums/drum_ids.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "public.sdk/source/vst/vstaudioeffect.h"
 
 namespace Steinberg::Vst::QXDrums {
 
-inline constexpr int32 kParamCount = 8;      // tags 101 to 108
-inline constexpr ParamID kFirstParam = 101;  // "Set"
-inline constexpr ParamID kMeterTag = 201;    // velocity of the last note event
 inline constexpr int32 kOutputBusCount = 8;
 
 // A stored value the state may hold: a normalised parameter value (finite, 0 to 1).

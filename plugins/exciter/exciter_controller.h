@@ -8,7 +8,7 @@
 #include "framework/core/module.h"
 #include "framework/ui/controller.h"
 #include "framework/ui/editor.h"
-#include "plugins/exciter/exciter_processor.h"
+#include "plugins/exciter/exciter_ids.h"
 
 namespace Steinberg::Vst::QXExiter {
 

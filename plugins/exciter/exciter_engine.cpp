@@ -157,11 +157,9 @@ DspResult exciter_process(ExciterEngine* e, float* const* outputs, const float* 
   for (std::int32_t ch = 0; ch < channelCount; ++ch)
     if (outputs[ch] == nullptr || inputs[ch] == nullptr) return kDspOk;
 
-  if (e->bypass != 0) {
-    for (std::int32_t ch = 0; ch < channelCount; ++ch)
-      if (outputs[ch] != inputs[ch]) std::memmove(outputs[ch], inputs[ch], sizeof(float) * n);
-    return kDspOk;
-  }
+  // Bypassed: the outputs keep what the caller put there (the processor gives every
+  // output channel its input before the engine runs).
+  if (e->bypass != 0) return kDspOk;
   const bool ready = e->bufA != nullptr && e->bufB != nullptr && e->maxBlock > 0;
   for (std::int32_t ch = 0; ch < channelCount; ++ch) {
     if (!ready) {

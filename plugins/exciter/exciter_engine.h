@@ -32,7 +32,7 @@ struct ExciterEngine {
   float inPeak, outPeak;    // cleared every block; nothing measures into them
   float loMeter;            // largest low-band curve input of the block (at least 0)
   float hiMeter;            // largest high-band curve input of the block (at least 0)
-  std::int32_t bypass;      // nonzero: the block is copied unchanged
+  std::int32_t bypass;      // nonzero: the outputs are left alone
   std::int32_t solo;        // nonzero: the output is the bands without the input
   ExciterChain chain[2];    // channel 0's filters, then channel 1's
   float* bufA;              // work buffers of maxBlock samples, owned
@@ -45,15 +45,16 @@ std::int32_t exciter_tail_samples(std::int32_t sampleRate);
 
 // The record must be zero-filled (or built) before its first exciter_init; a second
 // exciter_init releases what the first one built. Buffers that cannot be allocated give
-// silence (bypass still copies).
+// silence (bypass still leaves the outputs alone).
 DspResult exciter_init(ExciterEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate);
 DspResult exciter_free(ExciterEngine* e);
 // mode is not read. Recomputes every filter.
 DspResult exciter_set_params(ExciterEngine* e, std::int32_t mode, std::int32_t bypass, std::int32_t solo, float lo,
                              float hi, std::int32_t loHz, std::int32_t hiHz, float loDrive, float hiDrive);
 // One or two channels, each through its own chain (a mono block runs channel 0's);
-// other channel counts leave the outputs alone. Any sample count (blocks longer than
-// maxBlock run in pieces). Input and output may be the same buffers.
+// other channel counts and bypassed blocks leave the outputs alone (the processor has
+// given each output its input). Any sample count (blocks longer than maxBlock run in
+// pieces). Input and output may be the same buffers.
 DspResult exciter_process(ExciterEngine* e, float* const* outputs, const float* const* inputs, std::int32_t sampleCount,
                           std::int32_t channelCount);
 DspResult exciter_reset_meters(ExciterEngine* e);

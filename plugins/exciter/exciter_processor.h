@@ -7,23 +7,9 @@
 
 #include "framework/core/engine_effect.h"
 #include "plugins/exciter/exciter_engine.h"
+#include "plugins/exciter/exciter_ids.h"
 
 namespace Steinberg::Vst::QXExiter {
-
-enum : ParamID {
-  kParamBypass = 100,
-  kParamLo = 101,
-  kParamHi = 102,
-  kParamLoFreq = 103,
-  kParamHiFreq = 104,
-  kParamLoDrive = 105,
-  kParamHiDrive = 106,
-  kParamSolo = 200,
-  kTagMeterIn = 401,  // display tags no view of the description carries
-  kTagMeterOut = 402,
-  kParamLoMeter = 403,  // read-only parameters the processor writes
-  kParamHiMeter = 404,
-};
 
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXExiter;

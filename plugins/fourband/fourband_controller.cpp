@@ -14,7 +14,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Low"), kParamLow, 0.5, STR16("dB"), STR16("Limit"));
     qx::add_continuous_parameter(parameters, STR16("Mid Low"), kParamMidLow, 0.5, STR16("dB"));
     qx::add_continuous_parameter(parameters, STR16("Mid Hi"), kParamMidHi, 0.5, STR16("dB"));
-    qx::add_continuous_parameter(parameters, STR16("Hight"), kParamHight, 0.5, STR16("dB"));
+    qx::add_continuous_parameter(parameters, STR16("Hight"), kParamHigh, 0.5, STR16("dB"));
     qx::add_continuous_parameter(parameters, STR16("Soft"), kParamSoft, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Band"), kParamBand, 0.0, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
@@ -25,13 +25,13 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
   static const qx::TagText texts[] = {
       {kParamGain, qx::format_wide_gain_db},    {kParamLow, qx::format_limit_percent},
       {kParamMidLow, qx::format_limit_percent}, {kParamMidHi, qx::format_limit_percent},
-      {kParamHight, qx::format_limit_percent},  {kParamSoft, qx::format_percent},
+      {kParamHigh, qx::format_limit_percent},   {kParamSoft, qx::format_percent},
       {kParamDisplay, qx::format_display_mode},
   };
   const tresult result = paramStringWith(texts, std::size(texts), tag, valueNormalized, string);
   const float v = static_cast<float>(valueNormalized);
-  forEachDiagram([&](FourBandClipView& view) {
-    if (tag >= kParamLow && tag <= kParamHight) view.setBandLimit(static_cast<std::int32_t>(tag - kParamLow) + 1, v);
+  forEachDiagram([&](DiagramFourBandView& view) {
+    if (tag >= kParamLow && tag <= kParamHigh) view.setBandLimit(static_cast<std::int32_t>(tag - kParamLow) + 1, v);
     if (tag == kParamSoft) view.setSoft(v);
     if (tag == kParamDisplay) view.setDisplay(v);
   });
@@ -41,8 +41,8 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
   // What each text prints: scale x + offset.
   static const qx::LinearText texts[] = {
-      {kParamGain, 36.0, -12.0}, {kParamLow, 80.0, 20.0},   {kParamMidLow, 80.0, 20.0},
-      {kParamMidHi, 80.0, 20.0}, {kParamHight, 80.0, 20.0}, {kParamSoft, 100.0, 0.0},
+      {kParamGain, 36.0, -12.0}, {kParamLow, 80.0, 20.0},  {kParamMidLow, 80.0, 20.0},
+      {kParamMidHi, 80.0, 20.0}, {kParamHigh, 80.0, 20.0}, {kParamSoft, 100.0, 0.0},
   };
   return levelValueByString(texts, std::size(texts), kParamDisplay, tag, string, valueNormalized);
 }
@@ -54,11 +54,12 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
     case kTagBandLevel2:
     case kTagBandLevel3:
     case kTagBandLevel4:
-      forEachDiagram(
-          [&](FourBandClipView& view) { view.setBandLevel(static_cast<std::int32_t>(tag - kTagBandLevel1) + 1, v); });
+      forEachDiagram([&](DiagramFourBandView& view) {
+        view.setBandLevel(static_cast<std::int32_t>(tag - kTagBandLevel1) + 1, v);
+      });
       return kResultOk;
     case kParamDisplay:
-      forEachDiagram([v](FourBandClipView& view) { view.setDisplay(v); });
+      forEachDiagram([v](DiagramFourBandView& view) { view.setDisplay(v); });
       break;
     default:
       break;
@@ -70,7 +71,7 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   static const qx::StateField fields[] = {
       {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
       {qx::StateField::kFloat, kParamLow},     {qx::StateField::kFloat, kParamMidLow},
-      {qx::StateField::kFloat, kParamMidHi},   {qx::StateField::kFloat, kParamHight},
+      {qx::StateField::kFloat, kParamMidHi},   {qx::StateField::kFloat, kParamHigh},
       {qx::StateField::kFloat, kParamSoft},    {qx::StateField::kFloat, kParamBand},
       {qx::StateField::kFloat, kParamDisplay},
   };

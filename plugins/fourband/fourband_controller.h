@@ -5,8 +5,8 @@
 
 #include "framework/core/module.h"
 #include "framework/display/level_editor.h"
+#include "plugins/fourband/diagram_fourband_view.h"
 #include "plugins/fourband/fourband_ids.h"
-#include "plugins/fourband/fourband_view.h"
 
 namespace Steinberg::Vst::QX4BandClip {
 
@@ -16,7 +16,7 @@ class VST3EditorEx : public qx::LevelDisplayEditor {
  public:
   VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile)
       : LevelDisplayEditor(controller, templateName, xmlFile) {}
-  FourBandClipView* diagramView() const { return levelViewAs<FourBandClipView>(); }
+  DiagramFourBandView* diagramView() const { return levelViewAs<DiagramFourBandView>(); }
 };
 
 class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kFourBandTraces>,
@@ -38,7 +38,7 @@ class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kFour
  private:
   template <class Fn>
   void forEachDiagram(Fn&& fn) {
-    forEachLevelView<FourBandClipView>(fn);
+    forEachLevelView<DiagramFourBandView>(fn);
   }
 };
 

@@ -11,7 +11,7 @@ enum : ParamID {
   kParamLow = 102,  // the limits of bands 1 to 4: 102 + band - 1
   kParamMidLow = 103,
   kParamMidHi = 104,
-  kParamHight = 105,
+  kParamHigh = 105,
   kParamSoft = 106,
   kParamBand = 200,
   kParamDisplay = 400,

@@ -1,7 +1,6 @@
 #include "plugins/fourband/fourband_processor.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "dsp/clip_curves.h"
 #include "framework/core/numeric.h"
@@ -14,8 +13,7 @@ FourBandSettings fourband_settings(const std::array<double, 8>& v) {
   s.gain = static_cast<float>(wide_gain(v[0]));
   for (int b = 0; b < 4; ++b) s.limit[b] = clip_limit(v[1 + b]);
   s.soft = static_cast<float>(v[5]);
-  const std::int32_t band = qx::trunc_int(4.0 * v[6]);
-  s.band = (band >= 0 && band <= 4) ? band : 0;
+  s.band = qx::trunc_int(4.0 * v[6]);  // 0 to 4: the framework holds the value within 0..1
   return s;
 }
 
@@ -53,11 +51,10 @@ void PlugProcessor::engine_set_params() {
                       s.soft, s.band);
 }
 
+// An engine without work buffers (not active, or out of memory) writes nothing: the
+// outputs keep the input the processor shape gave them.
 void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {
-  if (fourband_process(&engine, out, in, frames, channels) == kDspOk) return;
-  // An engine without work buffers (not active, or out of memory) passes the input.
-  for (int32 c = 0; c < channels; ++c)
-    if (out[c] != in[c]) std::memmove(out[c], in[c], static_cast<std::size_t>(frames) * sizeof(float));
+  fourband_process(&engine, out, in, frames, channels);
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {

@@ -15,16 +15,16 @@ namespace Steinberg::Vst::QX4BandClip {
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QX4BandClip;
   // Also the order of the state stream after the bypass word.
-  static constexpr std::array<ParamID, 8> kParams{kParamGain,  kParamLow,  kParamMidLow, kParamMidHi,
-                                                  kParamHight, kParamSoft, kParamBand,   kParamDisplay};
+  static constexpr std::array<ParamID, 8> kParams{kParamGain, kParamLow,  kParamMidLow, kParamMidHi,
+                                                  kParamHigh, kParamSoft, kParamBand,   kParamDisplay};
   static constexpr std::array<double, 8> kInitial{0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0};
   static constexpr std::array<ParamID, 4> kMeters{kTagBandLevel1, kTagBandLevel2, kTagBandLevel3, kTagBandLevel4};
   static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
 };
 
-// The engine settings of one block from the normalised values: gain 2^(6 g - 2) (0.25 to
-// 16), limits 0.8 l + 0.2, soft s, computed in double and narrowed; band trunc(4 b), a
-// band outside 0..4 (or not a number) counting as 0.
+// The engine settings of one block from the normalised values (within 0..1, as the
+// framework holds them): gain 2^(6 g - 2) (0.25 to 16), limits 0.8 l + 0.2, soft s,
+// computed in double and narrowed; band trunc(4 b), 0 to 4.
 struct FourBandSettings {
   float gain, limit[4], soft;
   std::int32_t band;

@@ -1,7 +1,5 @@
 #include "plugins/limiter/diagram_limit_view.h"
 
-namespace qx {
-
 using namespace VSTGUI;
 
 namespace {
@@ -81,5 +79,3 @@ CView* DiagramLimitViewCreator::create(const UIAttributes& /*attributes*/,
                                        const IUIDescription* /*description*/) const {
   return new DiagramLimitView(CRect(0, 0, 0, 0), nullptr, -1, nullptr);
 }
-
-}  // namespace qx

@@ -13,9 +13,7 @@
 #include "vstgui/uidescription/uiviewfactory.h"
 #include "vstgui/vstgui.h"
 
-namespace qx {
-
-class DiagramLimitView : public LevelView {
+class DiagramLimitView : public qx::LevelView {
  public:
   DiagramLimitView(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
                    VSTGUI::CBitmap* background);
@@ -59,5 +57,3 @@ class DiagramLimitViewCreator : public VSTGUI::ViewCreatorAdapter {
   VSTGUI::CView* create(const VSTGUI::UIAttributes& attributes,
                         const VSTGUI::IUIDescription* description) const override;
 };
-
-}  // namespace qx

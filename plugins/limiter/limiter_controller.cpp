@@ -67,8 +67,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
     case kTagMeterComp:
       return showDisplayValue(tag, value);
     case kTagDisplay:
-      forEachLevelView<qx::DiagramLimitView>(
-          [&](qx::DiagramLimitView& view) { view.setDisplay(static_cast<float>(value)); });
+      forEachLevelView<DiagramLimitView>([&](DiagramLimitView& view) { view.setDisplay(static_cast<float>(value)); });
       return EditControllerEx1::setParamNormalized(tag, value);
     default:
       return EditControllerEx1::setParamNormalized(tag, value);

@@ -22,7 +22,7 @@ class VST3EditorEx : public qx::LevelDisplayEditor {
  public:
   VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
 
-  qx::DiagramLimitView* diagramView() const { return levelViewAs<qx::DiagramLimitView>(); }
+  DiagramLimitView* diagramView() const { return levelViewAs<DiagramLimitView>(); }
   VSTGUI::CControl* meterComp() const { return displayView(kTagMeterComp); }
 };
 

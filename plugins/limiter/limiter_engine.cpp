@@ -219,12 +219,10 @@ DspResult limiter_process(LimiterEngine* e, float* const* out, const float* cons
 
   const bool bypass = e->bypass != 0;
   e->minGain = bypass ? 1.0f : e->gain;
-  if (channels != 1 && channels != 2) {
-    // Not processed (and reported with no latency): the channels pass unchanged.
-    for (std::int32_t c = 0; c < channels && n > 0; ++c)
-      if (out[c] != in[c]) std::memmove(out[c], in[c], static_cast<std::size_t>(n) * sizeof(float));
-    return kDspOk;
-  }
+  // Not processed (and reported with no latency): nothing is read or written, so the
+  // outputs keep what the caller put there (the processor gives every output channel its
+  // input before the engine runs).
+  if (channels != 1 && channels != 2) return kDspOk;
   const std::ptrdiff_t length = e->ringEnd - e->ringStart;
   // The ring's samples fill the buffer's first `frames` floats, its gains follow them.
   if (e->ringStart != e->buffer || length < channels || length > e->frames) return kDspNoBuffer;

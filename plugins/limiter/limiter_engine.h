@@ -75,7 +75,7 @@ DspResult limiter_set_params(LimiterEngine* e, std::int32_t bypass, float inputG
                              std::int32_t lookahead, std::int32_t release);
 // Processes n frames of 1 or 2 channels; out and in may be the same buffers. Bypassed
 // blocks pass the input through the same ring, so the output keeps the delay of
-// limiter_latency_frames either way. Other channel counts are copied through unchanged.
+// limiter_latency_frames either way. Other channel counts leave the outputs untouched.
 // -3 without buffer, or when a channel array is missing (nothing processed).
 DspResult limiter_process(LimiterEngine* e, float* const* out, const float* const* in, std::int32_t n,
                           std::int32_t channels);

@@ -7,9 +7,9 @@
 #include "plugins/limiter/limiter_processor.h"
 
 namespace {
-const qx::DiagramLimitViewCreator diagramLimitViewCreator;
-const qx::QXPushButtonViewCreator pushButtonViewCreator;
-const qx::QXSelectButtonViewCreator selectButtonViewCreator;
+const DiagramLimitViewCreator diagramLimitViewCreator;
 }  // namespace
+
+QX_REGISTER_BUTTON_VIEW_CREATORS()
 
 QX_PLUGIN_MODULE(qx::ids::QXLimit, Steinberg::Vst::QXLimit::PlugProcessor, Steinberg::Vst::QXLimit::PlugController)

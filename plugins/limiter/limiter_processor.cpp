@@ -25,15 +25,15 @@ std::int32_t latency_frames(std::int32_t channels) { return limiter_latency_fram
 
 }  // namespace
 
-// Each value held within 0..1 (NaN as 0): the limiter's promise rests on a ceiling at or
-// below 0 dB, whatever a host sends.
+// The values come within 0..1 (the framework holds what a host sends), so the ceiling
+// never rises above 0 dB.
 LimiterSettings limiter_settings(double gain, double limit, double lookahead, double release, std::int32_t hostRate) {
   LimiterSettings s{};
-  s.inputGain = norm_to_gain(static_cast<float>(qx::unit_value(gain)), 12.0f, -6.0f);
-  s.threshold = norm_to_gain(static_cast<float>(qx::unit_value(limit)), 0.0f, -9.0f);
+  s.inputGain = norm_to_gain(static_cast<float>(gain), 12.0f, -6.0f);
+  s.threshold = norm_to_gain(static_cast<float>(limit), 0.0f, -9.0f);
   const std::int32_t perMs = hostRate / 1000;
-  s.lookahead = held_product(held_sum(trunc_int(54.0 * qx::unit_value(lookahead) + 0.5), 1), perMs);
-  s.release = held_product(held_sum(trunc_int(299.0 * qx::unit_value(release) + 0.5), 1), perMs);
+  s.lookahead = held_product(held_sum(trunc_int(54.0 * lookahead + 0.5), 1), perMs);
+  s.release = held_product(held_sum(trunc_int(299.0 * release + 0.5), 1), perMs);
   return s;
 }
 

@@ -29,7 +29,8 @@ struct Desc {
 inline constexpr std::int32_t kEngineRate = 44100;
 inline constexpr std::int32_t kRingFloats = kEngineRate / 8;
 
-// The engine settings of one block, from the normalised values (held within 0..1).
+// The engine settings of one block, from the normalised values (within 0..1, as the
+// framework holds them).
 struct LimiterSettings {
   float inputGain, threshold;
   std::int32_t lookahead, release;

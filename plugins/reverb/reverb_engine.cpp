@@ -330,10 +330,9 @@ DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float*
   for (std::int32_t ch = 0; ch < channels; ++ch)
     if (out[ch] == nullptr || in[ch] == nullptr) return kDspNoBuffer;
   if (count <= 0) return kDspOk;
-  if (e->bypass != 0 || !reverb_engine_built(e)) {
-    for (std::int32_t ch = 0; ch < channels; ++ch) copy_channel(out[ch], in[ch], count);
-    return kDspOk;
-  }
+  // Bypassed or not built: the outputs keep what the caller put there (the processor
+  // gives every output channel its input before the engine runs).
+  if (e->bypass != 0 || !reverb_engine_built(e)) return kDspOk;
   if (channels == 1) return reverb_core_process(&e->core[0], out[0], in[0], count);
   // Left and right are reverberated independently; only their filters run side by side.
   ReverbCore* const cores[2] = {&e->core[1], &e->core[2]};

@@ -42,7 +42,7 @@ struct ReverbEngine {
   std::int32_t channels;    // channel count given to init; 0 when not built
   std::int32_t sampleRate;  // rate given to init
   std::int32_t maxBlock;    // largest block given to init
-  std::int32_t bypass;      // non-zero: process copies input to output
+  std::int32_t bypass;      // non-zero: process leaves the outputs alone
   ReverbCore core[3];       // role 0 (mono), 1 (left), 2 (right)
   std::int64_t status;      // set to 0 by init, every process call and reverb_engine_reset_status
 };
@@ -51,7 +51,7 @@ struct ReverbEngine {
 // rate) and `maxBlock`. A buffer the engine still holds is released first, so the record
 // must be zero-filled before its first init. -2 when the rate or block size cannot be
 // built (maxBlock below 1, a rate below 8 Hz) or memory ran out: the engine is then left
-// unbuilt and passes its input through.
+// unbuilt and leaves the outputs alone.
 DspResult reverb_engine_init(ReverbEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate);
 DspResult reverb_engine_free(ReverbEngine* e);
 // True once init succeeded, until free.
@@ -65,7 +65,8 @@ DspResult reverb_engine_set_params(ReverbEngine* e, std::int32_t bypass, float t
                                    float density, float damp, float mix);
 // One block of `channels` (1: core 0; 2: cores 1 and 2, independently; others: outputs
 // untouched). out and in may be the same buffers. Blocks of any length are taken. Until
-// the engine is built, input passes through unchanged.
+// the engine is built, and while bypassed, the outputs are untouched too (the processor
+// has given each output its input).
 DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float* const* in, std::int32_t count,
                                 std::int32_t channels);
 DspResult reverb_engine_reset_status(ReverbEngine* e);

@@ -8,9 +8,9 @@
 
 namespace {
 const DiagramSaturationViewCreator diagramSaturationViewCreator;
-const qx::QXPushButtonViewCreator pushButtonViewCreator;
-const qx::QXSelectButtonViewCreator selectButtonViewCreator;
 }  // namespace
+
+QX_REGISTER_BUTTON_VIEW_CREATORS()
 
 QX_PLUGIN_MODULE(qx::ids::QXSaturate, Steinberg::Vst::QXSaturate::PlugProcessor,
                  Steinberg::Vst::QXSaturate::PlugController)

@@ -172,12 +172,14 @@ TEST(AmpRender, EveryTypeAndProfileSounds) {
 
 // ---- pass-through rules ----
 
-TEST(AmpProcess, BeforeFirstSetAndInBypassTheInputPasses) {
+// The processor gives every output its input before the engine runs (see the plug-in's
+// test of bypassed blocks); before its first set and in bypass the engine leaves it there.
+TEST(AmpProcess, BeforeFirstSetAndInBypassTheOutputsAreLeftAlone) {
   Engine en;
   const std::vector<float> in = noise(256, 1, 0.5f);
   std::vector<float> out(256, 7.0f);
   en.run(out, in);
-  EXPECT_EQ(out, in);
+  EXPECT_EQ(out, std::vector<float>(256, 7.0f));
   Params p;
   p.bypass = 1;
   set(&en.e, p);
@@ -186,8 +188,8 @@ TEST(AmpProcess, BeforeFirstSetAndInBypassTheInputPasses) {
   const float* ins[2] = {in.data(), in2.data()};
   float* outs[2] = {l.data(), r.data()};
   amp_process(&en.e, outs, ins, 256, 2);
-  EXPECT_EQ(l, in);
-  EXPECT_EQ(r, in2);
+  EXPECT_EQ(l, std::vector<float>(256, 7.0f));
+  EXPECT_EQ(r, std::vector<float>(256, 7.0f));
   EXPECT_EQ(en.e.meterIn, 0.0f);
   EXPECT_EQ(en.e.meterOut, 0.0f);
   // Three channels in bypass: nothing written.

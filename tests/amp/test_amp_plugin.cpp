@@ -473,7 +473,7 @@ TEST_F(AmpPlugin, MetersAndBypass) {
 }
 
 // 5.1 passes the bus rule, and the engine processes one channel: the other five carry
-// their input, and bypassed all six do (the engine itself copies only one or two).
+// their input, and bypassed all six do.
 TEST_F(AmpPlugin, SurroundChannelsCarryTheirInput) {
   SpeakerArrangement arr = SpeakerArr::k51;
   ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
@@ -486,6 +486,20 @@ TEST_F(AmpPlugin, SurroundChannelsCarryTheirInput) {
       EXPECT_FALSE(b.holdsMarker(c)) << c;
       EXPECT_EQ(b.carriesInput(c), bypassed || c > 0) << c;  // channel 0 is the amp's
     }
+  }
+}
+
+// Bypassed, mono and stereo outputs are their input exactly: the processor gives each
+// output its input before the engine runs, and the bypassed engine leaves it there.
+TEST_F(AmpPlugin, BypassedMonoAndStereoCarryTheirInput) {
+  for (SpeakerArrangement arr : {SpeakerArr::kMono, SpeakerArr::kStereo}) {
+    const int32 channels = SpeakerArr::getChannelCount(arr);
+    ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+    activate(44100, 512);
+    qx::test::WideBlock b(channels, channels, 256);
+    ASSERT_EQ(b.run(processor, true, kParamBypass), kResultOk);
+    for (int32 c = 0; c < channels; ++c) EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels;
+    ASSERT_EQ(processor->setActive(false), kResultOk);
   }
 }
 

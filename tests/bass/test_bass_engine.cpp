@@ -242,7 +242,9 @@ TEST(BassEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
 
 //--- channels, bypass --------------------------------------------------------------------
 
-TEST(BassEngine, BypassCopiesMonoAndStereoWithPeaksAtZero) {
+// The processor gives every output its input before the engine runs (the plug-in's tests
+// of bypassed blocks); a bypassed engine leaves it there.
+TEST(BassEngine, BypassLeavesMonoAndStereoAloneWithPeaksAtZero) {
   const std::vector<float> l = busy_input(300, 44100), r = qx::test::noise(300, 0.5f);
   for (int channels : {1, 2}) {
     Engine amp(512, 44100);
@@ -253,13 +255,8 @@ TEST(BassEngine, BypassCopiesMonoAndStereoWithPeaksAtZero) {
     float* outs[2] = {ol.data(), or_.data()};
     const float* ins[2] = {l.data(), r.data()};
     bass_process(&amp.e, outs, ins, 300, channels);
-    EXPECT_TRUE(same_bits(ol, l));
-    if (channels == 2) {
-      EXPECT_TRUE(same_bits(or_, r));
-    }
-    if (channels == 1) {
-      EXPECT_EQ(or_[0], 9.0f);
-    }
+    EXPECT_EQ(ol, std::vector<float>(300, 9.0f));
+    EXPECT_EQ(or_, std::vector<float>(300, 9.0f));
     EXPECT_EQ(amp.e.inPeak, 0.0f);
     EXPECT_EQ(amp.e.outPeak, 0.0f);
   }
@@ -353,13 +350,13 @@ TEST(BassEngine, EveryFailingAllocationLeavesASoundEngine) {
     else
       EXPECT_TRUE(same_bits(out, withoutDrive)) << "a missing cabinet adds nothing, skip " << skip;
 
-    // Bypass still copies.
+    // Bypass still leaves the output alone (the processor has put the input there).
     std::vector<float> copy(64, 5.0f);
     bass_set_params(&e, 4, 1, p.direct, p.sub, p.drive, p.gain, p.contour, p.cabinet);
     float* o = copy.data();
     const float* i = in.data();
     bass_process(&e, &o, &i, 64, 1);
-    EXPECT_TRUE(same_bits(copy, std::vector<float>(in.begin(), in.begin() + 64)));
+    EXPECT_EQ(copy, std::vector<float>(64, 5.0f));
     bass_free(&e);
   }
   EXPECT_EQ(failures, 6);  // sub buffer, sub window, cabinet line, three work buffers

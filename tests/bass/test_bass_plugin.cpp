@@ -94,6 +94,21 @@ TEST(BassProcessor, MetersAreHeldWithinZeroAndOneAndSilentInBypass) {
   EXPECT_EQ(out[1], loud);
 }
 
+// Bypassed, mono and stereo outputs are their input exactly: the processor gives each
+// output its input before the engine runs, and the bypassed engine leaves it there.
+TEST(BassProcessor, BypassedMonoAndStereoCarryTheirInput) {
+  const std::vector<float> l = qx::test::bass_line(256, 44100), r = qx::test::noise(256, 0.5f, 9u);
+  for (int32 channels : {1, 2}) {
+    Bass b;
+    b.activate(44100, 512, channels);
+    b.set(kParamBypass, 1.0);
+    std::vector<std::vector<float>> out;
+    b.run({l, r}, out, 9999.0f);
+    EXPECT_EQ(out[0], l) << channels;
+    EXPECT_EQ(out.back(), channels == 2 ? r : l) << channels;
+  }
+}
+
 TEST(BassProcessor, MetersCoverEveryPieceOfAnOverlongBlock) {
   Bass b;
   b.activate(44100, 128);

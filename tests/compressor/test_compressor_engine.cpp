@@ -552,9 +552,10 @@ TEST(CompressorEngine, OtherChannelCountsAndMissingArrays) {
   EXPECT_EQ(e->ringWrite, e->ringStart);
   s.bypass = 1;
   apply(e.get(), s);
-  ASSERT_EQ(compressor_process(e.get(), out.out(), in.in(), 32, 4), 0);  // bypassed: copied, no delay
+  // Bypassed: still untouched (the processor has given every output its input), no delay.
+  ASSERT_EQ(compressor_process(e.get(), out.out(), in.in(), 32, 4), 0);
   for (auto& c : out.ch)
-    for (float v : c) ASSERT_EQ(v, 0.5f);
+    for (float v : c) ASSERT_EQ(v, 7.0f);
   EXPECT_EQ(e->blockStartGain, 1.0f);
   float* holes[2] = {out.ptr[0], nullptr};
   EXPECT_EQ(compressor_process(e.get(), holes, in.in(), 32, 2), -3);

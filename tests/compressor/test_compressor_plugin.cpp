@@ -22,9 +22,9 @@
 #include "vstgui/offscreen.h"
 
 namespace {
-const qx::DiagramCompressViewCreator diagramCreator;
+const DiagramCompressViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
-const qx::QXPushOnButtonViewCreator pushOnCreator;
+const QXPushOnButtonViewCreator pushOnCreator;
 const qx::QXSelectButtonViewCreator selectCreator;
 }  // namespace
 
@@ -58,6 +58,19 @@ TEST(CompressorProcessor, InitialValuesGiveTheEngineSettings) {
     EXPECT_EQ(e.sampleRate, 44100);
     EXPECT_EQ(e.samplesPerSlot, 220);
     EXPECT_EQ(e.frames, 5512);
+  }
+}
+
+// The host's rate as the whole number of hertz every processor of the suite takes:
+// truncated, held at the top of int32 (setupProcessing refuses rates that are not
+// positive and finite).
+TEST(CompressorProcessor, HostRateIsTakenAsWholeHertz) {
+  const std::pair<double, std::int32_t> cases[] = {
+      {44100.7, 44100}, {0.5, 0}, {2147483647.0, 2147483647}, {1e12, 2147483647}};
+  for (const auto& [rate, whole] : cases) {
+    Compressor p;
+    p.activate(rate);
+    EXPECT_EQ(p.processor->hostRate(), whole) << rate;
   }
 }
 
@@ -301,7 +314,7 @@ class CompressorEditor : public ::testing::Test {
   IPlugView* view = nullptr;
   std::unique_ptr<VSTGUI::OffscreenEditor> off;
   CompressEditor* editor = nullptr;
-  qx::DiagramCompressView* diagram = nullptr;
+  DiagramCompressView* diagram = nullptr;
 };
 
 TEST_F(CompressorEditor, DisplayViewsAndParameterRoutes) {
@@ -357,7 +370,6 @@ TEST_F(CompressorEditor, ProcessDataReachesTheViewOnItsTimer) {
   EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
   // Four slots with the divisor 4: no scroll yet, column 99 holds the last slot.
   EXPECT_EQ(diagram->getScrollCounter(), 4);
-  using qx::DiagramCompressView;
   EXPECT_EQ(diagram->inputColumns()[99], DiagramCompressView::column(gain_to_norm(e.inTrace.slot[3], 0, -18)));
   EXPECT_EQ(diagram->outputColumns()[99], DiagramCompressView::column(gain_to_norm(e.outTrace.slot[3], 0, -18)));
   EXPECT_EQ(diagram->gainColumns()[99], DiagramCompressView::column(gain_to_norm(e.gainTrace.slot[3], 0, -18)));
@@ -442,7 +454,6 @@ TEST(CompressorTwoEditors, EitherClosedFirstLeavesTheOtherWorking) {
 }
 
 TEST_F(CompressorEditor, ScrollAndClickCycle) {
-  using qx::DiagramCompressView;
   EXPECT_EQ(DiagramCompressView::column(1.0f), 0);
   EXPECT_EQ(DiagramCompressView::column(0.0f), 98);
   EXPECT_EQ(DiagramCompressView::column(0.5f), 49);
@@ -551,7 +562,7 @@ TEST_F(CompressorEditor, ScreenshotOfTheScrollingDisplay) {
 
 // ---- the view's drawing on its own ------------------------------------------------------
 
-using DiagramView = LooseView<qx::DiagramCompressView>;
+using DiagramView = LooseView<DiagramCompressView>;
 const CColor kRed(255, 0, 0, 255), kCyan(0, 220, 250, 255);
 
 TEST(DiagramCompressView, TraceModePixels) {
@@ -657,7 +668,7 @@ TEST(DiagramCompressView, CreatorAndTimer) {
   EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Compress View");
   VSTGUI::UIAttributes attributes;
   VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
-  auto* view = dynamic_cast<qx::DiagramCompressView*>(made);
+  auto* view = dynamic_cast<DiagramCompressView*>(made);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
   EXPECT_EQ(view->getTag(), -1);
@@ -682,7 +693,7 @@ struct Recorder : VSTGUI::IControlListener {
 
 TEST(QXPushOnButton, SwitchesOnlyOn) {
   Recorder r;
-  auto* b = new qx::QXPushOnButton(CRect(10, 10, 58, 24), &r, 5, nullptr);
+  auto* b = new QXPushOnButton(CRect(10, 10, 58, 24), &r, 5, nullptr);
   VSTGUI::CPoint inside(20, 15), outside(100, 100);
   VSTGUI::CButtonState left(VSTGUI::kLButton);
   // Off: a click inside switches on and reports it.
@@ -718,7 +729,7 @@ TEST(QXPushOnButton, SwitchesOnlyOn) {
   b->onMouseDown(inside, left);
   b->onMouseUp(inside, left);
   EXPECT_EQ(b->getValue(), 0.8f);
-  auto* copy = dynamic_cast<qx::QXPushOnButton*>(b->newCopy());
+  auto* copy = dynamic_cast<QXPushOnButton*>(b->newCopy());
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->getValue(), 0.8f);
   copy->forget();
@@ -728,7 +739,7 @@ TEST(QXPushOnButton, SwitchesOnlyOn) {
   EXPECT_STREQ(pushOnCreator.getDisplayName(), "QXPushOnButton");
   VSTGUI::UIAttributes attributes;
   VSTGUI::CView* made = pushOnCreator.create(attributes, nullptr);
-  auto* button = dynamic_cast<qx::QXPushOnButton*>(made);
+  auto* button = dynamic_cast<QXPushOnButton*>(made);
   ASSERT_NE(button, nullptr);
   EXPECT_TRUE(button->wantsFocus());
   EXPECT_EQ(button->getTag(), -1);

@@ -5,7 +5,7 @@
 #include "tests/display/display_threads.h"
 
 namespace {
-const qx::DiagramCompressViewCreator diagramCreator;
+const DiagramCompressViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
 const qx::QXSelectButtonViewCreator selectCreator;
 }  // namespace

@@ -325,12 +325,18 @@ TEST(DelayEngine, MixZeroBypassAndOtherChannelCounts) {
   Stereo out = dry.run(in, blocks_of(3000, 512), p);
   EXPECT_TRUE(same_samples(out.l, in.l));
   EXPECT_TRUE(same_samples(out.r, in.r));
+  // Bypassed: the outputs are left alone (the processor has given each its input).
   p.mix = 1.0f;
   p.bypass = 1;
   Engine bypassed(512, 44100, p);
-  out = bypassed.run(in, blocks_of(3000, 512), p);
-  EXPECT_TRUE(same_samples(out.l, in.l));
-  EXPECT_TRUE(same_samples(out.r, in.r));
+  for (int channels : {1, 2}) {
+    std::vector<float> ol(512, 7.0f), orr(512, 7.0f);
+    const float* ins[2] = {in.l.data(), in.r.data()};
+    float* outs[2] = {ol.data(), orr.data()};
+    EXPECT_EQ(delay_engine_process(&bypassed.e, outs, ins, 512, channels), 0);
+    EXPECT_EQ(ol, std::vector<float>(512, 7.0f)) << channels;
+    EXPECT_EQ(orr, std::vector<float>(512, 7.0f)) << channels;
+  }
   for (int channels : {0, 3}) {
     std::vector<float> a(64, 0.5f), b(64, 0.5f), c(64, 0.5f), o(64, 7.0f);
     const float* ins[3] = {a.data(), b.data(), c.data()};
@@ -340,19 +346,21 @@ TEST(DelayEngine, MixZeroBypassAndOtherChannelCounts) {
   }
 }
 
-// A record never built, or freed, has no buffers: it passes its input through instead
-// of writing through null pointers. A second build releases the first one's buffers.
-TEST(DelayEngine, PassesThroughUntilBuilt) {
+// A record never built, or freed, has no buffers: it leaves the outputs alone (the
+// processor has given each its input) instead of writing through null pointers. A
+// second build releases the first one's buffers.
+TEST(DelayEngine, LeavesTheOutputsAloneUntilBuilt) {
   DelayEngine e = zeroed<DelayEngine>();
   EXPECT_FALSE(delay_engine_ready(&e));
   delay_engine_set_params(&e, 4, 0, 185, 185, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f);
   EXPECT_EQ(e.delayLeft.data, nullptr);  // no line was made on the audio thread
-  std::vector<float> l = noise(256, 1), r = noise(256, 2), ol(256), orr(256);
+  std::vector<float> l = noise(256, 1), r = noise(256, 2), ol(256, 7.0f), orr(256, 7.0f);
+  const std::vector<float> untouched(256, 7.0f);
   const float* ins[2] = {l.data(), r.data()};
   float* outs[2] = {ol.data(), orr.data()};
   EXPECT_EQ(delay_engine_process(&e, outs, ins, 256, 2), -3);
-  EXPECT_EQ(ol, l);
-  EXPECT_EQ(orr, r);
+  EXPECT_EQ(ol, untouched);
+  EXPECT_EQ(orr, untouched);
   ASSERT_EQ(delay_engine_init(&e, 512, 2, 44100), 0);
   ASSERT_EQ(delay_engine_init(&e, 1024, 2, 48000), 0);
   EXPECT_TRUE(delay_engine_ready(&e));
@@ -363,7 +371,7 @@ TEST(DelayEngine, PassesThroughUntilBuilt) {
   EXPECT_FALSE(delay_engine_ready(&e));
   EXPECT_EQ(e.sampleRate, 0);
   EXPECT_EQ(delay_engine_process(&e, outs, ins, 256, 1), -3);
-  EXPECT_EQ(ol, l);
+  EXPECT_EQ(ol, untouched);
   EXPECT_EQ(delay_engine_init(nullptr, 512, 2, 44100), -1);
   EXPECT_EQ(delay_engine_process(nullptr, outs, ins, 256, 2), -1);
   EXPECT_EQ(delay_engine_reset(nullptr), -1);

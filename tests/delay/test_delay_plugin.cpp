@@ -14,6 +14,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/framework/host_doubles.h"
+#include "tests/framework/wide_block.h"
 #include "tools/testhost/hostdata.h"
 #include "tools/testhost/module.h"
 #include "vstgui/lib/resources.h"
@@ -115,15 +116,32 @@ TEST_F(DelayPlugin, InitialValuesInEngineUnits) {
   EXPECT_EQ(e.mix, 0.1f);
   EXPECT_EQ(e.maxBlock, 512);
   EXPECT_EQ(e.channels, 2);  // built for stereo
-  // Values a host should not send are held within 0..1 before they reach the engine.
-  const DelaySettings s = delay_settings(7.0, -3.0, 2.0, std::nan(""), 1.5, -1.0, 1e300);
-  EXPECT_EQ(s.timeLeft, 500);
-  EXPECT_EQ(s.timeRight, 50);
-  EXPECT_EQ(s.feedback, 1.0f);
-  EXPECT_EQ(s.damp, 0.0f);
-  EXPECT_EQ(s.crossover, 0.0f);
-  EXPECT_EQ(s.crossoverComplement, 1.0f);
-  EXPECT_EQ(s.mix, 1.0f);
+  // Values a host should not send are held within 0..1 before they reach the engine; a
+  // point that is not a number is ignored (Damp keeps the 0 of the block before).
+  changes.add(kParamDamp, 0, 0.0);
+  block(l, r);
+  const float dampZero = e.lowPassLeft.w;
+  for (auto [id, v] : {std::pair<ParamID, double>{kParamTimeLeft, 7.0},
+                       {kParamTimeRight, -3.0},
+                       {kParamFeedback, 2.0},
+                       {kParamDamp, std::nan("")},
+                       {kParamDiffuse, 1.5},
+                       {kParamCrossover, -1.0},
+                       {kParamMix, 1e300}})
+    changes.add(id, 0, v);
+  block(l, r);
+  EXPECT_EQ(e.diffuserLeft.time, 500);
+  EXPECT_EQ(e.diffuserRight.time, 50);
+  EXPECT_EQ(e.lengthLeft, 22050);
+  EXPECT_EQ(e.lengthRight, 2205);
+  EXPECT_EQ(e.feedbackLeft, 0.75f);
+  EXPECT_EQ(e.feedbackRight, 0.75f);
+  EXPECT_EQ(e.damp, 0.0f);
+  EXPECT_EQ(e.lowPassLeft.w, dampZero);
+  EXPECT_EQ(e.diffuse, 1.0f);
+  EXPECT_EQ(e.crossover, 0.0f);
+  EXPECT_EQ(e.crossoverComplement, 1.0f);
+  EXPECT_EQ(e.mix, 1.0f);
   EXPECT_EQ(delay_settings(0.002, 0.35, 0, 0, 0, 0, 0).timeLeft, 50);  // the text shows 51 ms
   EXPECT_EQ(delay_settings(0.002, 0.35, 0, 0, 0, 0, 0).timeRight, 207);
 }
@@ -154,6 +172,29 @@ TEST_F(DelayPlugin, ClickThroughTheProcessorRepeatsAtTheDelayTime) {
     EXPECT_LE(peak, k * length + 3) << k;
   }
   for (float v : right) ASSERT_EQ(v, 0.0f);
+}
+
+// Mono and stereo outputs are their input exactly before the engine is built, while
+// bypassed and after the engine was freed: the processor gives each output its input
+// before the engine runs, and the engine leaves it there.
+TEST_F(DelayPlugin, UnbuiltOrBypassedMonoAndStereoCarryTheirInput) {
+  for (SpeakerArrangement arr : {SpeakerArr::kMono, SpeakerArr::kStereo}) {
+    const int32 channels = SpeakerArr::getChannelCount(arr);
+    ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+    qx::test::WideBlock b(channels, channels, 256);
+    auto expectCarried = [&](const char* when) {
+      for (int32 c = 0; c < channels; ++c)
+        EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels << " channels, " << when;
+    };
+    ASSERT_EQ(b.run(processor, false, kParamBypass), kResultOk);
+    expectCarried("never built");
+    activate();
+    ASSERT_EQ(b.run(processor, true, kParamBypass), kResultOk);
+    expectCarried("bypassed");
+    ASSERT_EQ(processor->setActive(false), kResultOk);
+    ASSERT_EQ(b.run(processor, false, kParamBypass), kResultOk);
+    expectCarried("freed");
+  }
 }
 
 TEST_F(DelayPlugin, TailCoversTheLongestDecayAtTheRateInUse) {

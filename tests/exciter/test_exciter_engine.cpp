@@ -188,14 +188,21 @@ TEST(ExciterEngine, FilterDesigns) {
 
 //--- channels, bypass --------------------------------------------------------------------
 
-TEST(ExciterEngine, BypassCopiesMonoAndStereoWithMetersAtZero) {
+// The processor gives every output its input before the engine runs (the plug-in's tests
+// of bypassed blocks); a bypassed engine leaves it there.
+TEST(ExciterEngine, BypassLeavesMonoAndStereoAloneWithMetersAtZero) {
   const Channels in = stereo_mix(300, 44100);
   for (const Channels& block : {in, Channels{in[0]}}) {
     Params p = busy();
     p.bypass = 1;
     p.solo = 1;  // bypass comes first
     Engine amp(512, 44100);
-    EXPECT_EQ(amp.run(p, block, 300), block);
+    amp.set(p);
+    Channels out(block.size(), std::vector<float>(300, 7.0f));
+    float* o[2] = {out[0].data(), out.back().data()};
+    const float* i[2] = {block[0].data(), block.back().data()};
+    exciter_process(&amp.e, o, i, 300, static_cast<int>(block.size()));
+    EXPECT_EQ(out, Channels(block.size(), std::vector<float>(300, 7.0f)));
     EXPECT_EQ(amp.e.loMeter, 0.0f);
     EXPECT_EQ(amp.e.hiMeter, 0.0f);
   }
@@ -250,7 +257,7 @@ TEST(ExciterEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
 
 //--- allocation failures ----------------------------------------------------------------
 
-TEST(ExciterEngine, FailingAllocationsGiveSilenceAndBypassStillCopies) {
+TEST(ExciterEngine, FailingAllocationsGiveSilenceAndBypassStillLeavesTheOutputsAlone) {
   const Channels in = stereo_mix(1000, 44100);
   int failures = 0;
   for (int skip = 0; skip < 8; ++skip) {
@@ -274,9 +281,9 @@ TEST(ExciterEngine, FailingAllocationsGiveSilenceAndBypassStillCopies) {
     exciter_process(&e, o, i, 256, 2);
     for (const auto& channel : out) EXPECT_EQ(channel, std::vector<float>(256, 0.0f)) << skip;
     exciter_set_params(&e, 4, 1, 0, 1, 1, 100, 4000, 1, 1);
+    for (auto& channel : out) std::fill(channel.begin(), channel.end(), 12345.0f);
     exciter_process(&e, o, i, 256, 2);
-    EXPECT_EQ(out[0], std::vector<float>(in[0].begin(), in[0].begin() + 256));
-    EXPECT_EQ(out[1], std::vector<float>(in[1].begin(), in[1].begin() + 256));
+    for (const auto& channel : out) EXPECT_EQ(channel, std::vector<float>(256, 12345.0f)) << skip;
     exciter_free(&e);
   }
   EXPECT_EQ(failures, 2);

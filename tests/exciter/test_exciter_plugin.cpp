@@ -83,6 +83,21 @@ TEST(ExciterProcessor, BandMetersAreHeldWithinZeroAndOneAndSilentInBypass) {
   EXPECT_EQ(x.outParams.find(kTagMeterIn), nullptr);  // nothing is sent for 401 and 402
 }
 
+// Bypassed, mono and stereo outputs are their input exactly: the processor gives each
+// output its input before the engine runs, and the bypassed engine leaves it there.
+TEST(ExciterProcessor, BypassedMonoAndStereoCarryTheirInput) {
+  const std::vector<float> l = qx::test::mix(256, 44100, 0.8f, 7u), r = qx::test::mix(256, 44100, 0.8f, 99u);
+  for (int32 channels : {1, 2}) {
+    Exciter x;
+    x.activate(44100, 512, channels);
+    x.set(kParamBypass, 1.0);
+    std::vector<std::vector<float>> out;
+    x.run({l, r}, out, 9999.0f);
+    EXPECT_EQ(out[0], l) << channels;
+    EXPECT_EQ(out.back(), channels == 2 ? r : l) << channels;
+  }
+}
+
 TEST(ExciterProcessor, SoloWithBandsAtZeroIsSilentAndWithoutIsTheInput) {
   for (int32 channels : {1, 2}) {
     Exciter x;

@@ -25,7 +25,7 @@
 extern std::atomic<long> g_test_allocations;
 
 namespace {
-const FourBandClipViewCreator diagramCreator;
+const DiagramFourBandViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
 const qx::QXSelectButtonViewCreator selectCreator;
 }  // namespace
@@ -112,14 +112,15 @@ TEST(FourBandProcessor, BandSelectsByTruncation) {
     run(p, std::vector<float>(32, 0.1f));
     EXPECT_EQ(engine_of(p).band, band) << value;
   }
-  // Values no host should send still give a band of 0..4; one outside counts as 0.
-  std::array<double, 8> v{0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0};
-  for (double raw : {1.25, -0.3, std::nan(""), 1e300, -1e300}) {
-    v[6] = raw;
-    EXPECT_EQ(fourband_settings(v).band, 0) << raw;
+  // Values no host should send still give a band of 0..4: the framework holds them at
+  // the ends of 0..1, and ignores one that is not a number (the band stays).
+  const std::pair<double, std::int32_t> wild[] = {{1.25, 4},  {-0.3, 0},         {std::nan(""), 0},
+                                                  {1e300, 4}, {std::nan(""), 4}, {-1e300, 0}};
+  for (const auto& [raw, band] : wild) {
+    p.set(kParamBand, raw);
+    run(p, std::vector<float>(32, 0.1f));
+    EXPECT_EQ(engine_of(p).band, band) << raw;
   }
-  v[6] = 1.0;
-  EXPECT_EQ(fourband_settings(v).band, 4);
 }
 
 TEST(FourBandProcessor, ProposalsAreHeldWithinUnit) {
@@ -401,7 +402,7 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
   EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
   EXPECT_EQ(p.controller->getParamNormalized(kParamBypass), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(kParamMidHi), static_cast<double>(0.4f));
-  EXPECT_EQ(p.controller->getParamNormalized(kParamHight), 0.5);
+  EXPECT_EQ(p.controller->getParamNormalized(kParamHigh), 0.5);
   cut->release();
   EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
   EXPECT_EQ(p.controller->setComponentState(nullptr), kResultFalse);
@@ -446,7 +447,7 @@ TEST(FourBandController, TextsAndTheirReadBack) {
 
 // ---- editor -----------------------------------------------------------------------------
 
-class FourBandEditor : public qxtest::LevelEditorTest<PlugProcessor, PlugController, FourBandClipView> {
+class FourBandEditor : public qxtest::LevelEditorTest<PlugProcessor, PlugController, DiagramFourBandView> {
  protected:
   const char* uiDir() const override { return QX_FOURBAND_UI_DIR; }
 };
@@ -479,8 +480,8 @@ TEST_F(FourBandEditor, ProcessDataReachesTheViewOnItsTimer) {
   ASSERT_EQ(e.inTrace.index, 4);
   off->advanceTime(50);
   EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
-  EXPECT_EQ(diagram->inputColumns()[99], FourBandClipView::barHeight(std::min(e.inTrace.slot[3], 1.0f)));
-  EXPECT_EQ(diagram->outputColumns()[99], FourBandClipView::barHeight(e.outTrace.slot[3]));
+  EXPECT_EQ(diagram->inputColumns()[99], DiagramFourBandView::barHeight(std::min(e.inTrace.slot[3], 1.0f)));
+  EXPECT_EQ(diagram->outputColumns()[99], DiagramFourBandView::barHeight(e.outTrace.slot[3]));
 }
 
 // A mix through the processor with learning on, the output values returned to the
@@ -518,7 +519,7 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
     EXPECT_EQ(diagram->getBandLimit(b), limit) << b;
     EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(p.output(kTagBandLevel1 + b - 1))) << b;
     // The mark: red (through the diagram's faint overlay) across the band's range.
-    const int y = 16 + 98 - FourBandClipView::barHeight(limit);
+    const int y = 16 + 98 - DiagramFourBandView::barHeight(limit);
     const int x = static_cast<int>(diagram->meterLeft(b)) + 5;
     const Steinberg::uint32 px = off->pixel(x, y);
     EXPECT_GT((px >> 16) & 255, 150u) << b;
@@ -534,14 +535,14 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
 
 using qxtest::Canvas;
 
-struct LooseView : qxtest::LooseView<FourBandClipView> {
-  LooseView() : qxtest::LooseView<FourBandClipView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
+struct LooseView : qxtest::LooseView<DiagramFourBandView> {
+  LooseView() : qxtest::LooseView<DiagramFourBandView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
 };
 
 const CColor kMeter(120, 190, 250, 255), kMark(200, 50, 50, 255), kRemoved(140, 30, 130, 255), kBars(70, 150, 220, 255),
     kOutline(120, 170, 255, 255), kNone(0, 0, 0, 0);
 
-TEST(FourBandClipView, MarksAndMetersAtTheirPixels) {
+TEST(DiagramFourBandView, MarksAndMetersAtTheirPixels) {
   LooseView v;
   v.view->setDisplay(1.0f);
   v.view->setBandLimit(1, 0.5f);    // 0.6: y = 98 - 59 + 16 = 55
@@ -573,7 +574,7 @@ TEST(FourBandClipView, MarksAndMetersAtTheirPixels) {
   EXPECT_EQ(c.at(39, 100), kNone);  // between the meters
 }
 
-TEST(FourBandClipView, LevelsBeforeAndAfterClipping) {
+TEST(DiagramFourBandView, LevelsBeforeAndAfterClipping) {
   LooseView v;
   v.view->setScrollDivisor(0);
   for (int k = 0; k < 100; ++k) {
@@ -591,7 +592,7 @@ TEST(FourBandClipView, LevelsBeforeAndAfterClipping) {
   }
 }
 
-TEST(FourBandClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
+TEST(DiagramFourBandView, OtherDisplayValuesDrawOnlyTheBitmap) {
   LooseView v;
   v.view->pushOutputLevel(0.5f);
   v.view->setBandLevel(1, 1.0f);
@@ -601,9 +602,9 @@ TEST(FourBandClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
   EXPECT_EQ(c.drawn(), 0);
 }
 
-TEST(FourBandClipView, PushesScrollingSettersAndClicks) {
+TEST(DiagramFourBandView, PushesScrollingSettersAndClicks) {
   LooseView v;
-  FourBandClipView& d = *v.view;
+  DiagramFourBandView& d = *v.view;
   const std::pair<float, std::int32_t> pushes[] = {{0.5f, 49}, {1.5f, 98}, {-1.0f, 0}, {std::nanf(""), 0}};
   for (const auto& [level, column] : pushes) {
     d.pushInputLevel(level);
@@ -627,12 +628,12 @@ TEST(FourBandClipView, PushesScrollingSettersAndClicks) {
   EXPECT_EQ(d.isDataDirty(), 1);
   for (int b = 1; b <= 4; ++b) EXPECT_EQ(d.getBandLevel(b) + d.getBandLimit(b), 1.0f) << b;
   // The curve table follows Soft and the limit.
-  EXPECT_EQ(d.curveRows()[98], 98 - FourBandClipView::barHeight(knee_clip(98 * 0.010204081f, 1.0f, 1.0f)));
+  EXPECT_EQ(d.curveRows()[98], 98 - DiagramFourBandView::barHeight(knee_clip(98 * 0.010204081f, 1.0f, 1.0f)));
   d.setSoft(0.5f);
   d.setLimit(0.5f);
   EXPECT_EQ(d.getLimit(), 0.6f);
   for (int i : {0, 30, 60, 98})
-    EXPECT_EQ(d.curveRows()[i], 98 - FourBandClipView::barHeight(knee_clip(i * 0.010204081f, 0.6f, 0.5f))) << i;
+    EXPECT_EQ(d.curveRows()[i], 98 - DiagramFourBandView::barHeight(knee_clip(i * 0.010204081f, 0.6f, 0.5f))) << i;
   // Clicks cycle the divisor 1, 2, 4, 0 from clickMode 0.
   LooseView w;
   std::vector<std::int32_t> divisors;

@@ -16,7 +16,7 @@
 #include "vstgui/offscreen.h"
 
 namespace {
-const qx::DiagramLimitViewCreator diagramCreator;
+const DiagramLimitViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
 const qx::QXSelectButtonViewCreator selectCreator;
 }  // namespace
@@ -25,7 +25,6 @@ namespace {
 
 using namespace qxtest;
 using namespace Steinberg::Vst::QXLimit;
-using qx::DiagramLimitView;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 

@@ -51,8 +51,6 @@ TEST(LimiterProcessor, SettingsFromNormalisedValues) {
       {0.0, 0.0, 0.0, 0.0, 0.5f, 0.35355338f, 44, 44},
       {1.0, 1.0, 1.0, 1.0, 4.0f, 1.0f, 55 * 44, 300 * 44},
       {0.2, 0.9, 0.2, 0.6, 0.75785828f, 0.90125042f, 12 * 44, 180 * 44},
-      // Values outside 0..1 are held at the ends: the ceiling never rises above 0 dB.
-      {5.0, 1e300, -3.0, std::nan(""), 4.0f, 1.0f, 44, 44},
   };
   for (const Case& c : cases) {
     const LimiterSettings s = limiter_settings(c.gain, c.limit, c.lookahead, c.release, 44100);
@@ -61,6 +59,26 @@ TEST(LimiterProcessor, SettingsFromNormalisedValues) {
     EXPECT_EQ(s.lookahead, c.lookaheadSamples) << c.lookahead;
     EXPECT_EQ(s.release, c.releaseSamples) << c.release;
   }
+}
+
+// A host's values outside 0..1 reach the settings held at the ends, and a point that is
+// not a number is ignored (Release keeps the 0 of the block before): the ceiling never
+// rises above 0 dB.
+TEST(LimiterProcessor, HostValuesOutsideTheRangeAreHeldAtTheEnds) {
+  Limiter p;
+  p.activate();
+  p.set(kParamRelease, 0.0);
+  p.run(64, 0.0f, 0.0f);
+  p.set(kParamGain, 5.0);
+  p.set(kParamLimit, 1e300);
+  p.set(kParamLookahead, -3.0);
+  p.set(kParamRelease, std::nan(""));
+  p.run(64, 0.0f, 0.0f);
+  const LimiterEngine& e = p.processor->engineRecord();
+  EXPECT_FLOAT_EQ(e.inputGain, 4.0f);
+  EXPECT_FLOAT_EQ(e.threshold, 1.0f);
+  EXPECT_EQ(e.lookahead, 44);
+  EXPECT_EQ(e.release, 44);
 }
 
 TEST(LimiterProcessor, LatencyFollowsTheArrangementAndTheHostIsTold) {
@@ -130,6 +148,23 @@ TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
   for (int c = 0; c < 2; ++c)
     for (float v : p.out[c]) ASSERT_EQ(v, 0.0f);
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
+}
+
+// 5.1 passes the bus rule, but the engine processes one or two channels: all six carry
+// their input, limiting or bypassed.
+TEST(LimiterProcessor, SurroundChannelsCarryTheirInput) {
+  Limiter p;
+  SpeakerArrangement arr = SpeakerArr::k51;
+  ASSERT_EQ(p.processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
+  ASSERT_EQ(p.processor->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(p.processor->setActive(true), kResultOk);
+  p.active = true;
+  for (bool bypassed : {false, true}) {
+    qx::test::WideBlock b(6, 6, 1024);
+    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
+    for (std::size_t c = 0; c < 6; ++c) EXPECT_TRUE(b.carriesInput(c)) << c << (bypassed ? " bypassed" : "");
+  }
 }
 
 // A host that ignores the bus rule and passes more output than input channels: the

@@ -6,7 +6,7 @@
 #include "tests/limiter/limiter_plugin_fixture.h"
 
 namespace {
-const qx::DiagramLimitViewCreator diagramCreator;
+const DiagramLimitViewCreator diagramCreator;
 const qx::QXPushButtonViewCreator pushCreator;
 const qx::QXSelectButtonViewCreator selectCreator;
 }  // namespace

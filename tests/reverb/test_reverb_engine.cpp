@@ -348,12 +348,18 @@ TEST(ReverbEngine, MixEndsBypassAndChannelCounts) {
     EXPECT_TRUE(same_samples(outR, inR));
   }
   {
-    Reverb r(512, 44100);  // bypass: a copy, and the reverb's state waits
+    // Bypass: the outputs are left alone (the processor has given each its input), and
+    // the reverb's state waits.
+    Reverb r(512, 44100);
     r.values.bypass = 1;
-    std::vector<float> outL, outR;
-    r.render(inL, inR, outL, outR, 512);
-    EXPECT_TRUE(same_samples(outL, inL));
-    EXPECT_TRUE(same_samples(outR, inR));
+    for (int channels : {1, 2}) {
+      std::vector<float> o0(512, 9.0f), o1(512, 9.0f);
+      const float* in[2] = {inL.data(), inR.data()};
+      float* out[2] = {o0.data(), o1.data()};
+      r.block(out, in, 512, channels);
+      EXPECT_EQ(o0, std::vector<float>(512, 9.0f)) << channels;
+      EXPECT_EQ(o1, std::vector<float>(512, 9.0f)) << channels;
+    }
     for (const ReverbCore& c : r->core) EXPECT_EQ(c.earlyTaps.position, c.earlyTaps.start);
   }
   {
@@ -515,16 +521,27 @@ TEST(ReverbEngine, EveryRateFromOneKilohertzTo384Builds) {
   }
 }
 
-TEST(ReverbEngine, UnbuiltEnginePassesItsInputThrough) {
+// An engine that is not built leaves the outputs alone: the processor has given each its
+// input.
+TEST(ReverbEngine, UnbuiltEngineLeavesItsOutputsAlone) {
   const std::vector<float> inL = noise(300, 61), inR = noise(300, 62);
+  const std::vector<float> untouched(300, 9.0f);
+  // One stereo block into outputs that hold 9 everywhere.
+  auto block = [&](Reverb& r, std::vector<float>& outL, std::vector<float>& outR) {
+    outL = outR = untouched;
+    const float* in[2] = {inL.data(), inR.data()};
+    float* out[2] = {outL.data(), outR.data()};
+    r.block(out, in, 300, 2);
+  };
   Reverb never;  // zero-filled, never built: setting and processing take no memory either
   std::vector<float> outL, outR;
   never.render(inL, inR, outL, outR, 300);
   const long before = g_test_allocations.load();
   never.render(inL, inR, outL, outR, 100);
   EXPECT_EQ(g_test_allocations.load(), before);
-  EXPECT_TRUE(same_samples(outL, inL));
-  EXPECT_TRUE(same_samples(outR, inR));
+  block(never, outL, outR);
+  EXPECT_EQ(outL, untouched);
+  EXPECT_EQ(outR, untouched);
 
   Reverb failed;
   EXPECT_EQ(reverb_engine_init(failed.get(), 0, 2, 44100), kDspNoMemory);  // no block length
@@ -532,8 +549,8 @@ TEST(ReverbEngine, UnbuiltEnginePassesItsInputThrough) {
   EXPECT_EQ(reverb_engine_init(failed.get(), 256, 2, 7), kDspNoMemory);  // no line fits
   EXPECT_FALSE(reverb_engine_built(failed.get()));
   EXPECT_EQ(failed->channels, 0);
-  failed.render(inL, inR, outL, outR, 100);
-  EXPECT_TRUE(same_samples(outL, inL));
+  block(failed, outL, outR);
+  EXPECT_EQ(outL, untouched);
 
   // Built, freed, built again and again: nothing is lost (the leak checker would say).
   Reverb r(256, 44100);

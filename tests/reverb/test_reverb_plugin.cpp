@@ -15,6 +15,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/dsp/test_util.h"
+#include "tests/framework/wide_block.h"
 #include "tools/testhost/hostdata.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -268,6 +269,31 @@ TEST(ReverbProcessor, UnbuiltProcessorPassesItsInputThrough) {
   p.active = false;
   p.run(l, r, 100);
   EXPECT_TRUE(same_samples(l, l0));
+}
+
+// With separate output buffers: mono and stereo outputs are their input exactly before
+// the engine is built, while bypassed and after the engine was freed. The processor gives
+// each output its input before the engine runs, and the engine leaves it there.
+TEST(ReverbProcessor, UnbuiltOrBypassedMonoAndStereoCarryTheirInput) {
+  for (SpeakerArrangement arr : {SpeakerArr::kMono, SpeakerArr::kStereo}) {
+    Plugin p;
+    const int32 channels = SpeakerArr::getChannelCount(arr);
+    ASSERT_EQ(p.processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+    qx::test::WideBlock b(channels, channels, 256);
+    auto expectCarried = [&](const char* when) {
+      for (int32 c = 0; c < channels; ++c)
+        EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels << " channels, " << when;
+    };
+    ASSERT_EQ(b.run(p.processor, false, kParamBypass), kResultOk);
+    expectCarried("never built");
+    p.activate();
+    ASSERT_EQ(b.run(p.processor, true, kParamBypass), kResultOk);
+    expectCarried("bypassed");
+    p.processor->setActive(false);
+    p.active = false;
+    ASSERT_EQ(b.run(p.processor, false, kParamBypass), kResultOk);
+    expectCarried("freed");
+  }
 }
 
 // Any split of the stream gives the same audio, also blocks longer than announced and

@@ -1,4 +1,4 @@
-#include "plugins/fourband/fourband_view.h"
+#include "plugins/fourband/diagram_fourband_view.h"
 
 #include "dsp/clip_curves.h"
 
@@ -17,21 +17,21 @@ const CColor kLimitMark(200, 50, 50, 255);
 // A level held within 0..1; NaN counts as 0.
 float unit(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
-bool is_band(std::int32_t band) { return band >= 1 && band <= FourBandClipView::kBands; }
+bool is_band(std::int32_t band) { return band >= 1 && band <= DiagramFourBandView::kBands; }
 
 }  // namespace
 
-FourBandClipView::FourBandClipView(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background)
+DiagramFourBandView::DiagramFourBandView(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background)
     : LevelView(size, listener, tag, background, kInitialScrollDivisor, kClickCycle1240) {
   computeCurve();
 }
 
-void FourBandClipView::setDisplay(float value) {
+void DiagramFourBandView::setDisplay(float value) {
   display = value;
   markDirty();
 }
 
-void FourBandClipView::pushInputLevel(float v) {
+void DiagramFourBandView::pushInputLevel(float v) {
   v = unit(v);
   newestInput = v;
   if (countScroll()) scroll();
@@ -39,59 +39,59 @@ void FourBandClipView::pushInputLevel(float v) {
   inColumns[99] = barHeight(v);
 }
 
-void FourBandClipView::pushOutputLevel(float v) {
+void DiagramFourBandView::pushOutputLevel(float v) {
   v = unit(v);
   newestOutput = v;
   markDirty();
   outColumns[99] = barHeight(v);
 }
 
-void FourBandClipView::setBandLevel(std::int32_t band, float level) {
+void DiagramFourBandView::setBandLevel(std::int32_t band, float level) {
   if (is_band(band)) bandLevel[band - 1] = unit(level);
   markDirty();
 }
 
-void FourBandClipView::setBandLimit(std::int32_t band, float value) {
+void DiagramFourBandView::setBandLimit(std::int32_t band, float value) {
   if (is_band(band)) bandLimit[band - 1] = clip_limit(value);
   markDirty();
 }
 
-float FourBandClipView::getBandLevel(std::int32_t band) const { return is_band(band) ? bandLevel[band - 1] : 0.0f; }
+float DiagramFourBandView::getBandLevel(std::int32_t band) const { return is_band(band) ? bandLevel[band - 1] : 0.0f; }
 
-float FourBandClipView::getBandLimit(std::int32_t band) const { return is_band(band) ? bandLimit[band - 1] : 0.0f; }
+float DiagramFourBandView::getBandLimit(std::int32_t band) const { return is_band(band) ? bandLimit[band - 1] : 0.0f; }
 
-void FourBandClipView::setSoft(float value) {
+void DiagramFourBandView::setSoft(float value) {
   soft = value;
   computeCurve();
   markDirty();
 }
 
-void FourBandClipView::setLimit(float value) {
+void DiagramFourBandView::setLimit(float value) {
   limit = clip_limit(value);
   computeCurve();
   markDirty();
 }
 
-void FourBandClipView::setSpare(float value) {
+void DiagramFourBandView::setSpare(float value) {
   spare = value;
   markDirty();
 }
 
-void FourBandClipView::scroll() {
+void DiagramFourBandView::scroll() {
   shiftColumns(inColumns);
   shiftColumns(outColumns);
   markDirty();
 }
 
 // Inputs from 0 to 1 over entries 0 to 98; 98 minus the curve's height in pixels.
-void FourBandClipView::computeCurve() {
+void DiagramFourBandView::computeCurve() {
   const KneeClipCurve clip(limit, soft);
   for (int i = 0; i <= 98; ++i) curve[i] = 98 - barHeight(clip.apply(static_cast<float>(i) * 0.010204081f));
 }
 
 // Coordinates are the editor's: with the view at (15, 15), column c at x = 15 + c and the
 // bottom line at y = 114.
-void FourBandClipView::drawLevels(CDrawContext* context) {
+void DiagramFourBandView::drawLevels(CDrawContext* context) {
   const CCoord x0 = getViewSize().left, bottom = getViewSize().top + 99;
   context->setLineWidth(1);
   // What clipping took away, from the output up to the input.
@@ -106,7 +106,7 @@ void FourBandClipView::drawLevels(CDrawContext* context) {
 
 // Rows y = 98, 96, ... above the band's level, one pixel below the view's top edge at
 // y = 0 (the editor's y + 16); the limit mark at 98 - the limit's height.
-void FourBandClipView::drawMeters(CDrawContext* context) {
+void DiagramFourBandView::drawMeters(CDrawContext* context) {
   const CCoord y0 = getViewSize().top + 1;
   context->setFrameColor(kMeter);
   for (std::int32_t k = 1; k <= kBands; ++k) {
@@ -120,7 +120,7 @@ void FourBandClipView::drawMeters(CDrawContext* context) {
   }
 }
 
-void FourBandClipView::draw(CDrawContext* context) {
+void DiagramFourBandView::draw(CDrawContext* context) {
   if (display == 0.0f)
     drawLevels(context);
   else if (display == 1.0f)
@@ -129,7 +129,7 @@ void FourBandClipView::draw(CDrawContext* context) {
   CView::setDirty(false);
 }
 
-CView* FourBandClipViewCreator::create(const UIAttributes& /*attributes*/,
-                                       const IUIDescription* /*description*/) const {
-  return new FourBandClipView(CRect(0, 0, 0, 0), nullptr, -1, nullptr);
+CView* DiagramFourBandViewCreator::create(const UIAttributes& /*attributes*/,
+                                          const IUIDescription* /*description*/) const {
+  return new DiagramFourBandView(CRect(0, 0, 0, 0), nullptr, -1, nullptr);
 }

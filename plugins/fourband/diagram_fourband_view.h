@@ -15,12 +15,12 @@
 #include "vstgui/uidescription/iviewcreator.h"
 #include "vstgui/uidescription/uiviewfactory.h"
 
-class FourBandClipView : public qx::LevelView {
+class DiagramFourBandView : public qx::LevelView {
  public:
   static constexpr int kBands = 4;
 
-  FourBandClipView(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
-                   VSTGUI::CBitmap* background);
+  DiagramFourBandView(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
+                      VSTGUI::CBitmap* background);
 
   // ---- the controller's members ----
   // 0: level display; 1: band meters; any other value: only the bitmap.
@@ -81,11 +81,11 @@ class FourBandClipView : public qx::LevelView {
   Columns curve{};
 };
 
-// Registers FourBandClipView under the view name "DiagramClipView" (display name "Diagram
+// Registers DiagramFourBandView under the view name "DiagramClipView" (display name "Diagram
 // Clip View", base view "CControl"): the name the UI description uses.
-class FourBandClipViewCreator : public VSTGUI::ViewCreatorAdapter {
+class DiagramFourBandViewCreator : public VSTGUI::ViewCreatorAdapter {
  public:
-  FourBandClipViewCreator() { VSTGUI::UIViewFactory::registerViewCreator(*this); }
+  DiagramFourBandViewCreator() { VSTGUI::UIViewFactory::registerViewCreator(*this); }
   VSTGUI::IdStringPtr getViewName() const override { return "DiagramClipView"; }
   VSTGUI::IdStringPtr getBaseViewName() const override { return "CControl"; }
   VSTGUI::UTF8StringPtr getDisplayName() const override { return "Diagram Clip View"; }
