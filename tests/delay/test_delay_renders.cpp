@@ -180,6 +180,9 @@ std::uint64_t render(const Case& c, bool wide) {
     const std::size_t k = static_cast<std::size_t>(at);
     const float* ins[2] = {c.inPlace ? outL.data() + k : inL.data() + k, c.inPlace ? outR.data() + k : inR.data() + k};
     float* outs[2] = {outL.data() + k, outR.data() + k};
+    // Each output carries its input before the engine runs, as the processor hands it over.
+    for (int ch = 0; ch < channels; ++ch)
+      if (outs[ch] != ins[ch]) std::memcpy(outs[ch], ins[ch], sizeof(float) * static_cast<std::size_t>(n));
     EXPECT_EQ(delay_engine_process(&e, outs, ins, n, channels), 0);
     at += n;
   }
