@@ -13,8 +13,9 @@
 // (clear_bypassed_levels, which the derived class may replace).
 //
 // A block: the last point of each parameter queue; no input bus, no output bus or no
-// samples end it there; the settings; for 32-bit blocks the whole
-// block in one engine call, subnormals flushed (the engines keep no block-sized buffers, and their traces
+// samples end it there; the settings; for 32-bit blocks the whole block in one engine
+// call, input samples that are not finite taken as 0 (the skeleton's engineInputs),
+// subnormals flushed (the engines keep no block-sized buffers, and their traces
 // must see the block as one so that the message carries all of its finished slots); a
 // bypassed block's peaks 0; then "Process Data". Channel counts the engines leave alone
 // (neither 1 nor 2, from a host that ignored the bus rule) pass through unchanged.
@@ -87,7 +88,8 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
     const int32 channels = this->engineChannels(data);
     if (channels <= 0) return;
     const DenormalGuard flush;  // as the skeleton's runEngine
-    self().engine_process(data.outputs[0].channelBuffers32, data.inputs[0].channelBuffers32, data.numSamples, channels);
+    self().engine_process(data.outputs[0].channelBuffers32, this->engineInputs(data, channels), data.numSamples,
+                          channels);
   }
 
   ProcessDataSender sender;
