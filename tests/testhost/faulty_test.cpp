@@ -69,6 +69,12 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"state", "state round trip", false},
       {"controller", "controller follows component state", false},
       {"tail", "tail", false},
+      // A tail that covers the echo down to -77.6 dBFS only: hosts cut it at 1e-7.
+      {"shorttail", "tail", false},
+      {"nanpass", "NaN and infinite input samples", false},
+      // No sample that is not finite comes out, but the bad ones are not taken as silence.
+      {"nanhold", "NaN and infinite input samples", false},
+      {"keepstate", "silence after deactivation and reactivation", false},
       {"bypass2", "parameter scan", false},
       {"silence", "silence flags truthful", false},
       {"unchecked", "parameter points outside 0..1", false},
