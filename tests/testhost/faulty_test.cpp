@@ -53,6 +53,14 @@ TEST(FaultyModule, ReportedTailThatCoversTheDecayPasses) {
   EXPECT_EQ(s.passed, 1 + 2);
 }
 
+// A constant offset is no state: what silence gives after the host's reset is what it gives
+// a fresh instance.
+TEST(FaultyModule, OffsetThatAFreshInstanceGivesTooPassesTheResetCheck) {
+  const CheckSummary s = checkFaulty("offset", "silence after deactivation and reactivation");
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_EQ(s.passed, 1 + 2);
+}
+
 TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
   struct Case {
     const char* fault;

@@ -2,8 +2,9 @@
 // a read-only output level) that misbehaves on request, so the test host's checks can be
 // shown to catch each fault. QX_FAULT in the environment, read when an instance
 // initialises, names the fault; without it the module conforms. Some names are conforming
-// variants instead: "sample64", "delayed" and "longtail" (see where they are read). The
-// module takes an input sample that is not finite as 0 (unless "nanpass" or "nanhold").
+// variants instead: "sample64", "delayed", "longtail" and "offset" (see where they are
+// read). The module takes an input sample that is not finite as 0 (unless "nanpass" or
+// "nanhold").
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -141,7 +142,8 @@ class Processor : public AudioEffect {
           x = mLast[static_cast<size_t>(c) % mLast.size()];
         else if (mFault != "nanpass")
           x = 0.f;
-        out[c][i] = x * g;
+        // "offset" adds a constant: silence in gives something out, from a fresh instance too.
+        out[c][i] = x * g + (mFault == "offset" ? 1e-3f : 0.f);
         peak = std::max(peak, std::fabs(out[c][i]));
       }
     data.outputs[0].silenceFlags = 0;
