@@ -12,10 +12,12 @@
 // - the record is zero-filled by initialize; built by activation (a second activation
 //   rebuilds; the engine's init releases what it held); released by deactivation,
 //   terminate and destruction;
-// - every block past the early return runs with subnormals flushed;
+// - every block past the early return runs with subnormals flushed and with input samples
+//   that are not finite taken as 0 (the skeleton's runEngine);
 // - a block the framework hands over in pieces (longer than the announced maximum) gives
 //   meters that cover every piece; bypass sends them as 0; they are sent held within 0..1;
-// - the tail is the engine's, at the rate it was built for (the record's sampleRate).
+// - the tail is the engine's, at the rate it was built for (the record's sampleRate),
+//   worked out when the engine is built.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +65,9 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
     if (state) {
       sampleRate = rate_to_int(this->processSetup.sampleRate);
       Desc::kEngine.init(&engine, this->processSetup.maxSamplesPerBlock, kBuildChannels, sampleRate);
+      // Worked out once per build: a tail may take the engine a while to bound, and hosts
+      // may ask for it often.
+      builtTail = Desc::kEngine.tail(engine.sampleRate);
     } else {
       Desc::kEngine.free(&engine);
     }
@@ -71,8 +76,8 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
 
   // At the rate the engine was built for; before a build, at the current setup's rate.
   Steinberg::uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE {
-    const std::int32_t rate = engine.sampleRate > 0 ? engine.sampleRate : rate_to_int(this->processSetup.sampleRate);
-    return static_cast<Steinberg::uint32>(Desc::kEngine.tail(rate));
+    if (engine.sampleRate > 0) return static_cast<Steinberg::uint32>(builtTail);
+    return static_cast<Steinberg::uint32>(Desc::kEngine.tail(rate_to_int(this->processSetup.sampleRate)));
   }
 
   Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE {
@@ -113,6 +118,7 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
   Steinberg::int32 sampleRate = 0;
 
  private:
+  std::int32_t builtTail = 0;  // the tail at the rate of the last build
   Steinberg::int32 piece = 0;  // pieces of the current block the engine has run
 };
 

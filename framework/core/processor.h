@@ -37,6 +37,7 @@
 
 #include "base/source/fstreamer.h"
 #include "framework/core/denormals.h"
+#include "framework/core/finite_input.h"
 #include "framework/core/module.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -248,11 +249,11 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     const int32 channels = engineChannels(data);
     if (channels <= 0) return;
     DenormalGuard flush;
-    Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
+    float** const input = engineInputs(data, channels);
     const int32 limit = blockLimit();
     if (data.numSamples <= limit) {
-      self().engine_process(out.channelBuffers32, in.channelBuffers32, data.numSamples, channels);
+      self().engine_process(out.channelBuffers32, input, data.numSamples, channels);
       return;
     }
     // Engines size their work buffers for the announced maximum block. A host that
@@ -263,7 +264,7 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     for (int32 start = 0; start < data.numSamples; start += limit) {
       const int32 n = std::min(limit, data.numSamples - start);
       for (int32 c = 0; c < channels; ++c) {
-        inPiece[c] = in.channelBuffers32[c] + start;
+        inPiece[c] = input[c] + start;
         outPiece[c] = out.channelBuffers32[c] + start;
       }
       self().engine_process(outPiece, inPiece, n, channels);
@@ -282,6 +283,13 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return 0;
     carry_inputs(in, out, data.numSamples);
     return channels;
+  }
+
+  // The input buffers an engine reads, after engineChannels: the host's own, or, for a
+  // block with a sample that is not finite, the output buffers holding the input with that
+  // sample taken as 0 (finite_inputs). Every effect's engine reads its input through here.
+  static float** engineInputs(Steinberg::Vst::ProcessData& data, int32 channels) {
+    return finite_inputs(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32, channels, data.numSamples);
   }
 
   // 5. One point per meter, when the host gives an output list.

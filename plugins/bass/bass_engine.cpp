@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "dsp/ring_bound.h"
 #include "dsp/soft_clip.h"
 #include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
@@ -21,7 +23,6 @@ constexpr float kCabinet2Gains[kBassCabinet2Taps] = {1.0f,  0.35f, 0.27f, 0.07f,
                                                      0.12f, 0.05f, 0.02f, 0.01f, 0.01f, 0.01f, 0.03f, 0.01f, 0.01f,
                                                      0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f, 0.01f};
 
-constexpr std::int32_t kLongestCabinetDelay = 344;  // at 44,100 Hz
 constexpr float kCabinetOutputGain = 0.7f;
 
 float peak_of(const float* x, std::int32_t n, float peak) {
@@ -64,6 +65,40 @@ void process_piece(BassEngine* e, float* out, const float* in, std::int32_t n) {
   e->outPeak = peak;
 }
 
+// biquad_set's high-pass at 80 Hz, Q 0.3, with the normalised frequency 160 / rate.
+void design_high_pass(Biquad& f, std::int32_t rate) {
+  const float w = std::min(160.0f / static_cast<float>(rate), 1.0f);
+  f.type = kBiquadHighPass;
+  f.q = 0.3f;
+  f.w = w;
+  f.enable = 1.0f;
+  biquad_coefficients(&f, kBiquadHighPass, w, 0.3f);
+}
+
+// The larger sum of tap gains of the two cabinets, times the line's output gain.
+double cabinet_gain_bound() {
+  double largest = 0.0;
+  for (const CabinetTapTable& table : kBassCabinets) {
+    double sum = 0.0;
+    for (std::int32_t j = 0; j < table.count; ++j) sum += std::fabs(static_cast<double>(table.gains[j]));
+    largest = std::max(largest, sum);
+  }
+  return largest * kCabinetOutputGain;
+}
+
+// How far back the cabinets' taps read at `rate`. A delay that scales to 0 reads the
+// whole line (the line's convention for 0), rate / 44 samples back: at low rates that is
+// the longest.
+std::int32_t cabinet_reach(std::int32_t rate) {
+  std::int32_t longest = 0;
+  for (const CabinetTapTable& table : kBassCabinets)
+    for (std::int32_t j = 0; j < table.count; ++j) {
+      const std::int32_t d = qx::scale_length(table.delays[j], rate);
+      longest = std::max(longest, d > 0 ? d : bass_cabinet_length(rate));
+    }
+  return longest;
+}
+
 void copy_channel(float* out, const float* in, std::int32_t n) {
   if (out != nullptr && in != nullptr && out != in) std::memmove(out, in, sizeof(float) * n);
 }
@@ -84,12 +119,30 @@ std::int32_t bass_tail_samples(std::int32_t sampleRate) {
   if (sampleRate <= 0) return 0;
   // The sub-octave's heads read samples at most half a buffer old (each head's window
   // closes as its slot's age reaches that), so the sub path falls silent half a buffer,
-  // 100 ms, after the input stops. The drive path's 80 Hz high-pass (Q 0.3) decays through
-  // the boost for up to about 80 ms above -78 dBFS; 100 ms and the longest cabinet tap
-  // (344 samples at 44,100 Hz) cover it.
+  // 100 ms, after the input stops.
   const std::int64_t subPath = bass_sub_length(sampleRate) / 2;
-  const std::int64_t drivePath =
-      static_cast<std::int64_t>(sampleRate) / 10 + qx::scale_length(kLongestCabinetDelay, sampleRate);
+  // The drive path after full-scale input, bounded stage by stage (ring_bound.h) with the
+  // coefficients the sections run with at this rate: the 80 Hz high-pass (its ring is the
+  // longest), 0.1 x soft_clip(boost x band) with a boost of at most 32 (the curve is
+  // never more than 1.02 times its input, and at Gain 0 it is the identity), the contour
+  // low-pass at both ends of its range, the cabinet taps with the larger gain sum and the
+  // farthest reach or none, and a drive gain of at most 4. The direct path is silent after
+  // the stop.
+  Biquad highPass{};
+  biquad_init(&highPass, sampleRate);
+  design_high_pass(highPass, sampleRate);
+  const RingBound band = ring_through_curve(ring_through_biquad(highPass, ring_input(1.0)), 0.1 * 1.02 * 32.0,
+                                            std::numeric_limits<double>::infinity());
+  const std::int32_t reach = cabinet_reach(sampleRate);
+  std::int64_t drivePath = 0;
+  for (std::int32_t hz : {1000, 11000}) {
+    Biquad contour{};
+    biquad_init(&contour, sampleRate);
+    biquad_set(&contour, kBiquadLowPass, hz, 1, 0.4f);
+    const RingBound shaped = ring_through_biquad(contour, band);
+    for (const RingBound& drive : {shaped, ring_through_taps(shaped, cabinet_gain_bound(), reach)})
+      drivePath = std::max<std::int64_t>(drivePath, ring_samples_below(ring_scaled(drive, 4.0), kRingSilence));
+  }
   return static_cast<std::int32_t>(std::min<std::int64_t>(std::max(subPath, drivePath), INT32_MAX));
 }
 
@@ -147,13 +200,7 @@ DspResult bass_set_params(BassEngine* e, std::int32_t /*mode*/, std::int32_t byp
 
   biquad_set(&e->contour, kBiquadLowPass, qx::trunc_int(contour * 10000.0f + 1000.0f), 1, 0.4f);
 
-  // biquad_set's high-pass at 80 Hz, Q 0.3, with the normalised frequency 160 / rate.
-  const float w = std::min(160.0f / static_cast<float>(e->sampleRate), 1.0f);
-  e->highPass.type = kBiquadHighPass;
-  e->highPass.q = 0.3f;
-  e->highPass.w = w;
-  e->highPass.enable = 1.0f;
-  biquad_coefficients(&e->highPass, kBiquadHighPass, w, 0.3f);
+  design_high_pass(e->highPass, e->sampleRate);
 
   // Other selector values keep the line as it is; the process runs it for 1 and 2 only.
   if (e->cabinet == 1)

@@ -58,8 +58,9 @@ std::int32_t bass_sub_length(std::int32_t sampleRate);
 // Length of the cabinet line: rate / 44.
 std::int32_t bass_cabinet_length(std::int32_t sampleRate);
 // How long the amp keeps sounding after its input stops, in samples at `sampleRate`:
-// the sub-octave's heads play out samples up to 100 ms old, and the drive path's
-// high-pass rings on into the cabinet taps. Any parameters, any input up to full scale.
+// from then on every output sample lies below 1e-7, for any parameters and any input up
+// to full scale. The sub-octave's heads play out samples up to 100 ms old, and the drive
+// path's high-pass rings on through the boost into the cabinet taps.
 std::int32_t bass_tail_samples(std::int32_t sampleRate);
 
 // The record must be zero-filled (or built) before its first bass_init. A second

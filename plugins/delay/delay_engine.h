@@ -46,9 +46,13 @@ struct DelayEngine {
   std::int32_t lowPassFrequency;  // Hz the low-pass sections were designed for
 };
 
-// Longest decay the engine can ring for, in seconds: the slowest loop (500 ms, loop gain
-// 0.75) from a full-scale signal down to far below hearing, plus the diffusers' ring.
-inline constexpr double kDelayTailSeconds = 20.0;
+// Longest decay the engine can ring for, in seconds, until every output sample lies below
+// 1e-7 (what hosts take as silence once a tail has passed): the slowest loop (500 ms, loop
+// gain 0.75 at most, since its filters of Q 0.4 never exceed unity gain) from the loudest
+// level it builds at its resonance (four times a full-scale input, measured at most about
+// 3 at the output) takes 61 round trips, 30.5 s, to fall below 1e-7; the diffusers' ring
+// and room for what the measurements missed make 36 s.
+inline constexpr double kDelayTailSeconds = 36.0;
 
 // Builds the engine for blocks of up to maxBlock samples: lines of rate / 2 + 128
 // samples, the diffusers with work buffers of rate / 10 samples, four work buffers.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
+#include "dsp/ring_bound.h"
 #include "dsp/waveshaper.h"
 #include "dsp/work_buffer.h"
 
@@ -74,24 +74,33 @@ void process_piece(ExciterEngine* e, ExciterChain& c, float* out, const float* i
 
 std::int32_t exciter_tail_samples(std::int32_t sampleRate) {
   if (sampleRate <= 0) return 0;
-  // The low band's 30 Hz high-pass (Q 0.2) has its slow pole near 6.3 Hz (time constant
-  // about 25 ms); a full low band (up to 2) leaves it at most about 0.09, which takes
-  // some 170 ms to fall below -80 dBFS. Everything else has died away long before.
-  const double designed = static_cast<double>(sampleRate) / 5.0;
-  // At high rates the section's single-precision coefficients can put that pole nearer 1
-  // than designed (at 384,000 Hz it decays about a third slower): the tail stretches by
-  // the ratio of the designed decay per sample to the one the coefficients give.
-  Biquad cut{};
-  biquad_init(&cut, sampleRate);
-  design_lo_cut(cut, sampleRate);
-  const double a0 = cut.a0, a1 = cut.a1, a2 = cut.a2;
-  const double pole = (-a1 + std::sqrt(std::max(a1 * a1 - 4.0 * a0 * a2, 0.0))) / (2.0 * a0);
-  // The designed slow pole, per second: 2 pi 30 (1/(2Q) - sqrt(1/(4Q^2) - 1)).
-  const double q = kLoCutQ;
-  const double designedDecay = 2.0 * std::numbers::pi * 30.0 * (0.5 / q - std::sqrt(0.25 / (q * q) - 1.0)) / sampleRate;
-  double stretch = 1.0;
-  if (pole > 0.0 && pole < 1.0) stretch = std::max(1.0, designedDecay / -std::log(pole));
-  return static_cast<std::int32_t>(std::min(designed * stretch, static_cast<double>(INT32_MAX)));
+  // After full-scale input, bounded stage by stage (ring_bound.h) with the coefficients
+  // the sections run with at this rate, at the largest drives and band levels and at both
+  // ends of each band's corner range (the lowest corners ring longest). The low band's
+  // 30 Hz high-pass rings longest: its slow pole lies near 6.3 Hz, and a full low band (up
+  // to 2) ends in a step into it.
+  const RingBound input = ring_input(1.0);
+  Biquad loCut{};
+  biquad_init(&loCut, sampleRate);
+  design_lo_cut(loCut, sampleRate);
+  std::int32_t longest = 0;
+  for (std::int32_t loHz : {80, 200}) {
+    Biquad loPass{};
+    biquad_init(&loPass, sampleRate);
+    biquad_set(&loPass, kBiquadLowPass, loHz, 1, 0.3f);
+    // 2 x Lo x curve(5 x Lo Drive x band): the curve is at most its input and at most 1.
+    const RingBound low = ring_through_biquad(loCut, ring_through_curve(ring_through_biquad(loPass, input), 10.0, 2.0));
+    for (std::int32_t hiHz : {3000, 10000}) {
+      Biquad hiPass{};
+      biquad_init(&hiPass, sampleRate);
+      biquad_set(&hiPass, kBiquadHighPass, hiHz, 1, 0.2f);
+      // 0.8 x Hi x curve(16 x Hi Drive x band): the curve is at most its input and at most 1.91.
+      const RingBound high = ring_through_curve(ring_through_biquad(hiPass, input), 12.8, 0.8 * 1.91);
+      // The input itself is silent after the stop.
+      longest = std::max(longest, ring_samples_below(ring_sum(low, high), kRingSilence));
+    }
+  }
+  return longest;
 }
 
 DspResult exciter_init(ExciterEngine* e, std::int32_t maxBlock, std::int32_t channels, std::int32_t sampleRate) {

@@ -40,7 +40,9 @@ struct ExciterEngine {
 };
 
 // How long the exciter keeps sounding after its input stops, in samples at `sampleRate`:
-// the 30 Hz high-pass of the low band rings longest. Any parameters, input up to full scale.
+// from then on every output sample lies below 1e-7, for any parameters and any input up to
+// full scale. The 30 Hz high-pass of the low band rings longest. Takes up to a few
+// milliseconds at the highest rates (it measures the filters' single-precision decay).
 std::int32_t exciter_tail_samples(std::int32_t sampleRate);
 
 // The record must be zero-filled (or built) before its first exciter_init; a second

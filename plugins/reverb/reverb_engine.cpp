@@ -177,8 +177,11 @@ std::int32_t reverb_tail_samples(std::int32_t sampleRate) {
   }
   const double pi = 3.141592653589793;
   const double filterTau = sampleRate / (pi * kHighPassHz) + sampleRate / (pi * 1000.0);
-  // e-foldings from a full-scale input's loudest tail to below -77 dBFS, with room.
-  constexpr double kFoldings = 9.0;
+  // e-foldings from the loudest level a full-scale input builds in the network (about 2)
+  // to below 1e-7, what hosts take as silence once a tail has passed. The summed time
+  // constants decay slower than the network does: full-scale noise, held values and slow
+  // squares at the longest settings of every type needed at most 13 of them.
+  constexpr double kFoldings = 17.0;
   const double tail = sampleRate / 8 + kFoldings * (combTau + allpassTau + filterTau);
   return static_cast<std::int32_t>(std::min(std::ceil(tail), 2147483647.0));
 }

@@ -54,10 +54,10 @@ inline std::vector<float> mix(std::size_t n, double rate, float amplitude = 0.5f
 }
 
 // How long `out` keeps sounding after sample `from`: the samples up to and including the
-// last one above `threshold` in magnitude (0 when none is).
+// last one not below `threshold` in magnitude (0 when none is).
 inline int decay_length(const std::vector<float>& out, std::size_t from, float threshold) {
   for (std::size_t i = out.size(); i-- > from;)
-    if (std::fabs(out[i]) > threshold) return static_cast<int>(i + 1 - from);
+    if (!(std::fabs(out[i]) < threshold)) return static_cast<int>(i + 1 - from);
   return 0;
 }
 
@@ -68,7 +68,8 @@ inline std::vector<std::vector<float>> ringing_inputs(std::size_t n, int rate) {
   return {noise(n, 1.0f, 21u), std::vector<float>(n, 1.0f), square};
 }
 
-// The silence threshold hosts check tails against (-77.6 dBFS).
-inline constexpr float kSilenceThreshold = 1.32e-4f;
+// What hosts and the reference validator take as silence once the reported tail has
+// passed: every sample below this in magnitude.
+inline constexpr float kSilenceThreshold = 1e-7f;
 
 }  // namespace qx::test

@@ -398,7 +398,7 @@ int measured_tail(int rate) {
 }
 
 TEST(BassEngine, ReportedTailCoversTheMeasuredDecay) {
-  for (int rate : {11025, 44100, 96000}) {
+  for (int rate : {1000, 11025, 44100, 96000, 384000}) {
     const int tail = bass_tail_samples(rate);
     const int measured = measured_tail(rate);
     EXPECT_LE(measured, tail) << rate;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/core/denormals.h"
@@ -247,42 +248,51 @@ TEST(DelayEngine, CrossoverMovesRepeatsBetweenSides) {
   }
 }
 
-// After the input stops the output decays below -77.6 dBFS within the reported tail,
+// After the input stops every output sample lies below 1e-7 once the reported tail has passed,
 // and stays finite and free of subnormals, also at the lowest rates where the low-pass
 // lies above the Nyquist frequency and at the slowest decay (500 ms, full feedback).
 TEST(DelayEngine, TailDecaysWithinTheReportedLengthAtLowRates) {
   for (int rate : {1000, 2000, 8000})
-    for (float damp : {0.0f, 1.0f}) {
-      Params p;
-      p.timeLeft = p.timeRight = 500;
-      p.feedback = 1.0f;
-      p.damp = damp;
-      p.diffuse = 0.5f;
-      p.crossover = 0.5f;
-      const int loud = rate * 3;
-      const int tail = static_cast<int>(delay_engine_tail_samples(rate));
-      EXPECT_EQ(tail, rate * 20);
-      const int frames = loud + tail + rate;
-      Stereo in{std::vector<float>(static_cast<std::size_t>(frames)),
-                std::vector<float>(static_cast<std::size_t>(frames))};
-      for (int i = 0; i < loud; ++i) {
-        // A full-scale tone near the loop's strongest resonance, the worst case for the decay.
-        const float x = static_cast<float>(std::sin(2.0 * M_PI * (rate / 16 * 2) * i / rate));
-        in.l[static_cast<std::size_t>(i)] = in.r[static_cast<std::size_t>(i)] = x;
-      }
-      Engine en(4096, rate, p);
-      const Stereo out = en.run(in, blocks_of(frames, 4096), p);
-      float late = 0.0f, early = 0.0f;
-      for (int i = loud; i < frames; ++i)
-        for (float v : {out.l[static_cast<std::size_t>(i)], out.r[static_cast<std::size_t>(i)]}) {
-          ASSERT_TRUE(std::isfinite(v));
-          ASSERT_TRUE(v == 0.0f || std::fabs(v) >= 1.17549435e-38f) << "subnormal at " << i;
-          if (i < loud + rate) early = std::max(early, std::fabs(v));
-          if (i >= loud + tail) late = std::max(late, std::fabs(v));
+    for (float damp : {0.0f, 1.0f})
+      for (int toneDivisor : {4, 8})
+        for (float diffuse : {0.0f, 0.5f}) {
+          Params p;
+          p.timeLeft = p.timeRight = 500;
+          p.feedback = 1.0f;
+          p.damp = damp;
+          p.diffuse = diffuse;
+          p.crossover = 0.5f;
+          const int loud = rate * 3;
+          const int tail = static_cast<int>(delay_engine_tail_samples(rate));
+          EXPECT_EQ(tail, rate * 36);
+          const int frames = loud + tail + rate;
+          Stereo in{std::vector<float>(static_cast<std::size_t>(frames)),
+                    std::vector<float>(static_cast<std::size_t>(frames))};
+          for (int i = 0; i < loud; ++i) {
+            // A full-scale tone near the loop's strongest resonance, the worst case for the
+            // decay (at the lowest rates the low-pass lies above the Nyquist frequency and
+            // passes it whole).
+            const float x = static_cast<float>(std::sin(2.0 * M_PI * (rate / toneDivisor) * i / rate));
+            in.l[static_cast<std::size_t>(i)] = in.r[static_cast<std::size_t>(i)] = x;
+          }
+          Engine en(4096, rate, p);
+          const Stereo out = en.run(in, blocks_of(frames, 4096), p);
+          float late = 0.0f, early = 0.0f;
+          for (int i = loud; i < frames; ++i)
+            for (float v : {out.l[static_cast<std::size_t>(i)], out.r[static_cast<std::size_t>(i)]}) {
+              ASSERT_TRUE(std::isfinite(v));
+              ASSERT_TRUE(v == 0.0f || std::fabs(v) >= 1.17549435e-38f) << "subnormal at " << i;
+              if (i < loud + rate) early = std::max(early, std::fabs(v));
+              if (i >= loud + tail) late = std::max(late, std::fabs(v));
+            }
+          const std::string what = std::to_string(rate) + " Hz, damp " + std::to_string(damp) + ", tone at rate / " +
+                                   std::to_string(toneDivisor) + ", diffuse " + std::to_string(diffuse);
+          // The tone a damped loop passes rings loud at first.
+          if (toneDivisor == 8 && diffuse == 0.5f) {
+            EXPECT_GT(early, 0.1f) << what;
+          }
+          EXPECT_LT(late, 1e-7f) << what;
         }
-      EXPECT_GT(early, 0.1f) << rate << " " << damp;
-      EXPECT_LT(late, 1.32e-4f) << rate << " " << damp;
-    }
 }
 
 TEST(DelayEngine, ParametersGiveLengthsGainsAndFilters) {
@@ -394,10 +404,10 @@ TEST(DelayEngine, ResetClearsTheSignalState) {
 }
 
 TEST(DelayEngine, TailCoversTheSlowestDecayAtTheRateInUse) {
-  EXPECT_EQ(delay_engine_tail_samples(44100), 882000);
-  EXPECT_EQ(delay_engine_tail_samples(384000), 7680000);
+  EXPECT_EQ(delay_engine_tail_samples(44100), 1587600);
+  EXPECT_EQ(delay_engine_tail_samples(384000), 13824000);
   EXPECT_EQ(delay_engine_tail_samples(0), 0);
-  // Twenty seconds at an absurd rate lie beyond the type: held at its end.
+  // The tail at an absurd rate lies beyond the type: held at its end.
   EXPECT_EQ(delay_engine_tail_samples(INT32_MAX), INT32_MAX);
   EXPECT_EQ(delay_engine_tail_samples(300000000), INT32_MAX);
 }

@@ -198,15 +198,15 @@ TEST_F(DelayPlugin, UnbuiltOrBypassedMonoAndStereoCarryTheirInput) {
 }
 
 TEST_F(DelayPlugin, TailCoversTheLongestDecayAtTheRateInUse) {
-  EXPECT_EQ(processor->getTailSamples(), 882000u);  // the setup's rate before any build
+  EXPECT_EQ(processor->getTailSamples(), 1587600u);  // the setup's rate before any build
   activate(96000.0);
-  EXPECT_EQ(processor->getTailSamples(), 1920000u);
+  EXPECT_EQ(processor->getTailSamples(), 3456000u);
   // Activated again without a deactivation: the first build's buffers are released (the
   // sanitizer build's leak check sees them otherwise).
   activate(1000.0);
-  EXPECT_EQ(processor->getTailSamples(), 20000u);
+  EXPECT_EQ(processor->getTailSamples(), 36000u);
   processor->setActive(false);
-  EXPECT_EQ(processor->getTailSamples(), 20000u);  // the setup's rate again
+  EXPECT_EQ(processor->getTailSamples(), 36000u);  // the setup's rate again
   EXPECT_EQ(processor->getLatencySamples(), 0u);
 }
 

@@ -324,7 +324,7 @@ int measured_tail(int rate) {
 // At 384,000 Hz the single-precision coefficients of the 30 Hz high-pass put its slow pole
 // nearer 1 than designed: the decay lasts longer in time than at low rates.
 TEST(ExciterEngine, ReportedTailCoversTheMeasuredDecay) {
-  for (int rate : {11025, 44100, 96000, 384000}) {
+  for (int rate : {1000, 11025, 44100, 96000, 384000}) {
     const int tail = exciter_tail_samples(rate);
     const int measured = measured_tail(rate);
     EXPECT_LE(measured, tail) << rate;

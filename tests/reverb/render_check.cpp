@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
       }
       bool decays = true;
       for (std::size_t k = 1; k < peaks.size(); ++k) decays = decays && peaks[k] <= peaks[k - 1];
-      // The reported tail is about 3.3 s at 44.1 kHz and 3.9 s at 22.05 kHz: the last half
-      // second of the four after the loop lies beyond it.
+      // By the last half second of the four after the loop the tail has fallen below
+      // -77.6 dBFS (the reported tail, which runs on to 1e-7, is longer).
       const bool ok = finite && peaks.size() == 8 && peaks[0] > 1e-3f && decays && peaks.back() < 1.32e-4f;
       std::printf("%s %s Hz %-7s tail peaks:", ok ? "ok  " : "FAIL", rate, names[t]);
       for (float p : peaks) std::printf(" %.2g", p);

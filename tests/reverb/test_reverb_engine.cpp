@@ -421,34 +421,36 @@ TEST(ReverbEngine, TailDecaysAndStaysFiniteForMinutes) {
   }
 }
 
-// At the longest settings of every type, full-scale noise has decayed below the host's
-// silence threshold (-77.6 dBFS) once the reported tail has passed, at low, usual and
-// high rates; and the report is not a wild overstatement.
+// At the longest settings of every type, full-scale noise has decayed below what hosts
+// take as silence (every sample below 1e-7) once the reported tail has passed, at low,
+// usual and high rates; and the report is not a wild overstatement.
 TEST(ReverbEngine, ReportedTailCoversTheDecay) {
   qx::DenormalGuard flush;
-  for (std::int32_t rate : {1000, 8000, 44100, 96000}) {
+  for (std::int32_t rate : {1000, 8000, 44100, 96000, 384000}) {
     const std::int32_t tail = reverb_tail_samples(rate);
     std::int64_t longest = 0;
-    for (float type : kTypes) {
-      if (rate != 44100 && type != 1.0f) continue;  // church rings longest
-      Reverb r(4096, rate);
-      r.values = {type, 1.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0};
-      std::vector<float> inL = noise(rate, 31), inR = noise(rate, 32), outL, outR;
-      r.render(inL, inR, outL, outR, 4096);
-      inL.assign(static_cast<std::size_t>(tail) + rate, 0.0f);
-      inR = inL;
-      r.render(inL, inR, outL, outR, 4096);
-      std::int64_t last = -1;
-      for (std::size_t i = 0; i < outL.size(); ++i)
-        if (std::fabs(outL[i]) > 1.32e-4f || std::fabs(outR[i]) > 1.32e-4f) last = static_cast<std::int64_t>(i);
-      EXPECT_LT(last, tail) << rate << " type " << type;
-      longest = std::max(longest, last);
-    }
+    for (float type : kTypes)
+      for (float damp : {0.0f, 1.0f}) {
+        if (rate != 44100 && type != 1.0f) continue;   // church rings longest
+        if (rate == 384000 && damp == 0.0f) continue;  // and longer with the damping at its top
+        Reverb r(4096, rate);
+        r.values = {type, 1.0f, 1.0f, 1.0f, damp, 1.0f, 0};
+        std::vector<float> inL = noise(rate, 31), inR = noise(rate, 32), outL, outR;
+        r.render(inL, inR, outL, outR, 4096);
+        inL.assign(static_cast<std::size_t>(tail) + rate, 0.0f);
+        inR = inL;
+        r.render(inL, inR, outL, outR, 4096);
+        std::int64_t last = -1;
+        for (std::size_t i = 0; i < outL.size(); ++i)
+          if (!(std::fabs(outL[i]) < 1e-7f) || !(std::fabs(outR[i]) < 1e-7f)) last = static_cast<std::int64_t>(i);
+        EXPECT_LT(last, tail) << rate << " type " << type << " damp " << damp;
+        longest = std::max(longest, last);
+      }
     EXPECT_GT(longest * 3, tail) << rate;
   }
   EXPECT_EQ(reverb_tail_samples(0), 0);
-  EXPECT_GT(reverb_tail_samples(44100), 3 * 44100);  // about 3 s at the usual rates
-  EXPECT_LT(reverb_tail_samples(44100), 4 * 44100);
+  EXPECT_GT(reverb_tail_samples(44100), 5 * 44100);  // about 6 s at the usual rates
+  EXPECT_LT(reverb_tail_samples(44100), 7 * 44100);
 }
 
 // ---- memory ------------------------------------------------------------------------------

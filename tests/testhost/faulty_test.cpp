@@ -53,6 +53,14 @@ TEST(FaultyModule, ReportedTailThatCoversTheDecayPasses) {
   EXPECT_EQ(s.passed, 1 + 2);
 }
 
+// A constant offset is no state: what silence gives after the host's reset is what it gives
+// a fresh instance.
+TEST(FaultyModule, OffsetThatAFreshInstanceGivesTooPassesTheResetCheck) {
+  const CheckSummary s = checkFaulty("offset", "silence after deactivation and reactivation");
+  EXPECT_EQ(s.failed, 0);
+  EXPECT_EQ(s.passed, 1 + 2);
+}
+
 TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
   struct Case {
     const char* fault;
@@ -69,6 +77,12 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"state", "state round trip", false},
       {"controller", "controller follows component state", false},
       {"tail", "tail", false},
+      // A tail that covers the echo down to -77.6 dBFS only: hosts cut it at 1e-7.
+      {"shorttail", "tail", false},
+      {"nanpass", "NaN and infinite input samples", false},
+      // No sample that is not finite comes out, but the bad ones are not taken as silence.
+      {"nanhold", "NaN and infinite input samples", false},
+      {"keepstate", "silence after deactivation and reactivation", false},
       {"bypass2", "parameter scan", false},
       {"silence", "silence flags truthful", false},
       {"unchecked", "parameter points outside 0..1", false},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -13,9 +14,6 @@ namespace qx::testhost {
 namespace {
 
 using ValueList = std::vector<std::pair<ParamID, ParamValue>>;
-
-// The silence threshold of the validators' silence test (-77.6 dBFS).
-constexpr float kSilence = 1.32e-4f;
 
 // "parameter 403 "Lo Meter"" for registered parameters, "output 401 (no parameter)" for
 // the plug-in's own tags.
@@ -36,10 +34,12 @@ std::string channelList(const std::vector<int32>& channels) {
 
 // Noise before the decay is watched: long enough for a reverb to build up.
 constexpr double kTailNoiseSeconds = 0.25;
-// Output a host may cut after the reported tail and latency: what lies above the silence
-// threshold 50 ms later.
-constexpr double kTailGraceSeconds = 0.05;
-// Longest tail the check renders (a long delay reports some 16 s).
+// Its level: full scale, the loudest input a host passes, so that the longest decay shows.
+constexpr float kTailNoiseAmp = 1.0f;
+// The rule of hosts and of the reference validator: once the reported tail and latency have
+// passed after the input stopped, every output sample lies below this in magnitude.
+constexpr float kTailSilence = 1e-7f;
+// Longest tail the check renders (the delay reports 36 s).
 constexpr double kTailLongestSeconds = 60.0;
 
 void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const ValueList& values, int& verified) {
@@ -58,7 +58,7 @@ void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const
   const uint32 tail = in->processor()->getTailSamples();
   if (tail == kInfiniteTail) return c.note(setting + ": reports an infinite tail");
   const uint32 lat = in->processor()->getLatencySamples();
-  const int64_t quietAfter = int64_t{tail} + lat + static_cast<int64_t>(kTailGraceSeconds * rate);
+  const int64_t quietAfter = int64_t{tail} + lat;
   if (quietAfter > static_cast<int64_t>(kTailLongestSeconds * rate))
     return c.note(fmt("%s: reports a tail of %u samples, longer than the %.0f s this check renders: not verified",
                       setting.c_str(), tail, kTailLongestSeconds));
@@ -68,20 +68,21 @@ void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const
   const int32 noise = static_cast<int32>(kTailNoiseSeconds * rate);
   for (int32 done = 0; done < noise; done += block) {
     const int32 n = std::min(block, noise - done);
-    s.fillInputs(Session::Signal::Noise, n, rng);
+    s.fillInputs(Session::Signal::Noise, n, rng, kTailNoiseAmp);
     s.process(n, false);
   }
-  int64_t lastLoud = -1;
+  int64_t lastLoud = -1, rendered = 0;
   float lastValue = 0;
   int32 lastBus = 0, lastChannel = 0;
   for (int64_t done = 0; done < total; done += block) {
+    rendered = done + block;
     s.fillInputs(Session::Signal::Silence, block, rng);
     s.process(block, false);
     for (int32 b = 0; b < s.out.busCount(); ++b)
       for (int32 ch = 0; ch < s.out.channels(b); ++ch) {
         const float* x = s.out.channel32(b, ch);
         for (int32 i = block - 1; i >= 0; --i)
-          if (!(std::fabs(x[i]) <= kSilence)) {
+          if (!(std::fabs(x[i]) < kTailSilence)) {
             if (done + i > lastLoud) {
               lastLoud = done + i;
               lastValue = x[i];
@@ -95,19 +96,19 @@ void decayOnce(Check& c, const CheckTarget& t, const std::string& setting, const
   ++verified;
   const double ms = 1000.0 / rate;
   if (lastLoud >= quietAfter) {
-    const bool undecayed = lastLoud >= total - block;
+    const bool undecayed = lastLoud >= rendered - 64;
     c.fail(
-        fmt("%s: reports a tail of %u samples (%.0f ms) and latency %u at %.0f Hz, but after %.2f s of noise at "
-            "-12 dBFS the output stays above -77.6 dBFS (%g) until %lld samples (%.0f ms) after the input stopped "
-            "(%g on output bus %d channel %d%s): a tail of at least %lld samples would cover it",
-            setting.c_str(), tail, tail * ms, lat, rate, kTailNoiseSeconds, kSilence, static_cast<long long>(lastLoud),
-            lastLoud * ms, lastValue, lastBus, lastChannel, undecayed ? ", still there when the check stopped" : "",
-            static_cast<long long>(lastLoud + 1 - lat - static_cast<int64_t>(kTailGraceSeconds * rate))));
+        fmt("%s: reports a tail of %u samples (%.0f ms) and latency %u at %.0f Hz, but after %.2f s of full-scale "
+            "noise the output reaches %g or more (%g on output bus %d channel %d) %lld samples (%.0f ms) after the "
+            "input stopped%s: a tail of at least %lld samples would cover it",
+            setting.c_str(), tail, tail * ms, lat, rate, kTailNoiseSeconds, kTailSilence, lastValue, lastBus,
+            lastChannel, static_cast<long long>(lastLoud), lastLoud * ms,
+            undecayed ? ", and is still there when the check stops" : "", static_cast<long long>(lastLoud + 1 - lat)));
   } else {
     c.note(
-        fmt("%s: tail %u samples (%.0f ms) reported; the output falls below -77.6 dBFS %lld samples (%.0f ms) "
+        fmt("%s: tail %u samples (%.0f ms) reported; the output stays below %g from %lld samples (%.0f ms) "
             "after the input stopped",
-            setting.c_str(), tail, tail * ms, static_cast<long long>(lastLoud + 1), (lastLoud + 1) * ms));
+            setting.c_str(), tail, tail * ms, kTailSilence, static_cast<long long>(lastLoud + 1), (lastLoud + 1) * ms));
   }
 }
 
@@ -126,7 +127,285 @@ void tailDecay(Check& c, const CheckTarget& t) {
   int verified = 0;
   decayOnce(c, t, "default values", {}, verified);
   if (!random.empty()) decayOnce(c, t, "random values", random, verified);
+  // The longest times, the most feedback and the least damping are, as a rule, at the top.
+  ValueList top = random;
+  for (auto& [id, v] : top) v = 1.0;
+  if (!top.empty()) decayOnce(c, t, "every value at its maximum", top, verified);
   if (verified == 0 && c.failures.empty()) c.skip("no finite tail to verify");
+}
+
+//------------------------------------------------------------------------------------------
+// Input samples that are not finite
+
+namespace {
+
+// Channels of every output bus, one after the other.
+using Rendered = std::vector<std::vector<float>>;
+
+// How long a run goes on after its bad block: past the reported tail and latency (a value
+// stuck in a line comes back after the line's delay), within limits that keep the check
+// quick.
+int32 framesAfter(Instance& in, double rate) {
+  const uint32 tail = in.processor()->getTailSamples();
+  const double reported = tail == kInfiniteTail ? 1e9 : static_cast<double>(tail) + in.processor()->getLatencySamples();
+  return static_cast<int32>(std::clamp(reported + 0.25 * rate, 1.0 * rate, 4.0 * rate));
+}
+
+// Which samples a run spoils and how: one NaN, one +Inf and one -Inf in one channel of one
+// block (its first, middle and last sample), or 0 in their places.
+struct BadInput {
+  int32 channel = 0;
+  bool zeroed = false;
+};
+
+// Noise through a fresh instance at 44100 Hz in blocks of 512, with the values (and the
+// bypass) set first; the ninth block carries the bad samples.
+bool renderBadInput(Check& c, const CheckTarget& t, const std::string& name, const ValueList& values, bool inPlace,
+                    const BadInput& bad, Rendered& out, int32& badAt) {
+  auto in = t.make(c);
+  if (!in) return false;
+  Session s(*in);
+  s.inPlace = inPlace;
+  const double rate = 44100;
+  const int32 block = 512;
+  if (!c.expect(s.start(rate, block) == kResultOk, name + ": start failed")) return false;
+  if (!values.empty()) applyValues(s, values, false);
+  const int32 warm = 8;
+  badAt = warm * block;
+  const int32 frames = badAt + framesAfter(*in, rate);
+  out.clear();
+  for (int32 b = 0; b < s.out.busCount(); ++b)
+    for (int32 ch = 0; ch < s.out.channels(b); ++ch) out.emplace_back().reserve(static_cast<size_t>(frames));
+  Rng rng(t.opt.seed + 71);
+  bool ok = true;
+  onAudioThread([&] {
+    for (int32 done = 0; done < frames; done += block) {
+      s.clearLists();
+      s.fillInputs(Session::Signal::Noise, block, rng, 0.5f);
+      if (done == badAt && s.in.busCount() > 0) {
+        float* x = s.in.channel32(0, bad.channel);
+        x[0] = bad.zeroed ? 0.f : std::numeric_limits<float>::quiet_NaN();
+        x[block / 2] = bad.zeroed ? 0.f : std::numeric_limits<float>::infinity();
+        x[block - 1] = bad.zeroed ? 0.f : -std::numeric_limits<float>::infinity();
+      }
+      if (s.process(block, false) != kResultOk) ok = false;
+      size_t k = 0;
+      for (int32 b = 0; b < s.out.busCount(); ++b)
+        for (int32 ch = 0; ch < s.out.channels(b); ++ch, ++k)
+          out[k].insert(out[k].end(), s.out.channel32(b, ch), s.out.channel32(b, ch) + block);
+    }
+  });
+  s.stop();
+  return c.expect(ok, name + ": process failed");
+}
+
+// "output bus 0 channel 1" for the k-th rendered channel.
+std::string outputChannelName(const BusLayout& l, size_t k) {
+  for (size_t b = 0; b < l.audioOut.size(); ++b) {
+    const size_t n = static_cast<size_t>(std::max(l.audioOut[b].channelCount, 0));
+    if (k < n) return fmt("output bus %d channel %d", static_cast<int>(b), static_cast<int>(k));
+    k -= n;
+  }
+  return "an output channel";
+}
+
+}  // namespace
+
+void nonFiniteInput(Check& c, const CheckTarget& t) {
+  BusLayout layout;
+  ValueList random;
+  const ParameterInfo* bypass = nullptr;
+  std::vector<ParameterInfo> ps;
+  {
+    auto in = t.make(c);
+    if (!in) return;
+    layout = scanBuses(in->component());
+    if (!t.isEffect(layout)) return c.skip("not an effect");
+    ps = parameters(in->controller());
+    Rng rng(t.opt.seed + 73);
+    random = randomValues(ps, rng, false);
+  }
+  bypass = bypassParam(ps);
+  const int32 channels = std::max(layout.mainInChannels(), 1);
+  int runs = 0;
+  for (int set = 0; set < 2; ++set) {
+    if (set == 1 && random.empty()) break;
+    for (bool bypassed : {false, true}) {
+      if (bypassed && !bypass) break;
+      ValueList values = set == 0 ? ValueList{} : random;
+      if (bypass) values.push_back({bypass->id, bypassed ? 1.0 : 0.0});
+      // The bad channel and the buffers change from run to run: the first channel and
+      // separate buffers with the default values, the last channel and the host's input
+      // buffers as the outputs with the random ones.
+      const BadInput bad{set == 0 ? 0 : channels - 1, false};
+      const bool inPlace = set == 1;
+      const std::string name =
+          fmt("%s values, bypass %s, NaN, +Inf and -Inf in input channel %d%s", set == 0 ? "default" : "random",
+              bypassed ? "on" : "off", bad.channel, inPlace ? " (in-place buffers)" : "");
+      Rendered spoiled, clean;
+      int32 badAt = 0;
+      if (!renderBadInput(c, t, name, values, inPlace, bad, spoiled, badAt)) return;
+      if (!renderBadInput(c, t, name, values, inPlace, {bad.channel, true}, clean, badAt)) return;
+      ++runs;
+      // No sample that is not finite, from the bad block to the end.
+      int64_t nonFinite = 0, firstAt = -1;
+      size_t firstChannel = 0;
+      for (size_t k = 0; k < spoiled.size(); ++k)
+        for (size_t i = static_cast<size_t>(badAt); i < spoiled[k].size(); ++i)
+          if (!std::isfinite(spoiled[k][i])) {
+            if (firstAt < 0 || static_cast<int64_t>(i) - badAt < firstAt) {
+              firstAt = static_cast<int64_t>(i) - badAt;
+              firstChannel = k;
+            }
+            ++nonFinite;
+          }
+      int64_t watched = 0;
+      for (auto& ch : spoiled) watched += static_cast<int64_t>(ch.size()) - badAt;
+      if (nonFinite) {
+        c.fail(
+            fmt("%s: %lld of the %lld output samples watched from the block with the bad samples on are NaN or "
+                "infinite, the first %lld samples into that block, on %s",
+                name.c_str(), static_cast<long long>(nonFinite), static_cast<long long>(watched),
+                static_cast<long long>(firstAt), outputChannelName(layout, firstChannel).c_str()));
+        continue;
+      }
+      // Taken as silence: the same output as with 0 in their places.
+      int64_t differing = 0, diffAt = -1;
+      size_t diffChannel = 0;
+      float got = 0, want = 0;
+      for (size_t k = 0; k < spoiled.size() && k < clean.size(); ++k)
+        for (size_t i = 0; i < spoiled[k].size() && i < clean[k].size(); ++i)
+          if (std::memcmp(&spoiled[k][i], &clean[k][i], sizeof(float)) != 0) {
+            if (diffAt < 0 || static_cast<int64_t>(i) - badAt < diffAt) {
+              diffAt = static_cast<int64_t>(i) - badAt;
+              diffChannel = k;
+              got = spoiled[k][i];
+              want = clean[k][i];
+            }
+            ++differing;
+          }
+      if (differing)
+        c.fail(
+            fmt("%s: not taken as silence: %lld output samples differ from the same input with 0 in their places, "
+                "the first %lld samples into the block with the bad samples, on %s (%.9g, not %.9g)",
+                name.c_str(), static_cast<long long>(differing), static_cast<long long>(diffAt),
+                outputChannelName(layout, diffChannel).c_str(), got, want));
+    }
+  }
+  c.note(fmt("%d runs with one NaN, one +Inf and one -Inf input sample, each compared with 0 in their places", runs));
+}
+
+//------------------------------------------------------------------------------------------
+// Reactivation
+
+namespace {
+
+// Silent input in blocks of 512 for `frames` samples; the outputs, channel after channel.
+bool renderSilence(Session& s, int32 frames, Rendered& out) {
+  out.clear();
+  for (int32 b = 0; b < s.out.busCount(); ++b)
+    for (int32 ch = 0; ch < s.out.channels(b); ++ch) out.emplace_back().reserve(static_cast<size_t>(frames));
+  Rng rng;
+  bool ok = true;
+  onAudioThread([&] {
+    for (int32 done = 0; done < frames; done += 512) {
+      s.clearLists();
+      s.fillInputs(Session::Signal::Silence, 512, rng);
+      if (s.process(512, false) != kResultOk) ok = false;
+      size_t k = 0;
+      for (int32 b = 0; b < s.out.busCount(); ++b)
+        for (int32 ch = 0; ch < s.out.channels(b); ++ch, ++k)
+          out[k].insert(out[k].end(), s.out.channel32(b, ch), s.out.channel32(b, ch) + 512);
+    }
+  });
+  return ok;
+}
+
+}  // namespace
+
+void reactivation(Check& c, const CheckTarget& t) {
+  BusLayout layout;
+  ValueList random;
+  {
+    auto in = t.make(c);
+    if (!in) return;
+    layout = scanBuses(in->component());
+    if (!t.isEffect(layout)) return c.skip("not an effect: an instrument's voices are its own");
+    Rng rng(t.opt.seed + 79);
+    random = randomValues(parameters(in->controller()), rng, false);
+  }
+  const double rate = 44100;
+  const int32 block = 512;
+  for (int set = 0; set < 2; ++set) {
+    if (set == 1 && random.empty()) break;
+    const char* name = set == 0 ? "default values" : "random values";
+    // What silence gives from an instance that never heard anything: exact silence, unless
+    // the plug-in's curves make something of nothing (a constant offset is no state).
+    Rendered fresh, after;
+    int32 frames = 0;
+    {
+      auto in = t.make(c);
+      if (!in) return;
+      Session s(*in);
+      if (!c.expect(s.start(rate, block) == kResultOk, fmt("%s: start failed", name))) return;
+      if (set == 1) applyValues(s, random, false);
+      frames = framesAfter(*in, rate);
+      if (!c.expect(renderSilence(s, frames, fresh), fmt("%s: process failed", name))) return;
+    }
+    auto in = t.make(c);
+    if (!in) return;
+    Session s(*in);
+    if (!c.expect(s.start(rate, block) == kResultOk, fmt("%s: start failed", name))) return;
+    if (set == 1) applyValues(s, random, false);
+    Rng rng(t.opt.seed + 83);
+    bool ok = true;
+    // A second of loud noise fills every filter, line and envelope.
+    onAudioThread([&] {
+      for (int32 done = 0; done < static_cast<int32>(rate); done += block) {
+        s.clearLists();
+        s.fillInputs(Session::Signal::Noise, block, rng, 0.7f);
+        if (s.process(block, false) != kResultOk) ok = false;
+      }
+    });
+    // The host's reset, at the same setup: processing off, deactivate, activate, on.
+    in->processor()->setProcessing(false);
+    const tresult off = in->component()->setActive(false);
+    const tresult on = in->component()->setActive(true);
+    in->processor()->setProcessing(true);
+    if (!c.expect(off == kResultOk && on == kResultOk, fmt("%s: setActive(false) answered %s, setActive(true) %s", name,
+                                                           resultName(off).c_str(), resultName(on).c_str())))
+      continue;
+    // Then silence: what was played before the reset must not come out after it.
+    if (!c.expect(renderSilence(s, frames, after) && ok, fmt("%s: process failed", name))) continue;
+    s.stop();
+    bool freshSilent = true;
+    for (auto& ch : fresh)
+      for (float x : ch) freshSilent = freshSilent && x == 0.0f;
+    int64_t differing = 0, firstAt = -1;
+    size_t firstChannel = 0;
+    float got = 0, want = 0, peak = 0;
+    for (size_t k = 0; k < after.size() && k < fresh.size(); ++k)
+      for (size_t i = 0; i < after[k].size() && i < fresh[k].size(); ++i)
+        if (std::memcmp(&after[k][i], &fresh[k][i], sizeof(float)) != 0 && !(after[k][i] == 0 && fresh[k][i] == 0)) {
+          if (firstAt < 0 || static_cast<int64_t>(i) < firstAt) {
+            firstAt = static_cast<int64_t>(i);
+            firstChannel = k;
+            got = after[k][i];
+            want = fresh[k][i];
+          }
+          peak = std::max(peak, std::fabs(after[k][i] - fresh[k][i]));
+          ++differing;
+        }
+    if (differing)
+      c.fail(
+          fmt("%s: after audio, setActive(false) and setActive(true) at the same setup, silent input gives %lld "
+              "samples that differ from %s (largest difference %g), the first %lld samples after the reactivation "
+              "on %s (%g, not %g)",
+              name, static_cast<long long>(differing), freshSilent ? "exact silence" : "what a fresh instance gives",
+              peak, static_cast<long long>(firstAt), outputChannelName(layout, firstChannel).c_str(), got, want));
+    else if (!freshSilent)
+      c.note(fmt("%s: silent input gives what a fresh instance gives, which is not exact silence", name));
+  }
 }
 
 //------------------------------------------------------------------------------------------

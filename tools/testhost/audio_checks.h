@@ -1,14 +1,24 @@
 #pragma once
 // Conformance checks on what a plug-in renders and sends while it runs: the decay after
-// its input stops against the tail it reports, the output parameter values it sends,
-// the same samples whatever the host's block split, and output buffers fully written.
+// its input stops against the tail it reports, input samples that are not finite, the
+// state after the host's reset, the output parameter values it sends, the same samples
+// whatever the host's block split, and output buffers fully written.
 #include "tools/testhost/check_support.h"
 
 namespace qx::testhost {
 
-// After noise, the output falls below -77.6 dBFS within the reported tail and latency plus
-// 50 ms (effects; with the default values and with a random set).
+// After full-scale noise, every output sample is below 1e-7 in magnitude once the reported
+// tail and latency have passed (effects; with the default values, a random set and every
+// value at its maximum).
 void tailDecay(Check& c, const CheckTarget& t);
+// One NaN, one +Inf and one -Inf input sample in one channel, then ordinary input: no output
+// sample is NaN or infinite, and the output is the one the same input gives with 0 in their
+// places (effects; default and random values, bypass off and on).
+void nonFiniteInput(Check& c, const CheckTarget& t);
+// After audio, setActive(false) and setActive(true) at the same setup, silent input gives
+// exact silence, or what it gives a fresh instance where that is not silence: the host's
+// reset clears every state (effects; default and random values).
+void reactivation(Check& c, const CheckTarget& t);
 // Every output parameter point lies in [0, 1] at an offset inside its block.
 void outputValues(Check& c, const CheckTarget& t);
 // The same input rendered with blocks of 512, 64, an odd size and varying sizes gives the

@@ -1721,6 +1721,12 @@ void ClassChecks::runAll() {
   R.run("controller edits while processing", [this](Check& c) { concurrentEdits(c); });
   R.run("latency", [this](Check& c) { latency(c); });
   R.run("tail", [this](Check& c) { tailDecay(c, target()); });
+  R.run(
+      "NaN and infinite input samples taken as silence", [this](Check& c) { nonFiniteInput(c, target()); },
+      Level::Robustness);
+  R.run(
+      "silence after deactivation and reactivation", [this](Check& c) { reactivation(c, target()); },
+      Level::Robustness);
   R.run("output parameter values in [0, 1]", [this](Check& c) { outputValues(c, target()); });
   R.run(
       "same output whatever the block split", [this](Check& c) { blockSplit(c, target()); }, Level::Robustness);

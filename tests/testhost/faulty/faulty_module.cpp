@@ -2,7 +2,9 @@
 // a read-only output level) that misbehaves on request, so the test host's checks can be
 // shown to catch each fault. QX_FAULT in the environment, read when an instance
 // initialises, names the fault; without it the module conforms. Some names are conforming
-// variants instead: "sample64", "delayed" and "longtail" (see where they are read).
+// variants instead: "sample64", "delayed", "longtail" and "offset" (see where they are
+// read). The module takes an input sample that is not finite as 0 (unless "nanpass" or
+// "nanhold").
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -59,7 +61,8 @@ class Processor : public AudioEffect {
   }
 
   tresult PLUGIN_API setActive(TBool state) override {
-    mEcho.fill(0.f);
+    // "keepstate" keeps its echo through the host's reset.
+    if (mFault != "keepstate") mEcho.fill(0.f);
     mEchoPos = 0;
     for (auto& d : mDelay) d.fill(0.f);
     mDelayPos = 0;
@@ -67,8 +70,13 @@ class Processor : public AudioEffect {
     return AudioEffect::setActive(state);
   }
 
-  // "longtail" reports the echo it has (see process), long enough for it to die away.
-  uint32 PLUGIN_API getTailSamples() override { return mFault == "longtail" ? 66150 : 0; }
+  // "longtail" (and "keepstate") report the echo they have (see process), long enough for
+  // it to fall below 1e-7 after full-scale input at any gain; "shorttail" reports 1.5 s,
+  // enough for it to fall below -77.6 dBFS only.
+  uint32 PLUGIN_API getTailSamples() override {
+    if (mFault == "longtail" || mFault == "keepstate") return 119070;
+    return mFault == "shorttail" ? 66150 : 0;
+  }
 
   // "latency" reports a delay it does not have; "delayed" (no fault) has the delay it reports,
   // bypassed or not.
@@ -125,7 +133,17 @@ class Processor : public AudioEffect {
     float peak = 0;
     for (int32 c = 0; c < written; ++c)
       for (int32 i = 0; i < n; ++i) {
-        out[c][i] = in[c][i] * g;
+        float x = in[c][i];
+        // A sample that is not finite is taken as 0; "nanpass" lets it through, "nanhold"
+        // repeats the channel's last finite sample instead.
+        if (std::isfinite(x))
+          mLast[static_cast<size_t>(c) % mLast.size()] = x;
+        else if (mFault == "nanhold")
+          x = mLast[static_cast<size_t>(c) % mLast.size()];
+        else if (mFault != "nanpass")
+          x = 0.f;
+        // "offset" adds a constant: silence in gives something out, from a fresh instance too.
+        out[c][i] = x * g + (mFault == "offset" ? 1e-3f : 0.f);
         peak = std::max(peak, std::fabs(out[c][i]));
       }
     data.outputs[0].silenceFlags = 0;
@@ -168,7 +186,7 @@ class Processor : public AudioEffect {
       *static_cast<volatile int*>(nullptr) = 0;
     else if (mFault == "silence")
       data.outputs[0].silenceFlags = 3;
-    else if (mFault == "tail" || mFault == "longtail")
+    else if (mFault == "tail" || mFault == "longtail" || mFault == "shorttail" || mFault == "keepstate")
       // An echo 100 ms late (at 44.1 kHz); "tail" reports no tail.
       for (int32 i = 0; i < n; ++i) {
         const float y = out[0][i] + 0.5f * mEcho[mEchoPos];
@@ -205,6 +223,7 @@ class Processor : public AudioEffect {
   double mGain = 0.5;
   int mSaves = 0;
   std::array<float, 4410> mEcho{};
+  std::array<float, 8> mLast{};
   std::array<std::array<float, 10>, 2> mDelay{};
   int32 mDelayPos = 0;
   int32 mEchoPos = 0;

@@ -1,0 +1,397 @@
+// Input samples that are not finite reach no engine: the scan itself, the copy made for a
+// block that has one, and the skeleton's paths that lead to an engine (whole blocks,
+// blocks in pieces, channels the engine leaves alone, bypass, in-place buffers, the level
+// plug-ins' whole-block call and the VST2 entry).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "framework/core/finite_input.h"
+#include "framework/core/module.h"
+#include "framework/display/level_processor.h"
+#include "platform/vst2/aeffect.h"
+#include "tests/fixture/fixture_processor.h"
+#include "tests/framework/host_doubles.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using FixtureProcessor = Steinberg::Vst::QXFixture::PlugProcessor;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The values a host may pass that are not finite: NaN (quiet, signalling, negative) and
+// both infinities.
+std::vector<float> badValues() {
+  const std::uint32_t bits[] = {0x7FC00000u, 0x7F800001u, 0xFFC00000u, 0x7FFFFFFFu, 0x7F800000u, 0xFF800000u};
+  std::vector<float> v;
+  for (std::uint32_t b : bits) {
+    float x;
+    std::memcpy(&x, &b, sizeof x);
+    v.push_back(x);
+  }
+  return v;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameBits(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t c = 0; c < a.size(); ++c)
+    if (a[c].size() != b[c].size() || std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)) != 0)
+      return false;
+  return true;
+}
+
+// Deterministic finite test signal with the extremes a float holds.
+std::vector<float> signal(std::size_t n, std::uint32_t seed) {
+  const float extremes[] = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min(),
+                            1.0f};
+  std::vector<float> v(n);
+  std::uint32_t s = seed;
+  for (std::size_t i = 0; i < n; ++i) {
+    s = s * 1664525u + 1013904223u;
+    v[i] = (s >> 28) == 0 ? extremes[(s >> 8) % 8] : static_cast<float>(static_cast<std::int32_t>(s)) * 2e-10f;
+  }
+  return v;
+}
+
+//--- the scan ----------------------------------------------------------------------------
+
+// Lengths around the vector width, so that a bad sample in the scalar rest is seen too.
+const int kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 511, 512, 1000, 1023};
+
+TEST(FiniteScan, SeesEveryValueThatIsNotFiniteAtTheFirstMiddleAndLastSample) {
+  for (int n : kLengths)
+    for (int at : {0, n / 2, n - 1})
+      for (float bad : badValues()) {
+        std::vector<float> x = signal(static_cast<std::size_t>(n), 7u);
+        x[static_cast<std::size_t>(at)] = bad;
+        EXPECT_FALSE(qx::samples_finite(x.data(), n)) << "length " << n << ", at " << at << ", " << bad;
+        EXPECT_FALSE(qx::sample_finite(bad));
+      }
+}
+
+TEST(FiniteScan, PassesEveryFiniteValue) {
+  for (int n : kLengths) {
+    const std::vector<float> x = signal(static_cast<std::size_t>(n), static_cast<std::uint32_t>(n));
+    EXPECT_TRUE(qx::samples_finite(x.data(), n)) << n;
+    for (float v : x) EXPECT_TRUE(qx::sample_finite(v)) << v;
+  }
+  EXPECT_TRUE(qx::samples_finite(nullptr, 0));
+  // The largest finite magnitude and its neighbour above (infinity) decide it.
+  EXPECT_TRUE(qx::sample_finite(std::nextafter(kInf, 0.0f)));
+  EXPECT_TRUE(qx::sample_finite(-std::nextafter(kInf, 0.0f)));
+}
+
+//--- the copy ------------------------------------------------------------------------------
+
+struct TwoChannels {
+  std::vector<float> in[2], out[2], kept[2];
+  float* ins[2];
+  float* outs[2];
+  explicit TwoChannels(int n) {
+    for (int c = 0; c < 2; ++c) {
+      in[c] = signal(static_cast<std::size_t>(n), 11u + static_cast<std::uint32_t>(c));
+      out[c].assign(static_cast<std::size_t>(n), 12345.0f);  // what the host's buffer held
+      ins[c] = in[c].data();
+      outs[c] = out[c].data();
+    }
+  }
+  void keep() {
+    for (int c = 0; c < 2; ++c) kept[c] = in[c];
+  }
+};
+
+TEST(FiniteInputs, BadSamplesBecomeZeroInTheOutputBuffersAndTheInputStays) {
+  const int n = 64;
+  enum { kFirst, kSecond, kBoth };
+  for (int where : {kFirst, kSecond, kBoth})
+    for (int at : {0, n / 2, n - 1})
+      for (float bad : {kNaN, kInf, -kInf}) {
+        TwoChannels b(n);
+        for (int c = 0; c < 2; ++c)
+          if (where == kBoth || where == c) b.in[c][static_cast<std::size_t>(at)] = bad;
+        b.keep();
+        float** used = qx::finite_inputs(b.ins, b.outs, 2, n);
+        SCOPED_TRACE("channel " + std::to_string(where) + ", sample " + std::to_string(at));
+        ASSERT_EQ(used, b.outs);
+        for (int c = 0; c < 2; ++c)
+          for (int i = 0; i < n; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            EXPECT_TRUE(sameBits(b.in[c][k], b.kept[c][k])) << "the host's input was written";
+            const bool spoiled = i == at && (where == kBoth || where == c);
+            EXPECT_TRUE(sameBits(b.out[c][k], spoiled ? 0.0f : b.in[c][k])) << c << ":" << i;
+          }
+      }
+}
+
+TEST(FiniteInputs, FiniteBlockIsReadWhereItIsAndNothingIsCopied) {
+  TwoChannels b(100);
+  b.keep();
+  EXPECT_EQ(qx::finite_inputs(b.ins, b.outs, 2, 100), b.ins);
+  for (int c = 0; c < 2; ++c) {
+    EXPECT_EQ(b.in[c], b.kept[c]);
+    EXPECT_TRUE(std::all_of(b.out[c].begin(), b.out[c].end(), [](float x) { return x == 12345.0f; }));
+  }
+}
+
+TEST(FiniteInputs, SharedBuffersAreMadeFiniteInPlace) {
+  TwoChannels b(33);
+  b.in[1][32] = kNaN;
+  b.keep();
+  float** used = qx::finite_inputs(b.ins, b.ins, 2, 33);
+  EXPECT_EQ(used, b.ins);
+  for (int c = 0; c < 2; ++c)
+    for (std::size_t i = 0; i < 33; ++i)
+      EXPECT_TRUE(sameBits(b.in[c][i], c == 1 && i == 32 ? 0.0f : b.kept[c][i])) << c << ":" << i;
+}
+
+//--- through the processor skeleton ---------------------------------------------------------
+
+// A block of `frames` over `channels` channels of the test signal, with separate or shared
+// buffers.
+struct Block {
+  std::vector<std::vector<float>> in, out;
+  std::vector<float*> ins, outs;
+  AudioBusBuffers inBus{}, outBus{};
+  ProcessData data{};
+  qx::test::Changes changes;
+
+  Block(int channels, int frames, bool shared = false, std::uint32_t seed = 3u) {
+    for (int c = 0; c < channels; ++c) {
+      in.push_back(signal(static_cast<std::size_t>(frames), seed + static_cast<std::uint32_t>(c)));
+      out.emplace_back(static_cast<std::size_t>(frames), 12345.0f);
+    }
+    for (int c = 0; c < channels; ++c) {
+      ins.push_back(in[static_cast<std::size_t>(c)].data());
+      outs.push_back(shared ? ins.back() : out[static_cast<std::size_t>(c)].data());
+    }
+    inBus.numChannels = outBus.numChannels = channels;
+    inBus.channelBuffers32 = ins.data();
+    outBus.channelBuffers32 = outs.data();
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &changes;
+  }
+  float outAt(int c, int i) const { return outs[static_cast<std::size_t>(c)][i]; }
+};
+
+IPtr<FixtureProcessor> activeFixture(int maxBlock) {
+  IPtr<FixtureProcessor> p(new FixtureProcessor, false);
+  EXPECT_EQ(p->initialize(nullptr), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, maxBlock, 48000.0};
+  p->setupProcessing(setup);
+  p->setActive(true);
+  return p;
+}
+
+// The fixture's gain engine at unity (its initial value 0.5 maps to 1), run directly on
+// the same input with subnormals flushed as the skeleton runs it: what the skeleton must
+// give for every finite sample.
+std::vector<std::vector<float>> engineAlone(std::vector<std::vector<float>> in, bool bypass) {
+  const qx::DenormalGuard flush;
+  qx::fixture::GainEngine e{};
+  qx::fixture::gain_set_params(&e, bypass ? 1 : 0, 1.0f);
+  std::vector<std::vector<float>> out = in;
+  std::vector<float*> ins, outs;
+  for (std::size_t c = 0; c < in.size(); ++c) {
+    ins.push_back(in[c].data());
+    outs.push_back(out[c].data());
+  }
+  qx::fixture::gain_process(&e, outs.data(), ins.data(), static_cast<int32>(in[0].size()),
+                            static_cast<int32>(in.size()));
+  return out;
+}
+
+TEST(FiniteInputsInProcess, FiniteBlocksGiveTheEngineOutputBitForBit) {
+  for (bool shared : {false, true})
+    for (int frames : {1, 17, 64, 200}) {
+      auto p = activeFixture(64);
+      Block b(2, frames, shared, static_cast<std::uint32_t>(frames));
+      const auto want = engineAlone(b.in, false);
+      p->process(b.data);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+          ASSERT_TRUE(sameBits(b.outAt(c, i), want[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]))
+              << (shared ? "shared" : "separate") << " buffers, " << frames << " frames, " << c << ":" << i;
+      p->setActive(false);
+    }
+}
+
+TEST(FiniteInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
+  // A block within the announced maximum and one the skeleton cuts into pieces of 16; bad
+  // samples at the first, a middle and the last frame of each channel; bypass off and on;
+  // separate and shared buffers.
+  for (int frames : {64, 50})
+    for (bool bypass : {false, true})
+      for (bool shared : {false, true}) {
+        auto p = activeFixture(frames == 64 ? 64 : 16);
+        Block b(2, frames, shared);
+        b.in[0][0] = kNaN;
+        b.in[1][static_cast<std::size_t>(frames / 2)] = kInf;
+        b.in[0][static_cast<std::size_t>(frames - 1)] = -kInf;
+        b.in[1][static_cast<std::size_t>(frames - 1)] = kNaN;
+        if (bypass) b.changes.add(qx::kBypassId, {1.0});
+        auto clean = b.in;
+        for (auto& ch : clean)
+          for (float& x : ch)
+            if (!std::isfinite(x)) x = 0.0f;
+        const auto kept = b.in;
+        const auto want = engineAlone(clean, bypass);
+        p->process(b.data);
+        SCOPED_TRACE(std::to_string(frames) + " frames" + (bypass ? ", bypassed" : "") +
+                     (shared ? ", shared buffers" : ""));
+        for (int c = 0; c < 2; ++c)
+          for (int i = 0; i < frames; ++i) {
+            const std::size_t k = static_cast<std::size_t>(i);
+            EXPECT_TRUE(sameBits(b.outAt(c, i), want[static_cast<std::size_t>(c)][k])) << c << ":" << i;
+            if (!shared) {
+              EXPECT_TRUE(sameBits(b.in[static_cast<std::size_t>(c)][k], kept[static_cast<std::size_t>(c)][k]));
+            }
+          }
+        p->setActive(false);
+      }
+}
+
+// An engine of one or two channels leaves the others as the skeleton carried them: from a
+// host that passes a wider bus, a bad sample in such a channel must not pass either.
+class TwoChannelEngineProcessor : public qx::EffectProcessor<TwoChannelEngineProcessor, QXFixture::Desc> {
+ public:
+  void engine_process(float** out, float** in, int32 samples, int32 channels) {
+    for (int32 c = 0; c < std::min(channels, int32{2}); ++c)
+      for (int32 i = 0; i < samples; ++i) out[c][i] = in[c][i] * 0.5f;
+  }
+};
+
+TEST(FiniteInputsInProcess, ChannelsTheEngineLeavesAloneCarryNoBadSample) {
+  IPtr<TwoChannelEngineProcessor> p(new TwoChannelEngineProcessor, false);
+  ASSERT_EQ(p->initialize(nullptr), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 32, 44100.0};
+  p->setupProcessing(setup);
+  p->setActive(true);
+  Block b(6, 32);
+  for (std::size_t c = 0; c < 6; ++c) b.in[c][c] = c % 2 ? kInf : kNaN;
+  const auto kept = b.in;
+  p->process(b.data);
+  for (int c = 0; c < 6; ++c)
+    for (int i = 0; i < 32; ++i) {
+      const float x = i == c ? 0.0f : kept[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
+      EXPECT_TRUE(sameBits(b.outAt(c, i), c < 2 ? x * 0.5f : x)) << c << ":" << i;
+    }
+  EXPECT_TRUE(sameBits(b.in, kept)) << "the host's input was written";
+  p->setActive(false);
+}
+
+// The level plug-ins' shape: the whole block in one engine call, however long.
+struct LevelRecord {
+  float inPeak, outPeak;
+  int calls;
+  int longest;
+};
+struct LevelDesc {
+  static constexpr const qx::PluginIdentity& kIdentity = qx::fixture::kIdentity;
+  static constexpr std::array<ParamID, 1> kParams{101};
+  static constexpr std::array<double, 1> kInitial{0.5};
+  static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
+};
+class LevelFixture : public qx::LevelProcessor<LevelFixture, LevelDesc, LevelRecord> {
+ public:
+  void engine_activate() { engine = LevelRecord{}; }
+  void engine_deactivate() {}
+  void engine_set_params() {}
+  void engine_process(float** out, float** in, int32 frames, int32 channels) {
+    ++engine.calls;
+    engine.longest = std::max(engine.longest, frames);
+    for (int32 c = 0; c < channels; ++c)
+      for (int32 i = 0; i < frames; ++i) out[c][i] = in[c][i] * 2.0f;
+  }
+};
+
+TEST(FiniteInputsInProcess, LevelPluginsTakeALongBlockWholeWithBadSamplesAsZero) {
+  IPtr<LevelFixture> p(new LevelFixture, false);
+  ASSERT_EQ(p->initialize(nullptr), kResultOk);
+  ProcessSetup setup{kRealtime, kSample32, 64, 44100.0};
+  p->setupProcessing(setup);
+  p->setActive(true);
+  for (bool shared : {false, true}) {
+    Block b(2, 1000, shared);  // longer than the 64 announced
+    b.in[1][0] = -kInf;
+    b.in[0][999] = kNaN;
+    const auto kept = b.in;
+    auto want = kept;
+    {
+      const qx::DenormalGuard flush;  // as the engine runs
+      for (std::size_t c = 0; c < 2; ++c)
+        for (float& x : want[c]) x = std::isfinite(x) ? x * 2.0f : 0.0f;
+    }
+    p->process(b.data);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(sameBits(b.outAt(c, i), want[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]))
+            << c << ":" << i;
+    if (!shared) {
+      EXPECT_TRUE(sameBits(b.in, kept)) << "the host's input was written";
+    }
+  }
+  EXPECT_EQ(p->engineRecord().calls, 2);
+  EXPECT_EQ(p->engineRecord().longest, 1000);
+  p->setActive(false);
+  p->terminate();
+}
+
+//--- through the VST2 entry ----------------------------------------------------------------
+
+intptr_t vst2Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The same block with 0 in place of the bad samples, processed next, gives the same output
+// (the fixture's gain keeps no state between samples).
+TEST(FiniteInputsInProcess, Vst2HostsGetBadSamplesBackAsZero) {
+  AEffect* e = createEffectInstance(vst2Host);
+  ASSERT_NE(e, nullptr);
+  e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
+  e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+  e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
+  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+  for (bool shared : {false, true}) {
+    Block spoiled(2, 64, shared), clean(2, 64, shared);
+    spoiled.in[0][5] = kNaN;
+    spoiled.in[1][63] = kInf;
+    clean.in[0][5] = clean.in[1][63] = 0.0f;
+    const auto kept = spoiled.in;
+    e->processReplacing(e, spoiled.ins.data(), spoiled.outs.data(), 64);
+    e->processReplacing(e, clean.ins.data(), clean.outs.data(), 64);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 64; ++i) {
+        EXPECT_TRUE(std::isfinite(spoiled.outAt(c, i)));
+        EXPECT_TRUE(sameBits(spoiled.outAt(c, i), clean.outAt(c, i)))
+            << (shared ? "shared " : "separate ") << c << ":" << i;
+      }
+    if (!shared) {
+      EXPECT_TRUE(sameBits(spoiled.in, kept)) << "the host's input was written";
+    }
+  }
+  e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);
+  e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+}
+
+}  // namespace
