@@ -23,9 +23,10 @@
 #include "plugins/amp/amp_processor.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "tests/amp/fixtures.h"
-#include "tests/framework/host_doubles.h"
-#include "tests/framework/wide_block.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/wav.h"
+#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -37,38 +38,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::QXAmp;
 using qx::test::Changes;
-
-struct Handler : IComponentHandler {
-  std::vector<std::string> calls;
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  tresult PLUGIN_API beginEdit(ParamID id) override {
-    calls.push_back("begin " + std::to_string(id));
-    return kResultOk;
-  }
-  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
-    calls.push_back(buf);
-    return kResultOk;
-  }
-  tresult PLUGIN_API endEdit(ParamID id) override {
-    calls.push_back("end " + std::to_string(id));
-    return kResultOk;
-  }
-  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-  // Only the performs, as "id value".
-  std::vector<std::string> performs() const {
-    std::vector<std::string> out;
-    for (const auto& c : calls)
-      if (c.rfind("perform ", 0) == 0) out.push_back(c.substr(8));
-    return out;
-  }
-};
 
 // What the file dialog was asked to show, and what it answers.
 struct DialogLog {
@@ -113,21 +82,8 @@ class AmpPlugin : public ::testing::Test {
     VSTGUI::setResourceFolder(QX_AMP_RESOURCES);
     VSTGUI::CNewFileSelector::setBackend(dialog_backend);
     gDialog = DialogLog{};
-    processor = new PlugProcessor;
-    controller = new PlugController;
-    ASSERT_EQ(processor->initialize(&host), kResultOk);
-    ASSERT_EQ(controller->initialize(&host), kResultOk);
-    controller->setComponentHandler(&handler);
-    processor->connect(controller);
-    controller->connect(processor);
   }
   void TearDown() override {
-    processor->disconnect(controller);
-    controller->disconnect(processor);
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
     VSTGUI::CNewFileSelector::setBackend(nullptr);
     VSTGUI::setResourceFolder("");
   }
@@ -156,11 +112,8 @@ class AmpPlugin : public ::testing::Test {
     lastOut = ol;
   }
 
-  void activate(double rate, int32 maxBlock) {
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(processor->setActive(true), kResultOk);
-  }
+  // In the arrangement the processor starts with.
+  void activate(double rate, int32 maxBlock) { pair.start(rate, maxBlock); }
 
   std::string text(ParamID tag, ParamValue v) {
     String128 t{};
@@ -176,10 +129,11 @@ class AmpPlugin : public ::testing::Test {
     return qx::test::bytesOf(s);
   }
 
-  HostApplication host;
-  Handler handler;
-  PlugProcessor* processor = nullptr;
-  PlugController* controller = nullptr;
+  qx::test::PluginPair<PlugProcessor, PlugController> pair;
+  HostApplication& host = pair.host;
+  qx::test::RecordingHandler& handler = pair.handler;
+  PlugProcessor*& processor = pair.processor;
+  PlugController*& controller = pair.controller;
   std::vector<float> lastOut;
   int phase = 0;
 };
@@ -485,8 +439,8 @@ TEST_F(AmpPlugin, TextsTooLongForThePathAreRefused) {
 // block; a rebuild loads this instance's own file again, not whatever another instance
 // left in the module-wide buffer.
 TEST_F(AmpPlugin, FileLoadsAndRebuildsKeepTheInstancesOwnFile) {
-  amp_test::TempFile x("x.wav", amp_test::wave_file({.frames = 100}));
-  amp_test::TempFile y("y.wav", amp_test::wave_file({.frames = 300}));
+  qx::test::TempFile x("x.wav", qx::test::wave_file({.frames = 100}));
+  qx::test::TempFile y("y.wav", qx::test::wave_file({.frames = 300}));
   auto lengthAfterBlock = [this](PlugProcessor* p) {
     Changes none;
     PlugProcessor* saved = processor;

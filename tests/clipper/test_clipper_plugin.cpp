@@ -15,7 +15,11 @@
 #include "plugins/clipper/clipper_controller.h"
 #include "plugins/clipper/clipper_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/level_plugin_fixture.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/parameters.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -27,9 +31,9 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXClip;
-using Clipper = LevelPlugin<PlugProcessor, PlugController>;
+using Clipper = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
@@ -189,13 +193,13 @@ TEST(ClipperProcessor, NothingAllocatedWhileProcessing) {
 TEST(ClipperController, ParametersInTableOrder) {
   Clipper p;
   const int32 automate = ParameterInfo::kCanAutomate;
-  expect_parameters(p.controller, {
-                                      {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
-                                      {101, "Gain", "dB", "Gain", 0, 0.5, automate},
-                                      {102, "Limit", "dB", "Limit", 0, 0.5, automate},
-                                      {103, "Soft", "%", "Soft", 0, 0.5, automate},
-                                      {400, "Display", "", "", 1, 0, automate},
-                                  });
+  expect_parameters(*p.controller, {
+                                       {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
+                                       {101, "Gain", "Gain", "dB", 0, 0.5, automate},
+                                       {102, "Limit", "Limit", "dB", 0, 0.5, automate},
+                                       {103, "Soft", "Soft", "%", 0, 0.5, automate},
+                                       {400, "Display", "", "", 1, 0, automate},
+                                   });
 }
 
 TEST(ClipperController, TextsAndTheirReadBack) {

@@ -13,11 +13,14 @@
 
 #include "base/source/fstreamer.h"
 #include "framework/display/level.h"
+#include "plugins/compressor/compressor_controller.h"
+#include "plugins/compressor/compressor_processor.h"
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/compressor/compressor_plugin_fixture.h"
-#include "tests/display/view_canvas.h"
-#include "tests/framework/wide_block.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/view_canvas.h"
+#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -30,8 +33,9 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXCompress;
+using Compressor = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
@@ -266,7 +270,7 @@ TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
 }
 
 TEST(CompressorController, SetActiveAndOtherMessages) {
-  Compressor p(false);
+  Compressor p(kUnconnected);
   IMessage* m = p.processor->allocateMessage();
   m->setMessageID("setActive");
   m->getAttributes()->setFloat("State", 1.0);
@@ -279,29 +283,8 @@ TEST(CompressorController, SetActiveAndOtherMessages) {
 
 // ---- editor and view ----------------------------------------------------------------------
 
-class CompressorEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    editor = p.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    diagram = editor->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  Compressor p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  CompressEditor* editor = nullptr;
-  qx::DiagramCompressView* diagram = nullptr;
+class CompressorEditor : public LevelEditorTest<PlugProcessor, PlugController, qx::DiagramCompressView> {
+  const char* uiDir() const override { return QX_COMPRESSOR_UI_DIR; }
 };
 
 TEST_F(CompressorEditor, DisplayViewsAndParameterRoutes) {

@@ -1,7 +1,8 @@
 // The compressor's display channel under ThreadSanitizer (see display_threads.h). Built
 // with -fsanitize=thread by the compressor_tsan test.
 #include "framework/ui/qxbuttons.h"
-#include "tests/compressor/compressor_plugin_fixture.h"
+#include "plugins/compressor/compressor_controller.h"
+#include "plugins/compressor/compressor_processor.h"
 #include "tests/display/display_threads.h"
 
 namespace {
@@ -13,9 +14,10 @@ const qx::QXSelectButtonViewCreator selectCreator;
 namespace {
 
 using namespace Steinberg::Vst::QXCompress;
+using Pair = qx::test::PluginPair<PlugProcessor, PlugController>;
 
 TEST(DisplayChannelThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
-  EXPECT_GT(qxtest::run_display_threads<qxtest::Compressor>(QX_COMPRESSOR_UI_DIR, kParamLimit, kTagMeterIn, 0.8f), 0u);
+  EXPECT_GT(qx::test::run_display_threads<Pair>(QX_COMPRESSOR_UI_DIR, kParamLimit, kTagMeterIn, 0.8f), 0u);
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/display/plugin_pair.h"
+#include "tests/support/plugin_pair.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
-namespace qxtest {
+namespace qx::test {
 
 // Answers how many slots the open editors' views took from the feed.
 template <class Pair>
@@ -87,4 +87,4 @@ std::size_t run_display_threads(const char* uiDir, ParamID textTag, ParamID mete
   return taken;
 }
 
-}  // namespace qxtest
+}  // namespace qx::test

@@ -18,11 +18,14 @@
 #include "plugins/fourband/fourband_controller.h"
 #include "plugins/fourband/fourband_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/level_plugin_fixture.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/parameters.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
-
-extern std::atomic<long> g_test_allocations;
 
 namespace {
 const FourBandClipViewCreator diagramCreator;
@@ -38,10 +41,10 @@ using namespace Steinberg::Vst::QX4BandClip;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-using qxtest::noise;
+using qx::test::noise;
 
-using FourBand = qxtest::LevelPlugin<PlugProcessor, PlugController>;
-using qxtest::text_of;
+using FourBand = qx::test::PluginPair<PlugProcessor, PlugController>;
+using qx::test::text_of;
 
 void run(FourBand& p, const std::vector<float>& left, const std::vector<float>& right) { p.run(left, right); }
 void run(FourBand& p, const std::vector<float>& both) { p.run(both, both); }
@@ -239,7 +242,7 @@ TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
 TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   const int n = 3 * 512;
   const auto l = noise(n, 10, 0.8f), r = noise(n, 11, 0.8f);
-  FourBand whole(qxtest::kMessagesToLog), parts(qxtest::kMessagesToLog);
+  FourBand whole(qx::test::kMessagesToLog), parts(qx::test::kMessagesToLog);
   whole.activate(44100.0, 512);
   parts.activate(44100.0, 512);
   run(whole, l, r);
@@ -351,10 +354,10 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
   FourBand p;
   p.activate(48000.0, 512);
   const auto x = noise(2048, 15, 0.7f);  // longer than announced
-  qxtest::FixedBlock block({x, x}, &p.inParams);
+  qx::test::FixedBlock block({x, x}, &p.inParams);
   block.data.outputParameterChanges = &p.outParams;
   p.processor->process(block.data);
-  const long before = g_test_allocations.load();
+  const long before = qx::test::allocations();
   for (int k = 0; k < 8; ++k) {
     p.inParams.clear();
     p.outParams.clear();
@@ -362,7 +365,7 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
     p.inParams.add(kParamBand, 0, 0.25 * (k % 5));
     p.processor->process(block.data);
   }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(qx::test::allocations() - before, 0);
   EXPECT_GE(p.output(kParamLow), 0.0);  // proposals were written
 }
 
@@ -393,7 +396,7 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
   EXPECT_EQ(state_float(bytes, 7), 1.0f);
   // A stream of 20 bytes: the processor keeps every value; the controller applies bypass,
   // Gain, Low, Mid Low and Mid Hi and answers kResultFalse.
-  MemoryStream* cut = qxtest::stream_of(1, {0.1f, 0.2f, 0.3f, 0.4f});
+  MemoryStream* cut = qx::test::stream_of(1, {0.1f, 0.2f, 0.3f, 0.4f});
   EXPECT_EQ(p.processor->setState(cut), kResultFalse);
   EXPECT_FALSE(p.processor->isBypassed());
   EXPECT_EQ(p.processor->value(0), 0.3333333);
@@ -412,33 +415,33 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
 TEST(FourBandController, ParametersInTableOrder) {
   FourBand p;
   const int32 automate = ParameterInfo::kCanAutomate;
-  qxtest::expect_parameters(p.controller, {
-                                              {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
-                                              {401, "Learn", "", "", 1, 0, automate},
-                                              {101, "Gain", "dB", "Gain", 0, 0.5, automate},
-                                              {102, "Low", "dB", "Limit", 0, 0.5, automate},
-                                              {103, "Mid Low", "dB", "Mid Low", 0, 0.5, automate},
-                                              {104, "Mid Hi", "dB", "Mid Hi", 0, 0.5, automate},
-                                              {105, "Hight", "dB", "Hight", 0, 0.5, automate},
-                                              {106, "Soft", "%", "Soft", 0, 0.5, automate},
-                                              {200, "Band", "%", "Band", 0, 0, automate},
-                                              {400, "Display", "", "", 1, 0, automate},
-                                          });
+  qx::test::expect_parameters(*p.controller, {
+                                                 {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
+                                                 {401, "Learn", "", "", 1, 0, automate},
+                                                 {101, "Gain", "Gain", "dB", 0, 0.5, automate},
+                                                 {102, "Low", "Limit", "dB", 0, 0.5, automate},
+                                                 {103, "Mid Low", "Mid Low", "dB", 0, 0.5, automate},
+                                                 {104, "Mid Hi", "Mid Hi", "dB", 0, 0.5, automate},
+                                                 {105, "Hight", "Hight", "dB", 0, 0.5, automate},
+                                                 {106, "Soft", "Soft", "%", 0, 0.5, automate},
+                                                 {200, "Band", "Band", "%", 0, 0, automate},
+                                                 {400, "Display", "", "", 1, 0, automate},
+                                             });
 }
 
 TEST(FourBandController, TextsAndTheirReadBack) {
   FourBand p;
-  qxtest::expect_texts(p.controller, {{101, 0.0, "-12.0 dB"},
-                                      {101, 1.0, "24.0 dB"},
-                                      {101, 0.5, "6.0 dB"},
-                                      {101, 0.3333333, "-0.0 dB", false},
-                                      {102, 0.0, "20%"},
-                                      {103, 1.0, "100%"},
-                                      {104, 0.755, "80%"},
-                                      {105, 0.5, "60%"},
-                                      {106, 0.5, "50%"},
-                                      {400, 1.0, "Curve"},
-                                      {400, 0.5, "Waveform"}});
+  qx::test::expect_texts(p.controller, {{101, 0.0, "-12.0 dB"},
+                                        {101, 1.0, "24.0 dB"},
+                                        {101, 0.5, "6.0 dB"},
+                                        {101, 0.3333333, "-0.0 dB", false},
+                                        {102, 0.0, "20%"},
+                                        {103, 1.0, "100%"},
+                                        {104, 0.755, "80%"},
+                                        {105, 0.5, "60%"},
+                                        {106, 0.5, "50%"},
+                                        {400, 1.0, "Curve"},
+                                        {400, 0.5, "Waveform"}});
   // Values far outside 0..1 still give short texts.
   for (double v : {1e300, -1e300, std::nan("")})
     for (ParamID id : {101u, 102u, 106u}) EXPECT_LT(text_of(p.controller, id, v).size(), 32u) << id << " " << v;
@@ -446,7 +449,7 @@ TEST(FourBandController, TextsAndTheirReadBack) {
 
 // ---- editor -----------------------------------------------------------------------------
 
-class FourBandEditor : public qxtest::LevelEditorTest<PlugProcessor, PlugController, FourBandClipView> {
+class FourBandEditor : public qx::test::LevelEditorTest<PlugProcessor, PlugController, FourBandClipView> {
  protected:
   const char* uiDir() const override { return QX_FOURBAND_UI_DIR; }
 };
@@ -498,12 +501,11 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
     p.set(id, 1.0);
   }
   std::vector<float> mix(441);
-  unsigned seed = 5;
+  qx::test::Lcg rng{5u};
   for (int b = 0; b < 100; ++b) {
     for (int i = 0; i < 441; ++i) {
       const double t = (441.0 * b + i) / 44100.0;
-      seed = seed * 1664525u + 1013904223u;
-      const double n = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      const double n = rng.uniform();
       mix[i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 80.0 * t) + 0.25 * std::sin(2.0 * M_PI * 330.0 * t) +
                                   0.05 * n * (1.0 + std::sin(2.0 * M_PI * 2.0 * t)));
     }
@@ -532,10 +534,10 @@ TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
 
 // ---- the view on its own ----------------------------------------------------------------
 
-using qxtest::Canvas;
+using qx::test::Canvas;
 
-struct LooseView : qxtest::LooseView<FourBandClipView> {
-  LooseView() : qxtest::LooseView<FourBandClipView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
+struct LooseView : qx::test::LooseView<FourBandClipView> {
+  LooseView() : qx::test::LooseView<FourBandClipView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
 };
 
 const CColor kMeter(120, 190, 250, 255), kMark(200, 50, 50, 255), kRemoved(140, 30, 130, 255), kBars(70, 150, 220, 255),

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/fixture/fixture_processor.h"
-#include "tests/framework/host_doubles.h"
+#include "tests/support/host_doubles.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

@@ -9,9 +9,12 @@
 #include <random>
 
 #include "framework/ui/qxbuttons.h"
+#include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/view_canvas.h"
-#include "tests/limiter/limiter_plugin_fixture.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -23,35 +26,14 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXLimit;
 using qx::DiagramLimitView;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-class LimiterEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_LIMITER_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    editor = p.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    diagram = editor->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  Limiter p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  VST3EditorEx* editor = nullptr;
-  DiagramLimitView* diagram = nullptr;
+class LimiterEditor : public LevelEditorTest<PlugProcessor, PlugController, DiagramLimitView> {
+  const char* uiDir() const override { return QX_LIMITER_UI_DIR; }
 };
 
 TEST_F(LimiterEditor, DisplayViewsAndParameterRoutes) {

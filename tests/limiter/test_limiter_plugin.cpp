@@ -9,14 +9,17 @@
 
 #include "base/source/fstreamer.h"
 #include "framework/display/level.h"
+#include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/framework/wide_block.h"
-#include "tests/limiter/limiter_plugin_fixture.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/wide_block.h"
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXLimit;
+using Limiter = PluginPair<PlugProcessor, PlugController>;
 
 // ---- processor --------------------------------------------------------------------------
 
@@ -322,7 +325,7 @@ TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
 }
 
 TEST(LimiterController, DisplayTagsAndMessages) {
-  Limiter p(false);
+  Limiter p(kUnconnected);
   // Without an editor the display tags are accepted and nothing is stored.
   for (ParamID tag : {kTagPushInput, kTagPushOutput, kTagPushGain, kTagMeterComp}) {
     EXPECT_EQ(p.controller->setParamNormalized(tag, 0.5), kResultOk) << tag;

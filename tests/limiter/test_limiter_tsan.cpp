@@ -2,8 +2,9 @@
 // input loud enough to keep the limiter working. Built with -fsanitize=thread by the
 // limiter_tsan test.
 #include "framework/ui/qxbuttons.h"
+#include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_processor.h"
 #include "tests/display/display_threads.h"
-#include "tests/limiter/limiter_plugin_fixture.h"
 
 namespace {
 const qx::DiagramLimitViewCreator diagramCreator;
@@ -14,9 +15,10 @@ const qx::QXSelectButtonViewCreator selectCreator;
 namespace {
 
 using namespace Steinberg::Vst::QXLimit;
+using Pair = qx::test::PluginPair<PlugProcessor, PlugController>;
 
 TEST(LimiterDisplayThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
-  EXPECT_GT(qxtest::run_display_threads<qxtest::Limiter>(QX_LIMITER_UI_DIR, kParamLimit, kTagMeterComp, 1.5f), 0u);
+  EXPECT_GT(qx::test::run_display_threads<Pair>(QX_LIMITER_UI_DIR, kParamLimit, kTagMeterComp, 1.5f), 0u);
 }
 
 }  // namespace

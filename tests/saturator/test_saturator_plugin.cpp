@@ -16,7 +16,11 @@
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/level_plugin_fixture.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/parameters.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -28,9 +32,9 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXSaturate;
-using Saturator = LevelPlugin<PlugProcessor, PlugController>;
+using Saturator = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
@@ -225,14 +229,14 @@ TEST(SaturatorProcessor, NothingAllocatedWhileProcessing) {
 TEST(SaturatorController, ParametersInTableOrder) {
   Saturator p;
   const int32 automate = ParameterInfo::kCanAutomate;
-  expect_parameters(p.controller, {
-                                      {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
-                                      {101, "Gain", "dB", "Gain", 0, 0.5, automate},
-                                      {102, "Limit", "dB", "Limit", 0, 0.5, automate},
-                                      {103, "Out", "%", "Out", 0, 0.5, automate},
-                                      {201, "Mode", "", "", 1, 0, automate},
-                                      {400, "Display", "", "", 1, 0, automate},
-                                  });
+  expect_parameters(*p.controller, {
+                                       {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
+                                       {101, "Gain", "Gain", "dB", 0, 0.5, automate},
+                                       {102, "Limit", "Limit", "dB", 0, 0.5, automate},
+                                       {103, "Out", "Out", "%", 0, 0.5, automate},
+                                       {201, "Mode", "", "", 1, 0, automate},
+                                       {400, "Display", "", "", 1, 0, automate},
+                                   });
 }
 
 TEST(SaturatorController, TextsAndTheirReadBack) {

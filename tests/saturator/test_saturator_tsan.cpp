@@ -5,7 +5,6 @@
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "tests/display/display_threads.h"
-#include "tests/display/level_plugin_fixture.h"
 
 namespace {
 const DiagramSaturationViewCreator diagramCreator;
@@ -19,7 +18,7 @@ using namespace Steinberg::Vst::QXSaturate;
 
 TEST(SaturatorDisplayThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
   // Limit's text sets the curve; 302 is the second route into the levels.
-  EXPECT_GT((qxtest::run_display_threads<qxtest::LevelPlugin<PlugProcessor, PlugController>>(
+  EXPECT_GT((qx::test::run_display_threads<qx::test::PluginPair<PlugProcessor, PlugController>>(
                 QX_SATURATOR_UI_DIR, kParamLimit, kTagPushOutput, 0.8f)),
             0u);
 }

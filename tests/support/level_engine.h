@@ -8,7 +8,7 @@
 
 #include "framework/display/peak_trace.h"
 
-namespace qx_test {
+namespace qx::test {
 
 // Planar channel buffers.
 struct Block {
@@ -46,4 +46,4 @@ struct TraceModel {
   }
 };
 
-}  // namespace qx_test
+}  // namespace qx::test
