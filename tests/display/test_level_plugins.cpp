@@ -225,6 +225,8 @@ struct Editor {
     close();
     VSTGUI::setResourceFolder("");
   }
+  // Open offscreen, with its level view.
+  bool open() const { return off != nullptr && off->isOpen() && diagram != nullptr; }
   void close() {
     off.reset();
     if (view != nullptr) view->release();
@@ -289,7 +291,7 @@ struct Row {
   const char* viewName;
   const char* viewDisplayName;
   CRect viewRect;
-  void (*fillView)(const Kind&, qx::LevelView&);
+  void (*fillView)(qx::LevelView&);
   std::vector<float> displaysThatDrawNothing;
 
   // The screenshot: blocks of audio with the editor open, and what the picture shows.
@@ -310,7 +312,7 @@ Editor::Editor(const Row& row, Plugin& p) : creators(row.kind->creators()) {
 // ---- what fills a view and what the screenshots feed and show ----------------------------
 
 // A full view of levels: every column of every trace.
-void push_levels(const Kind&, qx::LevelView& v) {
+void push_levels(qx::LevelView& v) {
   v.setScrollDivisor(0);
   for (int k = 0; k < 2 * qx::LevelView::kColumns; ++k) {
     v.pushInputLevel(0.75f);
@@ -318,8 +320,8 @@ void push_levels(const Kind&, qx::LevelView& v) {
     v.pushGainLevel(0.75f);
   }
 }
-void push_levels_and_band_level(const Kind& kind, qx::LevelView& v) {
-  push_levels(kind, v);
+void push_levels_and_band_level(qx::LevelView& v) {
+  push_levels(v);
   static_cast<FourBandClipView&>(v).setBandLevel(1, 1.0f);
 }
 
@@ -921,7 +923,7 @@ TEST_P(LevelPlugins, ProcessDataReachesTheViewOnItsTimer) {
   const Row& r = row();
   const auto p = r.kind->make();
   Editor e(r, *p);
-  ASSERT_NE(e.diagram, nullptr);
+  ASSERT_TRUE(e.open());
   p->activate();
   const qx::LevelView::Columns openedIn = *r.kind->columns(*e.diagram, Trace::Input);
   std::vector<float> left(1000), right(1000, -0.05f);
@@ -967,7 +969,7 @@ TEST_P(LevelPlugins, ProcessDataReachesTheViewOnItsTimer) {
 TEST_P(LevelPlugins, ClosedEditorDropsTheSlots) {
   const auto p = row().kind->make();
   Editor e(row(), *p);
-  ASSERT_NE(e.diagram, nullptr);
+  ASSERT_TRUE(e.open());
   p->activate();
   EXPECT_TRUE(p->feed().isOpen());
   e.close();
@@ -982,7 +984,7 @@ TEST_P(LevelPlugins, ClosedEditorDropsTheSlots) {
 TEST_P(LevelPlugins, ScreenshotOfTheScrollingDisplay) {
   const auto p = row().kind->make();
   Editor e(row(), *p);
-  ASSERT_NE(e.diagram, nullptr);
+  ASSERT_TRUE(e.open());
   row().feedScreenshot(*p, e);
   e.renderAndKeep("QX_SCREENSHOT");
   row().checkScreenshot(*p, e);
@@ -1018,7 +1020,7 @@ TEST_P(LevelPlugins, ViewCreatorAndTimer) {
 TEST_P(LevelPlugins, OtherDisplayValuesDrawOnlyTheBitmap) {
   auto drawn = [&](float display) {
     qx::LevelView* view = row().kind->makeView(row().viewRect);
-    row().fillView(*row().kind, *view);
+    row().fillView(*view);
     row().kind->setDisplay(*view, display);
     Canvas c;
     c.ctx->setClipRect(view->getViewSize());
@@ -1039,7 +1041,7 @@ class LevelCurves : public LevelPlugins {};
 TEST_P(LevelCurves, ScreenshotOfTheCurve) {
   const auto p = row().kind->make();
   Editor e(row(), *p);
-  ASSERT_NE(e.diagram, nullptr);
+  ASSERT_TRUE(e.open());
   row().feedCurve(*p, e);
   e.renderAndKeep("QX_SCREENSHOT_CURVE");
   EXPECT_GT(e.pixels(row().viewRect, 0xFF32FAFFu), 20);  // lit

@@ -232,35 +232,14 @@ struct PluginPair {
   void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
 
   // One block: channel 0 of the input is left (channel 1 right); outputs kept in out[].
-  void run(const std::vector<float>& left, const std::vector<float>& right) {
-    const int32 n = static_cast<int32>(left.size());
-    in[0] = left;
-    in[1] = right;
-    out[0].assign(n, outputFill);
-    out[1].assign(n, outputFill);
-    float* inPtr[2] = {in[0].data(), in[1].data()};
-    float* outPtr[2] = {out[0].data(), out[1].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = channels;
-    inBus.channelBuffers32 = inPtr;
-    outBus.numChannels = channels;
-    outBus.channelBuffers32 = outPtr;
-    process(n, inBus, outBus);
-  }
+  void run(const std::vector<float>& left, const std::vector<float>& right) { runFilled(left, right, outputFill); }
   void run(int32 n, float left, float right) { run(std::vector<float>(n, left), std::vector<float>(n, right)); }
 
   // One block of the harness's channel count (channel 0 of `inputs` is the left one, the
   // last the right one); `outputs` are filled with `fill` first, so what the processor
   // leaves alone can be seen.
   void run(const std::vector<std::vector<float>>& inputs, std::vector<std::vector<float>>& outputs, float fill = 0.0f) {
-    const std::vector<float>& left = inputs[0];
-    const std::vector<float>& right =
-        inputs[static_cast<std::size_t>(channels) - 1 < inputs.size() ? static_cast<std::size_t>(channels) - 1
-                                                                      : inputs.size() - 1];
-    const float before = outputFill;
-    outputFill = fill;
-    run(left, right);
-    outputFill = before;
+    runFilled(inputs[0], inputs[static_cast<std::size_t>(channels) - 1], fill);
     outputs.assign(out, out + channels);
   }
 
@@ -339,6 +318,23 @@ struct PluginPair {
   }
 
  private:
+  // run(left, right) with the outputs holding `fill` before the block.
+  void runFilled(const std::vector<float>& left, const std::vector<float>& right, float fill) {
+    const int32 n = static_cast<int32>(left.size());
+    in[0] = left;
+    in[1] = right;
+    out[0].assign(n, fill);
+    out[1].assign(n, fill);
+    float* inPtr[2] = {in[0].data(), in[1].data()};
+    float* outPtr[2] = {out[0].data(), out[1].data()};
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = channels;
+    inBus.channelBuffers32 = inPtr;
+    outBus.numChannels = channels;
+    outBus.channelBuffers32 = outPtr;
+    process(n, inBus, outBus);
+  }
+
   // One block of n frames on the given buses, with the queued changes in and the output
   // values out.
   void process(int32 n, AudioBusBuffers& inBus, AudioBusBuffers& outBus) {
