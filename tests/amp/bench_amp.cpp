@@ -8,30 +8,18 @@
 
 #include "plugins/amp/amp_engine.h"
 #include "plugins/amp/cabinet.h"
+#include "tests/support/bench_report.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 constexpr int kRate = 48000;
 constexpr int kBlock = 512;
 
-std::vector<float> guitar_like(int n) {
-  std::vector<float> v(n);
-  unsigned seed = 2024u;
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
-    v[i] = 0.3f * noise;
-  }
-  return v;
-}
+// Noise at 0.3 peak: the engine's work does not depend on what the strings play.
+std::vector<float> guitar_like(int n) { return qx::test::noise(static_cast<std::size_t>(n), 2024u, 0.3f); }
 
-void report(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kBlock);
-  const double blockSeconds = static_cast<double>(kBlock) / kRate;
-  // time / (iterations * blockSeconds / 100): percent of the block's real-time duration.
-  state.counters["core_pct"] = benchmark::Counter(
-      blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void report(benchmark::State& state) { qx::test::report_core_percent(state, kBlock, kRate); }
 
 void BM_AmpEngine(benchmark::State& state) {
   const float type = static_cast<float>(state.range(0)) / 3.0f;  // 0 extreme ... 1 clean

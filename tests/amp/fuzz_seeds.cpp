@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "fixtures.h"
+#include "tests/support/wav.h"
 
-using namespace amp_test;
+using namespace qx::test;
 
 namespace {
 

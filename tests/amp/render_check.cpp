@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
+#include "tests/support/signals.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string host = argv[1], bundle = argv[2], dir = argv[3];
-  using namespace qx::testhost;
+  using qx::test::WavData;
 
   // A second of a plucked three-note chord with a little pick noise: decaying partials
   // like a guitar string, 0.3 peak.
@@ -24,22 +25,17 @@ int main(int argc, char** argv) {
   in.sampleRate = 44100;
   const int frames = 44100;
   in.channels.assign(2, std::vector<float>(frames, 0.0f));
-  unsigned noise = 12345u;
+  qx::test::Lcg noise{12345u};
   for (int i = 0; i < frames; ++i) {
     const double t = i / 44100.0;
     double x = 0.0;
     for (double f : {110.0, 164.81, 220.0})
       for (int h = 1; h <= 4; ++h) x += std::sin(2.0 * M_PI * f * h * t) * std::exp(-3.0 * t * h) / (h * 6.0);
-    noise = noise * 1664525u + 1013904223u;
-    x += (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.02 * std::exp(-40.0 * t);
+    x += 0.5 * noise.uniform() * 0.02 * std::exp(-40.0 * t);
     in.channels[0][i] = in.channels[1][i] = static_cast<float>(0.3 * x);
   }
-  std::string err;
   const std::string input = dir + "/amp_render_in.wav";
-  if (!writeWav(input, in, WavFormat::Float32, err)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), err.c_str());
-    return 1;
-  }
+  if (!qx::test::write_input(input, in)) return 1;
 
   const char* types[] = {"0", "0.333333", "0.666667", "1"};
   const char* typeNames[] = {"extreme", "drive", "soft", "clean"};
@@ -48,15 +44,14 @@ int main(int argc, char** argv) {
     for (int t = 0; t < 4; ++t) {
       for (int profile = 1; profile <= 4; ++profile) {
         const std::string out = dir + "/amp_render_out.wav";
-        std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out + "\" --rate " +
-                          rate + " --block 480 --param 103=" + types[t] + " --param 117=0.5 --param 119=1";
+        std::string arguments =
+            std::string(" --rate ") + rate + " --block 480 --param 103=" + types[t] + " --param 117=0.5 --param 119=1";
         // The Profile buttons as the controller leaves them: the chosen one lit at 0.8.
-        for (int p = 1; p <= 4; ++p) cmd += " --param " + std::to_string(111 + p) + "=" + (p == profile ? "0.8" : "0");
-        const int rc = std::system(cmd.c_str());
+        for (int p = 1; p <= 4; ++p)
+          arguments += " --param " + std::to_string(111 + p) + "=" + (p == profile ? "0.8" : "0");
         WavData result;
-        if (rc != 0 || !readWav(out, result, err) || result.channels.empty()) {
-          std::fprintf(stderr, "FAIL %s Hz %s profile %d: render failed (%d) %s\n", rate, typeNames[t], profile, rc,
-                       err.c_str());
+        if (!qx::test::host_render(host, bundle, input, out, arguments, result, 0)) {
+          std::fprintf(stderr, "FAIL %s Hz %s profile %d\n", rate, typeNames[t], profile);
           ++failures;
           continue;
         }

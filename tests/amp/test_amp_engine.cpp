@@ -9,26 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
 #include "plugins/amp/amp_engine.h"
 #include "plugins/amp/ir_loader.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/signals.h"
+#include "tests/support/wav.h"
 
-using namespace amp_test;
-
-// Allocation counter (alloc_count.cpp): the audio-thread calls must make none.
-extern std::atomic<bool> g_countAllocations;
-extern std::atomic<int> g_allocations;
+using namespace qx::test;
 
 namespace {
-
-std::vector<float> noise(int n, unsigned seed, float level) {
-  std::vector<float> v(n);
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    v[i] = level * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
 
 struct Params {
   int bypass = 0;
@@ -582,11 +571,12 @@ TEST(AmpRealTime, SetAndProcessAllocateNothing) {
   std::vector<float> l(512), r(512);
   const float* ins[2] = {in.data(), in.data()};
   float* outs[2] = {l.data(), r.data()};
-  g_allocations = 0;
-  g_countAllocations = true;
-  { std::vector<float> probe(8); }
-  ASSERT_EQ(g_allocations.load(), 1);  // the counter sees allocations
-  g_allocations = 0;
+  {
+    const qx::test::AllocationCount probeCount;
+    { std::vector<float> probe(8); }
+    ASSERT_EQ(probeCount.count(), 1);  // the counter sees allocations
+  }
+  const qx::test::AllocationCount count;
   for (float profile : {0.25f, 0.5f, 0.75f, 1.0f, 0.0f})
     for (float type : {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f}) {
       Params p;
@@ -595,8 +585,7 @@ TEST(AmpRealTime, SetAndProcessAllocateNothing) {
       set(&en.e, p);
       amp_process(&en.e, outs, ins, 512, 2);
     }
-  g_countAllocations = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(count.count(), 0);
   EXPECT_EQ(en.e.cabinet[4].length, 500);
 }
 

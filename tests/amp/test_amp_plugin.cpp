@@ -23,9 +23,11 @@
 #include "plugins/amp/amp_processor.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "tests/amp/fixtures.h"
-#include "tests/framework/host_doubles.h"
-#include "tests/framework/wide_block.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/wav.h"
+#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -37,38 +39,6 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::QXAmp;
 using qx::test::Changes;
-
-struct Handler : IComponentHandler {
-  std::vector<std::string> calls;
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  tresult PLUGIN_API beginEdit(ParamID id) override {
-    calls.push_back("begin " + std::to_string(id));
-    return kResultOk;
-  }
-  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
-    calls.push_back(buf);
-    return kResultOk;
-  }
-  tresult PLUGIN_API endEdit(ParamID id) override {
-    calls.push_back("end " + std::to_string(id));
-    return kResultOk;
-  }
-  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-  // Only the performs, as "id value".
-  std::vector<std::string> performs() const {
-    std::vector<std::string> out;
-    for (const auto& c : calls)
-      if (c.rfind("perform ", 0) == 0) out.push_back(c.substr(8));
-    return out;
-  }
-};
 
 // What the file dialog was asked to show, and what it answers.
 struct DialogLog {
@@ -113,21 +83,8 @@ class AmpPlugin : public ::testing::Test {
     VSTGUI::setResourceFolder(QX_AMP_RESOURCES);
     VSTGUI::CNewFileSelector::setBackend(dialog_backend);
     gDialog = DialogLog{};
-    processor = new PlugProcessor;
-    controller = new PlugController;
-    ASSERT_EQ(processor->initialize(&host), kResultOk);
-    ASSERT_EQ(controller->initialize(&host), kResultOk);
-    controller->setComponentHandler(&handler);
-    processor->connect(controller);
-    controller->connect(processor);
   }
   void TearDown() override {
-    processor->disconnect(controller);
-    controller->disconnect(processor);
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
     VSTGUI::CNewFileSelector::setBackend(nullptr);
     VSTGUI::setResourceFolder("");
   }
@@ -156,11 +113,8 @@ class AmpPlugin : public ::testing::Test {
     lastOut = ol;
   }
 
-  void activate(double rate, int32 maxBlock) {
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(processor->setActive(true), kResultOk);
-  }
+  // In the arrangement the processor starts with.
+  void activate(double rate, int32 maxBlock) { pair.start(rate, maxBlock); }
 
   std::string text(ParamID tag, ParamValue v) {
     String128 t{};
@@ -176,10 +130,11 @@ class AmpPlugin : public ::testing::Test {
     return qx::test::bytesOf(s);
   }
 
-  HostApplication host;
-  Handler handler;
-  PlugProcessor* processor = nullptr;
-  PlugController* controller = nullptr;
+  qx::test::PluginPair<PlugProcessor, PlugController> pair;
+  HostApplication& host = pair.host;
+  qx::test::RecordingHandler& handler = pair.handler;
+  PlugProcessor*& processor = pair.processor;
+  PlugController*& controller = pair.controller;
   std::vector<float> lastOut;
   int phase = 0;
 };
@@ -291,15 +246,7 @@ std::vector<float> render(PlugProcessor& p, const std::vector<float>& input, int
   return l;
 }
 
-std::vector<float> loud_noise(int n) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  unsigned seed = 7;
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
-  }
-  return v;
-}
+std::vector<float> loud_noise(int n) { return qx::test::noise(static_cast<std::size_t>(n), 7u, 1.0f); }
 
 std::vector<float> tone(int n) {
   std::vector<float> v(static_cast<std::size_t>(n));
@@ -362,7 +309,7 @@ TEST_F(AmpPlugin, TailAtTheRateInUse) {
     ASSERT_EQ(processor->setActive(false), kResultOk);
   }
 
-  amp_test::TempFile file("one_sign.wav", amp_test::wave_file_of(std::vector<std::int16_t>(1024, 32767)));
+  qx::test::TempFile file("one_sign.wav", qx::test::wave_file_of(std::vector<std::int16_t>(1024, 32767)));
   ASSERT_EQ(processor->receiveText(file.path()), kResultOk);
   Changes loudest;
   for (ParamID id : {kParamGain, kParamOut, kParamLow, kParamMidLow, kParamMidHi, kParamHi, kParamMic, kParamMix})
@@ -619,8 +566,8 @@ TEST_F(AmpPlugin, TextsTooLongForThePathAreRefused) {
 // block; a rebuild loads this instance's own file again, not whatever another instance
 // left in the module-wide buffer.
 TEST_F(AmpPlugin, FileLoadsAndRebuildsKeepTheInstancesOwnFile) {
-  amp_test::TempFile x("x.wav", amp_test::wave_file({.frames = 100}));
-  amp_test::TempFile y("y.wav", amp_test::wave_file({.frames = 300}));
+  qx::test::TempFile x("x.wav", qx::test::wave_file({.frames = 100}));
+  qx::test::TempFile y("y.wav", qx::test::wave_file({.frames = 300}));
   auto lengthAfterBlock = [this](PlugProcessor* p) {
     Changes none;
     PlugProcessor* saved = processor;
@@ -1021,12 +968,10 @@ TEST_F(AmpPlugin, FileFromTheHostOpensNoDialogWhileAClickDoes) {
       EXPECT_EQ(controller->getParamNormalized(kParamProfile2), 0.0) << v;
     }
     // A host's randomise over every parameter, many times.
-    unsigned seed = 5;
+    qx::test::Lcg rng{5u};
     for (int k = 0; k < 300; ++k)
-      for (ParamID id = kParamGain; id <= kParamMix; ++id) {
-        seed = seed * 1664525u + 1013904223u;
-        controller->setParamNormalized(id, static_cast<double>(seed >> 8) / static_cast<double>(1 << 24));
-      }
+      for (ParamID id = kParamGain; id <= kParamMix; ++id)
+        controller->setParamNormalized(id, static_cast<double>(rng.next24()) / static_cast<double>(1 << 24));
     EXPECT_EQ(gDialog.runs, 0);
 
     // The user's click on the File button opens the dialog, lit or not.

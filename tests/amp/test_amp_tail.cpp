@@ -13,10 +13,11 @@
 #include "framework/core/denormals.h"
 #include "plugins/amp/amp_engine.h"
 #include "plugins/amp/cabinet.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-constexpr float kSilence = 1e-7f;
+using qx::test::kSilenceThreshold;
 
 // What precedes the silence, all within full scale: loud noise, a full-scale impulse of
 // either sign, a full-scale step (what drives the high-pass's slow ring hardest) and a
@@ -40,13 +41,11 @@ const char* name(Input in) {
 
 std::vector<float> input_before(Input kind, int rate) {
   const int n = (kind == Input::ImpulseUp || kind == Input::ImpulseDown) ? 1 : std::max(rate / 50, 64);
+  if (kind == Input::Noise) return qx::test::noise(static_cast<std::size_t>(n), 99u, 1.0f);
   std::vector<float> v(static_cast<std::size_t>(n));
-  unsigned seed = 99;
   for (int i = 0; i < n; ++i) {
     switch (kind) {
       case Input::Noise:
-        seed = seed * 1664525u + 1013904223u;
-        v[i] = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
         break;
       case Input::ImpulseUp:
       case Input::Step:
@@ -111,10 +110,7 @@ int ring(int rate, const Setting& s, Input in, int window) {
   float* outs[1] = {out.data()};
   EXPECT_EQ(amp_process(&e, outs, ins, static_cast<int>(signal.size()), 1), 0);
   amp_free(&e);
-  int last = -1;
-  for (int i = start; i < static_cast<int>(out.size()); ++i)
-    if (!(std::fabs(out[i]) < kSilence)) last = i;
-  return last - start + 1;
+  return qx::test::decay_length(out, static_cast<std::size_t>(start), kSilenceThreshold);
 }
 
 constexpr float kTypes[] = {0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f};  // extreme, drive, soft, clean

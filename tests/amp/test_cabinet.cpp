@@ -6,23 +6,15 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
 #include "plugins/amp/cabinet.h"
 #include "plugins/amp/ir_loader.h"
 #include "plugins/amp/speaker_tables.h"
+#include "tests/support/signals.h"
+#include "tests/support/wav.h"
 
-using namespace amp_test;
+using namespace qx::test;
 
 namespace {
-
-std::vector<float> noise(int n, unsigned seed, float level = 0.5f) {
-  std::vector<float> v(n);
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    v[i] = level * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
 
 struct Cab {
   CabinetConvolver c{};
@@ -199,7 +191,7 @@ TEST(Cabinet, BusyRefusesAndPassesThrough) {
   cab.c.busy = 1;
   EXPECT_EQ(cabinet_set(&cab.c, 0, 2, 0.5f, 1, 0.0f, 0, nullptr), -1);
   EXPECT_EQ(cab.c.index, 1);
-  const std::vector<float> in = noise(64, 3);
+  const std::vector<float> in = noise(64, 3, 0.5f);
   std::vector<float> out(64);
   cabinet_process(&cab.c, out.data(), in.data(), 64);
   EXPECT_EQ(out, in);
@@ -252,7 +244,7 @@ TEST_P(Convolution, BitIdenticalToPlainAlgorithm) {
   Reference ref(cab.c);
   unsigned seed = 11;
   for (int n : cc.blocks) {
-    const std::vector<float> in = noise(n, seed++);
+    const std::vector<float> in = noise(n, seed++, 0.5f);
     std::vector<float> got(n), want(n);
     cabinet_process(&cab.c, got.data(), in.data(), n);
     ref.run(want.data(), in.data(), n);
@@ -278,7 +270,7 @@ TEST(Convolution, DelayChangesBetweenBlocks) {
     cabinet_set(&cab.c, 0, 4, 0.9f, 0, cm, 0, nullptr);
     ref.delay = cab.c.micDelay;
     for (int n : {100, 1, 700}) {
-      const std::vector<float> in = noise(n, seed++);
+      const std::vector<float> in = noise(n, seed++, 0.5f);
       std::vector<float> got(n), want(n);
       cabinet_process(&cab.c, got.data(), in.data(), n);
       ref.run(want.data(), in.data(), n);
@@ -291,7 +283,7 @@ TEST(Convolution, InPlaceGivesTheSameResult) {
   Cab a(44100), b(44100);
   cabinet_set(&a.c, 0, 2, 0.8f, 0, 10.0f, 0, nullptr);
   cabinet_set(&b.c, 0, 2, 0.8f, 0, 10.0f, 0, nullptr);
-  std::vector<float> in = noise(7000, 5), out(7000);
+  std::vector<float> in = noise(7000, 5, 0.5f), out(7000);
   cabinet_process(&a.c, out.data(), in.data(), 7000);
   cabinet_process(&b.c, in.data(), in.data(), 7000);
   EXPECT_EQ(in, out);
@@ -300,7 +292,7 @@ TEST(Convolution, InPlaceGivesTheSameResult) {
 TEST(Convolution, MixZeroPassesAndSmallMixInvertsTheDry) {
   Cab cab(44100);
   cabinet_set(&cab.c, 0, 1, 0.0f, 0, 0.0f, 0, nullptr);
-  const std::vector<float> in = noise(256, 8);
+  const std::vector<float> in = noise(256, 8, 0.5f);
   std::vector<float> out(256);
   cabinet_process(&cab.c, out.data(), in.data(), 256);
   EXPECT_EQ(out, in);
@@ -311,7 +303,7 @@ TEST(Convolution, MixZeroPassesAndSmallMixInvertsTheDry) {
 }
 
 TEST(Convolution, PhaseInvertsTheWetPartOnly) {
-  const std::vector<float> in = noise(512, 9);
+  const std::vector<float> in = noise(512, 9, 0.5f);
   std::vector<float> normal(512), inverted(512), dryOnly(512);
   for (int phase : {0, 1}) {
     Cab cab(44100);
@@ -341,7 +333,7 @@ TEST(Convolution, ImpulseGivesTheDelayedHalfResponse) {
 TEST(Convolution, ReloadClearsTheTail) {
   Cab cab(44100);
   cabinet_set(&cab.c, 0, 1, 1.0f, 0, 0.0f, 0, nullptr);
-  const std::vector<float> in = noise(256, 10);
+  const std::vector<float> in = noise(256, 10, 0.5f);
   std::vector<float> out(256);
   cabinet_process(&cab.c, out.data(), in.data(), 256);
   cabinet_set(&cab.c, 0, 2, 1.0f, 0, 0.0f, 0, nullptr);
@@ -399,7 +391,7 @@ TEST(CabinetFile, HandOverNeverShowsAHalfWrittenResponse) {
         std::this_thread::yield();
     }
   });
-  const std::vector<float> in = noise(128, 12);
+  const std::vector<float> in = noise(128, 12, 0.5f);
   std::vector<float> out(128);
   int changes = 0;
   float last = 0.0f;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "plugins/amp/ir_loader.h"
+#include "tests/support/wav.h"
 
-using namespace amp_test;
+using namespace qx::test;
 
 namespace {
 

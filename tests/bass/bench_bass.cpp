@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "plugins/bass/bass_engine.h"
-#include "tests/bass/bench_report.h"
-#include "tests/bass/signals.h"
+#include "tests/support/bench_report.h"
+#include "tests/support/signals.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "plugins/bass/bass_engine.h"
-#include "tests/bass/failing_alloc.h"
-#include "tests/bass/signals.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -40,14 +41,12 @@ struct Engine {
   }
 };
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using qx::test::same_samples;
 
 // A loud, busy input: the bass line over noise.
 std::vector<float> busy_input(std::size_t n, double rate) {
   std::vector<float> x = qx::test::bass_line(n, rate, 0.7f);
-  const std::vector<float> z = qx::test::noise(n, 0.2f, 5u);
+  const std::vector<float> z = qx::test::noise(n, 5u, 0.2f);
   for (std::size_t i = 0; i < n; ++i) x[i] += z[i];
   return x;
 }
@@ -73,7 +72,7 @@ TEST_P(BassSplit, AnyBlockSizeGivesTheSameSamplesAsOneLongBlock) {
     p.direct = 0.8f, p.sub = 0.7f, p.drive = 0.6f, p.gain = 0.5f, p.contour = 0.3f, p.cabinet = cabinet;
     Engine whole(static_cast<int>(n), c.rate);
     Engine split(c.block, c.rate);
-    EXPECT_TRUE(same_bits(whole.run(p, in, static_cast<int>(n)), split.run(p, in, c.block)))
+    EXPECT_TRUE(same_samples(whole.run(p, in, static_cast<int>(n)), split.run(p, in, c.block)))
         << c.rate << " Hz, blocks of " << c.block << ", cabinet " << cabinet;
   }
 }
@@ -91,7 +90,7 @@ TEST(BassEngine, BlocksLongerThanTheWorkBuffersRunInPieces) {
   Engine whole(5000, 44100), small(64, 44100);
   const std::vector<float> a = whole.run(p, in, 5000);
   const std::vector<float> b = small.run(p, in, 5000);  // 5000 samples into 64-sample buffers
-  EXPECT_TRUE(same_bits(a, b));
+  EXPECT_TRUE(same_samples(a, b));
   EXPECT_EQ(small.e.inPeak, whole.e.inPeak);
   EXPECT_EQ(small.e.outPeak, whole.e.outPeak);
 }
@@ -187,7 +186,7 @@ TEST(BassEngine, CabinetSelectorRunsTheLineOnlyForOneAndTwo) {
     const std::vector<float> out = amp.run(p, in, 512);
     EXPECT_EQ(amp.e.cabinet, c.cabinet) << c.value;
     const bool runsLine = c.cabinet == 1 || c.cabinet == 2;
-    EXPECT_EQ(same_bits(out, without), !runsLine) << c.value;
+    EXPECT_EQ(same_samples(out, without), !runsLine) << c.value;
     if (!runsLine) {
       EXPECT_EQ(amp.e.cabinetLine.tapCount, 1) << "the line keeps its taps for " << c.value;
     }
@@ -197,7 +196,7 @@ TEST(BassEngine, CabinetSelectorRunsTheLineOnlyForOneAndTwo) {
 //--- clip and filters at their extremes -------------------------------------------------
 
 TEST(BassEngine, ExtremeGainsWithLoudInputStayFinite) {
-  const std::vector<float> loud = qx::test::noise(20000, 1000.0f, 3u);
+  const std::vector<float> loud = qx::test::noise(20000, 3u, 1000.0f);
   for (float gain : {0.0f, 1e-7f, 1e-6f, 1e-5f, 0.999999f, 1.0f}) {
     Params p;
     p.sub = 1.0f, p.drive = 1.0f, p.gain = gain, p.contour = 1.0f, p.cabinet = 1.0f;
@@ -211,7 +210,7 @@ TEST(BassEngine, ExtremeGainsWithLoudInputStayFinite) {
 TEST(BassEngine, GainOneClipsTheDrivePathBelowItsCeiling) {
   // Gain 1: threshold 0.1 and a 32-fold boost; the clip stage stays below
   // t + 0.5 + 0.01 (1 - t), so the drive path leaves it below about 0.0609.
-  const std::vector<float> loud = qx::test::noise(20000, 100.0f, 9u);
+  const std::vector<float> loud = qx::test::noise(20000, 9u, 100.0f);
   Params p;
   p.direct = 0.0f, p.sub = 0.0f, p.drive = 0.25f, p.gain = 1.0f, p.contour = 1.0f;
   Engine amp(4096, 16000);  // contour at 11 kHz lies above this rate's Nyquist: it passes all
@@ -225,7 +224,7 @@ TEST(BassEngine, GainOneClipsTheDrivePathBelowItsCeiling) {
 TEST(BassEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
   // At 16 kHz contour settings from 0.7 up ask for 8 kHz and more.
   const int rate = 16000;
-  const std::vector<float> block = qx::test::noise(4096, 1.0f, 11u);
+  const std::vector<float> block = qx::test::noise(4096, 11u, 1.0f);
   for (float contour : {0.69f, 0.7f, 1.0f}) {  // just below, at and above Nyquist
     Params p;
     p.sub = 1.0f, p.drive = 1.0f, p.gain = 0.0f, p.contour = contour, p.cabinet = 1.0f;
@@ -245,7 +244,7 @@ TEST(BassEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
 // The processor gives every output its input before the engine runs (the plug-in's tests
 // of bypassed blocks); a bypassed engine leaves it there.
 TEST(BassEngine, BypassLeavesMonoAndStereoAloneWithPeaksAtZero) {
-  const std::vector<float> l = busy_input(300, 44100), r = qx::test::noise(300, 0.5f);
+  const std::vector<float> l = busy_input(300, 44100), r = qx::test::noise(300, 1u, 0.5f);
   for (int channels : {1, 2}) {
     Engine amp(512, 44100);
     Params p;
@@ -264,7 +263,7 @@ TEST(BassEngine, BypassLeavesMonoAndStereoAloneWithPeaksAtZero) {
 
 TEST(BassEngine, StereoCopiesChannelZeroAndMoreChannelsLeaveTheRestAlone) {
   const std::vector<float> in = busy_input(256, 44100);
-  const std::vector<float> other = qx::test::noise(256, 0.5f);
+  const std::vector<float> other = qx::test::noise(256, 1u, 0.5f);
   for (int channels : {2, 3}) {
     Engine amp(256, 44100);
     amp.set(Params{});
@@ -273,7 +272,7 @@ TEST(BassEngine, StereoCopiesChannelZeroAndMoreChannelsLeaveTheRestAlone) {
     const float* ins[3] = {in.data(), other.data(), other.data()};
     bass_process(&amp.e, outs, ins, 256, channels);
     if (channels == 2) {
-      EXPECT_TRUE(same_bits(o1, o0));
+      EXPECT_TRUE(same_samples(o1, o0));
     }
     if (channels == 3) {
       EXPECT_EQ(o1, std::vector<float>(256, 7.0f));
@@ -292,7 +291,7 @@ TEST(BassEngine, InPlaceGivesTheSameAsSeparateBuffers) {
   b.set(p);
   float* io = buffer.data();
   bass_process(&b.e, &io, &io, 3000, 1);
-  EXPECT_TRUE(same_bits(buffer, separate));
+  EXPECT_TRUE(same_samples(buffer, separate));
 }
 
 //--- allocation failures ----------------------------------------------------------------
@@ -346,9 +345,9 @@ TEST(BassEngine, EveryFailingAllocationLeavesASoundEngine) {
     if (!buffers)
       EXPECT_EQ(out, std::vector<float>(in.size(), 0.0f)) << "silence without work buffers, skip " << skip;
     else if (!sub)
-      EXPECT_TRUE(same_bits(out, withoutSub)) << "a missing sub-octave adds nothing, skip " << skip;
+      EXPECT_TRUE(same_samples(out, withoutSub)) << "a missing sub-octave adds nothing, skip " << skip;
     else
-      EXPECT_TRUE(same_bits(out, withoutDrive)) << "a missing cabinet adds nothing, skip " << skip;
+      EXPECT_TRUE(same_samples(out, withoutDrive)) << "a missing cabinet adds nothing, skip " << skip;
 
     // Bypass still leaves the output alone (the processor has put the input there).
     std::vector<float> copy(64, 5.0f);

@@ -12,9 +12,10 @@
 #include "framework/ui/qxbuttons.h"
 #include "plugins/bass/bass_controller.h"
 #include "plugins/bass/bass_processor.h"
-#include "tests/bass/failing_alloc.h"
-#include "tests/bass/plugin_harness.h"
-#include "tests/bass/signals.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -25,7 +26,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::QXBass;
-using Bass = qx::test::PluginHarness<PlugProcessor, PlugController>;
+using Bass = qx::test::PluginPair<PlugProcessor, PlugController>;
 using qx::test::bytesOf;
 using qx::test::cat;
 using qx::test::le32;
@@ -56,7 +57,7 @@ TEST(BassProcessor, ValuesOutsideTheRangeReachTheEngineHeldWithin) {
   b.set(kParamDrive, -2.0);
   b.set(kParamGain, std::nan(""));
   b.set(kParamCabinet, 7.0);
-  b.render(qx::test::noise(256, 0.5f), 256);
+  b.render(qx::test::noise(256, 1u, 0.5f), 256);
   const BassEngine& e = b.processor->engineRecord();
   EXPECT_EQ(e.subGain, 2.0f);
   EXPECT_EQ(e.driveGain, 0.0f);
@@ -72,24 +73,24 @@ TEST(BassProcessor, MetersAreHeldWithinZeroAndOneAndSilentInBypass) {
   b.set(kParamSub, 1.0);
   b.set(kParamGain, 1.0);
   std::vector<std::vector<float>> out;
-  const std::vector<float> loud = qx::test::noise(512, 1.0f, 4u);
+  const std::vector<float> loud = qx::test::noise(512, 4u, 1.0f);
   for (int k = 0; k < 20; ++k) b.run({loud, loud}, out);
   EXPECT_GT(b.processor->engineRecord().outPeak, 1.0f);
-  EXPECT_EQ(b.sent(kTagMeterOut), 1.0);
-  EXPECT_GT(b.sent(kTagMeterIn), 0.99);
-  EXPECT_LE(b.sent(kTagMeterIn), 1.0);
+  EXPECT_EQ(b.output(kTagMeterOut), 1.0);
+  EXPECT_GT(b.output(kTagMeterIn), 0.99);
+  EXPECT_LE(b.output(kTagMeterIn), 1.0);
 
-  const std::vector<float> quiet = qx::test::noise(512, 0.1f, 4u);
+  const std::vector<float> quiet = qx::test::noise(512, 4u, 0.1f);
   b.set(kParamDrive, 0.0);
   b.set(kParamSub, 0.0);
   b.run({quiet, quiet}, out);
-  EXPECT_NEAR(b.sent(kTagMeterIn), 0.1, 0.001);
-  EXPECT_GT(b.sent(kTagMeterOut), 0.05);
+  EXPECT_NEAR(b.output(kTagMeterIn), 0.1, 0.001);
+  EXPECT_GT(b.output(kTagMeterOut), 0.05);
 
   b.set(kParamBypass, 1.0);
   b.run({loud, loud}, out);
-  EXPECT_EQ(b.sent(kTagMeterIn), 0.0);
-  EXPECT_EQ(b.sent(kTagMeterOut), 0.0);
+  EXPECT_EQ(b.output(kTagMeterIn), 0.0);
+  EXPECT_EQ(b.output(kTagMeterOut), 0.0);
   EXPECT_EQ(out[0], loud);
   EXPECT_EQ(out[1], loud);
 }
@@ -97,7 +98,7 @@ TEST(BassProcessor, MetersAreHeldWithinZeroAndOneAndSilentInBypass) {
 // Bypassed, mono and stereo outputs are their input exactly: the processor gives each
 // output its input before the engine runs, and the bypassed engine leaves it there.
 TEST(BassProcessor, BypassedMonoAndStereoCarryTheirInput) {
-  const std::vector<float> l = qx::test::bass_line(256, 44100), r = qx::test::noise(256, 0.5f, 9u);
+  const std::vector<float> l = qx::test::bass_line(256, 44100), r = qx::test::noise(256, 9u, 0.5f);
   for (int32 channels : {1, 2}) {
     Bass b;
     b.activate(44100, 512, channels);
@@ -116,7 +117,7 @@ TEST(BassProcessor, MetersCoverEveryPieceOfAnOverlongBlock) {
   in[10] = 0.75f;  // only in the first of four pieces
   std::vector<std::vector<float>> out;
   b.run({in, in}, out);
-  EXPECT_EQ(b.sent(kTagMeterIn), 0.75f);
+  EXPECT_EQ(b.output(kTagMeterIn), 0.75f);
 }
 
 TEST(BassProcessor, AnyHostBlockSplitGivesTheSameAudio) {

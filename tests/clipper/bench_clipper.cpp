@@ -4,16 +4,16 @@
 #include <memory>
 
 #include "plugins/clipper/clipper_engine.h"
-#include "tests/display/level_bench.h"
+#include "tests/support/level_bench.h"
 
 namespace {
 
 void BM_Clipper(benchmark::State& state) {
-  auto e = std::make_unique<ClipperEngine>(qx_test::zeroed<ClipperEngine>());
+  auto e = std::make_unique<ClipperEngine>(qx::test::zeroed<ClipperEngine>());
   clipper_init(e.get(), 2, 44100);
   const float gain = static_cast<float>(std::pow(2.0, 6.0 * 0.334 - 2.0));
   const float limit = static_cast<float>(0.8 * 0.755 + 0.2);
-  qx_test::run_level_bench(state, [&](float* const* out, const float* const* in, int frames) {
+  qx::test::run_level_bench(state, [&](float* const* out, const float* const* in, int frames) {
     clipper_set_params(e.get(), 0, gain, limit, 0.5f);
     clipper_process(e.get(), out, in, frames, 2);
   });

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "plugins/clipper/clipper_engine.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx_test::noise;
+using qx::test::noise;
 
 struct Engine {
-  std::unique_ptr<ClipperEngine> e{new ClipperEngine(qx_test::zeroed<ClipperEngine>())};
+  std::unique_ptr<ClipperEngine> e{new ClipperEngine(qx::test::zeroed<ClipperEngine>())};
   ClipperEngine* operator->() { return e.get(); }
   ClipperEngine* get() { return e.get(); }
 };

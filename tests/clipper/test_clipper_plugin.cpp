@@ -1,21 +1,24 @@
-// The clipper plug-in: processor settings, Display kept as a whole number, state,
-// messages and bypass, block splits; the controller's parameters, texts and routes into
-// the view; the diagram view's limit line, curve, bars, click cycle and drawing at its
-// pixel positions; and a screenshot of the editor fed by audio.
+// The clipper plug-in: processor settings, Display kept as a whole number, messages,
+// bypass and other channel counts; the controller's routes into the view; the diagram
+// view's limit line, curve, bars, click cycle and drawing at its pixel positions. What it
+// shares with the other level-display plug-ins is tested in
+// tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "base/source/fstreamer.h"
 #include "framework/ui/qxbuttons.h"
 #include "plugins/clipper/clipper_controller.h"
 #include "plugins/clipper/clipper_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/level_plugin_fixture.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/parameters.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -27,9 +30,9 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXClip;
-using Clipper = LevelPlugin<PlugProcessor, PlugController>;
+using Clipper = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
@@ -97,33 +100,6 @@ TEST(ClipperProcessor, DisplayIsStoredTruncated) {
   EXPECT_EQ(saved_display(p.processor), 0.0f);
 }
 
-// A 16-byte stream: the processor keeps all of its values; the controller applies
-// bypass, Gain, Limit and Soft and answers kResultFalse.
-TEST(ClipperProcessor, StateRoundTripAndCutStreams) {
-  Clipper p;
-  MemoryStream* whole = stream_of(1, {0.25f, 0.75f, 0.125f, 1.0f});
-  EXPECT_EQ(p.processor->setState(whole), kResultOk);
-  whole->release();
-  EXPECT_TRUE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(1), static_cast<double>(0.75f));
-  EXPECT_EQ(saved_display(p.processor), 1.0f);
-  MemoryStream* cut = stream_of(0, {0.5f, 0.5f, 0.5f});
-  EXPECT_EQ(p.processor->setState(cut), kResultFalse);
-  EXPECT_TRUE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.25f));
-  EXPECT_EQ(p.processor->value(2), static_cast<double>(0.125f));
-  cut->seek(0, IBStream::kIBSeekSet, nullptr);
-  p.controller->setParamNormalized(kParamBypass, 1.0);
-  p.controller->setParamNormalized(kParamDisplay, 1.0);
-  EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamBypass), 0.0);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamGain), 0.5);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamLimit), 0.5);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamSoft), 0.5);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);
-  cut->release();
-}
-
 TEST(ClipperProcessor, MessagesBypassAndOtherChannelCounts) {
   Clipper p(kMessagesToLog);
   p.activate();
@@ -152,75 +128,7 @@ TEST(ClipperProcessor, MessagesBypassAndOtherChannelCounts) {
   EXPECT_EQ(p.log.last("setActive")->state, 0.0);
 }
 
-TEST(ClipperProcessor, BlockSplitsGiveTheSameAudio) {
-  const int n = 8192;
-  const auto left = noise(n, 21u, 1.0f), right = noise(n, 22u, 1.0f);
-  std::vector<float> reference[2];
-  for (int block : {8192, 64, 1}) {
-    Clipper p(kMessagesToLog);
-    p.activate(96000.0, 1024);
-    p.set(kParamGain, 0.8);
-    p.set(kParamSoft, 0.3);
-    std::vector<float> l, r;
-    for (int start = 0; start < n; start += block) {
-      p.run(std::vector<float>(left.begin() + start, left.begin() + start + block),
-            std::vector<float>(right.begin() + start, right.begin() + start + block));
-      l.insert(l.end(), p.out[0].begin(), p.out[0].end());
-      r.insert(r.end(), p.out[1].begin(), p.out[1].end());
-    }
-    if (block == 8192) {
-      reference[0] = l;
-      reference[1] = r;
-    } else {
-      EXPECT_EQ(l, reference[0]) << block;
-      EXPECT_EQ(r, reference[1]) << block;
-    }
-  }
-}
-
-TEST(ClipperProcessor, NothingAllocatedWhileProcessing) {
-  Clipper p;
-  p.activate();
-  EXPECT_EQ(p.allocationsWhileProcessing(kParamSoft), 0);
-}
-
 // ---- controller -------------------------------------------------------------------------
-
-TEST(ClipperController, ParametersInTableOrder) {
-  Clipper p;
-  const int32 automate = ParameterInfo::kCanAutomate;
-  expect_parameters(p.controller, {
-                                      {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
-                                      {101, "Gain", "dB", "Gain", 0, 0.5, automate},
-                                      {102, "Limit", "dB", "Limit", 0, 0.5, automate},
-                                      {103, "Soft", "%", "Soft", 0, 0.5, automate},
-                                      {400, "Display", "", "", 1, 0, automate},
-                                  });
-}
-
-TEST(ClipperController, TextsAndTheirReadBack) {
-  Clipper p;
-  expect_texts(p.controller, {
-                                 {101, 1.0, "24.0 dB"},
-                                 {101, 0.0, "-12.0 dB"},
-                                 {102, 0.0, "20%"},
-                                 {102, 0.5, "60%"},
-                                 {102, 1.0, "100%"},
-                                 {103, 0.0, "0%"},
-                                 {103, 1.0, "100%"},
-                                 {103, 0.5, "50%"},
-                                 {400, 1.0, "Curve"},
-                                 {400, 0.0, "Waveform"},
-                                 {400, 0.5, "Waveform"},
-                             });
-  // Display names the mode the processor keeps: 0.7 is stored (and reloaded) as 0.
-  EXPECT_EQ(text_of(p.controller, 400, 0.7), "Waveform");
-  EXPECT_EQ(text_of(p.controller, 400, 0.999), "Waveform");
-  EXPECT_EQ(text_of(p.controller, 101, 0.334), "0.0 dB");
-  EXPECT_EQ(text_of(p.controller, 102, 0.755), "80%");
-  EXPECT_EQ(text_of(p.controller, 103, 1e30), "999999999%");
-  EXPECT_EQ(text_of(p.controller, 102, -1e30), "-999999979%");
-}
 
 // ---- editor and view ----------------------------------------------------------------------
 
@@ -249,55 +157,6 @@ TEST_F(ClipperEditor, ViewFollowsTheParameters) {
   EXPECT_EQ(diagram->inputColumns()[99], 49);
   EXPECT_EQ(p.controller->setParamNormalized(kTagPushOutput, 3.0), kResultOk);
   EXPECT_EQ(diagram->outputColumns()[99], 98);
-}
-
-TEST_F(ClipperEditor, ProcessDataReachesTheViewOnItsTimer) {
-  p.activate();
-  std::vector<float> left(1000), right(1000, -0.05f);
-  for (int i = 0; i < 1000; ++i) left[i] = 0.1f + 0.0005f * i;
-  p.run(left, right);
-  const ClipperEngine& e = p.processor->engineRecord();
-  ASSERT_EQ(e.inTrace.index, 4);
-  off->advanceTime(50);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
-  // Four pushes with the divisor 2: the third scrolled (slot 1 moved to column 98).
-  EXPECT_EQ(diagram->getScrollCounter(), 1);
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramClipView::barHeight(e.inTrace.slot[3]));
-  EXPECT_EQ(diagram->inputColumns()[98], DiagramClipView::barHeight(e.inTrace.slot[1]));
-  EXPECT_EQ(diagram->outputColumns()[99], DiagramClipView::barHeight(e.outTrace.slot[3]));
-}
-
-TEST_F(ClipperEditor, ScreenshotOfTheScrollingDisplay) {
-  p.activate();
-  // Unity gain, ceiling 0.36: the input bars stand above the clipped output.
-  p.set(kParamGain, 0.334);
-  p.set(kParamLimit, 0.2);
-  p.run(64, 0.0f, 0.0f);
-  text_of(p.controller, kParamLimit, 0.2);
-  const int block = 441;
-  for (int b = 0; b < 120; ++b) {
-    const float envelope = 0.05f + 0.8f * std::pow(std::sin(b * 0.06f), 2.0f);
-    p.run(noise(block, 100u + b, envelope), noise(block, 900u + b, envelope));
-    if (b % 3 == 2) off->advanceTime(50);
-  }
-  off->advanceTime(50);
-  renderAndKeep("QX_SCREENSHOT");
-  EXPECT_GT(viewPixels(0xFF8C1E82u), 200);  // input bars
-  EXPECT_GT(viewPixels(0xFF3C8CE6u), 500);  // output bars
-}
-
-// The curve display with the level of the last slots lit: Display from the parameter,
-// the curve from Limit and Soft (QX_SCREENSHOT_CURVE names the file).
-TEST_F(ClipperEditor, ScreenshotOfTheCurve) {
-  p.activate();
-  p.controller->setParamNormalized(kParamDisplay, 1.0);
-  text_of(p.controller, kParamLimit, 0.5);
-  text_of(p.controller, kParamSoft, 0.6);
-  p.run(noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f));
-  off->advanceTime(50);
-  renderAndKeep("QX_SCREENSHOT_CURVE");
-  EXPECT_GT(viewPixels(0xFF32FAFFu), 20);  // lit
-  EXPECT_GT(viewPixels(0xFFC83232u), 20);  // red
 }
 
 // ---- the view on its own --------------------------------------------------------------
@@ -420,27 +279,13 @@ TEST(DiagramClipView, NewViewDrawsItsInitialCurve) {
   EXPECT_EQ(rows[49], 98 - DiagramClipView::barHeight(knee_clip(49 * 0.010204081f, 1.0f, 1.0f)));
 }
 
-TEST(DiagramClipView, OtherDisplayValuesDrawOnlyTheBitmap) {
-  Loose v;
-  v.view->pushOutputLevel(0.5f);
-  v.view->setDisplay(0.5f);
-  Canvas c;
-  v.drawInto(c);
-  EXPECT_EQ(c.drawn(), 0);
-}
-
-TEST(DiagramClipView, CreatorTimerAndDefinedStart) {
-  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramClipView");
-  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
-  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Clip View");
+// The creator's view starts with defined values; the spare value marks it dirty until
+// its timer asks for the redraw.
+TEST(DiagramClipView, DefinedStartAndSpareValue) {
   VSTGUI::UIAttributes attributes;
   VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
   auto* view = dynamic_cast<DiagramClipView*>(made);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
-  EXPECT_EQ(view->getTag(), -1);
-  ASSERT_NE(view->getTimer(), nullptr);
-  EXPECT_TRUE(view->getTimer()->isRunning());
   EXPECT_EQ(view->getNewestInput(), 0.0f);
   EXPECT_EQ(view->getNewestOutput(), 0.0f);
   EXPECT_EQ(view->getSpare(), 0.0f);

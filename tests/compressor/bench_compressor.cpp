@@ -12,6 +12,7 @@
 
 #include "framework/display/level.h"
 #include "plugins/compressor/compressor_engine.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -34,12 +35,10 @@ void BM_Compressor(benchmark::State& state) {
   // A few seconds of noise, cycled through block by block.
   const int frames = kRate * 4;
   std::vector<float> left(frames), right(frames);
-  unsigned seed = 99u;
+  qx::test::Lcg rng{99u};
   for (int i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    left[i] = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-    seed = seed * 1664525u + 1013904223u;
-    right[i] = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
+    left[i] = amp * static_cast<float>(rng.uniform());
+    right[i] = amp * static_cast<float>(rng.uniform());
   }
   std::vector<float> outL(kBlock), outR(kBlock);
   float* out[2] = {outL.data(), outR.data()};

@@ -7,24 +7,16 @@
 #include <vector>
 
 #include "plugins/compressor/compressor_engine.h"
-#include "tests/display/level_engine_test_util.h"
+#include "tests/support/level_engine.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx_test::Block;
-using qx_test::TraceModel;
-
-std::vector<float> noise(int n, unsigned seed, float amp) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    v[static_cast<std::size_t>(i)] =
-        amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
-
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using qx::test::Block;
+using qx::test::noise;
+using qx::test::same_bits;
+using qx::test::TraceModel;
 
 // A zero-filled engine on the heap, freed on scope exit.
 struct Engine {

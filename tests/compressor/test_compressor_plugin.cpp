@@ -1,23 +1,24 @@
 // The compressor plug-in: processor settings, latency in every arrangement and in
-// bypass, meters, the controller's parameters and texts, the display channel from
-// processor to view, the view's drawing at its pixel coordinates in both modes, its
-// scrolling, timer and click cycle, QXPushOnButton, and a screenshot of the editor fed
-// by audio.
+// bypass, meters, the controller's component state and messages, the editor's display
+// views and routes, two editors at once, the view's drawing at its pixel coordinates in
+// both modes, its scrolling, timer and click cycle, and QXPushOnButton. What it shares
+// with the other level-display plug-ins is tested in tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "base/source/fstreamer.h"
 #include "framework/display/level.h"
+#include "plugins/compressor/compressor_controller.h"
+#include "plugins/compressor/compressor_processor.h"
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/compressor/compressor_plugin_fixture.h"
-#include "tests/display/view_canvas.h"
-#include "tests/framework/wide_block.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/view_canvas.h"
+#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -30,8 +31,9 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXCompress;
+using Compressor = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
@@ -163,101 +165,7 @@ TEST(CompressorProcessor, SurroundChannelsCarryTheirInput) {
   }
 }
 
-TEST(CompressorProcessor, StateIsAllOrNothing) {
-  Compressor p;
-  auto stream = [](std::int32_t words) {
-    auto* s = new MemoryStream;
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(1);
-    for (int i = 1; i < words; ++i) w.writeFloat(0.25f);
-    s->seek(0, IBStream::kIBSeekSet, nullptr);
-    return s;
-  };
-  MemoryStream* shortOne = stream(9);
-  EXPECT_EQ(p.processor->setState(shortOne), kResultFalse);
-  EXPECT_FALSE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.335f));
-  shortOne->release();
-  MemoryStream* whole = stream(10);
-  EXPECT_EQ(p.processor->setState(whole), kResultOk);
-  EXPECT_TRUE(p.processor->isBypassed());
-  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(p.processor->value(i), 0.25);
-  whole->release();
-  // getState writes the same ten words.
-  MemoryStream out;
-  EXPECT_EQ(p.processor->getState(&out), kResultOk);
-  int64 size = 0;
-  out.seek(0, IBStream::kIBSeekEnd, &size);
-  EXPECT_EQ(size, 40);
-}
-
 // ---- controller -------------------------------------------------------------------------
-
-TEST(CompressorController, ParametersInTableOrder) {
-  Compressor p;
-  struct Row {
-    ParamID id;
-    const char* title;
-    const char* units;
-    int32 steps;
-    double def;
-    int32 flags;
-  };
-  const Row rows[] = {
-      {100, "Bypass", "", 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
-      {101, "Gain", "dB", 0, 0.5, ParameterInfo::kCanAutomate},
-      {102, "Limit", "dB", 0, 0.5, ParameterInfo::kCanAutomate},
-      {103, "Ratio", "%", 0, 0.5, ParameterInfo::kCanAutomate},
-      {104, "Attack", "%", 0, 0.5, ParameterInfo::kCanAutomate},
-      {105, "Decay", "%", 0, 0.5, ParameterInfo::kCanAutomate},
-      {106, "Knee", "", 1, 0, ParameterInfo::kCanAutomate},
-      {107, "Rms", "", 1, 0, ParameterInfo::kCanAutomate},
-      {108, "Peek", "", 1, 0, ParameterInfo::kCanAutomate},
-      {400, "Display", "", 1, 0, ParameterInfo::kCanAutomate},
-  };
-  ASSERT_EQ(p.controller->getParameterCount(), 10);
-  auto ascii = [](const String128 s) {
-    std::string r;
-    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
-    return r;
-  };
-  for (int32 i = 0; i < 10; ++i) {
-    ParameterInfo info{};
-    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
-    EXPECT_EQ(info.id, rows[i].id);
-    EXPECT_EQ(ascii(info.title), rows[i].title);
-    EXPECT_EQ(ascii(info.units), rows[i].units);
-    EXPECT_EQ(info.stepCount, rows[i].steps);
-    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
-    EXPECT_EQ(info.flags, rows[i].flags);
-  }
-  ParameterInfo info{};
-  EXPECT_NE(p.controller->getParameterInfo(10, info), kResultOk);
-}
-
-TEST(CompressorController, TextsAndTheirReadBack) {
-  Compressor p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 0.5, "3.0 dB"},   {101, 0.0, "-6.0 dB"}, {102, 0.75, "-6.0 dB"}, {102, 0.0, "-24.0 dB"},
-      {103, 0.175, "3:1"},    {103, 1.0, "10:1"},    {104, 0.5, "28 ms"},    {104, 1.0, "55 ms"},
-      {105, 0.705, "200 ms"}, {105, 0.0, "10 ms"},   {400, 0.5, "Waveform"}, {400, 1.0, "Curve"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-    EXPECT_GE(back, 0.0);
-    EXPECT_LE(back, 1.0);
-  }
-}
 
 TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
   Compressor p;
@@ -279,7 +187,7 @@ TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
 }
 
 TEST(CompressorController, SetActiveAndOtherMessages) {
-  Compressor p(false);
+  Compressor p(kUnconnected);
   IMessage* m = p.processor->allocateMessage();
   m->setMessageID("setActive");
   m->getAttributes()->setFloat("State", 1.0);
@@ -292,29 +200,8 @@ TEST(CompressorController, SetActiveAndOtherMessages) {
 
 // ---- editor and view ----------------------------------------------------------------------
 
-class CompressorEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_COMPRESSOR_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    editor = p.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    diagram = editor->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  Compressor p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  CompressEditor* editor = nullptr;
-  DiagramCompressView* diagram = nullptr;
+class CompressorEditor : public LevelEditorTest<PlugProcessor, PlugController, DiagramCompressView> {
+  const char* uiDir() const override { return QX_COMPRESSOR_UI_DIR; }
 };
 
 TEST_F(CompressorEditor, DisplayViewsAndParameterRoutes) {
@@ -350,47 +237,6 @@ TEST_F(CompressorEditor, DisplayViewsAndParameterRoutes) {
   EXPECT_EQ(diagram->outputColumns()[99], 49);
   EXPECT_EQ(p.controller->setParamNormalized(303, 1.0), kResultOk);
   EXPECT_EQ(diagram->gainColumns()[99], 0);
-}
-
-// "Process Data" from the processor reaches the view through the controller, converted
-// with gain_to_norm(v, 0, -18), once the view's timer runs on the UI thread.
-TEST_F(CompressorEditor, ProcessDataReachesTheViewOnItsTimer) {
-  p.activate();
-  std::vector<float> left(1000), right(1000);
-  for (int i = 0; i < 1000; ++i) {
-    left[i] = 0.1f + 0.0005f * i;
-    right[i] = -0.05f;
-  }
-  p.run(left, right);
-  const CompressorEngine& e = p.processor->engineRecord();
-  ASSERT_EQ(e.inTrace.index, 4);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 4u);
-  EXPECT_EQ(diagram->inputColumns()[99], 100);  // nothing reaches the view before its timer
-  off->advanceTime(50);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
-  // Four slots with the divisor 4: no scroll yet, column 99 holds the last slot.
-  EXPECT_EQ(diagram->getScrollCounter(), 4);
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramCompressView::column(gain_to_norm(e.inTrace.slot[3], 0, -18)));
-  EXPECT_EQ(diagram->outputColumns()[99], DiagramCompressView::column(gain_to_norm(e.outTrace.slot[3], 0, -18)));
-  EXPECT_EQ(diagram->gainColumns()[99], DiagramCompressView::column(gain_to_norm(e.gainTrace.slot[3], 0, -18)));
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramCompressView::column(gain_to_norm(0.1f + 0.0005f * 879, 0, -18)));
-  // A bypassed block: gain slots 1.0 (top row), output slots 0 (bottom row).
-  p.set(kParamBypass, 1.0);
-  p.run(1000, 0.5f, 0.5f);
-  off->advanceTime(50);
-  EXPECT_EQ(diagram->gainColumns()[99], 0);
-  EXPECT_EQ(diagram->outputColumns()[99], 98);
-}
-
-TEST_F(CompressorEditor, ClosedEditorDropsTheSlots) {
-  p.activate();
-  off.reset();
-  view->release();
-  view = nullptr;
-  EXPECT_EQ(p.controller->getEditor(), nullptr);
-  EXPECT_FALSE(p.controller->traceFeed().isOpen());
-  p.run(1000, 0.5f, 0.5f);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
 }
 
 // A host that opens a second editor: both level displays and both sets of meters are
@@ -519,47 +365,6 @@ TEST_F(CompressorEditor, TimerRedrawsOnlyWhenDataArrived) {
   EXPECT_EQ(diagram->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
 }
 
-// Audio through the processor while the editor is open; the picture is kept for a look
-// (QX_SCREENSHOT names the file).
-TEST_F(CompressorEditor, ScreenshotOfTheScrollingDisplay) {
-  p.activate();
-  p.set(kParamGain, 0.6);
-  p.set(kParamRatio, 0.5);
-  p.run(64, 0.0f, 0.0f);
-  // The controller follows the processor's state, as a host makes it.
-  MemoryStream state;
-  ASSERT_EQ(p.processor->getState(&state), kResultOk);
-  state.seek(0, IBStream::kIBSeekSet, nullptr);
-  ASSERT_EQ(p.controller->setComponentState(&state), kResultOk);
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  // Bursts of noise with a slow swell: the output bars follow it and the gain line dips.
-  const int block = 441;
-  for (int b = 0; b < 160; ++b) {
-    const float envelope = 0.05f + 0.6f * std::pow(std::sin(b * 0.06f), 2.0f) * ((b / 20) % 2 ? 1.0f : 0.35f);
-    std::vector<float> l(block), r(block);
-    for (int i = 0; i < block; ++i) {
-      l[i] = envelope * noise(rng);
-      r[i] = envelope * noise(rng);
-    }
-    p.run(l, r);
-    p.controller->setParamNormalized(kTagMeterIn, p.output(kTagMeterIn));
-    p.controller->setParamNormalized(kTagMeterOut, p.output(kTagMeterOut));
-    p.controller->setParamNormalized(kTagMeterComp, p.output(kTagMeterComp));
-    if (b % 5 == 4) off->advanceTime(50);
-  }
-  off->advanceTime(50);
-  off->render();
-  const char* path = std::getenv("QX_SCREENSHOT");
-  if (path != nullptr && *path) {
-    EXPECT_TRUE(off->savePNG(path));
-  }
-  // Output bars and the gain line are on the screen.
-  const TracePixels shown = trace_pixels(*off);
-  EXPECT_GT(shown.bars, 500);
-  EXPECT_GT(shown.gain, 30);
-}
-
 // ---- the view's drawing on its own ------------------------------------------------------
 
 using DiagramView = LooseView<DiagramCompressView>;
@@ -650,33 +455,12 @@ TEST(DiagramCompressView, CurveModePixels) {
   }
 }
 
-TEST(DiagramCompressView, OtherModesDrawOnlyTheBitmap) {
-  DiagramView v;
-  v.view->pushOutputLevel(0.5f);
-  v.view->setDisplay(0.5f);
-  Canvas c;
-  v.drawInto(c);
-  int drawn = 0;
-  for (int y = 0; y < 140; ++y)
-    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
-  EXPECT_EQ(drawn, 0);
-}
-
-TEST(DiagramCompressView, CreatorAndTimer) {
-  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramCompressView");
-  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
-  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Compress View");
+// The creator's view starts empty: input bars at none, the gain line at the top.
+TEST(DiagramCompressView, CreatedViewStartsEmpty) {
   VSTGUI::UIAttributes attributes;
   VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
   auto* view = dynamic_cast<DiagramCompressView*>(made);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
-  EXPECT_EQ(view->getTag(), -1);
-  EXPECT_EQ(view->getListener(), nullptr);
-  EXPECT_EQ(view->getDrawBackground(), nullptr);
-  ASSERT_NE(view->getTimer(), nullptr);
-  EXPECT_TRUE(view->getTimer()->isRunning());
-  EXPECT_EQ(view->getTimer()->getFireTime(), 50u);
   EXPECT_EQ(view->inputColumns()[0], 100);
   EXPECT_EQ(view->gainColumns()[0], 0);
   made->forget();

@@ -10,24 +10,17 @@
 
 #include "framework/core/denormals.h"
 #include "plugins/delay/delay_engine.h"
+#include "tests/support/signals.h"
 
 namespace {
-
-void noise(std::vector<float>& v, unsigned seed) {
-  for (float& x : v) {
-    seed = seed * 1664525u + 1013904223u;
-    x = 0.5f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-}
 
 void run(benchmark::State& state, int channels, float diffuse, int block = 512, bool baseline = false) {
   const int rate = 48000;
   DelayEngine e{};
   delay_engine_init(&e, block, 2, rate);
   if (baseline) e.diffuserLeft.wide = e.diffuserRight.wide = false;
-  std::vector<float> l(block), r(block), ol(block), orr(block);
-  noise(l, 1);
-  noise(r, 2);
+  const std::vector<float> l = qx::test::noise(block, 1u, 0.5f), r = qx::test::noise(block, 2u, 0.5f);
+  std::vector<float> ol(block), orr(block);
   const float* in[2] = {l.data(), r.data()};
   float* out[2] = {ol.data(), orr.data()};
   qx::DenormalGuard flush;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -16,19 +16,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string host = argv[1], bundle = argv[2], dir = argv[3];
-  using namespace qx::testhost;
+  using qx::test::WavData;
 
   const int rate = 44100, length = 8158, frames = 4 * length;
   WavData in;
   in.sampleRate = rate;
   in.channels.assign(2, std::vector<float>(frames, 0.0f));
   in.channels[0][0] = 1.0f;  // left only
-  std::string err;
   const std::string input = dir + "/delay_click.wav";
-  if (!writeWav(input, in, WavFormat::Float32, err)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), err.c_str());
-    return 1;
-  }
+  if (!qx::test::write_input(input, in)) return 1;
 
   int failures = 0;
   std::vector<float> first;
@@ -36,13 +32,17 @@ int main(int argc, char** argv) {
     const std::string out = dir + "/delay_click_out.wav";
     // 185 ms, feedback 0.8, low-pass at 11 kHz, no diffusion, each side's repeats on its
     // own side, all wet.
-    const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out + "\" --block " +
-                            block +
-                            " --param 101=0.3 --param 103=0.8 --param 104=1 --param 105=0 --param 106=1 --param 107=1";
     WavData result;
-    if (std::system(cmd.c_str()) != 0 || !readWav(out, result, err) || result.channels.size() != 2 ||
-        result.channels[0].size() != static_cast<std::size_t>(frames)) {
-      std::fprintf(stderr, "FAIL block %s: render failed %s\n", block, err.c_str());
+    if (!qx::test::host_render(
+            host, bundle, input, out,
+            std::string(" --block ") + block +
+                " --param 101=0.3 --param 103=0.8 --param 104=1 --param 105=0 --param 106=1 --param 107=1",
+            result)) {
+      ++failures;
+      continue;
+    }
+    if (result.channels[0].size() != static_cast<std::size_t>(frames)) {
+      std::fprintf(stderr, "FAIL block %s: %zu frames rendered, not %d\n", block, result.channels[0].size(), frames);
       ++failures;
       continue;
     }

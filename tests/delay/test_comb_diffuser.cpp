@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "plugins/delay/comb_diffuser.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx_test::noise;
-using qx_test::same_samples;
-using qx_test::uneven_blocks;
-using qx_test::zeroed;
+using qx::test::noise;
+using qx::test::same_samples;
+using qx::test::uneven_blocks;
+using qx::test::zeroed;
 
 struct Diffuser {
   CombDiffuser d = zeroed<CombDiffuser>();

@@ -11,14 +11,15 @@
 
 #include "framework/core/denormals.h"
 #include "plugins/delay/delay_engine.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx_test::noise;
-using qx_test::same_samples;
-using qx_test::uneven_blocks;
-using qx_test::zeroed;
+using qx::test::noise;
+using qx::test::same_samples;
+using qx::test::uneven_blocks;
+using qx::test::zeroed;
 
 struct Params {
   int bypass = 0;

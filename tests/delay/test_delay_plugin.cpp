@@ -13,8 +13,9 @@
 #include "plugins/delay/delay_processor.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "tests/framework/host_doubles.h"
-#include "tests/framework/wide_block.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/wide_block.h"
 #include "tools/testhost/hostdata.h"
 #include "tools/testhost/module.h"
 #include "vstgui/lib/resources.h"
@@ -29,29 +30,11 @@ using namespace Steinberg::Vst::QXDelay;
 // A processor and a controller, connected as a host connects them.
 class DelayPlugin : public ::testing::Test {
  protected:
-  void SetUp() override {
-    processor = new PlugProcessor;
-    controller = new PlugController;
-    ASSERT_EQ(processor->initialize(&host), kResultOk);
-    ASSERT_EQ(controller->initialize(&host), kResultOk);
-    processor->connect(controller);
-    controller->connect(processor);
-  }
-  void TearDown() override {
-    processor->setActive(false);
-    processor->disconnect(controller);
-    controller->disconnect(processor);
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
-  }
+  // Switched off at the end whatever the test did, as a host does before it lets go.
+  void TearDown() override { processor->setActive(false); }
 
-  void activate(double rate = 44100.0, int32 maxBlock = 512) {
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
-    ASSERT_EQ(processor->setActive(true), kResultOk);
-  }
+  // In the arrangement the processor starts with.
+  void activate(double rate = 44100.0, int32 maxBlock = 512) { pair.start(rate, maxBlock); }
 
   // One block of both channels; changes go in with it.
   void block(std::vector<float>& left, std::vector<float>& right, int32 sampleSize = kSample32) {
@@ -71,31 +54,16 @@ class DelayPlugin : public ::testing::Test {
     changes.clear();
   }
 
-  std::string text(ParamID tag, ParamValue v) {
-    String128 t{};
-    return controller->getParamStringByValue(tag, v, t) == kResultOk ? qx::testhost::toUtf8(t) : "<fail>";
-  }
-
-  std::vector<char> state() {
-    MemoryStream s;
-    EXPECT_EQ(processor->getState(&s), kResultOk);
-    return qx::test::bytesOf(s);
-  }
-
-  // bypass word, then `values` float32, little-endian.
+  std::string text(ParamID tag, ParamValue v) { return pair.text(tag, v); }
+  std::vector<char> state() { return pair.processorState(); }
   static MemoryStream* stream(int32 bypassWord, const std::vector<float>& values) {
-    auto* s = new MemoryStream;
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(bypassWord);
-    for (float v : values) w.writeFloat(v);
-    s->seek(0, IBStream::kIBSeekSet, nullptr);
-    return s;
+    return qx::test::stream_of(bypassWord, values);
   }
 
-  HostApplication host;
-  PlugProcessor* processor = nullptr;
-  PlugController* controller = nullptr;
-  qx::testhost::ParameterChanges changes{16, 4};
+  qx::test::PluginPair<PlugProcessor, PlugController> pair;
+  PlugProcessor*& processor = pair.processor;
+  PlugController*& controller = pair.controller;
+  qx::testhost::ParameterChanges& changes = pair.inParams;
 };
 
 TEST_F(DelayPlugin, InitialValuesInEngineUnits) {

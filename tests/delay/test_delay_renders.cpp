@@ -24,13 +24,15 @@
 #include "framework/core/denormals.h"
 #include "plugins/delay/comb_diffuser.h"
 #include "plugins/delay/delay_engine.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
 
 namespace {
 
-using qx_test::zeroed;
+using qx::test::Fnv64;
+using qx::test::zeroed;
 
-// A fixed generator, so that the streams do not depend on the standard library.
+// A fixed generator, so that the streams do not depend on the standard library: 64 bits
+// of state, the top 32 of which it gives (the streams the checksums were recorded from).
 struct Random {
   std::uint64_t s;
   std::uint32_t next() {
@@ -123,16 +125,6 @@ std::vector<float> input(int frames, int rate, std::uint64_t seed) {
   return x;
 }
 
-std::uint64_t fnv(std::uint64_t h, float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  for (int k = 0; k < 4; ++k) {
-    h ^= (bits >> (8 * k)) & 0xffu;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 // The paths a diffuser can take on this processor: the baseline, and AVX where init chose it.
 std::vector<bool> diffuser_paths() {
   CombDiffuser d = zeroed<CombDiffuser>();
@@ -194,12 +186,12 @@ std::uint64_t render(const Case& c, bool wide) {
     if (outL[i] != 0.0f) ++sounding;
   }
   EXPECT_GT(sounding, frames / 2) << c.name;
-  std::uint64_t h = 14695981039346656037ull;
+  Fnv64 h;
   for (int i = 0; i < frames; ++i) {
-    h = fnv(h, outL[static_cast<std::size_t>(i)]);
-    if (c.channels != 1) h = fnv(h, outR[static_cast<std::size_t>(i)]);
+    h.add(outL[static_cast<std::size_t>(i)]);
+    if (c.channels != 1) h.add(outR[static_cast<std::size_t>(i)]);
   }
-  return h;
+  return h.h;
 }
 
 // clang-format off
@@ -295,8 +287,9 @@ TEST(DelayEngineRenders, DiffuserSamplesKeepTheirBits) {
         at += n;
       }
       comb_diffuser_free(&d);
-      std::uint64_t h = 14695981039346656037ull;
-      for (float v : out) h = fnv(h, v);
+      Fnv64 fingerprint;
+      for (float v : out) fingerprint.add(v);
+      const std::uint64_t h = fingerprint.h;
       if (print)
         std::printf("diffuser %d role %d%s: 0x%016llxull\n", c.rate, c.role, wide ? " (AVX)" : "",
                     static_cast<unsigned long long>(h));

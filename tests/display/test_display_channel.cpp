@@ -11,8 +11,7 @@
 
 #include "framework/display/display_channel.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
-
-extern std::atomic<long> g_test_allocations;
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -254,9 +253,9 @@ TEST(DisplayChannel, SendingAndReceivingAllocateNothing) {
   qx::ProcessDataSender sender;
   sender.prepare(c, 3208);
   const std::vector<unsigned char> record = record_of(qx::kCompressorTraces, 4);
-  const long before = g_test_allocations.load();
+  const long before = qx::test::allocations();
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(sender.send(c, record.data(), 3208));
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(qx::test::allocations() - before, 0);
   EXPECT_EQ(c.peer.delivered, 10);
   EXPECT_EQ(c.peer.feed.waiting(), 40u);
   sender.release();

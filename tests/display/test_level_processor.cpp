@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,11 +16,10 @@
 #include "framework/display/level_processor.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/fixture/fixture_ids.h"
-#include "tests/framework/flush_probe.h"
-#include "tests/framework/host_doubles.h"
-#include "tests/framework/wide_block.h"
-
-extern std::atomic<long> g_test_allocations;
+#include "tests/support/alloc_counter.h"
+#include "tests/support/flush_probe.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/wide_block.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -334,12 +332,12 @@ TEST(LevelProcessor, ProcessAllocatesNothing) {
   ASSERT_EQ(c.p->setActive(true), kResultOk);
   Block b(200);
   b.changes.add(kGain, {0.75});
-  const long before = g_test_allocations.load();
+  const AllocationCount allocations;
   for (int i = 0; i < 8; ++i) {
     b.data.numSamples = (i % 2) ? 200 : 64;
     ASSERT_EQ(c.p->process(b.data), kResultOk);
   }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(allocations.count(), 0);
   EXPECT_EQ(c.peer.records, 8);
   c.p->setActive(false);
 }

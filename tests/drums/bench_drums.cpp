@@ -13,8 +13,8 @@ constexpr int kNotes[16] = {36, 38, 35, 40, 41, 43, 45, 47, 48, 46, 49, 57, 51, 
 void run(benchmark::State& state, bool voices) {
   const int frames = static_cast<int>(state.range(0));
   DrumEngine e;
-  drumtest::make_engine(e);
-  drumtest::Buses b;
+  qx::test::make_engine(e);
+  qx::test::Buses b;
   long block = 0;
   for (auto _ : state) {
     // Re-strike every 8192 frames, well before the shortest sample (a kick) ends, so

@@ -9,7 +9,7 @@
 
 #include "plugins/drums/drum_engine.h"
 
-namespace drumtest {
+namespace qx::test {
 
 inline constexpr int kMaxFrames = 4096;
 
@@ -63,4 +63,4 @@ inline Gains gains(int velocity, float gain, float pan) {
   return {(0.5f - 0.5f * pan) * amp, (pan + 1.0f) * amp * 0.5f};
 }
 
-}  // namespace drumtest
+}  // namespace qx::test

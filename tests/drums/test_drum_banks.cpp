@@ -8,7 +8,7 @@
 #include "plugins/drums/drum_bank_layout.h"
 #include "tests/drums/drum_test_util.h"
 
-using namespace drumtest;
+using namespace qx::test;
 
 namespace {
 

@@ -7,11 +7,9 @@
 #include <new>
 
 #include "tests/drums/drum_test_util.h"
+#include "tests/support/alloc_counter.h"
 
-using namespace drumtest;
-
-// Counts every allocation made through operator new (alloc_counter.cpp).
-extern std::atomic<long> g_allocations;
+using namespace qx::test;
 
 namespace {
 
@@ -485,14 +483,14 @@ TEST(DrumEngine, AudioThreadOperationsAllocateNothing) {
   drum_pending_reset(&p);
   drum_pending_init(&p, 48000, 1);
   drum_pending_control(&p, 0, 0, 151, 4);
-  const long before = g_allocations.load();
+  const long before = qx::test::allocations();
   for (int block = 0; block < 50; ++block) {
     drum_pending_apply(&e, &p);
     drum_note(&e, 0, 144, block, block % 64, 31 + block % 29, 1 + block % 127);
     drum_control(&e, 0, 0, 151 + block % 8, block % 9);
     drum_engine_process(&e, &b.out, 0, 256);
   }
-  EXPECT_EQ(before, g_allocations.load());
+  EXPECT_EQ(before, qx::test::allocations());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "tests/drums/drum_test_util.h"
 
-using namespace drumtest;
+using namespace qx::test;
 
 namespace {
 

@@ -11,28 +11,14 @@
 #include "dsp/multitap.h"
 #include "dsp/soft_clip.h"
 #include "dsp/sub_octave.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
+using qx::test::zeroed;
+
 constexpr int kBlock = 512;
-
-std::vector<float> bench_noise(int n) {
-  std::vector<float> v(static_cast<std::size_t>(n));
-  unsigned seed = 12345u;
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    v[static_cast<std::size_t>(i)] =
-        0.25f * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-  }
-  return v;
-}
-
-template <typename T>
-T zeroed() {
-  T t;
-  std::memset(static_cast<void*>(&t), 0, sizeof t);
-  return t;
-}
 
 void finish(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlock);
@@ -43,7 +29,7 @@ void finish(benchmark::State& state) {
 
 template <typename F>
 void run(benchmark::State& state, F process) {
-  const std::vector<float> in = bench_noise(kBlock);
+  const std::vector<float> in = qx::test::noise(kBlock, 12345u, 0.25f);
   std::vector<float> out(kBlock);
   for (auto _ : state) {
     process(out.data(), in.data());

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "dsp/allpass_comb.h"
-#include "test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-using qx_test::noise;
-using qx_test::same_bits;
-using qx_test::same_samples;
-using qx_test::zeroed;
+using qx::test::noise;
+using qx::test::same_bits;
+using qx::test::same_samples;
+using qx::test::zeroed;
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(AllpassComb, MatchesModelAcrossSetsAndBlocks) {
     std::vector<float> out = noise(2000, 99), expect = out;
     std::size_t next = 0;
     int i = 0;
-    for (int len : qx_test::uneven_blocks(2000, 37)) {
+    for (int len : qx::test::uneven_blocks(2000, 37)) {
       int n = len;
       if (next < std::size(script) && script[next].at < i + n) n = script[next].at - i;
       if (n > 0) {

@@ -5,11 +5,12 @@
 #include "dsp/average_line.h"
 #include "dsp/feedback_bank.h"
 #include "dsp/tap_diffuser.h"
-#include "test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-using qx_test::noise;
-using qx_test::same_samples;
-using qx_test::zeroed;
+using qx::test::noise;
+using qx::test::same_samples;
+using qx::test::zeroed;
 
 namespace {
 const int kBankLengths[8] = {1896, 2337, 2601, 2955, 3219, 3484, 3925, 4277};
@@ -82,7 +83,7 @@ TEST(FeedbackBank, MatchesModel) {
   const std::vector<float> in = noise(12000, 6);
   std::vector<float> out(in.size()), expect(in.size());
   int i = 0;
-  for (int n : qx_test::uneven_blocks(12000, 300)) {
+  for (int n : qx::test::uneven_blocks(12000, 300)) {
     bank_process(&b, out.data() + i, in.data() + i, n);
     i += n;
   }
@@ -137,7 +138,7 @@ TEST(AverageLine, SumsTheWindowInIndexOrder) {
   const std::vector<float> in = noise(500, 13);
   std::vector<float> out(500), buf(37, 0.0f);
   int i = 0;
-  for (int n : qx_test::uneven_blocks(500, 20)) {
+  for (int n : qx::test::uneven_blocks(500, 20)) {
     average_process(&a, out.data() + i, in.data() + i, n);
     i += n;
   }
@@ -210,7 +211,7 @@ TEST(TapDiffuser, MatchesModel) {
   const std::vector<float> in = noise(1000, 4);
   std::vector<float> out(1000), expect(1000), buf(90, 0.0f);
   int i = 0;
-  for (int n : qx_test::uneven_blocks(1000, 33)) {
+  for (int n : qx::test::uneven_blocks(1000, 33)) {
     diffuser_process(&t, out.data() + i, in.data() + i, n);
     i += n;
   }

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "dsp/biquad.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
+
+using qx::test::noise;
+using qx::test::same_bits;
 
 struct Coeffs {
   float a2, a1, a0, b2, b1, b0;
@@ -71,8 +76,6 @@ Coeffs float_design(int type, int freq, int sr, float q) {
   return k;
 }
 
-bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 Coeffs coeffs_of(const Biquad& f) { return {f.a2, f.a1, f.a0, f.b2, f.b1, f.b0}; }
 
 bool same_coeffs(const Coeffs& x, const Coeffs& y) {
@@ -85,15 +88,6 @@ Biquad make(int sr) {
   std::memset(&f, 0, sizeof f);
   biquad_init(&f, sr);
   return f;
-}
-
-std::vector<float> noise(int n, unsigned seed) {
-  std::vector<float> v(n);
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    v[i] = static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23);
-  }
-  return v;
 }
 
 }  // namespace

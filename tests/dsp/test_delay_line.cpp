@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "dsp/delay_line.h"
-#include "test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-using qx_test::noise;
-using qx_test::same_samples;
-using qx_test::zeroed;
+using qx::test::noise;
+using qx::test::same_samples;
+using qx::test::zeroed;
 
 TEST(DelayLine, NullRecordGivesMinusOne) {
   float b[2] = {};
@@ -113,7 +114,7 @@ TEST(DelayLine, UnevenBlocksWithLengthChangesMatchModel) {
   const std::vector<float> in = noise(30000, 4);
   std::vector<float> out(in.size());
   int i = 0;
-  for (int n : qx_test::uneven_blocks(30000, 700)) {
+  for (int n : qx::test::uneven_blocks(30000, 700)) {
     delay_process(&l, out.data() + i, in.data() + i, n);
     i += n;
   }

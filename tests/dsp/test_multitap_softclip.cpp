@@ -8,11 +8,12 @@
 
 #include "dsp/multitap.h"
 #include "dsp/soft_clip.h"
-#include "test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-using qx_test::noise;
-using qx_test::same_bits;
-using qx_test::same_samples;
+using qx::test::noise;
+using qx::test::same_bits;
+using qx::test::same_samples;
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(MultiTap, MatchesModelBitForBit) {
       const std::vector<float> in = noise(3000, static_cast<unsigned>(c.cap + mode));
       std::vector<float> out = (mode == 2) ? in : noise(3000, 5), expect = out;
       int i = 0;
-      for (int n : qx_test::uneven_blocks(3000, 150)) {
+      for (int n : qx::test::uneven_blocks(3000, 150)) {
         const float* src = (mode == 2) ? out.data() + i : in.data() + i;
         if (mode == 1)
           ASSERT_EQ(multitap_process_add(l, out.data() + i, src, n), 0);

@@ -13,6 +13,7 @@
 
 #include "dsp/biquad.h"
 #include "dsp/ring_bound.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -48,13 +49,9 @@ Biquad design(const Design& d, int rate) {
 // Inputs of at most 1 in magnitude: a held value, noise, a square of a tenth of a second
 // and, for the lag `worstLag`, the signs of the impulse response read backwards.
 std::vector<std::vector<float>> inputs(const Biquad& f, std::size_t n, int rate, std::size_t worstLag) {
-  std::vector<float> held(n, 1.0f), noise(n), square(n), worst(n);
-  std::uint32_t s = 5u;
-  for (std::size_t i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
-    noise[i] = static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
-    square[i] = ((i * 20 / static_cast<std::size_t>(rate)) % 2) ? 1.0f : -1.0f;
-  }
+  const std::vector<float> noise = qx::test::noise(n, 5u, 1.0f);
+  std::vector<float> held(n, 1.0f), square(n), worst(n);
+  for (std::size_t i = 0; i < n; ++i) square[i] = ((i * 20 / static_cast<std::size_t>(rate)) % 2) ? 1.0f : -1.0f;
   BiquadSection h(f);
   std::vector<float> ir(n + worstLag + 1);
   for (std::size_t i = 0; i < ir.size(); ++i) ir[i] = h.run(i == 0 ? 1.0f : 0.0f);

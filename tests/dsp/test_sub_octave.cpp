@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "dsp/sub_octave.h"
-#include "test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-using qx_test::noise;
-using qx_test::same_samples;
-using qx_test::zeroed;
+using qx::test::noise;
+using qx::test::same_samples;
+using qx::test::zeroed;
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST(SubOctave, AnyBlockSplitMatchesOneLongBlock) {
     const std::vector<float> in = noise(3 * n + 1001, 77u + static_cast<unsigned>(n));
     const std::vector<float> whole = run_blocks(n, in, {static_cast<int>(in.size())});
     for (int maxb : {1, 3, 7, 64, 513}) {
-      EXPECT_TRUE(same_samples(run_blocks(n, in, qx_test::uneven_blocks(static_cast<int>(in.size()), maxb)), whole))
+      EXPECT_TRUE(same_samples(run_blocks(n, in, qx::test::uneven_blocks(static_cast<int>(in.size()), maxb)), whole))
           << n << " " << maxb;
     }
   }

@@ -5,10 +5,11 @@
 
 #include "dsp/soft_clip.h"
 #include "dsp/waveshaper.h"
-#include "test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-using qx_test::noise;
-using qx_test::same_bits;
+using qx::test::noise;
+using qx::test::same_bits;
 
 namespace {
 double d(float v) { return static_cast<double>(v); }

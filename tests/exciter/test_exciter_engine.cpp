@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "plugins/exciter/exciter_engine.h"
-#include "tests/bass/failing_alloc.h"
-#include "tests/bass/signals.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ struct Engine {
   }
 };
 
-bool same_bits(const Channels& a, const Channels& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t c = 0; c < a.size(); ++c)
-    if (a[c].size() != b[c].size() || std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)) != 0)
-      return false;
-  return true;
-}
+using qx::test::same_samples;
 
 Channels stereo_mix(std::size_t n, double rate) {
   return {qx::test::mix(n, rate, 0.8f, 7u), qx::test::mix(n, rate, 0.8f, 99u)};
@@ -84,7 +79,7 @@ TEST_P(ExciterSplit, AnyBlockSizeGivesTheSameSamplesAsOneLongBlock) {
       Params p = busy();
       p.solo = solo;
       Engine whole(static_cast<int>(n), c.rate), split(c.block, c.rate);
-      EXPECT_TRUE(same_bits(whole.run(p, *in, static_cast<int>(n)), split.run(p, *in, c.block)))
+      EXPECT_TRUE(same_samples(whole.run(p, *in, static_cast<int>(n)), split.run(p, *in, c.block)))
           << c.rate << " Hz, blocks of " << c.block << ", " << in->size() << " channels, solo " << solo;
     }
 }
@@ -98,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ExciterSplit,
 TEST(ExciterEngine, BlocksLongerThanTheWorkBuffersRunInPieces) {
   const Channels in = stereo_mix(5000, 44100);
   Engine whole(5000, 44100), small(64, 44100);
-  EXPECT_TRUE(same_bits(whole.run(busy(), in, 5000), small.run(busy(), in, 5000)));
+  EXPECT_TRUE(same_samples(whole.run(busy(), in, 5000), small.run(busy(), in, 5000)));
   EXPECT_EQ(small.e.loMeter, whole.e.loMeter);
   EXPECT_EQ(small.e.hiMeter, whole.e.hiMeter);
 }
@@ -236,7 +231,7 @@ TEST(ExciterEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
   // At 16 kHz the high band's corner reaches 10 kHz; at 1 kHz both corners lie above
   // Nyquist.
   for (int rate : {16000, 1000}) {
-    const Channels block = {qx::test::noise(4096, 1.0f, 11u), qx::test::noise(4096, 1.0f, 12u)};
+    const Channels block = {qx::test::noise(4096, 11u, 1.0f), qx::test::noise(4096, 12u, 1.0f)};
     for (int hiHz : {7999, 8000, 10000}) {
       Params p = busy();
       p.lo = p.hi = p.loDrive = p.hiDrive = 1.0f;

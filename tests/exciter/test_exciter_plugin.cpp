@@ -12,9 +12,10 @@
 #include "framework/ui/qxbuttons.h"
 #include "plugins/exciter/exciter_controller.h"
 #include "plugins/exciter/exciter_processor.h"
-#include "tests/bass/failing_alloc.h"
-#include "tests/bass/plugin_harness.h"
-#include "tests/bass/signals.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -25,7 +26,7 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::QXExiter;
-using Exciter = qx::test::PluginHarness<PlugProcessor, PlugController>;
+using Exciter = qx::test::PluginPair<PlugProcessor, PlugController>;
 using qx::test::cat;
 using qx::test::le32;
 using qx::test::leFloat;
@@ -69,15 +70,15 @@ TEST(ExciterProcessor, BandMetersAreHeldWithinZeroAndOneAndSilentInBypass) {
   std::vector<std::vector<float>> out;
   for (int k = 0; k < 10; ++k) x.run({loud, loud}, out);
   EXPECT_GT(x.processor->engineRecord().hiMeter, 1.0f);
-  EXPECT_EQ(x.sent(kParamHiMeter), 1.0);
-  EXPECT_GT(x.sent(kParamLoMeter), 0.0);
-  EXPECT_LE(x.sent(kParamLoMeter), 1.0);
+  EXPECT_EQ(x.output(kParamHiMeter), 1.0);
+  EXPECT_GT(x.output(kParamLoMeter), 0.0);
+  EXPECT_LE(x.output(kParamLoMeter), 1.0);
 
   x.set(kParamBypass, 1.0);
   x.set(kParamSolo, 1.0);  // bypass wins
   x.run({loud, loud}, out);
-  EXPECT_EQ(x.sent(kParamLoMeter), 0.0);
-  EXPECT_EQ(x.sent(kParamHiMeter), 0.0);
+  EXPECT_EQ(x.output(kParamLoMeter), 0.0);
+  EXPECT_EQ(x.output(kParamHiMeter), 0.0);
   EXPECT_EQ(out[0], loud);
   EXPECT_EQ(out[1], loud);
   EXPECT_EQ(x.outParams.find(kTagMeterIn), nullptr);  // nothing is sent for 401 and 402
@@ -119,8 +120,8 @@ TEST(ExciterProcessor, MonoTracksGetTheEffectAndTheMeters) {
   float peak = 0.0f;
   for (float y : out) peak = std::max(peak, std::fabs(y));
   EXPECT_GT(peak, 0.001f);  // the bands alone, at the initial values
-  EXPECT_GT(x.sent(kParamLoMeter), 0.0);
-  EXPECT_GT(x.sent(kParamHiMeter), 0.0);
+  EXPECT_GT(x.output(kParamLoMeter), 0.0);
+  EXPECT_GT(x.output(kParamHiMeter), 0.0);
 }
 
 TEST(ExciterProcessor, HostWritesToTheBandMetersChangeNothing) {

@@ -11,7 +11,7 @@
 
 #include "dsp/clip_curves.h"
 #include "plugins/fourband/fourband_engine.h"
-#include "tests/display/level_bench.h"
+#include "tests/support/level_bench.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void BM_FourBand(benchmark::State& state) {
   const double gainValue = state.range(0) == 0 ? 0.3333333 : 0.6666667;
   const float gain = static_cast<float>(std::pow(2.0, 6.0 * gainValue - 2.0));
   const float limit = clip_limit(0.755);
-  qx_test::run_level_bench(state, [&](float* const* out, const float* const* in, int frames) {
+  qx::test::run_level_bench(state, [&](float* const* out, const float* const* in, int frames) {
     fourband_set_params(e.get(), 0, 0, gain, limit, limit, limit, limit, 0.5f, 0);
     fourband_process(e.get(), out, in, frames, 2);
   });

@@ -12,11 +12,12 @@
 
 #include "plugins/fourband/fourband_engine.h"
 #include "plugins/fourband/fourband_processor.h"
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx::testhost::WavData;
+using qx::test::WavData;
 
 constexpr double kRate = 44100.0;
 constexpr int kBlock = 512;
@@ -27,12 +28,11 @@ WavData mix() {
   w.sampleRate = kRate;
   const int n = static_cast<int>(4 * kRate);
   w.channels.assign(2, std::vector<float>(static_cast<std::size_t>(n), 0.0f));
-  unsigned seed = 4242u;
+  qx::test::Lcg rng{4242u};
   for (int i = 0; i < n; ++i) {
     const double t = i / kRate, beat = std::fmod(t, 0.5);
     const int count = static_cast<int>(t / 0.5);
-    seed = seed * 1664525u + 1013904223u;
-    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    const double noise = rng.uniform();
     double x =
         0.5 * std::sin(2.0 * M_PI * (45.0 * beat + 3.0 * (1.0 - std::exp(-beat * 25.0)))) * std::exp(-beat * 8.0);
     if (count % 2 == 1) x += 0.3 * noise * std::exp(-beat * 20.0);
@@ -55,18 +55,12 @@ int main(int argc, char** argv) {
   const std::string in = dir + "/fourband_mix.wav", out = dir + "/fourband_learned.wav",
                     state = dir + "/fourband_learned.state";
   const WavData input = mix();
-  std::string err;
-  if (!qx::testhost::writeWav(in, input, qx::testhost::WavFormat::Float32, err)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", in.c_str(), err.c_str());
-    return 1;
-  }
+  if (!qx::test::write_input(in, input)) return 1;
   std::remove(state.c_str());
-  const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + in + "\" \"" + out +
-                          "\" --block 512 --param-at 0:401=1 --param-at 2:401=0 --state \"" + state + "\"";
-  if (std::system(cmd.c_str()) != 0) {
-    std::fprintf(stderr, "FAIL %s\n", cmd.c_str());
+  WavData rendered;
+  if (!qx::test::host_render(host, bundle, in, out,
+                             " --block 512 --param-at 0:401=1 --param-at 2:401=0 --state \"" + state + "\"", rendered))
     return 1;
-  }
   unsigned char bytes[64] = {};
   FILE* f = std::fopen(state.c_str(), "rb");
   const std::size_t size = f ? std::fread(bytes, 1, sizeof bytes, f) : 0;

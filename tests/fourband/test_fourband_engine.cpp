@@ -11,11 +11,12 @@
 
 #include "dsp/clip_curves.h"
 #include "plugins/fourband/fourband_engine.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx_test::noise;
+using qx::test::noise;
 
 struct Engine {
   std::unique_ptr<FourBandEngine> e{new FourBandEngine};

@@ -1,28 +1,30 @@
 // The four-band clipper plug-in as a host drives it: the engine settings from the
 // normalised values, the band choice, learned limits proposed within 0..1 and taken as
 // the processor's own, band meters, bypass, host blocks longer than announced, the life
-// of the engine's buffers, the tail, state, the controller's parameters and texts, and
-// the diagram view in an editor opened offscreen and on its own, at its pixel positions.
+// of the engine's buffers, the tail, the state without Learn, and the diagram view in an
+// editor opened offscreen and on its own, at its pixel positions. What it shares with the
+// other level-display plug-ins is tested in tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/source/fstreamer.h"
 #include "dsp/clip_curves.h"
 #include "framework/ui/qxbuttons.h"
 #include "plugins/fourband/fourband_controller.h"
 #include "plugins/fourband/fourband_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/level_plugin_fixture.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/parameters.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
-
-extern std::atomic<long> g_test_allocations;
 
 namespace {
 const DiagramFourBandViewCreator diagramCreator;
@@ -38,21 +40,13 @@ using namespace Steinberg::Vst::QX4BandClip;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-using qxtest::noise;
+using qx::test::noise;
 
-using FourBand = qxtest::LevelPlugin<PlugProcessor, PlugController>;
-using qxtest::text_of;
+using FourBand = qx::test::PluginPair<PlugProcessor, PlugController>;
+using qx::test::text_of;
 
 void run(FourBand& p, const std::vector<float>& left, const std::vector<float>& right) { p.run(left, right); }
 void run(FourBand& p, const std::vector<float>& both) { p.run(both, both); }
-
-// What a host does with the output values: each goes to the controller.
-void return_outputs(FourBand& p) {
-  for (int32 i = 0; i < p.outParams.getParameterCount(); ++i) {
-    auto* q = static_cast<qx::testhost::ParamValueQueue*>(p.outParams.getParameterData(i));
-    if (!q->points().empty()) p.controller->setParamNormalized(q->getParameterId(), q->points().back().value);
-  }
-}
 
 // The trace at byte `at` (700 input, 1732 output) of the last "Core" sent to the log.
 PeakTrace sent_trace(const FourBand& p, std::size_t at) {
@@ -240,7 +234,7 @@ TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
 TEST(FourBandProcessor, LongHostBlocksAreWorkedWhole) {
   const int n = 3 * 512;
   const auto l = noise(n, 10, 0.8f), r = noise(n, 11, 0.8f);
-  FourBand whole(qxtest::kMessagesToLog), parts(qxtest::kMessagesToLog);
+  FourBand whole(qx::test::kMessagesToLog), parts(qx::test::kMessagesToLog);
   whole.activate(44100.0, 512);
   parts.activate(44100.0, 512);
   run(whole, l, r);
@@ -352,10 +346,10 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
   FourBand p;
   p.activate(48000.0, 512);
   const auto x = noise(2048, 15, 0.7f);  // longer than announced
-  qxtest::FixedBlock block({x, x}, &p.inParams);
+  qx::test::FixedBlock block({x, x}, &p.inParams);
   block.data.outputParameterChanges = &p.outParams;
   p.processor->process(block.data);
-  const long before = g_test_allocations.load();
+  const long before = qx::test::allocations();
   for (int k = 0; k < 8; ++k) {
     p.inParams.clear();
     p.outParams.clear();
@@ -363,7 +357,7 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
     p.inParams.add(kParamBand, 0, 0.25 * (k % 5));
     p.processor->process(block.data);
   }
-  EXPECT_EQ(g_test_allocations.load() - before, 0);
+  EXPECT_EQ(qx::test::allocations() - before, 0);
   EXPECT_GE(p.output(kParamLow), 0.0);  // proposals were written
 }
 
@@ -375,7 +369,9 @@ TEST(FourBandProcessor, TailFollowsTheRateTheEngineRunsAt) {
   EXPECT_GT(p.processor->getTailSamples(), 0u);
 }
 
-TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
+// Eight values in 36 bytes; Learn is not saved. (That a state is taken whole or not at
+// all is tested with the other level plug-ins in tests/display/test_level_plugins.cpp.)
+TEST(FourBandState, ThirtySixBytesWithoutLearn) {
   FourBand p;
   p.activate();
   p.set(kParamLearn, 1.0);
@@ -392,62 +388,11 @@ TEST(FourBandState, ThirtySixBytesAllOrNothingWithoutLearn) {
   EXPECT_EQ(state_float(bytes, 5), 0.25f);
   EXPECT_EQ(state_float(bytes, 6), 0.75f);
   EXPECT_EQ(state_float(bytes, 7), 1.0f);
-  // A stream of 20 bytes: the processor keeps every value; the controller applies bypass,
-  // Gain, Low, Mid Low and Mid Hi and answers kResultFalse.
-  MemoryStream* cut = qxtest::stream_of(1, {0.1f, 0.2f, 0.3f, 0.4f});
-  EXPECT_EQ(p.processor->setState(cut), kResultFalse);
-  EXPECT_FALSE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(0), 0.3333333);
-  cut->seek(0, IBStream::kIBSeekSet, nullptr);
-  EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamBypass), 1.0);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamMidHi), static_cast<double>(0.4f));
-  EXPECT_EQ(p.controller->getParamNormalized(kParamHigh), 0.5);
-  cut->release();
-  EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
-  EXPECT_EQ(p.controller->setComponentState(nullptr), kResultFalse);
-}
-
-// ---- controller -------------------------------------------------------------------------
-
-TEST(FourBandController, ParametersInTableOrder) {
-  FourBand p;
-  const int32 automate = ParameterInfo::kCanAutomate;
-  qxtest::expect_parameters(p.controller, {
-                                              {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
-                                              {401, "Learn", "", "", 1, 0, automate},
-                                              {101, "Gain", "dB", "Gain", 0, 0.5, automate},
-                                              {102, "Low", "dB", "Limit", 0, 0.5, automate},
-                                              {103, "Mid Low", "dB", "Mid Low", 0, 0.5, automate},
-                                              {104, "Mid Hi", "dB", "Mid Hi", 0, 0.5, automate},
-                                              {105, "Hight", "dB", "Hight", 0, 0.5, automate},
-                                              {106, "Soft", "%", "Soft", 0, 0.5, automate},
-                                              {200, "Band", "%", "Band", 0, 0, automate},
-                                              {400, "Display", "", "", 1, 0, automate},
-                                          });
-}
-
-TEST(FourBandController, TextsAndTheirReadBack) {
-  FourBand p;
-  qxtest::expect_texts(p.controller, {{101, 0.0, "-12.0 dB"},
-                                      {101, 1.0, "24.0 dB"},
-                                      {101, 0.5, "6.0 dB"},
-                                      {101, 0.3333333, "-0.0 dB", false},
-                                      {102, 0.0, "20%"},
-                                      {103, 1.0, "100%"},
-                                      {104, 0.755, "80%"},
-                                      {105, 0.5, "60%"},
-                                      {106, 0.5, "50%"},
-                                      {400, 1.0, "Curve"},
-                                      {400, 0.5, "Waveform"}});
-  // Values far outside 0..1 still give short texts.
-  for (double v : {1e300, -1e300, std::nan("")})
-    for (ParamID id : {101u, 102u, 106u}) EXPECT_LT(text_of(p.controller, id, v).size(), 32u) << id << " " << v;
 }
 
 // ---- editor -----------------------------------------------------------------------------
 
-class FourBandEditor : public qxtest::LevelEditorTest<PlugProcessor, PlugController, DiagramFourBandView> {
+class FourBandEditor : public qx::test::LevelEditorTest<PlugProcessor, PlugController, DiagramFourBandView> {
  protected:
   const char* uiDir() const override { return QX_FOURBAND_UI_DIR; }
 };
@@ -473,70 +418,12 @@ TEST_F(FourBandEditor, ViewFollowsTextsMetersAndDisplay) {
   EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);
 }
 
-TEST_F(FourBandEditor, ProcessDataReachesTheViewOnItsTimer) {
-  p.activate();
-  run(p, noise(1000, 17, 0.9f));
-  const FourBandEngine& e = engine_of(p);
-  ASSERT_EQ(e.inTrace.index, 4);
-  off->advanceTime(50);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramFourBandView::barHeight(std::min(e.inTrace.slot[3], 1.0f)));
-  EXPECT_EQ(diagram->outputColumns()[99], DiagramFourBandView::barHeight(e.outTrace.slot[3]));
-}
-
-// A mix through the processor with learning on, the output values returned to the
-// controller as a host does: the band meters and their marks at the learned limits. The
-// picture is kept for a look (QX_SCREENSHOT names the file).
-TEST_F(FourBandEditor, BandMetersWithTheirLearnedLimitMarks) {
-  p.activate();
-  // The controller follows the processor's state and the switches, as a host makes it.
-  MemoryStream state;
-  ASSERT_EQ(p.processor->getState(&state), kResultOk);
-  state.seek(0, IBStream::kIBSeekSet, nullptr);
-  ASSERT_EQ(p.controller->setComponentState(&state), kResultOk);
-  for (ParamID id : {kParamDisplay, kParamLearn}) {
-    p.controller->setParamNormalized(id, 1.0);
-    p.set(id, 1.0);
-  }
-  std::vector<float> mix(441);
-  unsigned seed = 5;
-  for (int b = 0; b < 100; ++b) {
-    for (int i = 0; i < 441; ++i) {
-      const double t = (441.0 * b + i) / 44100.0;
-      seed = seed * 1664525u + 1013904223u;
-      const double n = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
-      mix[i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 80.0 * t) + 0.25 * std::sin(2.0 * M_PI * 330.0 * t) +
-                                  0.05 * n * (1.0 + std::sin(2.0 * M_PI * 2.0 * t)));
-    }
-    run(p, mix);
-    return_outputs(p);
-    if (b % 5 == 4) off->advanceTime(50);
-  }
-  off->advanceTime(100);
-  renderAndKeep("QX_SCREENSHOT");
-  for (int b = 1; b <= 4; ++b) {
-    const float limit = static_cast<float>(0.8 * p.controller->getParamNormalized(kParamLow + b - 1) + 0.2);
-    EXPECT_EQ(diagram->getBandLimit(b), limit) << b;
-    EXPECT_EQ(diagram->getBandLevel(b), static_cast<float>(p.output(kTagBandLevel1 + b - 1))) << b;
-    // The mark: red (through the diagram's faint overlay) across the band's range.
-    const int y = 16 + 98 - DiagramFourBandView::barHeight(limit);
-    const int x = static_cast<int>(diagram->meterLeft(b)) + 5;
-    const Steinberg::uint32 px = off->pixel(x, y);
-    EXPECT_GT((px >> 16) & 255, 150u) << b;
-    EXPECT_LT((px >> 8) & 255, 90u) << b;
-    // Meter lines up to the band's level: every other row from the bottom.
-    // (the row at 114 lies on the view's edge, the one at 112 under the overlay's frame)
-    const Steinberg::uint32 bottom = off->pixel(x, 110);
-    EXPECT_GT(bottom & 255, 200u) << b;
-  }
-}
-
 // ---- the view on its own ----------------------------------------------------------------
 
-using qxtest::Canvas;
+using qx::test::Canvas;
 
-struct LooseView : qxtest::LooseView<DiagramFourBandView> {
-  LooseView() : qxtest::LooseView<DiagramFourBandView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
+struct LooseView : qx::test::LooseView<DiagramFourBandView> {
+  LooseView() : qx::test::LooseView<DiagramFourBandView>(CRect(15, 15, 114, 114)) {}  // where the editor has it
 };
 
 const CColor kMeter(120, 190, 250, 255), kMark(200, 50, 50, 255), kRemoved(140, 30, 130, 255), kBars(70, 150, 220, 255),
@@ -592,16 +479,6 @@ TEST(DiagramFourBandView, LevelsBeforeAndAfterClipping) {
   }
 }
 
-TEST(DiagramFourBandView, OtherDisplayValuesDrawOnlyTheBitmap) {
-  LooseView v;
-  v.view->pushOutputLevel(0.5f);
-  v.view->setBandLevel(1, 1.0f);
-  v.view->setDisplay(0.5f);
-  Canvas c;
-  v.drawInto(c);
-  EXPECT_EQ(c.drawn(), 0);
-}
-
 TEST(DiagramFourBandView, PushesScrollingSettersAndClicks) {
   LooseView v;
   DiagramFourBandView& d = *v.view;
@@ -643,10 +520,6 @@ TEST(DiagramFourBandView, PushesScrollingSettersAndClicks) {
     divisors.push_back(w.view->getScrollDivisor());
   }
   EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 4, 0, 1}));
-  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramClipView");
-  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
-  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Clip View");
-  EXPECT_EQ(d.newCopy(), nullptr);
 }
 
 }  // namespace

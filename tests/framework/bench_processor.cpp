@@ -7,7 +7,7 @@
 
 #include "framework/core/finite_input.h"
 #include "tests/fixture/fixture_processor.h"
-#include "tests/framework/host_doubles.h"
+#include "tests/support/host_doubles.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

@@ -1,37 +1,10 @@
 // process allocates nothing: every C++ allocation of this program is counted while a
-// block runs on the test's thread.
+// block runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "tests/fixture/fixture_processor.h"
-#include "tests/framework/host_doubles.h"
-
-namespace {
-thread_local bool counting = false;
-thread_local long allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
+#include "tests/support/host_doubles.h"
 
 namespace {
 using namespace Steinberg;
@@ -66,12 +39,10 @@ TEST(Processor, ProcessAllocatesNothing) {
   for (int32 samples : {64, 1, 0, 200 /* longer than announced: in pieces */}) {
     data.numSamples = samples;
     outChanges.queues.clear();
-    counting = true;
-    allocations = 0;
+    const qx::test::AllocationCount count;
     const tresult r = p->process(data);
-    counting = false;
+    EXPECT_EQ(count.count(), 0) << samples << " samples";
     EXPECT_EQ(r, kResultOk);
-    EXPECT_EQ(allocations, 0) << samples << " samples";
   }
   p->setActive(false);
 }

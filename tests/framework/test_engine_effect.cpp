@@ -13,8 +13,8 @@
 
 #include "framework/core/engine_effect.h"
 #include "tests/fixture/fixture_ids.h"
-#include "tests/framework/flush_probe.h"
-#include "tests/framework/host_doubles.h"
+#include "tests/support/flush_probe.h"
+#include "tests/support/host_doubles.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

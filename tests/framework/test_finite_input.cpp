@@ -17,7 +17,9 @@
 #include "framework/display/level_processor.h"
 #include "platform/vst2/aeffect.h"
 #include "tests/fixture/fixture_processor.h"
-#include "tests/framework/host_doubles.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -41,15 +43,8 @@ std::vector<float> badValues() {
   return v;
 }
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool sameBits(const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t c = 0; c < a.size(); ++c)
-    if (a[c].size() != b[c].size() || std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)) != 0)
-      return false;
-  return true;
-}
+using qx::test::same_bits;
+using qx::test::same_samples;
 
 // Deterministic finite test signal with the extremes a float holds.
 std::vector<float> signal(std::size_t n, std::uint32_t seed) {
@@ -62,9 +57,9 @@ std::vector<float> signal(std::size_t n, std::uint32_t seed) {
                             -std::numeric_limits<float>::denorm_min(),
                             1.0f};
   std::vector<float> v(n);
-  std::uint32_t s = seed;
+  qx::test::Lcg rng{seed};
   for (std::size_t i = 0; i < n; ++i) {
-    s = s * 1664525u + 1013904223u;
+    const std::uint32_t s = rng.next();
     v[i] = (s >> 28) == 0 ? extremes[(s >> 8) % 8] : static_cast<float>(static_cast<std::int32_t>(s)) * 2e-10f;
   }
   return v;
@@ -133,9 +128,9 @@ TEST(FiniteInputs, BadSamplesBecomeZeroInTheOutputBuffersAndTheInputStays) {
         for (int c = 0; c < 2; ++c)
           for (int i = 0; i < n; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            EXPECT_TRUE(sameBits(b.in[c][k], b.kept[c][k])) << "the host's input was written";
+            EXPECT_TRUE(same_bits(b.in[c][k], b.kept[c][k])) << "the host's input was written";
             const bool spoiled = i == at && (where == kBoth || where == c);
-            EXPECT_TRUE(sameBits(b.out[c][k], spoiled ? 0.0f : b.in[c][k])) << c << ":" << i;
+            EXPECT_TRUE(same_bits(b.out[c][k], spoiled ? 0.0f : b.in[c][k])) << c << ":" << i;
           }
       }
 }
@@ -158,7 +153,7 @@ TEST(FiniteInputs, SharedBuffersAreMadeFiniteInPlace) {
   EXPECT_EQ(used, b.ins);
   for (int c = 0; c < 2; ++c)
     for (std::size_t i = 0; i < 33; ++i)
-      EXPECT_TRUE(sameBits(b.in[c][i], c == 1 && i == 32 ? 0.0f : b.kept[c][i])) << c << ":" << i;
+      EXPECT_TRUE(same_bits(b.in[c][i], c == 1 && i == 32 ? 0.0f : b.kept[c][i])) << c << ":" << i;
 }
 
 //--- through the processor skeleton ---------------------------------------------------------
@@ -230,7 +225,7 @@ TEST(FiniteInputsInProcess, FiniteBlocksGiveTheEngineOutputBitForBit) {
       p->process(b.data);
       for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)
-          ASSERT_TRUE(sameBits(b.outAt(c, i), want[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]))
+          ASSERT_TRUE(same_bits(b.outAt(c, i), want[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]))
               << (shared ? "shared" : "separate") << " buffers, " << frames << " frames, " << c << ":" << i;
       p->setActive(false);
     }
@@ -262,9 +257,9 @@ TEST(FiniteInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
         for (int c = 0; c < 2; ++c)
           for (int i = 0; i < frames; ++i) {
             const std::size_t k = static_cast<std::size_t>(i);
-            EXPECT_TRUE(sameBits(b.outAt(c, i), want[static_cast<std::size_t>(c)][k])) << c << ":" << i;
+            EXPECT_TRUE(same_bits(b.outAt(c, i), want[static_cast<std::size_t>(c)][k])) << c << ":" << i;
             if (!shared) {
-              EXPECT_TRUE(sameBits(b.in[static_cast<std::size_t>(c)][k], kept[static_cast<std::size_t>(c)][k]));
+              EXPECT_TRUE(same_bits(b.in[static_cast<std::size_t>(c)][k], kept[static_cast<std::size_t>(c)][k]));
             }
           }
         p->setActive(false);
@@ -294,9 +289,9 @@ TEST(FiniteInputsInProcess, ChannelsTheEngineLeavesAloneCarryNoBadSample) {
   for (int c = 0; c < 6; ++c)
     for (int i = 0; i < 32; ++i) {
       const float x = i == c ? 0.0f : kept[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)];
-      EXPECT_TRUE(sameBits(b.outAt(c, i), c < 2 ? x * 0.5f : x)) << c << ":" << i;
+      EXPECT_TRUE(same_bits(b.outAt(c, i), c < 2 ? x * 0.5f : x)) << c << ":" << i;
     }
-  EXPECT_TRUE(sameBits(b.in, kept)) << "the host's input was written";
+  EXPECT_TRUE(same_samples(b.in, kept)) << "the host's input was written";
   p->setActive(false);
 }
 
@@ -345,10 +340,10 @@ TEST(FiniteInputsInProcess, LevelPluginsTakeALongBlockWholeWithBadSamplesAsZero)
     p->process(b.data);
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE(sameBits(b.outAt(c, i), want[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]))
+        ASSERT_TRUE(same_bits(b.outAt(c, i), want[static_cast<std::size_t>(c)][static_cast<std::size_t>(i)]))
             << c << ":" << i;
     if (!shared) {
-      EXPECT_TRUE(sameBits(b.in, kept)) << "the host's input was written";
+      EXPECT_TRUE(same_samples(b.in, kept)) << "the host's input was written";
     }
   }
   EXPECT_EQ(p->engineRecord().calls, 2);
@@ -383,11 +378,11 @@ TEST(FiniteInputsInProcess, Vst2HostsGetBadSamplesBackAsZero) {
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < 64; ++i) {
         EXPECT_TRUE(std::isfinite(spoiled.outAt(c, i)));
-        EXPECT_TRUE(sameBits(spoiled.outAt(c, i), clean.outAt(c, i)))
+        EXPECT_TRUE(same_bits(spoiled.outAt(c, i), clean.outAt(c, i)))
             << (shared ? "shared " : "separate ") << c << ":" << i;
       }
     if (!shared) {
-      EXPECT_TRUE(sameBits(spoiled.in, kept)) << "the host's input was written";
+      EXPECT_TRUE(same_samples(spoiled.in, kept)) << "the host's input was written";
     }
   }
   e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0.0f);

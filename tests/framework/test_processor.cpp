@@ -10,8 +10,9 @@
 
 #include "tests/fixture/fixture_controller.h"
 #include "tests/fixture/fixture_processor.h"
-#include "tests/framework/host_doubles.h"
-#include "tests/framework/wide_block.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/signals.h"
+#include "tests/support/wide_block.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -663,11 +664,8 @@ TEST(State, GarbageValuesAreRefusedLikeFailedReads) {
 // Random bytes of every length up to a full stream and beyond: never a crash, and the
 // values afterwards are always ones the processor could hold.
 TEST(State, RandomStreamsLeaveUsableValues) {
-  uint32 seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
+  qx::test::Lcg rng{12345};
+  auto next = [&rng] { return rng.next() >> 8; };
   for (int round = 0; round < 3000; ++round) {
     std::vector<char> bytes(next() % 30);
     for (char& c : bytes) c = char(next() & 0xFF);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plugins/limiter/limiter_engine.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -39,17 +40,15 @@ void BM_Limiter(benchmark::State& state) {
 
   const int frames = kRate * 4;
   std::vector<float> left(frames), right(frames);
-  unsigned seed = 99u;
+  qx::test::Lcg rng{99u};
   for (int i = 0; i < frames; ++i) {
     if (which == kWorst) {
       // Rises by a part in a million per frame: every frame is a new peak.
       left[i] = right[i] = amp * (1.0f + 1e-6f * static_cast<float>(i));
       continue;
     }
-    seed = seed * 1664525u + 1013904223u;
-    left[i] = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
-    seed = seed * 1664525u + 1013904223u;
-    right[i] = amp * (static_cast<float>(static_cast<int>(seed >> 8) - (1 << 23)) / static_cast<float>(1 << 23));
+    left[i] = amp * static_cast<float>(rng.uniform());
+    right[i] = amp * static_cast<float>(rng.uniform());
   }
   std::vector<float> outL(kBlock), outR(kBlock);
   float* out[2] = {outL.data(), outR.data()};

@@ -8,23 +8,21 @@
 #include <string>
 
 #include "plugins/limiter/limiter_processor.h"
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 // Two bars of a kick, snare and hi-hat pattern at 120 bpm, peaking about 6 dB over full
 // scale: the kind of signal a limiter on a master bus meets.
-qx::testhost::WavData drum_loop(double rate) {
-  qx::testhost::WavData w;
+qx::test::WavData drum_loop(double rate) {
+  qx::test::WavData w;
   w.sampleRate = rate;
   const int frames = static_cast<int>(4.0 * rate);
   w.channels.assign(2, std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
   const double eighth = 0.25;  // seconds
-  unsigned noise = 777u;
-  auto rnd = [&] {
-    noise = noise * 1664525u + 1013904223u;
-    return static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
-  };
+  qx::test::Lcg noise{777u};
+  auto rnd = [&] { return noise.uniform(); };
   for (int i = 0; i < frames; ++i) {
     const double t = i / rate;
     const int step = static_cast<int>(t / eighth);
@@ -64,7 +62,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string host = argv[1], bundle = argv[2], dir = argv[3];
-  using namespace qx::testhost;
+  using qx::test::WavData;
   struct Case {
     double rate;
     const char* block;
@@ -81,19 +79,14 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Case& c : cases) {
     const WavData in = drum_loop(c.rate);
-    std::string err;
     const std::string input = dir + "/limiter_render_in.wav", output = dir + "/limiter_render_out.wav";
-    if (!writeWav(input, in, WavFormat::Float32, err)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), err.c_str());
-      return 1;
-    }
-    const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + output + "\" --rate " +
-                            std::to_string(static_cast<int>(c.rate)) + " --block " + c.block +
-                            " --param 102=" + c.limit + " --param 104=" + c.lookahead + " --param 105=" + c.release;
-    const int rc = std::system(cmd.c_str());
+    if (!qx::test::write_input(input, in)) return 1;
     WavData out;
-    if (rc != 0 || !readWav(output, out, err) || out.channels.size() != 2) {
-      std::fprintf(stderr, "FAIL %s: render failed (%d) %s\n", cmd.c_str(), rc, err.c_str());
+    if (!qx::test::host_render(host, bundle, input, output,
+                               " --rate " + std::to_string(static_cast<int>(c.rate)) + " --block " + c.block +
+                                   " --param 102=" + c.limit + " --param 104=" + c.lookahead +
+                                   " --param 105=" + c.release,
+                               out)) {
       ++failures;
       continue;
     }

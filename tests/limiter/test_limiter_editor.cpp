@@ -1,17 +1,18 @@
-// The limiter's editor: its display views, the parameter routes into them, the display
-// channel from processor to view, DiagramLimitView's drawing at its pixel coordinates,
-// its scrolling, timer and click cycle, and a screenshot of the editor fed by audio.
+// The limiter's editor: its display views and the parameter routes into them,
+// DiagramLimitView's drawing at its pixel coordinates, its scrolling, timer and click
+// cycle. What it shares with the other level-display plug-ins' editors is tested in
+// tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <random>
 
 #include "framework/ui/qxbuttons.h"
-#include "public.sdk/source/common/memorystream.h"
-#include "tests/display/view_canvas.h"
-#include "tests/limiter/limiter_plugin_fixture.h"
+#include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_processor.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -23,34 +24,13 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXLimit;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-class LimiterEditor : public ::testing::Test {
- protected:
-  void SetUp() override {
-    VSTGUI::setResourceFolder(QX_LIMITER_UI_DIR);
-    view = p.controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    off = std::make_unique<VSTGUI::OffscreenEditor>(view);
-    ASSERT_TRUE(off->isOpen());
-    editor = p.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    diagram = editor->diagramView();
-    ASSERT_NE(diagram, nullptr);
-  }
-  void TearDown() override {
-    off.reset();
-    if (view) view->release();
-    VSTGUI::setResourceFolder("");
-  }
-  Limiter p;
-  IPlugView* view = nullptr;
-  std::unique_ptr<VSTGUI::OffscreenEditor> off;
-  VST3EditorEx* editor = nullptr;
-  DiagramLimitView* diagram = nullptr;
+class LimiterEditor : public LevelEditorTest<PlugProcessor, PlugController, DiagramLimitView> {
+  const char* uiDir() const override { return QX_LIMITER_UI_DIR; }
 };
 
 TEST_F(LimiterEditor, DisplayViewsAndParameterRoutes) {
@@ -88,47 +68,6 @@ TEST_F(LimiterEditor, DisplayViewsAndParameterRoutes) {
     ASSERT_NE(label, nullptr) << l.tag;
     EXPECT_EQ(label->getText().getString(), l.text) << l.tag;
   }
-}
-
-// "Process Data" from the processor reaches the view through the controller, unconverted,
-// once the view's timer runs on the UI thread.
-TEST_F(LimiterEditor, ProcessDataReachesTheViewOnItsTimer) {
-  p.activate();
-  std::vector<float> left(1000), right(1000);
-  for (int i = 0; i < 1000; ++i) {
-    left[i] = 0.1f + 0.0005f * i;
-    right[i] = -0.05f;
-  }
-  p.run(left, right);
-  const LimiterEngine& e = p.processor->engineRecord();
-  ASSERT_EQ(e.inTrace.index, 4);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 4u);
-  EXPECT_EQ(diagram->inputColumns()[99], 100);  // nothing reaches the view before its timer
-  off->advanceTime(50);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
-  EXPECT_EQ(diagram->getScrollCounter(), 4);
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramLimitView::column(e.inTrace.slot[3]));
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramLimitView::column(0.1f + 0.0005f * 879));
-  EXPECT_EQ(diagram->outputColumns()[99], DiagramLimitView::column(e.outTrace.slot[3]));
-  EXPECT_EQ(diagram->gainColumns()[99], DiagramLimitView::column(e.gainTrace.slot[3]));
-  EXPECT_EQ(diagram->gainColumns()[99], 0);  // no limiting yet: gain 1, top row
-  // A bypassed block: gain slots 1.0 (top row), output slots 0 (bottom row).
-  p.set(kParamBypass, 1.0);
-  p.run(1000, 0.5f, 0.5f);
-  off->advanceTime(50);
-  EXPECT_EQ(diagram->gainColumns()[99], 0);
-  EXPECT_EQ(diagram->outputColumns()[99], 98);
-}
-
-TEST_F(LimiterEditor, ClosedEditorDropsTheSlots) {
-  p.activate();
-  off.reset();
-  view->release();
-  view = nullptr;
-  EXPECT_EQ(p.controller->getEditor(), nullptr);
-  EXPECT_FALSE(p.controller->traceFeed().isOpen());
-  p.run(1000, 0.5f, 0.5f);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
 }
 
 TEST_F(LimiterEditor, ScrollTimerAndClickCycle) {
@@ -169,43 +108,6 @@ TEST_F(LimiterEditor, ScrollTimerAndClickCycle) {
   EXPECT_EQ(diagram->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
 }
 
-// Loud audio through the processor while the editor is open: the output bars sit at the
-// ceiling and the gain line dips. The picture is kept for a look (QX_SCREENSHOT names
-// the file).
-TEST_F(LimiterEditor, ScreenshotOfTheScrollingDisplay) {
-  p.activate();
-  p.set(kParamLimit, 0.5);
-  p.set(kParamRelease, 0.2);
-  p.run(64, 0.0f, 0.0f);
-  MemoryStream state;
-  ASSERT_EQ(p.processor->getState(&state), kResultOk);
-  state.seek(0, IBStream::kIBSeekSet, nullptr);
-  ASSERT_EQ(p.controller->setComponentState(&state), kResultOk);
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-  const int block = 441;
-  for (int b = 0; b < 160; ++b) {
-    const float level = 0.1f + 0.5f * std::pow(std::sin(b * 0.06f), 2.0f) * ((b / 20) % 2 ? 1.0f : 0.4f);
-    std::vector<float> l(block), r(block);
-    for (int i = 0; i < block; ++i) {
-      l[i] = level * noise(rng);
-      r[i] = level * noise(rng);
-    }
-    p.run(l, r);
-    p.controller->setParamNormalized(kTagMeterComp, p.output(kTagMeterComp));
-    if (b % 5 == 4) off->advanceTime(50);
-  }
-  off->advanceTime(50);
-  off->render();
-  const char* path = std::getenv("QX_SCREENSHOT");
-  if (path != nullptr && *path) {
-    EXPECT_TRUE(off->savePNG(path));
-  }
-  const TracePixels shown = trace_pixels(*off);
-  EXPECT_GT(shown.bars, 500);
-  EXPECT_GT(shown.gain, 30);
-}
-
 // ---- the view's drawing on its own ------------------------------------------------------
 
 using DiagramView = LooseView<DiagramLimitView>;
@@ -242,32 +144,12 @@ TEST(DiagramLimitView, TracePixels) {
   EXPECT_EQ(gainPixels, 0);
 }
 
-TEST(DiagramLimitView, OtherModesDrawOnlyTheBitmap) {
-  DiagramView v;
-  v.view->pushOutputLevel(0.5f);
-  v.view->setDisplay(1.0f);
-  Canvas c;
-  v.drawInto(c);
-  int drawn = 0;
-  for (int y = 0; y < 140; ++y)
-    for (int x = 0; x < 140; ++x) drawn += c.at(x, y).alpha != 0;
-  EXPECT_EQ(drawn, 0);
-}
-
-TEST(DiagramLimitView, CreatorAndTimer) {
-  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramLimitView");
-  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
-  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Limit View");
+// The creator's view starts empty, scrolling every fourth push, in the scrolling display.
+TEST(DiagramLimitView, CreatedViewStartsEmpty) {
   VSTGUI::UIAttributes attributes;
   VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
   auto* view = dynamic_cast<DiagramLimitView*>(made);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
-  EXPECT_EQ(view->getTag(), -1);
-  EXPECT_EQ(view->getDrawBackground(), nullptr);
-  ASSERT_NE(view->getTimer(), nullptr);
-  EXPECT_TRUE(view->getTimer()->isRunning());
-  EXPECT_EQ(view->getTimer()->getFireTime(), 50u);
   EXPECT_EQ(view->getScrollDivisor(), 4);
   EXPECT_EQ(view->getDisplay(), 0.0f);
   EXPECT_EQ(view->inputColumns()[0], 100);

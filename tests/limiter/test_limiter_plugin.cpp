@@ -1,22 +1,25 @@
 // The limiter plug-in: processor settings, latency in every arrangement and in bypass,
-// the meter, state, the controller's parameters, texts and typed values.
+// the meter, outputs without an input, the controller's component state, display tags,
+// texts that follow the engine and typed values. What it shares with the other
+// level-display plug-ins is tested in tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
-#include <random>
 #include <string>
 
 #include "base/source/fstreamer.h"
 #include "framework/display/level.h"
+#include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/framework/wide_block.h"
-#include "tests/limiter/limiter_plugin_fixture.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/wide_block.h"
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXLimit;
+using Limiter = PluginPair<PlugProcessor, PlugController>;
 
 // ---- processor --------------------------------------------------------------------------
 
@@ -190,125 +193,14 @@ TEST(LimiterProcessor, OutputsWithoutAnInputAreSilent) {
   }
 }
 
-// A stream of blocks, whatever their length, gives the same audio.
-TEST(LimiterProcessor, BlockSplitDoesNotChangeTheOutput) {
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<float> d(-1.2f, 1.2f);
-  const int n = 12000;
-  std::vector<float> l(n), r(n);
-  for (int i = 0; i < n; ++i) {
-    l[i] = d(rng);
-    r[i] = d(rng) * 0.5f;
-  }
-  std::vector<float> reference[2];
-  for (int block : {8192, 1, 64, 997}) {
-    Limiter p;
-    p.activate(48000.0, 8192);
-    p.set(kParamRelease, 0.02);
-    std::vector<float> out[2];
-    for (int start = 0; start < n; start += block) {
-      const int len = std::min(block, n - start);
-      p.run(std::vector<float>(l.begin() + start, l.begin() + start + len),
-            std::vector<float>(r.begin() + start, r.begin() + start + len));
-      for (int c = 0; c < 2; ++c) out[c].insert(out[c].end(), p.out[c].begin(), p.out[c].end());
-    }
-    for (int c = 0; c < 2; ++c) {
-      if (reference[c].empty())
-        reference[c] = out[c];
-      else
-        EXPECT_TRUE(out[c] == reference[c]) << "blocks of " << block << ", channel " << c;
-    }
-  }
-}
-
-TEST(LimiterProcessor, StateIsAllOrNothing) {
-  Limiter p;
-  auto stream = [](std::int32_t words) {
-    auto* s = new MemoryStream;
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(1);
-    for (int i = 1; i < words; ++i) w.writeFloat(0.25f);
-    s->seek(0, IBStream::kIBSeekSet, nullptr);
-    return s;
-  };
-  MemoryStream* shortOne = stream(4);
-  EXPECT_EQ(p.processor->setState(shortOne), kResultFalse);
-  EXPECT_FALSE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.665f));
-  shortOne->release();
-  MemoryStream* whole = stream(5);
-  EXPECT_EQ(p.processor->setState(whole), kResultOk);
-  EXPECT_TRUE(p.processor->isBypassed());
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(p.processor->value(i), 0.25);
-  whole->release();
-  MemoryStream out;
-  EXPECT_EQ(p.processor->getState(&out), kResultOk);
-  int64 size = 0;
-  out.seek(0, IBStream::kIBSeekEnd, &size);
-  EXPECT_EQ(size, 20);
-  EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
-}
-
 // ---- controller -------------------------------------------------------------------------
 
-TEST(LimiterController, ParametersInTableOrder) {
+// The texts say what the engine applies: every Release text names the processor's
+// mapping (Release 0.6 is 180 ms); a typed number alone is a number of the text's unit.
+// (The texts of chosen values and their read-back are tested with the other level
+// plug-ins' in tests/display/test_level_plugins.cpp.)
+TEST(LimiterController, TextsFollowTheEngineAndTypedNumbersRead) {
   Limiter p;
-  struct Row {
-    ParamID id;
-    const char* title;
-    const char* units;
-    int32 steps;
-    double def;
-    int32 flags;
-  };
-  const Row rows[] = {
-      {100, "Bypass", "", 1, 0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass},
-      {101, "Gain", "dB", 0, 0.2, ParameterInfo::kCanAutomate},
-      {102, "Limit", "dB", 0, 0.9, ParameterInfo::kCanAutomate},
-      {104, "Lookahead", "ms", 0, 0.2, ParameterInfo::kCanAutomate},
-      {105, "Release", "ms", 0, 0.6, ParameterInfo::kCanAutomate},
-  };
-  ASSERT_EQ(p.controller->getParameterCount(), 5);
-  auto ascii = [](const String128 s) {
-    std::string r;
-    for (int i = 0; i < 128 && s[i]; ++i) r += static_cast<char>(s[i]);
-    return r;
-  };
-  for (int32 i = 0; i < 5; ++i) {
-    ParameterInfo info{};
-    ASSERT_EQ(p.controller->getParameterInfo(i, info), kResultOk);
-    EXPECT_EQ(info.id, rows[i].id);
-    EXPECT_EQ(ascii(info.title), rows[i].title);
-    EXPECT_EQ(ascii(info.shortTitle), i == 0 ? "" : rows[i].title);
-    EXPECT_EQ(ascii(info.units), rows[i].units);
-    EXPECT_EQ(info.stepCount, rows[i].steps);
-    EXPECT_EQ(info.defaultNormalizedValue, rows[i].def);
-    EXPECT_EQ(info.flags, rows[i].flags);
-  }
-}
-
-// The texts say what the engine applies: Limit 0.9 is a ceiling of -0.9 dB (0.90125),
-// Release 0.6 is 180 ms; typed texts read back to the same text.
-TEST(LimiterController, TextsFollowTheEngineAndReadBack) {
-  Limiter p;
-  struct Case {
-    ParamID id;
-    double v;
-    const char* text;
-  };
-  const Case cases[] = {
-      {101, 0.2, "-2.4 dB"}, {101, 1.0, "12.0 dB"}, {102, 0.9, "-0.9 dB"},  {102, 0.0, "-9.0 dB"},
-      {102, 1.0, "0.0 dB"},  {104, 0.2, "12 ms"},   {104, 1.0, "55 ms"},    {105, 0.6, "180 ms"},
-      {105, 1.0, "300 ms"},  {105, 0.0, "1 ms"},    {105, 0.335, "101 ms"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(text_of(p.controller, c.id, c.v), c.text) << c.id << " " << c.v;
-    String128 t{};
-    for (int i = 0; c.text[i]; ++i) t[i] = static_cast<TChar>(c.text[i]);
-    ParamValue back = -1;
-    ASSERT_EQ(p.controller->getParamValueByString(c.id, t, back), kResultOk) << c.text;
-    EXPECT_EQ(text_of(p.controller, c.id, back), c.text);
-  }
   // Every Release and Limit text names what the processor's mapping applies.
   for (int k = 0; k <= 1000; ++k) {
     const double x = k / 1000.0;
@@ -326,9 +218,6 @@ TEST(LimiterController, TextsFollowTheEngineAndReadBack) {
   EXPECT_EQ(back, 0.0);
   typed[0] = 'x';
   EXPECT_EQ(p.controller->getParamValueByString(102, typed, back), kResultFalse);
-  // Values no host should send still give short texts.
-  EXPECT_EQ(text_of(p.controller, 102, 1e30), "0.0 dB");
-  EXPECT_EQ(text_of(p.controller, 105, std::nan("")), "1 ms");
 }
 
 TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
@@ -357,7 +246,7 @@ TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
 }
 
 TEST(LimiterController, DisplayTagsAndMessages) {
-  Limiter p(false);
+  Limiter p(kUnconnected);
   // Without an editor the display tags are accepted and nothing is stored.
   for (ParamID tag : {kTagPushInput, kTagPushOutput, kTagPushGain, kTagMeterComp}) {
     EXPECT_EQ(p.controller->setParamNormalized(tag, 0.5), kResultOk) << tag;

@@ -11,7 +11,8 @@
 
 #include "framework/core/denormals.h"
 #include "plugins/reverb/reverb_engine.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void run(benchmark::State& state, float type, float time) {
   std::memset(static_cast<void*>(e.get()), 0, sizeof(ReverbEngine));
   reverb_engine_init(e.get(), kBlock, 2, kRate);
   const int frames = kRate * 2;
-  const std::vector<float> left = qx_test::noise(frames, 99u, 0.5f), right = qx_test::noise(frames, 98u, 0.5f);
+  const std::vector<float> left = qx::test::noise(frames, 99u, 0.5f), right = qx::test::noise(frames, 98u, 0.5f);
   std::vector<float> outL(kBlock), outR(kBlock);
   float* out[2] = {outL.data(), outR.data()};
   int pos = 0;

@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx::testhost::WavData;
+using qx::test::WavData;
 
 // A click, then kick, snare and hi-hat at 120 bpm for one bar, then `silence` seconds.
 WavData drum_loop(double rate, double silence) {
@@ -23,7 +24,7 @@ WavData drum_loop(double rate, double silence) {
   w.channels.assign(2, std::vector<float>(static_cast<std::size_t>(loop + rate * silence), 0.0f));
   auto& left = w.channels[0];
   left[0] = 0.9f;
-  unsigned seed = 777u;
+  qx::test::Lcg rng{777u};
   for (int beat = 0; beat < 8; ++beat) {
     const int start = static_cast<int>(rate * (0.05 + 0.25 * beat));
     for (int i = 0; i < static_cast<int>(rate * 0.2) && start + i < loop; ++i) {
@@ -31,8 +32,7 @@ WavData drum_loop(double rate, double silence) {
       double x = 0.0;
       if (beat % 4 == 0)
         x += 0.8 * std::sin(2.0 * M_PI * (50.0 + 80.0 * std::exp(-30.0 * t)) * t) * std::exp(-12.0 * t);
-      seed = seed * 1664525u + 1013904223u;
-      const double n = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+      const double n = rng.uniform();
       if (beat % 4 == 2)
         x += 0.5 * n * std::exp(-25.0 * t) + 0.3 * std::sin(2.0 * M_PI * 190.0 * t) * std::exp(-20.0 * t);
       x += 0.15 * n * std::exp(-90.0 * t);  // hi-hat on every beat
@@ -45,15 +45,10 @@ WavData drum_loop(double rate, double silence) {
 
 bool render(const std::string& host, const std::string& bundle, const std::string& in, const std::string& out,
             const char* rate, int block, const char* type, WavData& result) {
-  const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + in + "\" \"" + out + "\" --rate " + rate +
-                          " --block " + std::to_string(block) + " --param 300=" + type +
-                          " --param 101=1 --param 103=0.6 --param 105=0.6";
-  std::string err;
-  if (std::system(cmd.c_str()) != 0 || !qx::testhost::readWav(out, result, err) || result.channels.size() != 2) {
-    std::fprintf(stderr, "render %s failed %s\n", cmd.c_str(), err.c_str());
-    return false;
-  }
-  return true;
+  return qx::test::host_render(host, bundle, in, out,
+                               std::string(" --rate ") + rate + " --block " + std::to_string(block) +
+                                   " --param 300=" + type + " --param 101=1 --param 103=0.6 --param 105=0.6",
+                               result);
 }
 
 }  // namespace
@@ -70,11 +65,7 @@ int main(int argc, char** argv) {
   for (const char* rate : {"44100", "22050"}) {
     const double r = std::atof(rate);
     const std::string input = dir + "/reverb_loop_" + rate + ".wav";
-    std::string err;
-    if (!qx::testhost::writeWav(input, drum_loop(r, 4.0), qx::testhost::WavFormat::Float32, err)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), err.c_str());
-      return 1;
-    }
+    if (!qx::test::write_input(input, drum_loop(r, 4.0))) return 1;
     for (int t = 0; t < 5; ++t) {
       const std::string out = dir + "/reverb_" + names[t] + "_" + rate + ".wav";
       WavData w;

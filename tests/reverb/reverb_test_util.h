@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "plugins/reverb/reverb_engine.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-namespace qx_test {
+namespace qx::test {
 
 struct ReverbValues {
   float type = 0.5f, time = 0.5f, delay = 0.2f, density = 0.2f, damp = 0.5f, mix = 0.5f;
@@ -54,4 +55,4 @@ struct Reverb {
   }
 };
 
-}  // namespace qx_test
+}  // namespace qx::test

@@ -11,14 +11,13 @@
 #include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 #include "tests/reverb/reverb_test_util.h"
-
-extern std::atomic<long> g_test_allocations;
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
-using qx_test::noise;
-using qx_test::Reverb;
-using qx_test::same_samples;
+using qx::test::noise;
+using qx::test::Reverb;
+using qx::test::same_samples;
 
 constexpr float kTypes[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f};
 
@@ -466,7 +465,7 @@ TEST(ReverbEngine, NothingIsAllocatedAfterInit) {
     std::vector<float> inL = noise(700, 41), inR = noise(700, 42), outL(700), outR(700);
     const float* in[2] = {inL.data(), inR.data()};
     float* out[2] = {outL.data(), outR.data()};
-    const long before = g_test_allocations.load();
+    const long before = qx::test::allocations();
     for (float type : order)
       for (float extreme : {0.0f, 1.0f, 4.0f}) {
         r.values = {type, extreme, extreme, 0.5f, extreme, 0.5f, 0};
@@ -474,7 +473,7 @@ TEST(ReverbEngine, NothingIsAllocatedAfterInit) {
         r.block(out, in, 1, 1);
         r.block(out, in, 333, 2);
       }
-    EXPECT_EQ(g_test_allocations.load(), before) << rate;
+    EXPECT_EQ(qx::test::allocations(), before) << rate;
     for (float v : outL) ASSERT_TRUE(std::isfinite(v)) << rate;
   }
 }
@@ -538,9 +537,9 @@ TEST(ReverbEngine, UnbuiltEngineLeavesItsOutputsAlone) {
   Reverb never;  // zero-filled, never built: setting and processing take no memory either
   std::vector<float> outL, outR;
   never.render(inL, inR, outL, outR, 300);
-  const long before = g_test_allocations.load();
+  const long before = qx::test::allocations();
   never.render(inL, inR, outL, outR, 100);
-  EXPECT_EQ(g_test_allocations.load(), before);
+  EXPECT_EQ(qx::test::allocations(), before);
   block(never, outL, outR);
   EXPECT_EQ(outL, untouched);
   EXPECT_EQ(outR, untouched);

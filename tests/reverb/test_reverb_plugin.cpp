@@ -13,98 +13,29 @@
 #include "plugins/reverb/reverb_controller.h"
 #include "plugins/reverb/reverb_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "tests/dsp/test_util.h"
-#include "tests/framework/wide_block.h"
-#include "tools/testhost/hostdata.h"
+#include "tests/support/alloc_counter.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
+#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
-
-extern std::atomic<long> g_test_allocations;
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace Steinberg::Vst::QXReverb;
-using qx_test::noise;
-using qx_test::same_samples;
+using qx::test::noise;
+using qx::test::same_samples;
 
-std::string narrow(const TChar* s) {
-  std::string out;
-  for (int i = 0; i < 128 && s[i]; ++i) out += static_cast<char>(s[i]);
-  return out;
-}
-
-// A processor and a controller as a host holds them, and blocks run through the processor.
-struct Plugin {
-  HostApplication host;
-  PlugProcessor* processor = new PlugProcessor;
-  PlugController* controller = new PlugController;
-  qx::testhost::ParameterChanges params{16, 4};
-  bool active = false;
-
-  Plugin() {
-    processor->initialize(&host);
-    controller->initialize(&host);
-  }
-  ~Plugin() {
-    if (active) processor->setActive(false);
-    controller->terminate();
-    processor->terminate();
-    controller->release();
-    processor->release();
-  }
-  void activate(double rate = 44100.0, int32 maxBlock = 4096) {
-    ProcessSetup setup{kRealtime, kSample32, maxBlock, rate};
-    processor->setupProcessing(setup);
-    processor->setActive(true);
-    active = true;
-  }
-  void set(ParamID id, ParamValue v) { params.add(id, 0, v); }
-
-  // Left and right through the processor in blocks of `block` frames.
-  void run(std::vector<float>& left, std::vector<float>& right, int block) {
-    for (std::size_t start = 0; start < left.size(); start += static_cast<std::size_t>(block)) {
-      const int32 n = static_cast<int32>(std::min(static_cast<std::size_t>(block), left.size() - start));
-      float* ch[2] = {left.data() + start, right.data() + start};
-      AudioBusBuffers in{}, out{};
-      in.numChannels = out.numChannels = 2;
-      in.channelBuffers32 = out.channelBuffers32 = ch;  // in place, as many hosts do
-      ProcessData data{};
-      data.symbolicSampleSize = kSample32;
-      data.numSamples = n;
-      data.numInputs = data.numOutputs = 1;
-      data.inputs = &in;
-      data.outputs = &out;
-      data.inputParameterChanges = &params;
-      processor->process(data);
-      params.clear();
-    }
-  }
-
-  std::string text(ParamID id, ParamValue v) {
-    String128 t{};
-    if (controller->getParamStringByValue(id, v, t) != kResultOk) return "<fail>";
-    return narrow(t);
-  }
-  double read(ParamID id, const char* text) {
-    String128 t{};
-    for (int i = 0; text[i] != 0 && i < 127; ++i) t[i] = static_cast<TChar>(text[i]);
-    ParamValue v = -1.0;
-    if (controller->getParamValueByString(id, t, v) != kResultOk) return -1.0;
-    return v;
-  }
+// A processor and a controller as a host holds them (the reverb's two sides exchange no
+// messages: left unconnected), and blocks run through the processor.
+struct Plugin : qx::test::PluginPair<PlugProcessor, PlugController> {
+  Plugin() : PluginPair(qx::test::kUnconnected) {}
 };
 
-MemoryStream* state_stream(int32 bypass, std::initializer_list<float> values) {
-  auto* s = new MemoryStream;
-  IBStreamer w(s, kLittleEndian);
-  w.writeInt32(bypass);
-  for (float v : values) w.writeFloat(v);
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
-  return s;
-}
+using qx::test::stream_of;
 
 // ---- controller -------------------------------------------------------------------------
 
@@ -118,7 +49,7 @@ TEST(ReverbController, ParametersInTableOrder) {
   };
   ASSERT_EQ(p.controller->getParameterCount(), 7);
   auto word = [](const TChar* s) {
-    const std::string w = narrow(s);
+    const std::string w = qx::test::utf8(s);
     return w.empty() ? std::string("-") : w;
   };
   for (int32 i = 0; i < 7; ++i) {
@@ -143,15 +74,15 @@ TEST(ReverbController, ValueTextsAndTheirReadBack) {
   EXPECT_EQ(p.text(102, 1.0), "100 ms");
   EXPECT_EQ(p.text(101, 0.5), "250 ms");  // Type has not reached the controller: scale 500
   // Each text reads back to its value, and no text gives a value outside 0..1.
-  EXPECT_DOUBLE_EQ(p.read(105, "50%"), 0.5);
-  EXPECT_DOUBLE_EQ(p.read(102, "20 ms"), 0.2);
-  EXPECT_DOUBLE_EQ(p.read(300, "75"), 0.75);
-  EXPECT_DOUBLE_EQ(p.read(300, "250"), 1.0);
-  EXPECT_DOUBLE_EQ(p.read(103, "-5"), 0.0);
-  EXPECT_DOUBLE_EQ(p.read(101, "250 ms"), 0.5);
+  EXPECT_DOUBLE_EQ(p.valueOf(105, "50%"), 0.5);
+  EXPECT_DOUBLE_EQ(p.valueOf(102, "20 ms"), 0.2);
+  EXPECT_DOUBLE_EQ(p.valueOf(300, "75"), 0.75);
+  EXPECT_DOUBLE_EQ(p.valueOf(300, "250"), 1.0);
+  EXPECT_DOUBLE_EQ(p.valueOf(103, "-5"), 0.0);
+  EXPECT_DOUBLE_EQ(p.valueOf(101, "250 ms"), 0.5);
   p.controller->setParamNormalized(300, 1.0);  // church: scale 4000
-  EXPECT_DOUBLE_EQ(p.read(101, "2000 ms"), 0.5);
-  EXPECT_EQ(p.read(104, "loud"), -1.0);
+  EXPECT_DOUBLE_EQ(p.valueOf(101, "2000 ms"), 0.5);
+  EXPECT_EQ(p.valueOf(104, "loud"), -1.0);
 }
 
 // The time label follows Type and Time: at Time 0.5 each type position has its scale,
@@ -184,7 +115,7 @@ class ReverbEditor : public ::testing::Test {
 
 TEST_F(ReverbEditor, TimeLabelIsFilledWhenTheEditorOpensAndFollowsTypeAndTime) {
   // The state a host hands over before the editor opens: chamber, Time 0.6.
-  MemoryStream* s = state_stream(0, {0.5f, 0.6f, 0.2f, 0.2f, 0.5f, 0.5f});
+  MemoryStream* s = stream_of(0, {0.5f, 0.6f, 0.2f, 0.2f, 0.5f, 0.5f});
   ASSERT_EQ(p.controller->setComponentState(s), kResultOk);
   s->release();
   IPlugView* view = p.controller->createView("editor");
@@ -230,7 +161,7 @@ TEST(ReverbProcessor, InitialValuesReachTheEngine) {
   Plugin p;
   p.activate(44100.0, 512);
   std::vector<float> l(64, 0.0f), r(64, 0.0f);
-  p.run(l, r, 64);
+  p.runInPlace(l, r, 64);
   const ReverbEngine& e = p.processor->engineRecord();
   EXPECT_TRUE(reverb_engine_built(&e));
   EXPECT_EQ(e.maxBlock, 512);
@@ -244,7 +175,7 @@ TEST(ReverbProcessor, InitialValuesReachTheEngine) {
   EXPECT_EQ(c.comb[0].length, 1254 + 23);  // chamber, left core
   p.set(300, 0.0);
   p.set(105, 1.0);
-  p.run(l, r, 64);
+  p.runInPlace(l, r, 64);
   EXPECT_EQ(c.comb[0].length, 799);
   EXPECT_EQ(c.mixPercent, 100);
 }
@@ -261,13 +192,13 @@ TEST(ReverbProcessor, UnbuiltProcessorPassesItsInputThrough) {
   Plugin p;  // never activated
   std::vector<float> l = noise(500, 1), r = noise(500, 2);
   const std::vector<float> l0 = l, r0 = r;
-  p.run(l, r, 100);
+  p.runInPlace(l, r, 100);
   EXPECT_TRUE(same_samples(l, l0));
   EXPECT_TRUE(same_samples(r, r0));
   p.activate();
   p.processor->setActive(false);  // freed on deactivation: the input passes again
   p.active = false;
-  p.run(l, r, 100);
+  p.runInPlace(l, r, 100);
   EXPECT_TRUE(same_samples(l, l0));
 }
 
@@ -308,7 +239,7 @@ TEST(ReverbProcessor, BlockSplitsGiveTheSameAudio) {
       p.processor->setActive(false);
       p.activate(22050.0, 128);
       std::vector<float> l = noise(300, 9), r = noise(300, 9);
-      p.run(l, r, 128);
+      p.runInPlace(l, r, 128);
       p.processor->setActive(false);
       p.activate(44100.0, 4096);
     }
@@ -316,7 +247,7 @@ TEST(ReverbProcessor, BlockSplitsGiveTheSameAudio) {
     std::vector<float> l = noise(n, 3), r = noise(n, 4);
     std::fill(l.begin() + 3000, l.end(), 0.0f);
     std::fill(r.begin() + 3000, r.end(), 0.0f);
-    p.run(l, r, block);
+    p.runInPlace(l, r, block);
     if (firstL.empty()) {
       firstL = l;
       firstR = r;
@@ -334,14 +265,14 @@ TEST(ReverbProcessor, NoAllocationInProcess) {
     Plugin p;
     p.activate(rate, 256);
     std::vector<float> l = noise(512, 5), r = noise(512, 6);
-    p.run(l, r, 256);
+    p.runInPlace(l, r, 256);
     for (double type : {0.0, 1.0, 0.25, 0.5, 0.75, 0.9, 1.0}) {
       p.set(300, type);
       p.set(101, 1.0);
       p.set(102, 1.0);
-      const long before = g_test_allocations.load();
-      p.run(l, r, 256);
-      EXPECT_EQ(g_test_allocations.load(), before) << rate << " type " << type;
+      const long before = qx::test::allocations();
+      p.runInPlace(l, r, 256);
+      EXPECT_EQ(qx::test::allocations(), before) << rate << " type " << type;
     }
   }
 }
@@ -352,7 +283,7 @@ TEST(ReverbProcessor, BypassCopiesTheInput) {
   p.set(100, 1.0);
   std::vector<float> l = noise(300, 7), r = noise(300, 8);
   const std::vector<float> l0 = l, r0 = r;
-  p.run(l, r, 300);
+  p.runInPlace(l, r, 300);
   EXPECT_TRUE(same_samples(l, l0));
   EXPECT_TRUE(same_samples(r, r0));
   EXPECT_TRUE(p.processor->isBypassed());
@@ -362,7 +293,7 @@ TEST(ReverbProcessor, BypassCopiesTheInput) {
 
 TEST(ReverbState, RoundTripOfTwentyEightBytesTypeFirst) {
   Plugin p;
-  MemoryStream* s = state_stream(1, {0.75f, 0.1f, 0.2f, 0.3f, 0.4f, 0.6f});
+  MemoryStream* s = stream_of(1, {0.75f, 0.1f, 0.2f, 0.3f, 0.4f, 0.6f});
   ASSERT_EQ(p.processor->setState(s), kResultOk);
   s->release();
   EXPECT_TRUE(p.processor->isBypassed());
@@ -392,7 +323,7 @@ TEST(ReverbState, RoundTripOfTwentyEightBytesTypeFirst) {
 
 TEST(ReverbState, StreamCutAfterTheBypassWord) {
   Plugin p;
-  MemoryStream* cut = state_stream(1, {});
+  MemoryStream* cut = stream_of(1, {});
   EXPECT_EQ(p.processor->setState(cut), kResultFalse);
   EXPECT_FALSE(p.processor->isBypassed());  // all or nothing
   EXPECT_EQ(p.processor->value(0), 0.5);

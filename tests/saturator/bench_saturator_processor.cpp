@@ -11,8 +11,8 @@
 
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
-#include "tests/display/plugin_pair.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ void BM_SaturatorProcessor(benchmark::State& state) {
   const int block = static_cast<int>(state.range(1));
   constexpr int kRate = 48000;
   constexpr int kFrames = kRate * 4;
-  qxtest::PluginPair<PlugProcessor, PlugController> p;
+  qx::test::PluginPair<PlugProcessor, PlugController> p;
   p.activate(kRate, block, 2);
   p.set(kParamMode, static_cast<double>(state.range(0)));
-  const std::vector<float> left = qx_test::noise(kFrames, 99u, 0.25f), right = qx_test::noise(kFrames, 98u, 0.25f);
+  const std::vector<float> left = qx::test::noise(kFrames, 99u, 0.25f), right = qx::test::noise(kFrames, 98u, 0.25f);
   std::vector<float> inL(block), inR(block), outL(block), outR(block);
   float* inPtr[2] = {inL.data(), inR.data()};
   float* outPtr[2] = {outL.data(), outR.data()};

@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "plugins/saturator/saturator_engine.h"
-#include "tests/display/level_engine_test_util.h"
-#include "tests/dsp/test_util.h"
+#include "tests/support/level_engine.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-using qx_test::Block;
-using qx_test::TraceModel;
+using qx::test::Block;
+using qx::test::TraceModel;
 
-using qx_test::noise;
+using qx::test::noise;
 
 struct Engine {
-  std::unique_ptr<SaturatorEngine> e{new SaturatorEngine(qx_test::zeroed<SaturatorEngine>())};
+  std::unique_ptr<SaturatorEngine> e{new SaturatorEngine(qx::test::zeroed<SaturatorEngine>())};
   SaturatorEngine* operator->() { return e.get(); }
   SaturatorEngine* get() { return e.get(); }
 };
@@ -65,17 +66,14 @@ TEST(SaturatorEngine, TracesMatchTheValueByValueSteps) {
   saturator_init(e.get(), 2, 2000);
   ASSERT_EQ(e->samplesPerSlot, 10);
   Model model;
-  unsigned seed = 77u;
-  auto next = [&seed](unsigned m) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 8) % m;
-  };
+  qx::test::Lcg rng{77u};
+  auto next = [&rng](unsigned m) { return (rng.next() >> 8) % m; };
   for (int b = 0; b < 300; ++b) {
     const int channels = 1 + static_cast<int>(next(2));
     const int n = (b % 50 == 49) ? 3000 : static_cast<int>(next(40));
     saturator_set_params(e.get(), next(4) == 0, static_cast<int>(next(2)), 1.5f, 0.6f, 0.9f);
     std::vector<std::vector<float>> in, out(channels, std::vector<float>(n)), want = out;
-    for (int c = 0; c < channels; ++c) in.push_back(noise(n, seed + c, 1.0f));
+    for (int c = 0; c < channels; ++c) in.push_back(noise(n, rng.state + c, 1.0f));
     std::vector<const float*> ip;
     std::vector<float*> op;
     for (int c = 0; c < channels; ++c) {
@@ -277,8 +275,8 @@ TEST(SaturatorEngine, TracesStopAtTheirLastSlot) {
 
 namespace render {
 
-using qx_test::Fnv64;
-using qx_test::Lcg;
+using qx::test::Fnv64;
+using qx::test::Lcg;
 
 float special(Lcg& rng) {
   static const float values[] = {std::nanf(""),
@@ -374,7 +372,7 @@ std::uint64_t render_engine(int rate, int channels, int mode) {
     const float amp = amplitudes[rng.below(6)];
     std::vector<std::vector<float>> in(3), out(3);
     for (int c = 0; c < 3; ++c) {
-      in[c] = noise(n, rng.next(), amp);
+      in[c] = noise(n, rng.next24(), amp);
       if (rng.below(4) == 0)
         for (int k = 0; k < 3; ++k) in[c][rng.below(n)] = special(rng);
       out[c].assign(n, 7.0f);

@@ -1,24 +1,26 @@
-// The saturator plug-in: processor settings, state, messages, bypass, other channel
-// counts and block splits; the controller's parameters, texts and routes into the view;
-// the diagram view's curves, bars, click cycle and drawing at its pixel positions; and a
-// screenshot of the editor fed by audio.
+// The saturator plug-in: processor settings, messages, bypass, other channel counts and
+// host blocks longer than announced; the controller's routes into the view; the diagram
+// view's curves, bars, click cycle and drawing at its pixel positions. What it shares with
+// the other level-display plug-ins is tested in tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
-#include "base/source/fstreamer.h"
 #include "framework/ui/qxbuttons.h"
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tests/display/level_engine_test_util.h"
-#include "tests/display/level_plugin_fixture.h"
+#include "tests/support/level_editor.h"
+#include "tests/support/parameters.h"
+#include "tests/support/plugin_pair.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -30,9 +32,9 @@ const qx::QXSelectButtonViewCreator selectCreator;
 
 namespace {
 
-using namespace qxtest;
+using namespace qx::test;
 using namespace Steinberg::Vst::QXSaturate;
-using Saturator = LevelPlugin<PlugProcessor, PlugController>;
+using Saturator = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
@@ -85,48 +87,6 @@ TEST(SaturatorProcessor, SettingsFromNormalisedValues) {
   }
 }
 
-// 24 bytes: bypass, then Gain, Limit, Out, Mode and Display as floats (Mode a value, not
-// a switch word). A cut stream changes nothing in the processor; the controller keeps
-// what it read before the cut.
-TEST(SaturatorProcessor, StateRoundTripAndCutStreams) {
-  Saturator p;
-  MemoryStream* whole = stream_of(1, {0.25f, 0.75f, 0.125f, 1.0f, 1.0f});
-  EXPECT_EQ(p.processor->setState(whole), kResultOk);
-  whole->release();
-  EXPECT_TRUE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(3), 1.0);
-  MemoryStream out;
-  EXPECT_EQ(p.processor->getState(&out), kResultOk);
-  int64 size = 0;
-  out.seek(0, IBStream::kIBSeekEnd, &size);
-  ASSERT_EQ(size, 24);
-  unsigned char bytes[24];
-  out.seek(0, IBStream::kIBSeekSet, nullptr);
-  int32 read = 0;
-  out.read(bytes, 24, &read);
-  float mode = 0;
-  std::memcpy(&mode, bytes + 16, 4);
-  EXPECT_EQ(mode, 1.0f);
-  EXPECT_EQ(bytes[0], 1);
-
-  MemoryStream* cut = stream_of(0, {0.5f, 0.5f, 0.5f, 0.0f});  // 20 bytes: Display missing
-  EXPECT_EQ(p.processor->setState(cut), kResultFalse);
-  EXPECT_TRUE(p.processor->isBypassed());
-  EXPECT_EQ(p.processor->value(0), static_cast<double>(0.25f));
-  EXPECT_EQ(p.processor->value(3), 1.0);
-  cut->seek(0, IBStream::kIBSeekSet, nullptr);
-  p.controller->setParamNormalized(kParamDisplay, 1.0);
-  EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamBypass), 0.0);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamGain), 0.5);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamOut), 0.5);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamMode), 0.0);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);  // not in the stream
-  cut->release();
-  EXPECT_EQ(p.controller->setComponentState(nullptr), kResultFalse);
-  EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);
-}
-
 // Messages: "setActive" 1 and 0 around the engine's life, one "Process Data" with the
 // whole record per block. Bypassed: the output is the input, the record's peaks are 0
 // and its input trace still shows the input.
@@ -174,34 +134,19 @@ TEST(SaturatorProcessor, OtherChannelCountsPassThrough) {
   EXPECT_EQ(p.outs[0][10], asym_soft_clip(three[0][10] * 16.0f, 0.55f));
 }
 
-// Blocks of 1, 64 and 8192 frames give the same audio, and a host block is never split.
-TEST(SaturatorProcessor, BlockSplitsGiveTheSameAudio) {
+// A host block longer than the announced 512 frames is never split: one engine call, all
+// 37 slots of its 8192 frames in the message, in either mode. (That any split gives the
+// same audio is tested with the other level plug-ins in tests/display/test_level_plugins.cpp.)
+TEST(SaturatorProcessor, LongHostBlockIsOneEngineCall) {
   const int n = 8192;
   const auto left = noise(n, 11u, 1.0f), right = noise(n, 12u, 1.0f);
   for (double mode : {0.0, 1.0}) {
-    std::vector<float> reference[2];
-    for (int block : {8192, 64, 1}) {
-      Saturator p(kMessagesToLog);
-      p.activate(48000.0, 512);
-      p.set(kParamGain, 0.7);
-      p.set(kParamMode, mode);
-      std::vector<float> l, r;
-      for (int start = 0; start < n; start += block) {
-        p.run(std::vector<float>(left.begin() + start, left.begin() + start + block),
-              std::vector<float>(right.begin() + start, right.begin() + start + block));
-        l.insert(l.end(), p.out[0].begin(), p.out[0].end());
-        r.insert(r.end(), p.out[1].begin(), p.out[1].end());
-      }
-      if (block == 8192) {
-        // Longer than the announced 512: one engine call, all 37 slots in the message.
-        EXPECT_EQ(record_of(p.log.last("Process Data")->core).inTrace.index, 37);
-        reference[0] = l;
-        reference[1] = r;
-      } else {
-        EXPECT_EQ(l, reference[0]) << mode << " " << block;
-        EXPECT_EQ(r, reference[1]) << mode << " " << block;
-      }
-    }
+    Saturator p(kMessagesToLog);
+    p.activate(48000.0, 512);
+    p.set(kParamGain, 0.7);
+    p.set(kParamMode, mode);
+    p.run(left, right);
+    EXPECT_EQ(record_of(p.log.last("Process Data")->core).inTrace.index, 37) << mode;
   }
 }
 
@@ -221,12 +166,12 @@ TEST(SaturatorProcessor, ProcessingBeforeActivation) {
 // stereo and both modes: every output sample and every "Core" record sent keep the
 // fingerprints recorded from the sample-by-sample engine loop.
 std::uint64_t render_processor(double rate, int32 channels, int mode) {
-  qx_test::Lcg rng(static_cast<std::uint32_t>(rate) + static_cast<std::uint32_t>(channels * 17 + mode * 71));
+  Lcg rng(static_cast<std::uint32_t>(rate) + static_cast<std::uint32_t>(channels * 17 + mode * 71));
   Saturator p(kMessagesToLog);
   p.activate(rate, 4096, channels);
   static const float amplitudes[] = {0.05f, 0.3f, 1.0f, 4.0f};
   static const double modeValues[2][3] = {{0.0, 0.5, 0.999}, {1.0, 1.0, 1.0}};
-  qx_test::Fnv64 f;
+  Fnv64 f;
   for (int b = 0; b < 200; ++b) {
     if (b == 0 || rng.below(3) == 0) {
       p.set(kParamGain, rng.uniform(0.0f, 1.0f));
@@ -239,7 +184,7 @@ std::uint64_t render_processor(double rate, int32 channels, int mode) {
     int n = 1 + rng.below(700);
     if (rng.below(6) == 0) n = 1 + rng.below(9000);
     const float amp = amplitudes[rng.below(4)];
-    p.run(noise(n, rng.next(), amp), noise(n, rng.next(), amp));
+    p.run(noise(n, rng.next24(), amp), noise(n, rng.next24(), amp));
     f.add(p.out[0]);
     if (channels == 2) f.add(p.out[1]);
     const MessageLog::Entry* sent = p.log.last("Process Data");
@@ -271,54 +216,6 @@ TEST(SaturatorProcessor, RendersKeepTheirFingerprints) {
     const std::uint64_t got = render_processor(c.rate, c.channels, c.mode);
     EXPECT_EQ(got, c.want) << c.rate << " " << c.channels << " " << c.mode << ": 0x" << std::hex << got;
   }
-}
-
-TEST(SaturatorProcessor, NothingAllocatedWhileProcessing) {
-  Saturator p;
-  p.activate();
-  EXPECT_EQ(p.allocationsWhileProcessing(kParamMode), 0);
-}
-
-// ---- controller -------------------------------------------------------------------------
-
-TEST(SaturatorController, ParametersInTableOrder) {
-  Saturator p;
-  const int32 automate = ParameterInfo::kCanAutomate;
-  expect_parameters(p.controller, {
-                                      {100, "Bypass", "", "", 1, 0, automate | ParameterInfo::kIsBypass},
-                                      {101, "Gain", "dB", "Gain", 0, 0.5, automate},
-                                      {102, "Limit", "dB", "Limit", 0, 0.5, automate},
-                                      {103, "Out", "%", "Out", 0, 0.5, automate},
-                                      {201, "Mode", "", "", 1, 0, automate},
-                                      {400, "Display", "", "", 1, 0, automate},
-                                  });
-}
-
-TEST(SaturatorController, TextsAndTheirReadBack) {
-  Saturator p;
-  expect_texts(p.controller, {
-                                 {101, 0.0, "-12.0 dB"},
-                                 {101, 0.5, "6.0 dB"},
-                                 {101, 1.0, "24.0 dB"},
-                                 {101, 0.332, "-0.0 dB", false},  // reads back as 0.0 dB
-                                 {102, 0.0, "20%"},
-                                 {102, 0.5, "60%"},
-                                 {102, 1.0, "100%"},
-                                 {103, 0.5, "0.0 dB"},
-                                 {103, 0.0, "-12.0 dB"},
-                                 {103, 1.0, "12.0 dB"},
-                                 {400, 0.5, "Waveform"},
-                                 {400, 1.0, "Curve"},
-                             });
-  // Far outside 0..1 the texts stay short.
-  for (ParamID id : {101u, 102u, 103u})
-    for (double v : {1e30, -1e30, std::nan("")}) {
-      const std::string t = text_of(p.controller, id, v);
-      EXPECT_LT(t.size(), 20u) << id << " " << v << " " << t;
-      EXPECT_EQ(t.find("inf"), std::string::npos) << t;
-    }
-  EXPECT_EQ(text_of(p.controller, 102, 1e30), "1000000019%");
-  EXPECT_EQ(text_of(p.controller, 101, 1e30), "1000000000.0 dB");
 }
 
 // ---- editor and view ----------------------------------------------------------------------
@@ -353,52 +250,6 @@ TEST_F(SaturatorEditor, ViewFollowsTheParameters) {
   EXPECT_EQ(p.controller->setParamNormalized(kTagPushOutput, 2.0), kResultOk);
   EXPECT_EQ(diagram->outputColumns()[99], 49);
   EXPECT_EQ(diagram->getNewestOutput(), 1.0f);
-}
-
-// "Process Data" reaches the view through the controller's feed, on the view's timer.
-TEST_F(SaturatorEditor, ProcessDataReachesTheViewOnItsTimer) {
-  p.activate();
-  std::vector<float> left(1000), right(1000, -0.05f);
-  for (int i = 0; i < 1000; ++i) left[i] = 0.1f + 0.0005f * i;
-  p.run(left, right);
-  const SaturatorEngine& e = p.processor->engineRecord();
-  ASSERT_EQ(e.inTrace.index, 4);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 4u);
-  EXPECT_EQ(diagram->inputColumns()[99], 0);  // nothing before the timer
-  off->advanceTime(50);
-  EXPECT_EQ(p.controller->traceFeed().waiting(), 0u);
-  EXPECT_EQ(diagram->getScrollCounter(), 4);  // four pushes, divisor 4: no scroll yet
-  EXPECT_EQ(diagram->inputColumns()[99], DiagramSaturationView::halfHeight(e.inTrace.slot[3]));
-  EXPECT_EQ(diagram->outputColumns()[99], DiagramSaturationView::halfHeight(e.outTrace.slot[3]));
-  EXPECT_EQ(diagram->getNewestInput(), 0.1f + 0.0005f * 879);
-}
-
-TEST_F(SaturatorEditor, ScreenshotOfTheScrollingDisplay) {
-  p.activate();
-  p.set(kParamGain, 0.6);
-  p.run(64, 0.0f, 0.0f);
-  const int block = 441;
-  for (int b = 0; b < 140; ++b) {
-    const float envelope = 0.05f + 0.9f * std::pow(std::sin(b * 0.05f), 2.0f);
-    p.run(noise(block, 100u + b, envelope), noise(block, 900u + b, envelope));
-    if (b % 5 == 4) off->advanceTime(50);
-  }
-  off->advanceTime(50);
-  renderAndKeep("QX_SCREENSHOT");
-  EXPECT_GT(viewPixels(0xFF4696DCu), 500);  // output bars
-}
-
-// The curve display with the level of the last slots lit: Display from the parameter,
-// the curve from Mode and Limit (QX_SCREENSHOT_CURVE names the file).
-TEST_F(SaturatorEditor, ScreenshotOfTheCurve) {
-  p.activate();
-  p.controller->setParamNormalized(kParamDisplay, 1.0);
-  text_of(p.controller, kParamLimit, 0.3);
-  p.run(noise(1000, 5u, 0.45f), noise(1000, 6u, 0.45f));
-  off->advanceTime(50);
-  renderAndKeep("QX_SCREENSHOT_CURVE");
-  EXPECT_GT(viewPixels(0xFF32FAFFu), 20);  // lit
-  EXPECT_GT(viewPixels(0xFFC83232u), 20);  // red
 }
 
 // ---- the view on its own --------------------------------------------------------------
@@ -531,35 +382,18 @@ TEST(DiagramSaturationView, NewViewDrawsItsInitialCurve) {
   EXPECT_EQ(curve[70], 70);
 }
 
-TEST(DiagramSaturationView, OtherDisplayValuesDrawOnlyTheBitmap) {
-  Loose v;
-  v.view->pushOutputLevel(0.5f);
-  v.view->setDisplay(0.5f);
-  Canvas c;
-  v.drawInto(c);
-  EXPECT_EQ(c.drawn(), 0);
-}
-
-TEST(DiagramSaturationView, CreatorTimerAndDirtyFlag) {
-  EXPECT_STREQ(diagramCreator.getViewName(), "DiagramSaturationView");
-  EXPECT_STREQ(diagramCreator.getBaseViewName(), "CControl");
-  EXPECT_STREQ(diagramCreator.getDisplayName(), "Diagram Saturation View");
+// A new curve marks the view dirty until its timer asks for the redraw; the creator's
+// view starts with defined values.
+TEST(DiagramSaturationView, DirtyFlagAndDefinedStart) {
   VSTGUI::UIAttributes attributes;
   VSTGUI::CView* made = diagramCreator.create(attributes, nullptr);
   auto* view = dynamic_cast<DiagramSaturationView*>(made);
   ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->getViewSize(), CRect(0, 0, 0, 0));
-  EXPECT_EQ(view->getTag(), -1);
-  ASSERT_NE(view->getTimer(), nullptr);
-  EXPECT_TRUE(view->getTimer()->isRunning());
-  EXPECT_EQ(view->getTimer()->getFireTime(), 50u);
   EXPECT_EQ(view->isDataDirty(), 0);
   view->setLimit(0.5f);
   EXPECT_EQ(view->isDataDirty(), 1);
   EXPECT_EQ(view->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
   EXPECT_EQ(view->isDataDirty(), 0);
-  EXPECT_EQ(view->notify(nullptr, "other"), VSTGUI::kMessageUnknown);
-  EXPECT_EQ(view->newCopy(), nullptr);
   // Defined values before anything is set.
   EXPECT_EQ(view->getMode(), 0.0f);
   EXPECT_EQ(view->getNewestInput(), 0.0f);

@@ -6,52 +6,48 @@
 #include <cstring>
 #include <limits>
 
+#include "tests/support/wav.h"
+
 using namespace qx::testhost;
 
 namespace {
-void put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
-void tag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+using qx::test::put_le;
+using qx::test::put_text;
 
 // A file with the given fmt fields and raw data bytes, optionally with an odd-sized chunk
 // before the data (which RIFF pads to an even length).
 std::vector<uint8_t> makeFile(uint16_t format, uint16_t channels, uint32_t rate, uint16_t bits,
                               const std::vector<uint8_t>& data, bool oddChunk = false, bool extensible = false) {
   std::vector<uint8_t> v;
-  tag(v, "RIFF");
-  put32(v, 0);
-  tag(v, "WAVE");
-  tag(v, "fmt ");
-  put32(v, extensible ? 40 : 16);
-  put16(v, extensible ? 0xFFFE : format);
-  put16(v, channels);
-  put32(v, rate);
-  put32(v, rate * channels * bits / 8);
-  put16(v, static_cast<uint16_t>(channels * bits / 8));
-  put16(v, bits);
+  put_text(v, "RIFF");
+  put_le(v, 0, 4);
+  put_text(v, "WAVE");
+  put_text(v, "fmt ");
+  put_le(v, extensible ? 40 : 16, 4);
+  put_le(v, extensible ? 0xFFFE : format, 2);
+  put_le(v, channels, 2);
+  put_le(v, rate, 4);
+  put_le(v, rate * channels * bits / 8, 4);
+  put_le(v, static_cast<uint16_t>(channels * bits / 8), 2);
+  put_le(v, bits, 2);
   if (extensible) {
-    put16(v, 22);
-    put16(v, bits);
-    put32(v, 3);
-    put16(v, format);  // sub-format GUID starts with the format code
+    put_le(v, 22, 2);
+    put_le(v, bits, 2);
+    put_le(v, 3, 4);
+    put_le(v, format, 2);  // sub-format GUID starts with the format code
     const uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
     v.insert(v.end(), rest, rest + 14);
   }
   if (oddChunk) {
-    tag(v, "LIST");
-    put32(v, 3);
+    put_text(v, "LIST");
+    put_le(v, 3, 4);
     v.push_back('a');
     v.push_back('b');
     v.push_back('c');
     v.push_back(0);  // pad byte
   }
-  tag(v, "data");
-  put32(v, static_cast<uint32_t>(data.size()));
+  put_text(v, "data");
+  put_le(v, static_cast<uint32_t>(data.size()), 4);
   v.insert(v.end(), data.begin(), data.end());
   const uint32_t riff = static_cast<uint32_t>(v.size() - 8);
   std::memcpy(v.data() + 4, &riff, 4);

@@ -17,16 +17,13 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/vst2/probe_plugin.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/vst2mode.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-// Allocations made while `gCountAllocations` is set (alloc_counter.cpp).
-extern std::atomic<bool> gCountAllocations;
-extern std::atomic<int> gAllocations;
 
 // ---- this executable is also a module: its VST2 entry wraps the probe effect ----
 bool InitModule() { return true; }
@@ -411,15 +408,13 @@ TEST_F(ProbeEffect, ProcessReplacingAllocatesNothing) {
   call(e, effMainsChanged, 0, 1);
   Buffers in(2, 200, 0.5f), out(2, 200);
   e->processReplacing(e, in.get(), out.get(), 64);
-  gAllocations = 0;
-  gCountAllocations = true;
+  const qx::test::AllocationCount count;
   for (int i = 0; i < 20; ++i) {
     e->setParameter(e, i % 3, 0.1f * static_cast<float>(i % 10));
     e->processReplacing(e, in.get(), out.get(), i % 2 ? 64 : 200);
     e->processReplacing(e, in.get(), in.get(), 17);
   }
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(count.count(), 0);
 }
 
 TEST_F(ProbeEffect, ChunkIsTheProcessorState) {

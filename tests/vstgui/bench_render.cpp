@@ -4,7 +4,7 @@
 #include "fixture.h"
 
 namespace {
-using namespace qxtest;
+using namespace qx::test;
 
 struct Bench {
   std::string folder = makeFixtureFolder();

@@ -18,7 +18,7 @@
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
 
-namespace qxtest {
+namespace qx::test {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -224,8 +224,8 @@ inline std::string describe(Steinberg::uint32 px) {
   return buf;
 }
 
-#define EXPECT_PIXEL(ed, x, y, rgb)                      \
-  EXPECT_TRUE(::qxtest::colourIs((ed).pixel(x, y), rgb)) \
-      << "at " << (x) << "," << (y) << ": " << ::qxtest::describe((ed).pixel(x, y))
+#define EXPECT_PIXEL(ed, x, y, rgb)                        \
+  EXPECT_TRUE(::qx::test::colourIs((ed).pixel(x, y), rgb)) \
+      << "at " << (x) << "," << (y) << ": " << ::qx::test::describe((ed).pixel(x, y))
 
-}  // namespace qxtest
+}  // namespace qx::test

@@ -1,7 +1,7 @@
 // Controls, drawing, dirty areas and timers, tested on a frame of their own.
 #include "fixture.h"
 
-namespace qxtest {
+namespace qx::test {
 namespace {
 
 using namespace VSTGUI;
@@ -338,9 +338,9 @@ TEST(Timers, AnInstalledSourceTakesOverRunningTimers) {
 }
 
 }  // namespace
-}  // namespace qxtest
+}  // namespace qx::test
 
-namespace qxtest {
+namespace qx::test {
 namespace {
 using namespace VSTGUI;
 
@@ -371,9 +371,9 @@ TEST(Robustness, AbsurdSizesAndPointsStayDefined) {
   SUCCEED();
 }
 }  // namespace
-}  // namespace qxtest
+}  // namespace qx::test
 
-namespace qxtest {
+namespace qx::test {
 namespace {
 using namespace VSTGUI;
 
@@ -428,4 +428,4 @@ TEST(FileSelector, TellsItsDelegateAndSurvivesTheCallersRelease) {
   frame->close();
 }
 }  // namespace
-}  // namespace qxtest
+}  // namespace qx::test

@@ -5,7 +5,7 @@
 
 #include "fixture.h"
 
-namespace qxtest {
+namespace qx::test {
 namespace {
 
 using VSTGUI::OffscreenEditor;
@@ -400,4 +400,4 @@ TEST_F(FixtureEditor, AnEditorWithoutItsDescriptionDoesNotOpen) {
 }
 
 }  // namespace
-}  // namespace qxtest
+}  // namespace qx::test

@@ -1,7 +1,7 @@
 // Reading UI descriptions: tables, tolerances and the class chain of custom creators.
 #include "fixture.h"
 
-namespace qxtest {
+namespace qx::test {
 namespace {
 
 using namespace VSTGUI;
@@ -159,4 +159,4 @@ TEST(UIDescription, CustomCreatorsGetTheBaseChainAttributesAndTheListener) {
 }
 
 }  // namespace
-}  // namespace qxtest
+}  // namespace qx::test

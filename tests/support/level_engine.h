@@ -3,13 +3,12 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "framework/display/peak_trace.h"
 
-namespace qx_test {
+namespace qx::test {
 
 // Planar channel buffers.
 struct Block {
@@ -47,32 +46,4 @@ struct TraceModel {
   }
 };
 
-// FNV-1a over bytes: a fingerprint of renders, to hold a loop's output and records to
-// what an earlier build of it gave.
-struct Fnv64 {
-  std::uint64_t h = 14695981039346656037ull;
-  void add(const void* data, std::size_t size) {
-    const auto* b = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void add(const std::vector<T>& v) {
-    add(v.data(), v.size() * sizeof(T));
-  }
-};
-
-// A small deterministic generator for the tests' random choices.
-struct Lcg {
-  std::uint32_t s;
-  explicit Lcg(std::uint32_t seed) : s(seed) {}
-  std::uint32_t next() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  }
-  // 0 .. m-1
-  int below(int m) { return static_cast<int>(next() % static_cast<std::uint32_t>(m)); }
-  // [lo, hi)
-  float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next()) / 16777216.0f; }
-};
-
-}  // namespace qx_test
+}  // namespace qx::test

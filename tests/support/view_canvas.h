@@ -1,12 +1,14 @@
 // Drawing a level view on its own, as its editor places it (99 x 99 at 18, 18 unless
-// given), into an offscreen canvas, and counting what an editor's screenshot shows of
-// its traces.
+// given), into an offscreen canvas; counting what an editor's screenshot shows of its
+// traces; and the pixels of any rectangle of a rendered editor.
 #pragma once
+
+#include <vector>
 
 #include "vstgui/offscreen.h"
 #include "vstgui/vstgui.h"
 
-namespace qxtest {
+namespace qx::test {
 
 // The trace colours every level view draws with.
 inline const VSTGUI::CColor kBar(64, 100, 190, 255), kOutline(110, 135, 240, 255), kGain(250, 191, 0, 255),
@@ -58,4 +60,21 @@ inline TracePixels trace_pixels(VSTGUI::OffscreenEditor& off) {
   return n;
 }
 
-}  // namespace qxtest
+// The pixels of a rectangle of the rendered editor, row by row.
+inline std::vector<Steinberg::uint32> pixels_of(VSTGUI::OffscreenEditor& screen, int x, int y, int w, int h) {
+  screen.render();
+  std::vector<Steinberg::uint32> pixels;
+  for (int row = y; row < y + h; ++row)
+    for (int column = x; column < x + w; ++column) pixels.push_back(screen.pixel(column, row));
+  return pixels;
+}
+
+// Something is drawn in the rectangle: not all of its pixels are alike.
+inline bool drawn(VSTGUI::OffscreenEditor& screen, int x, int y, int w, int h) {
+  const std::vector<Steinberg::uint32> pixels = pixels_of(screen, x, y, w, h);
+  for (Steinberg::uint32 p : pixels)
+    if (p != pixels.front()) return true;
+  return false;
+}
+
+}  // namespace qx::test

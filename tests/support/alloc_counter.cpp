@@ -1,10 +1,11 @@
-#include "tests/bass/failing_alloc.h"
+#include "tests/support/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
+std::atomic<long> total{0};
 std::atomic<bool> armed{false};
 std::atomic<int> remaining{0};
 std::atomic<int> counted{0};
@@ -19,12 +20,14 @@ bool fails_now() {
 }
 
 void* allocate(std::size_t n) noexcept {
+  total.fetch_add(1, std::memory_order_relaxed);
   if (fails_now()) return nullptr;
   return std::malloc(n == 0 ? 1 : n);
 }
 }  // namespace
 
 namespace qx::test {
+long allocations() { return total.load(); }
 void fail_allocation(int skip) {
   counted = 0;
   remaining = skip;
@@ -38,7 +41,10 @@ void* operator new(std::size_t n) {
   if (void* p = allocate(n)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new[](std::size_t n) {
+  if (void* p = allocate(n)) return p;
+  throw std::bad_alloc();
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
 void operator delete(void* p) noexcept { std::free(p); }

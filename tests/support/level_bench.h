@@ -7,9 +7,10 @@
 
 #include <vector>
 
-#include "tests/dsp/test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
-namespace qx_test {
+namespace qx::test {
 
 // block(out, in, frames) processes one stereo block.
 template <class Block>
@@ -36,4 +37,4 @@ void run_level_bench(benchmark::State& state, Block&& block) {
       benchmark::Counter(total / (kRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-}  // namespace qx_test
+}  // namespace qx::test

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "tests/framework/host_doubles.h"
+#include "tests/support/host_doubles.h"
 
 namespace qx::test {
 

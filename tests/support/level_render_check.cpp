@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-qx::testhost::WavData loud_signal(double rate) {
-  qx::testhost::WavData w;
+qx::test::WavData loud_signal(double rate) {
+  qx::test::WavData w;
   w.sampleRate = rate;
   const int frames = static_cast<int>(1.5 * rate);
   w.channels.assign(2, std::vector<float>(static_cast<std::size_t>(frames), 0.0f));
-  unsigned seed = 4711u;
+  qx::test::Lcg rng{4711u};
   for (int i = 0; i < frames; ++i) {
-    seed = seed * 1664525u + 1013904223u;
-    const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+    const double noise = rng.uniform();
     const double t = i / rate;
     w.channels[0][static_cast<std::size_t>(i)] = static_cast<float>(2.5 * std::sin(2.0 * M_PI * 110.0 * t) + noise);
     w.channels[1][static_cast<std::size_t>(i)] =
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   const float ceiling = std::strtof(argv[4], nullptr);
   std::string params;
   for (int i = 5; i < argc; ++i) params += std::string(" --param ") + argv[i];
-  using namespace qx::testhost;
+  using qx::test::WavData;
   struct Case {
     double rate;
     const char* block;
@@ -47,18 +47,12 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Case& c : {Case{44100.0, "512"}, Case{8000.0, "1"}, Case{96000.0, "8192"}, Case{384000.0, "333"}}) {
     const WavData in = loud_signal(c.rate);
-    std::string err;
     const std::string input = dir + "/level_render_in.wav", output = dir + "/level_render_out.wav";
-    if (!writeWav(input, in, WavFormat::Float32, err)) {
-      std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), err.c_str());
-      return 1;
-    }
-    const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + output + "\" --rate " +
-                            std::to_string(static_cast<int>(c.rate)) + " --block " + c.block + params;
-    const int rc = std::system(cmd.c_str());
+    if (!qx::test::write_input(input, in)) return 1;
     WavData out;
-    if (rc != 0 || !readWav(output, out, err) || out.channels.size() != 2) {
-      std::fprintf(stderr, "FAIL %s: render failed (%d) %s\n", cmd.c_str(), rc, err.c_str());
+    if (!qx::test::host_render(host, bundle, input, output,
+                               " --rate " + std::to_string(static_cast<int>(c.rate)) + " --block " + c.block + params,
+                               out)) {
       ++failures;
       continue;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/common/memorystream.h"
@@ -131,6 +132,17 @@ inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts) {
   std::vector<char> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// A state stream as the effects write it: an int32 bypass word and floats, little-endian,
+// positioned at its start. The caller releases it.
+inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
+  auto* s = new MemoryStream;
+  IBStreamer w(s, kLittleEndian);
+  w.writeInt32(bypass);
+  for (float v : values) w.writeFloat(v);
+  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  return s;
 }
 
 }  // namespace qx::test

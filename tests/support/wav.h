@@ -1,4 +1,5 @@
-// Small WAVE and AIFF files written by the tests themselves.
+// Small WAVE and AIFF files written by the tests themselves, byte by byte: well-formed
+// ones and the damaged and unusual ones a loader must cope with.
 #pragma once
 
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace amp_test {
+namespace qx::test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -135,7 +136,7 @@ inline Bytes wave_file_of(const std::vector<std::int16_t>& samples) {
 class TempFile {
  public:
   TempFile(const std::string& name, const Bytes& content) {
-    path_ = (std::filesystem::temp_directory_path() / ("qx_amp_" + std::to_string(::getpid()) + "_" + name)).string();
+    path_ = (std::filesystem::temp_directory_path() / ("qx_test_" + std::to_string(::getpid()) + "_" + name)).string();
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     if (f != nullptr) {
       if (!content.empty()) std::fwrite(content.data(), 1, content.size(), f);
@@ -149,4 +150,4 @@ class TempFile {
   std::string path_;
 };
 
-}  // namespace amp_test
+}  // namespace qx::test

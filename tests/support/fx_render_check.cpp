@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/bass/signals.h"
-#include "tools/testhost/wav.h"
+#include "tests/support/host_render.h"
+#include "tests/support/signals.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string host = argv[1], bundle = argv[2], dir = argv[3], kind = argv[4];
-  using namespace qx::testhost;
+  using qx::test::WavData;
   std::vector<std::string> settings(1);
   for (int i = 5; i < argc; ++i) {
     const std::string a = argv[i];
@@ -39,23 +39,16 @@ int main(int argc, char** argv) {
   } else {
     in.channels = {qx::test::mix(frames, 44100.0, 0.5f, 7u), qx::test::mix(frames, 44100.0, 0.5f, 8u)};
   }
-  std::string err;
   const std::string input = dir + "/" + kind + "_in.wav";
-  if (!writeWav(input, in, WavFormat::Float32, err)) {
-    std::fprintf(stderr, "cannot write %s: %s\n", input.c_str(), err.c_str());
-    return 1;
-  }
+  if (!qx::test::write_input(input, in)) return 1;
 
   int failures = 0;
   for (const char* rate : {"44100", "48000"})
     for (const std::string& setting : settings) {
       const std::string out = dir + "/" + kind + "_out.wav";
-      const std::string cmd = "\"" + host + "\" render \"" + bundle + "\" \"" + input + "\" \"" + out + "\" --rate " +
-                              rate + " --block 441" + setting;
-      const int rc = std::system(cmd.c_str());
       WavData result;
-      if (rc != 0 || !readWav(out, result, err) || result.channels.size() != 2) {
-        std::fprintf(stderr, "FAIL %s Hz%s: render failed (%d) %s\n", rate, setting.c_str(), rc, err.c_str());
+      if (!qx::test::host_render(host, bundle, input, out, std::string(" --rate ") + rate + " --block 441" + setting,
+                                 result)) {
         ++failures;
         continue;
       }

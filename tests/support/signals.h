@@ -1,20 +1,44 @@
-// Test signals for the bass amp and the exciter (their tests and benchmarks share them).
+// Test signals every test draws from: one random generator and the noise made with it,
+// musical signals (a bass line, a mix), the inputs that ring longest, and uneven block
+// splits of a stream.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace qx::test {
 
-// Uniform noise in [-amplitude, amplitude), reproducible from its seed.
-inline std::vector<float> noise(std::size_t n, float amplitude, std::uint32_t seed = 1u) {
-  std::vector<float> x(n);
-  std::uint32_t s = seed;
-  for (float& v : x) {
-    s = s * 1664525u + 1013904223u;
-    v = amplitude * (static_cast<float>(s >> 8) / 8388608.0f - 1.0f);
+// A 32-bit linear congruential generator: the same seed gives the same numbers on every
+// machine.
+struct Lcg {
+  std::uint32_t state;
+
+  std::uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state;
   }
+  // The top 24 bits of the next number as a value in [-1, 1): exact in float and double.
+  double uniform() { return static_cast<double>(next() >> 8) / 8388608.0 - 1.0; }
+  // The top 24 bits of the next number, 0 .. 2^24 - 1.
+  std::uint32_t next24() { return next() >> 8; }
+  // A random choice of 0 .. m-1.
+  int below(int m) { return static_cast<int>(next24() % static_cast<std::uint32_t>(m)); }
+  // A value in [lo, hi).
+  float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next24()) / 16777216.0f; }
+};
+
+// Uniform noise in [-amplitude, amplitude), reproducible from its seed. The seed comes
+// before the amplitude: a call that swaps them does not compile.
+template <typename Seed, typename Amplitude = float>
+std::vector<float> noise(std::size_t n, Seed seed, Amplitude amplitude = 1.0f) {
+  static_assert(std::is_integral_v<Seed>, "noise(n, seed, amplitude): the seed is a whole number");
+  static_assert(std::is_floating_point_v<Amplitude>, "noise(n, seed, amplitude): the amplitude is a float");
+  std::vector<float> x(n);
+  Lcg rng{static_cast<std::uint32_t>(seed)};
+  for (float& v : x) v = static_cast<float>(amplitude) * static_cast<float>(rng.uniform());
   return x;
 }
 
@@ -37,13 +61,12 @@ inline std::vector<float> bass_line(std::size_t n, double rate, float amplitude 
 // A mix: kick-like low thumps, a bass tone, a chord and hi-hat noise, peak about `amplitude`.
 inline std::vector<float> mix(std::size_t n, double rate, float amplitude = 0.5f, std::uint32_t seed = 7u) {
   std::vector<float> x(n);
-  std::uint32_t s = seed;
+  Lcg rng{seed};
   const std::size_t beat = static_cast<std::size_t>(rate / 2.0) + 1;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / rate;
     const double tb = static_cast<double>(i % beat) / rate;
-    s = s * 1664525u + 1013904223u;
-    const double hat = (static_cast<double>(s >> 8) / 8388608.0 - 1.0) * std::exp(-60.0 * std::fmod(tb, 0.25));
+    const double hat = rng.uniform() * std::exp(-60.0 * std::fmod(tb, 0.25));
     double v = 0.5 * std::sin(2.0 * M_PI * 60.0 * tb * (1.0 + 2.0 * std::exp(-30.0 * tb))) * std::exp(-8.0 * tb);
     v += 0.25 * std::sin(2.0 * M_PI * 98.0 * t);
     for (double f : {261.6, 329.6, 392.0, 523.3}) v += 0.08 * std::sin(2.0 * M_PI * f * t);
@@ -65,11 +88,24 @@ inline int decay_length(const std::vector<float>& out, std::size_t from, float t
 inline std::vector<std::vector<float>> ringing_inputs(std::size_t n, int rate) {
   std::vector<float> square(n);
   for (std::size_t i = 0; i < n; ++i) square[i] = ((i * 30 / static_cast<std::size_t>(rate)) % 2) ? 1.0f : -1.0f;
-  return {noise(n, 1.0f, 21u), std::vector<float>(n, 1.0f), square};
+  return {noise(n, 21u, 1.0f), std::vector<float>(n, 1.0f), square};
 }
 
 // What hosts and the reference validator take as silence once the reported tail has
 // passed: every sample below this in magnitude.
 inline constexpr float kSilenceThreshold = 1e-7f;
+
+// Block lengths 1, 2, 3, ... cycling through 1..max: splits a stream in uneven blocks.
+inline std::vector<int> uneven_blocks(int total, int max) {
+  std::vector<int> blocks;
+  int k = 0;
+  while (total > 0) {
+    const int n = (k % max) + 1;
+    blocks.push_back(n < total ? n : total);
+    total -= blocks.back();
+    ++k;
+  }
+  return blocks;
+}
 
 }  // namespace qx::test

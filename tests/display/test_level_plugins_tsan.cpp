@@ -1,0 +1,217 @@
+// The display channel of the five level-display plug-ins under ThreadSanitizer, one row
+// per plug-in: a processor runs blocks of loud noise on an audio thread, and the host
+// delivers "Process Data" to the controller's notify right there, while the UI thread
+// runs the level views' timers, draws two editors, closes and opens them again, asks for
+// a text and shows a meter value. QX4BandClip learns all the while, so its audio thread
+// also writes its own limits. Built with -fsanitize=thread (the level_display_tsan test
+// builds it in a tree of its own), any data race between the two threads fails the run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "framework/ui/qxbuttons.h"
+#include "plugins/clipper/clipper_controller.h"
+#include "plugins/clipper/clipper_processor.h"
+#include "plugins/compressor/compressor_controller.h"
+#include "plugins/compressor/compressor_processor.h"
+#include "plugins/compressor/qxpushon_button.h"
+#include "plugins/fourband/fourband_controller.h"
+#include "plugins/fourband/fourband_processor.h"
+#include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_processor.h"
+#include "plugins/saturator/saturator_controller.h"
+#include "plugins/saturator/saturator_processor.h"
+#include "tests/support/plugin_pair.h"
+#include "vstgui/lib/resources.h"
+#include "vstgui/offscreen.h"
+
+namespace {
+
+using namespace qx::test;
+
+// Parameter changes the first block takes, before the audio thread starts.
+using Settings = std::vector<std::pair<ParamID, double>>;
+
+// Answers how many slots the open editors' views took from the feed.
+template <class Pair>
+std::size_t run_display_threads(ParamID textTag, ParamID meterTag, float level, const Settings& settings) {
+  std::size_t taken = 0;
+  Pair p;
+  p.activate(48000.0, 1024);
+  for (const auto& [id, v] : settings) p.set(id, v);
+  // Two editors of the instance, closed and opened again at different rhythms, so that
+  // lanes of the feed are taken and given back while blocks keep coming.
+  IPlugView* views[2] = {};
+  std::unique_ptr<VSTGUI::OffscreenEditor> offs[2];
+  auto reopen = [&](int i) {
+    offs[i].reset();
+    if (views[i] != nullptr) views[i]->release();
+    views[i] = p.controller->createView("editor");
+    EXPECT_NE(views[i], nullptr);
+    if (views[i] == nullptr) return false;
+    offs[i] = std::make_unique<VSTGUI::OffscreenEditor>(views[i]);
+    EXPECT_TRUE(offs[i]->isOpen());
+    return true;
+  };
+  if (!reopen(0) || !reopen(1)) return 0;
+
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> noise(-level, level);
+    std::vector<float> l(512), r(512);
+    for (int block = 0; block < 1500; ++block) {
+      for (int i = 0; i < 512; ++i) {
+        l[i] = noise(rng);
+        r[i] = noise(rng);
+      }
+      p.run(l, r);  // process -> "Process Data" -> controller notify, on this thread
+    }
+    done.store(true);
+  });
+
+  int round = 0;
+  bool reopened = true;
+  while (!done.load()) {
+    const std::uint32_t before = p.controller->traceFeed().waiting();
+    if (offs[0]) offs[0]->advanceTime(50);  // the views' timers take the slots and scroll
+    for (auto& off : offs)
+      if (off) off->render(false);  // and the editors draw
+    taken += before;
+    String128 text{};
+    p.controller->getParamStringByValue(textTag, 0.1 * (round % 10), text);
+    p.controller->setParamNormalized(meterTag, 0.5);
+    ++round;
+    if (round % 16 == 0) reopened &= reopen(0);  // the editors close and open while blocks keep coming
+    if (round % 24 == 0) reopened &= reopen(1);
+    std::this_thread::yield();
+  }
+  audio.join();
+  if (offs[0]) offs[0]->advanceTime(50);
+  for (int i = 0; i < 2; ++i) {
+    offs[i].reset();
+    if (views[i] != nullptr) views[i]->release();
+  }
+  EXPECT_TRUE(reopened);
+  return taken;
+}
+
+// The view creators an editor resolves its class names through, registered for as long
+// as the object lives (two plug-ins register different views under one name).
+class Creators {
+ public:
+  virtual ~Creators() = default;
+};
+
+template <class... C>
+class CreatorsOf final : public Creators {
+ public:
+  ~CreatorsOf() override {
+    std::apply([](const auto&... c) { (VSTGUI::UIViewFactory::unregisterViewCreator(c), ...); }, creators);
+  }
+
+ private:
+  std::tuple<C...> creators;  // each registers itself when made
+};
+
+template <class... C>
+std::unique_ptr<Creators> creators() {
+  return std::make_unique<CreatorsOf<C...>>();
+}
+
+struct Row {
+  const char* name;
+  const char* resources;  // the bundle's resource folder: the UI description and its art
+  std::unique_ptr<Creators> (*creators)();
+  std::size_t (*run)(ParamID textTag, ParamID meterTag, float level, const Settings& settings);
+  ParamID textTag;   // a text the UI thread asks for, which the view follows
+  ParamID meterTag;  // a value the UI thread shows
+  float level;       // the noise's peak
+  Settings settings;
+};
+
+namespace compress = Steinberg::Vst::QXCompress;
+namespace limit = Steinberg::Vst::QXLimit;
+namespace saturate = Steinberg::Vst::QXSaturate;
+namespace clip = Steinberg::Vst::QXClip;
+namespace fourband = Steinberg::Vst::QX4BandClip;
+
+const Row kRows[] = {
+    {"QXCompress",
+     QX_TSAN_COMPRESSOR_RESOURCES,
+     creators<DiagramCompressViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator,
+              QXPushOnButtonViewCreator>,
+     run_display_threads<PluginPair<compress::PlugProcessor, compress::PlugController>>,
+     102,
+     304,
+     0.8f,
+     {}},
+    // Loud enough to keep the limiter working.
+    {"QXLimit",
+     QX_TSAN_LIMITER_RESOURCES,
+     creators<DiagramLimitViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
+     run_display_threads<PluginPair<limit::PlugProcessor, limit::PlugController>>,
+     102,
+     306,
+     1.5f,
+     {}},
+    // Limit's text sets the curve; 302 is the second route into the levels.
+    {"QXSaturate",
+     QX_TSAN_SATURATOR_RESOURCES,
+     creators<DiagramSaturationViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
+     run_display_threads<PluginPair<saturate::PlugProcessor, saturate::PlugController>>,
+     102,
+     302,
+     0.8f,
+     {}},
+    {"QXClip",
+     QX_TSAN_CLIPPER_RESOURCES,
+     creators<DiagramClipViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
+     run_display_threads<PluginPair<clip::PlugProcessor, clip::PlugController>>,
+     102,
+     302,
+     0.8f,
+     {}},
+    // Learning (401) from the first block: every block's learned limits become the
+    // processor's own on the audio thread. Low's text moves band 1's mark; 302 is band 1's
+    // meter.
+    {"QX4BandClip",
+     QX_TSAN_FOURBAND_RESOURCES,
+     creators<DiagramFourBandViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
+     run_display_threads<PluginPair<fourband::PlugProcessor, fourband::PlugController>>,
+     102,
+     302,
+     0.8f,
+     {{401, 1.0}}},
+};
+
+// Rows print as their plug-in's name (in test listings too).
+void PrintTo(const Row* row, std::ostream* os) { *os << row->name; }
+
+class LevelDisplayThreads : public ::testing::TestWithParam<const Row*> {};
+
+TEST_P(LevelDisplayThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
+  const Row& row = *GetParam();
+  const auto registered = row.creators();
+  VSTGUI::setResourceFolder(row.resources);
+  EXPECT_GT(row.run(row.textTag, row.meterTag, row.level, row.settings), 0u);
+  VSTGUI::setResourceFolder("");
+}
+
+std::vector<const Row*> all_rows() {
+  std::vector<const Row*> rows;
+  for (const Row& r : kRows) rows.push_back(&r);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, LevelDisplayThreads, ::testing::ValuesIn(all_rows()),
+                         [](const ::testing::TestParamInfo<const Row*>& info) { return info.param->name; });
+
+}  // namespace
