@@ -35,9 +35,19 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 using L = std::numeric_limits<double>;
-const double kHostile[] = {1e300,         -1e300,         2.0,        -1.0,       L::quiet_NaN(), L::infinity(),
-                           -L::infinity(), L::max(),       L::lowest(), L::denorm_min(), -L::denorm_min(),
-                           L::min() / 4.0, 1.0 + L::epsilon()};
+const double kHostile[] = {1e300,
+                           -1e300,
+                           2.0,
+                           -1.0,
+                           L::quiet_NaN(),
+                           L::infinity(),
+                           -L::infinity(),
+                           L::max(),
+                           L::lowest(),
+                           L::denorm_min(),
+                           -L::denorm_min(),
+                           L::min() / 4.0,
+                           1.0 + L::epsilon()};
 
 // Numbers as texts: what the SDK's reader would take for any double.
 const char* const kHostileTexts[] = {"1e300", "-1e300", "2", "-1", "nan", "-nan", "inf", "-inf", "1e-320", "0x1p+1"};
@@ -76,7 +86,8 @@ struct HostText {
   tresult result = kResultFalse;
 
   std::size_t past() const {
-    return static_cast<std::size_t>(std::count_if(units.begin() + 128, units.end(), [](TChar u) { return u != kUnwritten; }));
+    return static_cast<std::size_t>(
+        std::count_if(units.begin() + 128, units.end(), [](TChar u) { return u != kUnwritten; }));
   }
   std::size_t length() const {
     std::size_t n = 0;
