@@ -86,7 +86,7 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
     static_cast<Derived&>(*this).engine_set_params();
     piece = 0;
     this->runEngine(data);
-    if (this->bypass)
+    if (this->isBypassed())
       for (float Engine::*field : Desc::kMeterFields) engine.*field = 0.0f;
     this->sendMeters(data);
     return Steinberg::kResultOk;

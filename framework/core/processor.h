@@ -29,6 +29,7 @@
 //   bool state_value_valid (std::size_t slot, float value);
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -195,9 +196,9 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE {
     // A second initialize is refused before it could reset values or build an engine twice.
     if (isInitialized()) return Steinberg::kResultFalse;
-    bypass = false;
-    switchOn.fill(false);
-    for (std::size_t i = 0; i < kSlotCount; ++i) values[i] = Desc::kInitial[i];
+    setBypass(false);
+    for (std::size_t i = 0; i < kSwitchIds.size(); ++i) setSwitch(i, false);
+    for (std::size_t i = 0; i < kSlotCount; ++i) setValue(i, Desc::kInitial[i]);
     self().on_initialize();
     if (AudioEffect::initialize(context) != Steinberg::kResultOk) return Steinberg::kResultFalse;
     addAudioInput(u"AudioInput", Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::kMain,
@@ -304,9 +305,9 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE {
     if (!state) return Steinberg::kInvalidArgument;
     Steinberg::IBStreamer s(state, kLittleEndian);
-    s.writeInt32(bypass ? 1 : 0);
-    for (bool on : switchOn) s.writeInt32(on ? 1 : 0);
-    for (std::size_t slot : kStateOrder) s.writeFloat(static_cast<float>(values[slot]));
+    s.writeInt32(isBypassed() ? 1 : 0);
+    for (std::size_t i = 0; i < kSwitchIds.size(); ++i) s.writeInt32(isSwitchOn(i) ? 1 : 0);
+    for (std::size_t slot : kStateOrder) s.writeFloat(static_cast<float>(value(slot)));
     self().write_state_extras(s);
     return Steinberg::kResultOk;
   }
@@ -317,15 +318,15 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     if constexpr (Desc::kStateForm == StateForm::FieldByField) {
       int32 word = 0;
       if (!s.readInt32(word)) return Steinberg::kResultFalse;
-      bypass = word != 0;
-      for (bool& on : switchOn) {
+      setBypass(word != 0);
+      for (std::size_t i = 0; i < kSwitchIds.size(); ++i) {
         if (!s.readInt32(word)) return Steinberg::kResultFalse;
-        on = word != 0;
+        setSwitch(i, word != 0);
       }
       for (std::size_t slot : kStateOrder) {
         float f = 0.f;
         if (!s.readFloat(f) || !self().state_value_valid(slot, f)) return Steinberg::kResultFalse;
-        values[slot] = static_cast<double>(f);
+        setValue(slot, static_cast<double>(f));
       }
       if (!self().read_state_extras(s)) return Steinberg::kResultFalse;
       return Steinberg::kResultOk;
@@ -338,17 +339,23 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
         if (!s.readInt32(w)) return Steinberg::kResultFalse;
       for (std::size_t i = 0; i < kStateOrder.size(); ++i)
         if (!s.readFloat(read[i]) || !self().state_value_valid(kStateOrder[i], read[i])) return Steinberg::kResultFalse;
-      bypass = bypassWord != 0;
-      for (std::size_t i = 0; i < switchOn.size(); ++i) switchOn[i] = switchWords[i] != 0;
-      for (std::size_t i = 0; i < kStateOrder.size(); ++i) values[kStateOrder[i]] = static_cast<double>(read[i]);
+      setBypass(bypassWord != 0);
+      for (std::size_t i = 0; i < kSwitchIds.size(); ++i) setSwitch(i, switchWords[i] != 0);
+      for (std::size_t i = 0; i < kStateOrder.size(); ++i) setValue(kStateOrder[i], static_cast<double>(read[i]));
       return Steinberg::kResultOk;
     }
   }
 
-  //--- what the processor holds, for the plug-in and for tests
-  bool isBypassed() const { return bypass; }
-  bool isSwitchOn(std::size_t index) const { return switchOn[index]; }
-  double value(std::size_t slot) const { return values[slot]; }
+  //--- what the processor holds, for the plug-in and for tests (see the members below)
+  bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+  bool isSwitchOn(std::size_t index) const { return switchOn[index].load(std::memory_order_relaxed); }
+  double value(std::size_t slot) const { return values[slot].load(std::memory_order_relaxed); }
+  // Every slot's value, for settings worked out from all of them at once.
+  std::array<double, kSlotCount> valueArray() const {
+    std::array<double, kSlotCount> all{};
+    for (std::size_t i = 0; i < kSlotCount; ++i) all[i] = value(i);
+    return all;
+  }
 
   // The value slot that holds parameter `id`, or -1.
   static constexpr int slotOf(ParamID id) {
@@ -361,16 +368,16 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   // switches likewise, the plug-in's parameters are stored unchanged, other IDs ignored.
   void apply_default(ParamID id, ParamValue v) {
     if (id == kBypassId) {
-      bypass = v > 0.5;
+      setBypass(v > 0.5);
       return;
     }
     for (std::size_t i = 0; i < kSwitchIds.size(); ++i)
       if (kSwitchIds[i] == id) {
-        switchOn[i] = v > 0.5;
+        setSwitch(i, v > 0.5);
         return;
       }
     const int slot = slotOf(id);
-    if (slot >= 0) values[static_cast<std::size_t>(slot)] = v;
+    if (slot >= 0) setValue(static_cast<std::size_t>(slot), v);
   }
 
   //--- hook defaults
@@ -391,12 +398,23 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
  protected:
-  bool bypass = false;
-  std::array<bool, kSwitchIds.size()> switchOn{};
-  std::array<double, kSlotCount> values{};
+  void setBypass(bool on) { bypass.store(on, std::memory_order_relaxed); }
+  void setSwitch(std::size_t index, bool on) { switchOn[index].store(on, std::memory_order_relaxed); }
+  void setValue(std::size_t slot, double v) { values[slot].store(v, std::memory_order_relaxed); }
 
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
+
+  // Written on the audio thread (the host's points in process, values a plug-in works out
+  // itself there) and on the host's UI thread (setState), read on both (getState on the UI
+  // thread while blocks run): each is a relaxed atomic, read and written whole, without a
+  // lock. No ordering between them is needed: a state taken while blocks run holds each
+  // value as one block or the next left it. On x86-64 these are the plain loads and stores
+  // of a bool or a double.
+  static_assert(std::atomic<double>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+  std::atomic<bool> bypass{false};
+  std::array<std::atomic<bool>, kSwitchIds.size()> switchOn{};
+  std::array<std::atomic<double>, kSlotCount> values{};
 };
 
 }  // namespace qx

@@ -65,7 +65,7 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
     self().engine_set_params();
     runWholeBlock(data);
-    if (this->bypass) self().clear_bypassed_levels();
+    if (this->isBypassed()) self().clear_bypassed_levels();
     sender.send(*this, &engine, sizeof engine);
     return Steinberg::kResultOk;
   }

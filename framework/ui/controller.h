@@ -3,11 +3,10 @@
 // ControllerSkeleton<Editor> is the base of each PlugController: it creates the editor
 // for the view name "editor" only, keeps non-owning pointers to every open editor (a host
 // may open more than one; each is dropped when it is destroyed, all on terminate),
-// forwards getParamValueByString to the SDK, and offers the helpers the per-plug-in
-// operations are built from: parameter registration by the suite's conventions, value
-// texts through a 32-byte buffer, the state reader that applies each value through the
-// controller's own setParamNormalized, and meter values and texts handed to the display
-// views of every open editor.
+// forwards getParamValueByString to the SDK (through the guards of controller_guards.h), and offers the helpers the
+// per-plug-in operations are built from: parameter registration by the suite's conventions, value texts through a
+// 32-byte buffer, the state reader that applies each value through the controller's own setParamNormalized, and meter
+// values and texts handed to the display views of every open editor.
 #pragma once
 
 #include <algorithm>
@@ -112,7 +111,7 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
 
   Steinberg::tresult PLUGIN_API getParamValueByString(Steinberg::Vst::ParamID tag, Steinberg::Vst::TChar* string,
                                                       Steinberg::Vst::ParamValue& valueNormalized) override {
-    return EditControllerEx1::getParamValueByString(tag, string, valueNormalized);
+    return GuardedEditControllerEx1::getParamValueByString(tag, string, valueNormalized);
   }
 
   // The editor created last of those still there; null when none is.
@@ -158,15 +157,16 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
   }
 
   // getParamStringByValue's shape: the table's tags get their value text, every other
-  // tag the SDK's own text.
+  // tag the SDK's own text (of the value held within 0..1: see controller_guards.h).
   Steinberg::tresult paramStringWith(const TagText* table, std::size_t count, Steinberg::Vst::ParamID tag,
                                      Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 text) {
     if (format_tag_text(table, count, tag, value, text)) return Steinberg::kResultOk;
-    return EditControllerEx1::getParamStringByValue(tag, value, text);
+    return GuardedEditControllerEx1::getParamStringByValue(tag, value, text);
   }
 
   // getParamValueByString's shape: the table's tags are read back as their value texts
-  // print them (see read_linear_text), every other tag as the SDK reads it.
+  // print them (see read_linear_text), every other tag as the SDK reads it (held within
+  // 0..1: see controller_guards.h).
   Steinberg::tresult valueByStringWith(const LinearText* table, std::size_t count, Steinberg::Vst::ParamID tag,
                                        Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& value) {
     for (std::size_t i = 0; i < count; ++i)
@@ -175,7 +175,7 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
         return read_linear_text(string, table[i].scale, table[i].offset, value) ? Steinberg::kResultOk
                                                                                 : Steinberg::kResultFalse;
       }
-    return EditControllerEx1::getParamValueByString(tag, string, value);
+    return GuardedEditControllerEx1::getParamValueByString(tag, string, value);
   }
 
   // A label with a display tag takes a text from plug-in code, in every editor that has it.

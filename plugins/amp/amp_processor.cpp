@@ -23,8 +23,8 @@ double derive_profile(double profile1, double profile2, double profile3, double 
 }
 
 void PlugProcessor::setEngineParams(double profile) {
-  auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
-  amp_set_params(&engine, kModeBlock, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
+  auto v = [this](ParamID id) { return static_cast<float>(value(static_cast<std::size_t>(slotOf(id)))); };
+  amp_set_params(&engine, kModeBlock, isBypassed() ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
                  v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq), v(kParamHi),
                  static_cast<float>(profile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix), nullptr);
 }
@@ -35,8 +35,8 @@ void PlugProcessor::buildEngine(int blockSize, int rate) {
   builtBlock = built ? blockSize : 0;
   builtRate = built ? rate : 0;
   ++builds;
-  auto v = [this](ParamID id) { return static_cast<float>(values[static_cast<std::size_t>(slotOf(id))]); };
-  amp_set_params(&engine, kModeBuild, bypass ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
+  auto v = [this](ParamID id) { return static_cast<float>(value(static_cast<std::size_t>(slotOf(id)))); };
+  amp_set_params(&engine, kModeBuild, isBypassed() ? 1 : 0, v(kParamGain), v(kParamGate), v(kParamType), v(kParamOut),
                  v(kParamLow), v(kParamMidLow), v(kParamMidLowFreq), v(kParamMidHi), v(kParamMidHiFreq), v(kParamHi),
                  v(kParamProfile), 0.0f, v(kParamMic), v(kParamPhase), v(kParamMix), nullptr);
 }
@@ -100,9 +100,9 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
 }
 
 void PlugProcessor::engine_set_params() {
-  const double profile = derive_profile(values[slotOf(kParamProfile1)], values[slotOf(kParamProfile2)],
-                                        values[slotOf(kParamProfile3)], values[slotOf(kParamProfile4)]);
-  values[slotOf(kParamProfile)] = profile;
+  const double profile = derive_profile(value(slotOf(kParamProfile1)), value(slotOf(kParamProfile2)),
+                                        value(slotOf(kParamProfile3)), value(slotOf(kParamProfile4)));
+  setValue(slotOf(kParamProfile), profile);
   setEngineParams(profile);
 }
 
@@ -120,7 +120,7 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
   if (isEarlyReturn(data)) return kResultOk;
   engine_set_params();
   runEngine(data);
-  if (bypass) engine.meterIn = engine.meterOut = 0.0f;
+  if (isBypassed()) engine.meterIn = engine.meterOut = 0.0f;
   sendMeters(data);
   return kResultOk;
 }

@@ -16,13 +16,13 @@ ClipperSettings clipper_settings(double gain, double limit, double soft) {
 
 tresult PLUGIN_API PlugProcessor::setState(IBStream* state) {
   const tresult result = LevelProcessor::setState(state);
-  if (result == kResultOk) values[kDisplaySlot] = static_cast<double>(qx::trunc_int(values[kDisplaySlot]));
+  if (result == kResultOk) setValue(kDisplaySlot, static_cast<double>(qx::trunc_int(value(kDisplaySlot))));
   return result;
 }
 
 void PlugProcessor::apply_parameter(ParamID id, ParamValue v) {
   if (id == kParamDisplay) {
-    values[kDisplaySlot] = static_cast<double>(qx::trunc_int(v));
+    setValue(kDisplaySlot, static_cast<double>(qx::trunc_int(v)));
     return;
   }
   apply_default(id, v);
@@ -35,8 +35,8 @@ void PlugProcessor::engine_activate() { clipper_init(&engine, 2, 44100); }
 void PlugProcessor::engine_deactivate() { clipper_reset(&engine); }
 
 void PlugProcessor::engine_set_params() {
-  const ClipperSettings s = clipper_settings(values[0], values[1], values[2]);
-  clipper_set_params(&engine, bypass ? 1 : 0, s.gain, s.limit, s.soft);
+  const ClipperSettings s = clipper_settings(value(0), value(1), value(2));
+  clipper_set_params(&engine, isBypassed() ? 1 : 0, s.gain, s.limit, s.soft);
 }
 
 void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {

@@ -49,9 +49,9 @@ void PlugProcessor::engine_deactivate() { compressor_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
   const CompressorSettings s =
-      compressor_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6], sampleRate);
-  compressor_set_params(&engine, bypass ? 1 : 0, s.rms, s.softKnee, s.inputGain, s.threshold, s.ratioExponent, s.attack,
-                        s.release);
+      compressor_settings(value(0), value(1), value(2), value(3), value(4), value(5), value(6), sampleRate);
+  compressor_set_params(&engine, isBypassed() ? 1 : 0, s.rms, s.softKnee, s.inputGain, s.threshold, s.ratioExponent,
+                        s.attack, s.release);
 }
 
 void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {

@@ -26,9 +26,9 @@ DelaySettings delay_settings(double timeLeft, double timeRight, double feedback,
 }
 
 void PlugProcessor::engine_set_params() {
-  const DelaySettings s = delay_settings(values[0], values[1], values[2], values[3], values[4], values[5], values[6]);
-  delay_engine_set_params(&engine, kEngineMode, bypass ? 1 : 0, s.timeLeft, s.timeRight, s.feedback, s.feedback, s.damp,
-                          s.diffuse, s.crossover, s.crossoverComplement, s.mix);
+  const DelaySettings s = delay_settings(value(0), value(1), value(2), value(3), value(4), value(5), value(6));
+  delay_engine_set_params(&engine, kEngineMode, isBypassed() ? 1 : 0, s.timeLeft, s.timeRight, s.feedback, s.feedback,
+                          s.damp, s.diffuse, s.crossover, s.crossoverComplement, s.mix);
 }
 
 }  // namespace Steinberg::Vst::QXDelay

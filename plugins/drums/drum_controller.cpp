@@ -92,7 +92,7 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
     }
     return kResultOk;
   }
-  return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
+  return GuardedEditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {

@@ -7,9 +7,9 @@ int32 hi_band_hz(double hiFreq) { return qx::trunc_int(hiFreq * 7000.0 + 3000.0)
 
 void PlugProcessor::engine_set_params() {
   constexpr int32 kModeBlock = 4;
-  exciter_set_params(&engine, kModeBlock, bypass ? 1 : 0, switchOn[0] ? 1 : 0, static_cast<float>(values[0]),
-                     static_cast<float>(values[1]), lo_band_hz(values[2]), hi_band_hz(values[3]),
-                     static_cast<float>(values[4]), static_cast<float>(values[5]));
+  exciter_set_params(&engine, kModeBlock, isBypassed() ? 1 : 0, isSwitchOn(0) ? 1 : 0, static_cast<float>(value(0)),
+                     static_cast<float>(value(1)), lo_band_hz(value(2)), hi_band_hz(value(3)),
+                     static_cast<float>(value(4)), static_cast<float>(value(5)));
 }
 
 }  // namespace Steinberg::Vst::QXExiter

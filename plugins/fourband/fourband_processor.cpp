@@ -46,9 +46,9 @@ void PlugProcessor::engine_activate() {
 void PlugProcessor::engine_deactivate() { fourband_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
-  const FourBandSettings s = fourband_settings(values);
-  fourband_set_params(&engine, bypass ? 1 : 0, learn ? 1 : 0, s.gain, s.limit[0], s.limit[1], s.limit[2], s.limit[3],
-                      s.soft, s.band);
+  const FourBandSettings s = fourband_settings(valueArray());
+  fourband_set_params(&engine, isBypassed() ? 1 : 0, learn ? 1 : 0, s.gain, s.limit[0], s.limit[1], s.limit[2],
+                      s.limit[3], s.soft, s.band);
 }
 
 // An engine without work buffers (not active, or out of memory) writes nothing: the
@@ -60,14 +60,14 @@ void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
   LevelProcessor::process(data);
   if (isEarlyReturn(data)) return kResultOk;
-  if (bypass) engine.bandPeak1 = engine.bandPeak2 = engine.bandPeak3 = engine.bandPeak4 = 0.0f;
+  if (isBypassed()) engine.bandPeak1 = engine.bandPeak2 = engine.bandPeak3 = engine.bandPeak4 = 0.0f;
   sendMeters(data);
   // The proposals are the processor's own limits from the next block on, as if the host
   // had sent them back: the engine clips at them and the state saves them. A host that
   // does send them back changes nothing.
   if (learn)
     for (std::int32_t b = 1; b <= 4; ++b)
-      values[kLimitSlot + b - 1] = fourband_proposal(fourband_learned_peak(&engine, b));
+      setValue(kLimitSlot + b - 1, fourband_proposal(fourband_learned_peak(&engine, b)));
   return kResultOk;
 }
 

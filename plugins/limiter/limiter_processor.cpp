@@ -53,8 +53,8 @@ void PlugProcessor::engine_activate() {
 void PlugProcessor::engine_deactivate() { limiter_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
-  const LimiterSettings s = limiter_settings(values[0], values[1], values[2], values[3], sampleRate);
-  limiter_set_params(&engine, bypass ? 1 : 0, s.inputGain, s.threshold, s.lookahead, s.release);
+  const LimiterSettings s = limiter_settings(value(0), value(1), value(2), value(3), sampleRate);
+  limiter_set_params(&engine, isBypassed() ? 1 : 0, s.inputGain, s.threshold, s.lookahead, s.release);
 }
 
 void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {

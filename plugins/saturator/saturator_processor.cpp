@@ -24,13 +24,13 @@ void PlugProcessor::engine_activate() { saturator_init(&engine, 2, 44100); }
 void PlugProcessor::engine_deactivate() { saturator_reset(&engine); }
 
 void PlugProcessor::engine_set_params() {
-  const std::array<double, 4> now{values[0], values[1], values[2], values[3]};
+  const std::array<double, 4> now{value(0), value(1), value(2), value(3)};
   if (!settingsKnown || std::memcmp(now.data(), settingsFrom.data(), sizeof now) != 0) {
     settings = saturator_settings(now[0], now[1], now[2], now[3]);
     settingsFrom = now;
     settingsKnown = true;
   }
-  saturator_set_params(&engine, bypass ? 1 : 0, settings.mode, settings.gain, settings.limit, settings.outGain);
+  saturator_set_params(&engine, isBypassed() ? 1 : 0, settings.mode, settings.gain, settings.limit, settings.outGain);
 }
 
 void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 channels) {

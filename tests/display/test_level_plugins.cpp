@@ -259,11 +259,9 @@ struct Row {
   const Kind* kind;
   const char* resources;  // the bundle's resource folder: the UI description and its art
 
-  // Controller: the parameter table, texts, and the continuous parameters whose texts are
-  // left to the SDK's plain number (left out of the check of values no host sends).
+  // Controller: the parameter table and texts.
   std::vector<ParamRow> parameters;
   std::vector<TextCase> texts;
-  std::vector<ParamID> plainNumberTexts;
 
   // State: the stored values' ids in the state's order, the processor's initial values, a
   // whole stream's values and the values of cut streams.
@@ -522,7 +520,6 @@ const Row kRows[] = {
             {400, 0.5, "Waveform"},
             {400, 1.0, "Curve"},
         },
-        {},
         {101, 102, 103, 104, 105, 106, 107, 108, 400},
         {0.335f, 0.75f, 0.175f, 0.35f, 0.705f, 0.0f, 0.0f, 1.0f, 0.0f},
         {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f},
@@ -571,7 +568,6 @@ const Row kRows[] = {
             {102, 1e30, "0.0 dB", false},
             {105, std::nan(""), "1 ms", false},
         },
-        {},
         {101, 102, 104, 105},
         {0.665f, 0.995f, 0.355f, 0.335f},
         {0.25f, 0.25f, 0.25f, 0.25f},
@@ -622,7 +618,6 @@ const Row kRows[] = {
             {102, 1e30, "1000000019%", false},
             {101, 1e30, "1000000000.0 dB", false},
         },
-        {},
         {101, 102, 103, 201, 400},
         {0.332, 0.5, 0.5, 0.0, 0.0},
         {0.25f, 0.75f, 0.125f, 1.0f, 1.0f},
@@ -676,7 +671,6 @@ const Row kRows[] = {
             {103, 1e30, "999999999%", false},
             {102, -1e30, "-999999979%", false},
         },
-        {},
         {101, 102, 103, 400},
         {0.334, 0.755, 0.5, 0.0},
         {0.25f, 0.75f, 0.125f, 1.0f},
@@ -727,9 +721,6 @@ const Row kRows[] = {
             {400, 1.0, "Curve"},
             {400, 0.5, "Waveform"},
         },
-        // Band's text is the SDK's plain number: values no host sends make it overflow
-        // the text.
-        {200},
         {101, 102, 103, 104, 105, 106, 200, 400},
         {0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0},
         {0.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0.25f, 0.75f, 1.0f},
@@ -791,8 +782,7 @@ TEST_P(LevelPlugins, TextsAndTheirReadBack) {
   const auto p = row().kind->make();
   expect_texts(p->controller(), row().texts);
   for (const ParamRow& r : row().parameters) {
-    const auto& plain = row().plainNumberTexts;
-    if (r.stepCount != 0 || std::find(plain.begin(), plain.end(), r.id) != plain.end()) continue;
+    if (r.stepCount != 0) continue;
     for (double v : {1e300, -1e300, 1e30, -1e30, std::nan("")}) {
       const std::string t = text_of(p->controller(), r.id, v);
       EXPECT_LT(t.size(), 20u) << r.id << " " << v << " " << t;

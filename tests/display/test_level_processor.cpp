@@ -112,8 +112,8 @@ class LevelFake : public qx::LevelProcessor<LevelFake, LevelDesc, LevelRecord> {
     if (peer) peer->note("deactivate");
   }
   void engine_set_params() {
-    engine.gain = static_cast<float>(2.0 * values[0]);
-    engine.bypass = bypass ? 1 : 0;
+    engine.gain = static_cast<float>(2.0 * value(0));
+    engine.bypass = isBypassed() ? 1 : 0;
     engine.calls = 0;
   }
   void engine_process(float** out, float** in, int32 frames, int32 channels) {

@@ -101,8 +101,8 @@ struct FakeDesc {
 class FakeEffect : public qx::EngineEffect<FakeEffect, FakeDesc, FakeEngine> {
  public:
   void engine_set_params() {
-    engine.gain = static_cast<float>(2.0 * values[0]);
-    engine.bypass = bypass ? 1 : 0;
+    engine.gain = static_cast<float>(2.0 * value(0));
+    engine.bypass = isBypassed() ? 1 : 0;
   }
 };
 

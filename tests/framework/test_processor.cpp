@@ -430,7 +430,7 @@ TEST(Processor, EngineNeverGetsMoreChannelsThanBothSidesHave) {
 class MonoEngineProcessor : public qx::EffectProcessor<MonoEngineProcessor, WideDesc> {
  public:
   void engine_process(float** out, float** in, int32 samples, int32 channels) {
-    if (bypass) {
+    if (isBypassed()) {
       if (channels > 2) return;
       for (int32 c = 0; c < channels; ++c) std::copy(in[c], in[c] + samples, out[c]);
       return;

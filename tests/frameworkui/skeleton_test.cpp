@@ -367,6 +367,80 @@ TEST_F(Skeleton, ParamStringConvertsThroughThirtyTwoBytes) {
   EXPECT_EQ(text(107, std::nan("")), "200 Hz");
 }
 
+// Tags without a value text of their own get the SDK's text, made of the value held
+// within 0..1 (NaN as 0): the SDK prints a value such as 1e300 past the host's 128 units.
+TEST_F(Skeleton, SdkTextsAreOfTheValueHeldWithinTheRange) {
+  using L = std::numeric_limits<double>;
+  struct Case {
+    ParamID tag;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {112, 1e300, "1.0000"},
+      {112, -1e300, "0.0000"},
+      {112, 2.0, "1.0000"},
+      {112, -1.0, "0.0000"},
+      {112, L::max(), "1.0000"},
+      {112, L::lowest(), "0.0000"},
+      {112, L::infinity(), "1.0000"},
+      {112, -L::infinity(), "0.0000"},
+      {112, L::quiet_NaN(), "0.0000"},
+      {112, L::denorm_min(), "0.0000"},
+      {112, -L::denorm_min(), "0.0000"},
+      {112, 1.0 + L::epsilon(), "1.0000"},
+      {100, 2.0, "On"},
+      {100, L::quiet_NaN(), "Off"},
+      {118, -1e300, "Off"},
+      {118, L::infinity(), "On"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.tag, c.value), c.text) << c.tag << " " << c.value;
+  // Every value within 0..1 keeps the SDK's own text.
+  for (ParamID tag : {100u, 112u, 118u})
+    for (int k = 0; k <= 64; ++k) {
+      String128 sdk{};
+      ASSERT_EQ(controller->EditControllerEx1::getParamStringByValue(tag, k / 64.0, sdk), kResultOk);
+      EXPECT_EQ(text(tag, k / 64.0), std::string(sdk, sdk + std::char_traits<char16_t>::length(sdk)))
+          << tag << " " << k;
+    }
+  String128 none{};
+  EXPECT_EQ(controller->getParamStringByValue(999, 1e300, none), kResultFalse);  // no such parameter
+  EXPECT_EQ(controller->getParamStringByValue(112, 0.5, nullptr), kInvalidArgument);
+}
+
+// What the SDK reads from a text is a normalised value held within 0..1; a number that is
+// not finite reads as none; the plain/normalised conversions answer within 0..1 too.
+TEST_F(Skeleton, SdkReadsAndConversionsAnswerValuesWithinTheRange) {
+  struct Case {
+    std::u16string text;
+    tresult result;
+    double value;  // 0.5: untouched
+  };
+  const Case cases[] = {
+      {u"0.25", kResultOk, 0.25},   {u"2", kResultOk, 1.0},      {u"-1", kResultOk, 0.0},
+      {u"1e300", kResultOk, 1.0},   {u"-1e300", kResultOk, 0.0}, {u"1e-320", kResultOk, 1e-320},
+      {u"nan", kResultFalse, 0.5},  {u"inf", kResultFalse, 0.5}, {u"-inf", kResultFalse, 0.5},
+      {u"Gain", kResultFalse, 0.5},
+  };
+  for (const Case& c : cases) {
+    std::u16string text = c.text;
+    ParamValue value = 0.5;
+    EXPECT_EQ(controller->getParamValueByString(112, text.data(), value), c.result);
+    EXPECT_EQ(value, c.value);
+  }
+  ParamValue value = 0.5;
+  EXPECT_EQ(controller->getParamValueByString(112, nullptr, value), kInvalidArgument);
+  EXPECT_EQ(value, 0.5);
+
+  using L = std::numeric_limits<double>;
+  const double plain[][2] = {{0.25, 0.25},          {2.0, 1.0},           {-1.0, 0.0},          {1e300, 1.0},
+                             {L::quiet_NaN(), 0.0}, {L::infinity(), 1.0}, {-L::infinity(), 0.0}};
+  for (const auto& [in, out] : plain) {
+    EXPECT_EQ(controller->normalizedParamToPlain(112, in), out) << in;
+    EXPECT_EQ(controller->plainParamToNormalized(112, in), out) << in;
+  }
+}
+
 // ---- The editor opened offscreen ---------------------------------------------------------
 
 TEST_F(Skeleton, DisplayPointersLiveWithTheirViews) {

@@ -86,6 +86,7 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"bypass2", "parameter scan", false},
       {"silence", "silence flags truthful", false},
       {"unchecked", "parameter points outside 0..1", false},
+      {"texts", "parameter texts of values outside 0..1", false},
       {"outrange", "output parameter values in [0, 1]", false},
       {"blocksplit", "same output whatever the block split", false},
       {"stale", "every output sample written", false},

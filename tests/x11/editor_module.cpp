@@ -34,7 +34,7 @@ struct Desc {
 class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
  public:
   void engine_set_params() {
-    qx::fixture::gain_set_params(&engine, bypass ? 1 : 0, static_cast<float>(values[0] * 2.0));
+    qx::fixture::gain_set_params(&engine, isBypassed() ? 1 : 0, static_cast<float>(value(0) * 2.0));
   }
   void engine_process(float** out, float** in, int32 samples, int32 channels) {
     qx::fixture::gain_process(&engine, out, in, samples, channels);

@@ -1742,6 +1742,9 @@ void ClassChecks::runAll() {
   R.run(
       "parameter points outside 0..1 or not finite", [this](Check& c) { hostileParameterValues(c, target()); },
       Level::Robustness);
+  R.run(
+      "parameter texts of values outside 0..1 or not finite", [this](Check& c) { hostileParameterTexts(c, target()); },
+      Level::Robustness);
 }
 
 void factoryChecks(Runner& R, Module& m) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/source/fstreamer.h"
+#include "framework/core/controller_guards.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -231,12 +232,21 @@ class Processor : public AudioEffect {
   bool mLevelWritten = false;
 };
 
-class Controller : public EditControllerEx1 {
+// On the guarded controller base, whose SDK texts and conversions take values held
+// within 0..1.
+class Controller : public qx::GuardedEditControllerEx1 {
  public:
   static FUnknown* createInstance(void*) { return static_cast<IEditController*>(new Controller); }
 
+  // "texts": the SDK's own text of any value, which runs past the host's 128 units for
+  // values such as 1e300.
+  tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue value, String128 text) override {
+    if (mFault == "texts") return EditControllerEx1::getParamStringByValue(id, value, text);
+    return GuardedEditControllerEx1::getParamStringByValue(id, value, text);
+  }
+
   tresult PLUGIN_API initialize(FUnknown* context) override {
-    const tresult r = EditControllerEx1::initialize(context);
+    const tresult r = GuardedEditControllerEx1::initialize(context);
     if (r != kResultOk) return r;
     mFault = fault();
     parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
