@@ -36,6 +36,15 @@ struct ReverbCore {
   float* combIn;                 // comb input (pre-delayed input plus early reflections), later the low-pass output
   float* wet;                    // comb sum, allpass chain, wet signal
   float* earlyOut;               // early-reflection output
+  // The early-reflection taps' history laid out in order, followed by the block's input:
+  // every tap then reads one contiguous run. sampleRate / 8 + maxBlock samples.
+  float* linear;
+  std::int32_t typeIndex;  // last type index set
+  std::int32_t dampHz;     // last damping set
+  std::int32_t settled;    // non-zero once set: a set with the same values changes nothing
+  // Non-zero: processed by the code for processors with AVX2 (eight lanes where the
+  // baseline code has four; the same samples). Init sets it where the processor has AVX2.
+  std::int32_t wide;
 };
 
 struct ReverbEngine {

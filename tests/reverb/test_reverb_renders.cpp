@@ -5,14 +5,15 @@
 // with silent stretches and tails, at 8, 44.1, 96 and 384 kHz, with subnormals flushed
 // as the processor runs the engine and without. Each render is reduced to a 64-bit
 // digest of every output sample's bits; the digests were taken from the engine before
-// its processing was vectorised.
+// its processing was vectorised. Where the processor has AVX2, the baseline code is
+// checked as well.
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "framework/core/denormals.h"
 #include "tests/reverb/reverb_test_util.h"
@@ -65,9 +66,11 @@ struct RenderCase {
   std::uint64_t expected;
 };
 
-std::uint64_t render_digest(const RenderCase& k) {
+std::uint64_t render_digest(const RenderCase& k, bool baseline) {
   Random r{k.seed};
   qx_test::Reverb engine(k.maxBlock, k.rate);
+  if (baseline)
+    for (ReverbCore& c : engine->core) c.wide = 0;
   std::vector<float> inL(static_cast<std::size_t>(k.frames)), inR(inL.size());
   float amp = 0.5f;
   for (std::size_t i = 0; i < inL.size(); ++i) {
@@ -128,12 +131,14 @@ TEST(ReverbRenders, KeepEverySampleOfTheirOutput) {
       {384000, 1024, 129, kAlternating, true, true, 60000, 12u, 0xa9b6ccb0a1aa8dfcull},
   };
   const unsigned saved = _mm_getcsr();
-  for (const RenderCase& k : cases) {
-    _mm_setcsr(k.flush ? (saved | qx::DenormalGuard::kFlushBits) : (saved & ~qx::DenormalGuard::kFlushBits));
-    const std::uint64_t got = render_digest(k);
-    _mm_setcsr(saved);
-    EXPECT_EQ(got, k.expected) << "seed " << k.seed << " at " << k.rate << " Hz: 0x" << std::hex << got;
-  }
+  for (const RenderCase& k : cases)
+    for (bool baseline : {false, true}) {  // the code init chose, and the baseline code
+      _mm_setcsr(k.flush ? (saved | qx::DenormalGuard::kFlushBits) : (saved & ~qx::DenormalGuard::kFlushBits));
+      const std::uint64_t got = render_digest(k, baseline);
+      _mm_setcsr(saved);
+      EXPECT_EQ(got, k.expected) << "seed " << k.seed << " at " << k.rate << " Hz" << (baseline ? ", baseline" : "")
+                                 << ": 0x" << std::hex << got;
+    }
 }
 
 }  // namespace
