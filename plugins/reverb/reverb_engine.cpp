@@ -350,18 +350,26 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
   const float* const earlyB = b->earlyOut;
   ShortAllpass thirdA(a->allpass[2]), fourthA(a->allpass[3]), thirdB(b->allpass[2]), fourthB(b->allpass[3]);
   BiquadSection lowA(a->lowPass), lowB(b->lowPass), highA(a->highPass), highB(b->highPass);
-  if (n < 3) {
+  if (n < 5) {
     for (std::int32_t i = 0; i < n; ++i) {
       wetA[i] = highA.run(lowA.run(short_allpasses(thirdA, fourthA, wetA[i], earlyA[i])));
       wetB[i] = highB.run(lowB.run(short_allpasses(thirdB, fourthB, wetB[i], earlyB[i])));
     }
   } else {
-    // The first two samples through the low-passes alone; their outputs wait in the
+    // The allpasses run two samples ahead of the filters, so that the filters' inputs are
+    // ready before they are needed. The first four samples through the allpasses alone;
+    // the first two of them through the low-passes alone, whose outputs wait in the
     // low-pass history for the high-pass lanes.
-    for (std::int32_t i = 0; i < 2; ++i) {
-      lowA.run(short_allpasses(thirdA, fourthA, wetA[i], earlyA[i]));
-      lowB.run(short_allpasses(thirdB, fourthB, wetB[i], earlyB[i]));
+    for (std::int32_t i = 0; i < 4; ++i) {
+      wetA[i] = short_allpasses(thirdA, fourthA, wetA[i], earlyA[i]);
+      wetB[i] = short_allpasses(thirdB, fourthB, wetB[i], earlyB[i]);
     }
+    lowA.run(wetA[0]);
+    lowB.run(wetB[0]);
+    lowA.run(wetA[1]);
+    lowB.run(wetB[1]);
+    __m128 next = _mm_unpacklo_ps(_mm_load_ss(wetA + 2), _mm_load_ss(wetB + 2));
+    __m128 later = _mm_unpacklo_ps(_mm_load_ss(wetA + 3), _mm_load_ss(wetB + 3));
     const __m128 g3 = _mm_setr_ps(thirdA.g, thirdB.g, 0.0f, 0.0f);
     const __m128 g4 = _mm_setr_ps(fourthA.g, fourthB.g, 0.0f, 0.0f);
     const __m128 b0 = _mm_setr_ps(lowA.b0, lowB.b0, highA.b0, highB.b0);
@@ -374,11 +382,8 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
     __m128 x2 = _mm_setr_ps(lowA.x2, lowB.x2, highA.x2, highB.x2);
     __m128 y1 = _mm_setr_ps(lowA.y1, lowB.y1, highA.y1, highB.y1);
     __m128 y2 = _mm_setr_ps(lowA.y2, lowB.y2, highA.y2, highB.y2);  // lanes 0, 1: the high-pass input
-    for (std::int32_t i = 2; i < n; ++i) {
-      const __m128 x0 = _mm_unpacklo_ps(_mm_load_ss(wetA + i), _mm_load_ss(wetB + i));
-      const __m128 early = _mm_unpacklo_ps(_mm_load_ss(earlyA + i), _mm_load_ss(earlyB + i));
-      const __m128 fresh =
-          _mm_add_ps(short_allpass_pair(fourthA, fourthB, short_allpass_pair(thirdA, thirdB, x0, g3), g4), early);
+    // One step of the four sections on the allpass output of sample i (lanes 0 and 1).
+    const auto filter = [&](__m128 fresh, std::int32_t i) {
       const __m128 x = _mm_movelh_ps(fresh, y2);
       const __m128 y = _mm_mul_ps(
           _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2)),
@@ -392,7 +397,18 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
       // Lanes 2 and 3: the high-pass outputs of sample i - 2.
       _mm_store_ss(wetA + i - 2, _mm_movehl_ps(y, y));
       _mm_store_ss(wetB + i - 2, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+    };
+    for (std::int32_t i = 2; i < n - 2; ++i) {
+      const __m128 x0 = _mm_unpacklo_ps(_mm_load_ss(wetA + i + 2), _mm_load_ss(wetB + i + 2));
+      const __m128 early = _mm_unpacklo_ps(_mm_load_ss(earlyA + i + 2), _mm_load_ss(earlyB + i + 2));
+      const __m128 ahead =
+          _mm_add_ps(short_allpass_pair(fourthA, fourthB, short_allpass_pair(thirdA, thirdB, x0, g3), g4), early);
+      filter(next, i);
+      next = later;
+      later = ahead;
     }
+    filter(next, n - 2);
+    filter(later, n - 1);
     alignas(16) float lane[4][4];
     _mm_store_ps(lane[0], x1);
     _mm_store_ps(lane[1], x2);
