@@ -102,35 +102,62 @@ QX_REVERB_INLINE void walk(Line* line, std::int32_t count, Run run) {
 
 bool line_ready(const CircularLine& l) { return l.data != nullptr && l.capacity >= 1; }
 
+// Eight samples side by side; where the code is built for four lanes, the compiler splits
+// each operation in two. The arithmetic of each lane is that of one sample. (Helpers take
+// these by pointer: a vector passed by value would be passed differently by the baseline
+// and the AVX2 builds.)
+typedef float Lanes8 __attribute__((vector_size(32)));
+
+// acc + gain x (the eight samples from src), lane by lane.
+QX_REVERB_INLINE void add_product(Lanes8* acc, const Lanes8* gain, const float* src) {
+  Lanes8 v;
+  std::memcpy(&v, src, sizeof v);
+  *acc = *acc + *gain * v;
+}
+
+QX_REVERB_INLINE void store_scaled(float* out, const Lanes8* acc, float gain) {
+  const Lanes8 v = *acc * gain;
+  std::memcpy(out, &v, sizeof v);
+}
+
 // Early reflections as multitap_process computes them, for the 16 taps every type loads:
 // the taps' history is copied in order ahead of the input, so that each tap reads one
-// contiguous run and the 16 products of a sample are summed in registers, in tap order.
+// contiguous run, and the 16 products of a sample are summed in registers, in tap order,
+// from 0. Four groups of eight samples are summed side by side: each sum is a chain of
+// 16 additions, and four chains keep the adders busy.
 QX_REVERB_INLINE void taps16_sum(float* __restrict out, const float* __restrict x, const std::int32_t* d,
                                  const float* g, float outGain, std::int32_t n) {
-  const float *s0 = x - d[0], *s1 = x - d[1], *s2 = x - d[2], *s3 = x - d[3];
-  const float *s4 = x - d[4], *s5 = x - d[5], *s6 = x - d[6], *s7 = x - d[7];
-  const float *s8 = x - d[8], *s9 = x - d[9], *s10 = x - d[10], *s11 = x - d[11];
-  const float *s12 = x - d[12], *s13 = x - d[13], *s14 = x - d[14], *s15 = x - d[15];
-  const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3], g4 = g[4], g5 = g[5], g6 = g[6], g7 = g[7];
-  const float g8 = g[8], g9 = g[9], g10 = g[10], g11 = g[11], g12 = g[12], g13 = g[13], g14 = g[14], g15 = g[15];
-  for (std::int32_t i = 0; i < n; ++i) {
+  std::int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+#pragma GCC unroll 16
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) {
+      const float* const src = x + i - d[j];
+      const float gj = g[j];
+      const Lanes8 gain = {gj, gj, gj, gj, gj, gj, gj, gj};
+      add_product(&a0, &gain, src);
+      add_product(&a1, &gain, src + 8);
+      add_product(&a2, &gain, src + 16);
+      add_product(&a3, &gain, src + 24);
+    }
+    store_scaled(out + i, &a0, outGain);
+    store_scaled(out + i + 8, &a1, outGain);
+    store_scaled(out + i + 16, &a2, outGain);
+    store_scaled(out + i + 24, &a3, outGain);
+  }
+  for (; i + 8 <= n; i += 8) {
+    Lanes8 a0 = {};
+#pragma GCC unroll 16
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) {
+      const float gj = g[j];
+      const Lanes8 gain = {gj, gj, gj, gj, gj, gj, gj, gj};
+      add_product(&a0, &gain, x + i - d[j]);
+    }
+    store_scaled(out + i, &a0, outGain);
+  }
+  for (; i < n; ++i) {
     float acc = 0.0f;
-    acc = acc + g0 * s0[i];
-    acc = acc + g1 * s1[i];
-    acc = acc + g2 * s2[i];
-    acc = acc + g3 * s3[i];
-    acc = acc + g4 * s4[i];
-    acc = acc + g5 * s5[i];
-    acc = acc + g6 * s6[i];
-    acc = acc + g7 * s7[i];
-    acc = acc + g8 * s8[i];
-    acc = acc + g9 * s9[i];
-    acc = acc + g10 * s10[i];
-    acc = acc + g11 * s11[i];
-    acc = acc + g12 * s12[i];
-    acc = acc + g13 * s13[i];
-    acc = acc + g14 * s14[i];
-    acc = acc + g15 * s15[i];
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) acc = acc + g[j] * x[i - d[j]];
     out[i] = acc * outGain;
   }
 }
