@@ -165,7 +165,7 @@ QX_REVERB_INLINE void taps16_sum(float* __restrict out, const float* __restrict 
 QX_REVERB_INLINE void early_reflections(ReverbCore* c, const float* in, std::int32_t n) {
   MultiTapLine* const line = &c->earlyTaps;
   const std::int32_t cap = line->capacity;
-  if (line->tapCount != kReverbTaps || line->start == nullptr || cap < 1) {
+  if (line->tapCount != kReverbTaps || line->data == nullptr || line->start == nullptr || cap < 1) {
     multitap_process(line, c->earlyOut, in, n);
     return;
   }
