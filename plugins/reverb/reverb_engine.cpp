@@ -302,9 +302,9 @@ QX_REVERB_INLINE void allpass(ReverbCore* c, AllpassLine* line, std::int32_t n) 
        [=](float* slot, std::int32_t i, std::int32_t m) { allpass_run<AddEarly>(slot, wet + i, early + i, g, m); });
 }
 
-// The two short allpasses (a few to a few tens of samples) stepped one sample at a time,
-// beside the filters: there they fill the time the filters' recurrences leave free,
-// where in runs as short as their lines they would cost more than the long ones.
+// The last allpass, the shortest (a few samples at the usual rates), stepped one sample at
+// a time beside the filters: there it fills time the filters' recurrences leave free,
+// where in runs as short as its line it would cost more than the longer ones.
 struct ShortAllpass {
   float* pos;
   float* start;
@@ -326,12 +326,10 @@ struct ShortAllpass {
   void store(AllpassLine& l) const { l.position = pos; }
 };
 
-// Steps 5 (the last two allpasses) and 6 of one sample.
-QX_REVERB_INLINE float short_allpasses(ShortAllpass& third, ShortAllpass& fourth, float x, float early) {
-  return fourth.run(third.run(x)) + early;
-}
+// The last allpass (step 5) and step 6 of one sample.
+QX_REVERB_INLINE float last_allpass(ShortAllpass& fourth, float x, float early) { return fourth.run(x) + early; }
 
-// The same for two cores side by side in lanes 0 and 1.
+// The last allpass of two cores side by side in lanes 0 and 1.
 QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m128 x, __m128 g) {
   const __m128 d = _mm_unpacklo_ps(_mm_load_ss(a.pos), _mm_load_ss(b.pos));
   const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.8), _mm_cvtps_pd(x)), _mm_cvtps_pd(_mm_mul_ps(g, d)));
@@ -343,16 +341,16 @@ QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m
   return _mm_sub_ps(d, _mm_mul_ps(g, w));
 }
 
-// Steps 1 to 6, or with `shortLater` 1 to 5 without the last two allpasses (which the
-// two-core filter pass then takes with step 6).
-QX_REVERB_INLINE void core_front(ReverbCore* c, const float* in, std::int32_t n, bool shortLater) {
+// Steps 1 to 6, or with `lastLater` 1 to 5 without the last allpass (which the two-core
+// filter pass then takes with step 6).
+QX_REVERB_INLINE void core_front(ReverbCore* c, const float* in, std::int32_t n, bool lastLater) {
   early_reflections(c, in, n);
   comb_input(c, in, n);
   combs(c, n);
   allpass<false>(c, &c->allpass[0], n);
   allpass<false>(c, &c->allpass[1], n);
-  if (shortLater) return;
   allpass<false>(c, &c->allpass[2], n);
+  if (lastLater) return;
   allpass<true>(c, &c->allpass[3], n);
 }
 
@@ -365,7 +363,7 @@ QX_REVERB_INLINE void core_filter(ReverbCore* c, std::int32_t n) {
   high.store(c->highPass);
 }
 
-// The last two allpasses, step 6 and the filters of two cores. The two low-passes and the
+// The last allpass, step 6 and the filters of two cores. The two low-passes and the
 // two high-passes run in the four lanes of one vector, each lane stepped exactly as
 // BiquadSection::run steps it; the high-pass lanes run two samples behind the low-pass
 // lanes, on the low-pass output two steps old, so that the one recurrence of a vector
@@ -375,21 +373,21 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
   float* const wetB = b->wet;
   const float* const earlyA = a->earlyOut;
   const float* const earlyB = b->earlyOut;
-  ShortAllpass thirdA(a->allpass[2]), fourthA(a->allpass[3]), thirdB(b->allpass[2]), fourthB(b->allpass[3]);
+  ShortAllpass fourthA(a->allpass[3]), fourthB(b->allpass[3]);
   BiquadSection lowA(a->lowPass), lowB(b->lowPass), highA(a->highPass), highB(b->highPass);
   if (n < 5) {
     for (std::int32_t i = 0; i < n; ++i) {
-      wetA[i] = highA.run(lowA.run(short_allpasses(thirdA, fourthA, wetA[i], earlyA[i])));
-      wetB[i] = highB.run(lowB.run(short_allpasses(thirdB, fourthB, wetB[i], earlyB[i])));
+      wetA[i] = highA.run(lowA.run(last_allpass(fourthA, wetA[i], earlyA[i])));
+      wetB[i] = highB.run(lowB.run(last_allpass(fourthB, wetB[i], earlyB[i])));
     }
   } else {
-    // The allpasses run two samples ahead of the filters, so that the filters' inputs are
-    // ready before they are needed. The first four samples through the allpasses alone;
+    // The allpass runs two samples ahead of the filters, so that the filters' inputs are
+    // ready before they are needed. The first four samples through the allpass alone;
     // the first two of them through the low-passes alone, whose outputs wait in the
     // low-pass history for the high-pass lanes.
     for (std::int32_t i = 0; i < 4; ++i) {
-      wetA[i] = short_allpasses(thirdA, fourthA, wetA[i], earlyA[i]);
-      wetB[i] = short_allpasses(thirdB, fourthB, wetB[i], earlyB[i]);
+      wetA[i] = last_allpass(fourthA, wetA[i], earlyA[i]);
+      wetB[i] = last_allpass(fourthB, wetB[i], earlyB[i]);
     }
     lowA.run(wetA[0]);
     lowB.run(wetB[0]);
@@ -397,7 +395,6 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
     lowB.run(wetB[1]);
     __m128 next = _mm_unpacklo_ps(_mm_load_ss(wetA + 2), _mm_load_ss(wetB + 2));
     __m128 later = _mm_unpacklo_ps(_mm_load_ss(wetA + 3), _mm_load_ss(wetB + 3));
-    const __m128 g3 = _mm_setr_ps(thirdA.g, thirdB.g, 0.0f, 0.0f);
     const __m128 g4 = _mm_setr_ps(fourthA.g, fourthB.g, 0.0f, 0.0f);
     const __m128 b0 = _mm_setr_ps(lowA.b0, lowB.b0, highA.b0, highB.b0);
     const __m128 b1 = _mm_setr_ps(lowA.b1, lowB.b1, highA.b1, highB.b1);
@@ -428,8 +425,7 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
     for (std::int32_t i = 2; i < n - 2; ++i) {
       const __m128 x0 = _mm_unpacklo_ps(_mm_load_ss(wetA + i + 2), _mm_load_ss(wetB + i + 2));
       const __m128 early = _mm_unpacklo_ps(_mm_load_ss(earlyA + i + 2), _mm_load_ss(earlyB + i + 2));
-      const __m128 ahead =
-          _mm_add_ps(short_allpass_pair(fourthA, fourthB, short_allpass_pair(thirdA, thirdB, x0, g3), g4), early);
+      const __m128 ahead = _mm_add_ps(short_allpass_pair(fourthA, fourthB, x0, g4), early);
       filter(next, i);
       next = later;
       later = ahead;
@@ -454,9 +450,7 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
     wetA[n - 1] = highA.run(lowA.y1);
     wetB[n - 1] = highB.run(lowB.y1);
   }
-  thirdA.store(a->allpass[2]);
   fourthA.store(a->allpass[3]);
-  thirdB.store(b->allpass[2]);
   fourthB.store(b->allpass[3]);
   lowA.store(a->lowPass);
   lowB.store(b->lowPass);
@@ -484,8 +478,7 @@ QX_REVERB_INLINE void cores_run_body(ReverbCore* const* cores, std::int32_t coun
                                      const float* const* in, std::int32_t total) {
   std::int32_t piece = cores[0]->maxBlock;
   for (std::int32_t c = 1; c < count; ++c) piece = std::min(piece, cores[c]->maxBlock);
-  const bool pair = count == 2 && line_ready(cores[0]->allpass[2]) && line_ready(cores[0]->allpass[3]) &&
-                    line_ready(cores[1]->allpass[2]) && line_ready(cores[1]->allpass[3]);
+  const bool pair = count == 2 && line_ready(cores[0]->allpass[3]) && line_ready(cores[1]->allpass[3]);
   for (std::int32_t done = 0; done < total;) {
     const std::int32_t n = std::min(piece, total - done);
     if (pair) {
