@@ -82,6 +82,10 @@ bool core_built(const ReverbCore& c) {
 
 #define QX_REVERB_INLINE inline __attribute__((always_inline))
 
+// The laid-out input of the early taps: the longest history (sampleRate / 8) and this
+// many blocks after it before it slides back.
+constexpr std::int32_t kLinearBlocks = 4;
+
 // The circular walk of the library's lines: runs without a wrap inside, and a position
 // left beyond a shortened end takes one sample there before returning to the start.
 // run(slot, i, m) handles samples i..i+m-1 on slots slot..slot+m-1.
@@ -167,6 +171,7 @@ QX_REVERB_INLINE void early_reflections(ReverbCore* c, const float* in, std::int
   const std::int32_t cap = line->capacity;
   if (line->tapCount != kReverbTaps || line->data == nullptr || line->start == nullptr || cap < 1) {
     multitap_process(line, c->earlyOut, in, n);
+    c->linearAt = 0;  // the laid-out history no longer follows the line
     return;
   }
   float* const data = line->start;
@@ -180,15 +185,28 @@ QX_REVERB_INLINE void early_reflections(ReverbCore* c, const float* in, std::int
     d[j] = dj;
     longest = std::max(longest, dj);
   }
-  // The sample written k steps ago sits at slot (p - k) mod cap, k = 1..longest.
-  float* const history = c->linear;
-  std::int32_t from = p - longest;
-  if (from < 0) from += cap;
-  const std::int32_t first = std::min(cap - from, longest);
-  std::memcpy(history, data + from, static_cast<std::size_t>(first) * sizeof(float));
-  std::memcpy(history + first, data, static_cast<std::size_t>(longest - first) * sizeof(float));
-  std::memcpy(history + longest, in, static_cast<std::size_t>(n) * sizeof(float));
-  taps16_sum(c->earlyOut, history + longest, d, line->tapGains, line->outputGain, n);
+  // The input laid out in order: linear[0 .. linearAt) ends with the samples the line
+  // received last. It is kept from block to block and only rebuilt from the line when it
+  // holds too little for the taps (after init, or a type with longer taps), and slid back
+  // to the start of the buffer when the block would not fit after it.
+  float* const linear = c->linear;
+  const std::int32_t room = cap + kLinearBlocks * c->maxBlock;
+  std::int32_t at = c->linearAt;
+  if (at < longest) {
+    // The sample written k steps ago sits at slot (p - k) mod cap, k = 1..longest.
+    std::int32_t from = p - longest;
+    if (from < 0) from += cap;
+    const std::int32_t first = std::min(cap - from, longest);
+    std::memcpy(linear, data + from, static_cast<std::size_t>(first) * sizeof(float));
+    std::memcpy(linear + first, data, static_cast<std::size_t>(longest - first) * sizeof(float));
+    at = longest;
+  } else if (at + n > room) {
+    std::memmove(linear, linear + (at - longest), static_cast<std::size_t>(longest) * sizeof(float));
+    at = longest;
+  }
+  std::memcpy(linear + at, in, static_cast<std::size_t>(n) * sizeof(float));
+  taps16_sum(c->earlyOut, linear + at, d, line->tapGains, line->outputGain, n);
+  c->linearAt = at + n;
   for (std::int32_t i = 0; i < n;) {
     const std::int32_t m = std::min(cap - p, n - i);
     std::memcpy(data + p, in + i, static_cast<std::size_t>(m) * sizeof(float));
@@ -590,8 +608,10 @@ DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sa
   c->combIn = work_buffer_alloc(maxBlock);
   c->wet = work_buffer_alloc(maxBlock);
   c->earlyOut = work_buffer_alloc(maxBlock);
-  const std::int64_t linearLength = static_cast<std::int64_t>(lineLength) + maxBlock;
+  const std::int64_t linearLength =
+      static_cast<std::int64_t>(lineLength) + kLinearBlocks * static_cast<std::int64_t>(maxBlock);
   c->linear = linearLength <= INT32_MAX ? work_buffer_alloc(static_cast<std::int32_t>(linearLength)) : nullptr;
+  c->linearAt = 0;
   c->settled = 0;
   if (!ok || !core_built(*c)) {
     reverb_core_free(c);
@@ -612,6 +632,7 @@ DspResult reverb_core_free(ReverbCore* c) {
   work_buffer_free(c->wet);
   work_buffer_free(c->earlyOut);
   work_buffer_free(c->linear);
+  c->linearAt = 0;
   c->settled = 0;
   c->maxBlock = 0;
   return kDspOk;

@@ -36,9 +36,11 @@ struct ReverbCore {
   float* combIn;                 // comb input (pre-delayed input plus early reflections), later the low-pass output
   float* wet;                    // comb sum, allpass chain, wet signal
   float* earlyOut;               // early-reflection output
-  // The early-reflection taps' history laid out in order, followed by the block's input:
-  // every tap then reads one contiguous run. sampleRate / 8 + maxBlock samples.
+  // The early-reflection line's input laid out in order, so that every tap reads one
+  // contiguous run: sampleRate / 8 + 4 maxBlock samples, of which the first linearAt
+  // end with the samples the line received last (0: to be rebuilt from the line).
   float* linear;
+  std::int32_t linearAt;
   std::int32_t typeIndex;  // last type index set
   std::int32_t dampHz;     // last damping set
   std::int32_t settled;    // non-zero once set: a set with the same values changes nothing
