@@ -106,57 +106,72 @@ QX_REVERB_INLINE void walk(Line* line, std::int32_t count, Run run) {
 
 bool line_ready(const CircularLine& l) { return l.data != nullptr && l.capacity >= 1; }
 
-// Eight samples side by side; where the code is built for four lanes, the compiler splits
-// each operation in two. The arithmetic of each lane is that of one sample. (Helpers take
-// these by pointer: a vector passed by value would be passed differently by the baseline
-// and the AVX2 builds.)
-typedef float Lanes8 __attribute__((vector_size(32)));
+// W samples side by side (8 or 16); where the code is built for fewer lanes, the compiler
+// splits each operation. The arithmetic of each lane is that of one sample. (Helpers take
+// these by pointer: a vector passed by value would be passed differently by the builds
+// for different instruction sets.)
+template <int W>
+struct Lanes {
+  typedef float type __attribute__((vector_size(W * sizeof(float))));
+};
 
-// acc + gain x (the eight samples from src), lane by lane.
-QX_REVERB_INLINE void add_product(Lanes8* acc, const Lanes8* gain, const float* src) {
-  Lanes8 v;
+// acc + gain x (the W samples from src), lane by lane.
+template <typename V>
+QX_REVERB_INLINE void add_product(V* acc, const V* gain, const float* src) {
+  V v;
   std::memcpy(&v, src, sizeof v);
   *acc = *acc + *gain * v;
 }
 
-QX_REVERB_INLINE void store_scaled(float* out, const Lanes8* acc, float gain) {
-  const Lanes8 v = *acc * gain;
+template <typename V>
+QX_REVERB_INLINE void store_scaled(float* out, const V* acc, float gain) {
+  const V v = *acc * gain;
   std::memcpy(out, &v, sizeof v);
 }
 
+template <typename V>
+QX_REVERB_INLINE void splat(V* lanes, float v) {
+  if constexpr (sizeof(V) == 8 * sizeof(float))
+    *lanes = V{v, v, v, v, v, v, v, v};
+  else
+    *lanes = V{v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v};
+}
+
 // Early reflections as multitap_process computes them, for the 16 taps every type loads:
-// the taps' history is copied in order ahead of the input, so that each tap reads one
-// contiguous run, and the 16 products of a sample are summed in registers, in tap order,
-// from 0. Four groups of eight samples are summed side by side: each sum is a chain of
-// 16 additions, and four chains keep the adders busy.
+// each tap reads one contiguous run of the laid-out input, and the 16 products of a
+// sample are summed in registers, in tap order, from 0. Thirty-two samples are summed
+// side by side (four vectors of eight or two of sixteen): each sum is a chain of 16
+// additions, and several chains keep the adders busy.
+template <int W>
 QX_REVERB_INLINE void taps16_sum(float* __restrict out, const float* __restrict x, const std::int32_t* d,
                                  const float* g, float outGain, std::int32_t n) {
+  typedef typename Lanes<W>::type V;
+  V gains[kReverbTaps] = {};  // formed once: the loops only load them
+  for (std::int32_t j = 0; j < kReverbTaps; ++j) splat(&gains[j], g[j]);
   std::int32_t i = 0;
   for (; i + 32 <= n; i += 32) {
-    Lanes8 a0 = {}, a1 = {}, a2 = {}, a3 = {};
+    V a0 = {}, a1 = {}, a2 = {}, a3 = {};
 #pragma GCC unroll 16
     for (std::int32_t j = 0; j < kReverbTaps; ++j) {
       const float* const src = x + i - d[j];
-      const float gj = g[j];
-      const Lanes8 gain = {gj, gj, gj, gj, gj, gj, gj, gj};
-      add_product(&a0, &gain, src);
-      add_product(&a1, &gain, src + 8);
-      add_product(&a2, &gain, src + 16);
-      add_product(&a3, &gain, src + 24);
+      add_product(&a0, &gains[j], src);
+      add_product(&a1, &gains[j], src + W);
+      if constexpr (W == 8) {
+        add_product(&a2, &gains[j], src + 16);
+        add_product(&a3, &gains[j], src + 24);
+      }
     }
     store_scaled(out + i, &a0, outGain);
-    store_scaled(out + i + 8, &a1, outGain);
-    store_scaled(out + i + 16, &a2, outGain);
-    store_scaled(out + i + 24, &a3, outGain);
-  }
-  for (; i + 8 <= n; i += 8) {
-    Lanes8 a0 = {};
-#pragma GCC unroll 16
-    for (std::int32_t j = 0; j < kReverbTaps; ++j) {
-      const float gj = g[j];
-      const Lanes8 gain = {gj, gj, gj, gj, gj, gj, gj, gj};
-      add_product(&a0, &gain, x + i - d[j]);
+    store_scaled(out + i + W, &a1, outGain);
+    if constexpr (W == 8) {
+      store_scaled(out + i + 16, &a2, outGain);
+      store_scaled(out + i + 24, &a3, outGain);
     }
+  }
+  for (; i + W <= n; i += W) {
+    V a0 = {};
+#pragma GCC unroll 16
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) add_product(&a0, &gains[j], x + i - d[j]);
     store_scaled(out + i, &a0, outGain);
   }
   for (; i < n; ++i) {
@@ -166,6 +181,7 @@ QX_REVERB_INLINE void taps16_sum(float* __restrict out, const float* __restrict 
   }
 }
 
+template <int W>
 QX_REVERB_INLINE void early_reflections(ReverbCore* c, const float* in, std::int32_t n) {
   MultiTapLine* const line = &c->earlyTaps;
   const std::int32_t cap = line->capacity;
@@ -205,7 +221,7 @@ QX_REVERB_INLINE void early_reflections(ReverbCore* c, const float* in, std::int
     at = longest;
   }
   std::memcpy(linear + at, in, static_cast<std::size_t>(n) * sizeof(float));
-  taps16_sum(c->earlyOut, linear + at, d, line->tapGains, line->outputGain, n);
+  taps16_sum<W>(c->earlyOut, linear + at, d, line->tapGains, line->outputGain, n);
   c->linearAt = at + n;
   for (std::int32_t i = 0; i < n;) {
     const std::int32_t m = std::min(cap - p, n - i);
@@ -361,8 +377,9 @@ QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m
 
 // Steps 1 to 6, or with `lastLater` 1 to 5 without the last allpass (which the two-core
 // filter pass then takes with step 6).
+template <int W>
 QX_REVERB_INLINE void core_front(ReverbCore* c, const float* in, std::int32_t n, bool lastLater) {
-  early_reflections(c, in, n);
+  early_reflections<W>(c, in, n);
   comb_input(c, in, n);
   combs(c, n);
   allpass<false>(c, &c->allpass[0], n);
@@ -492,6 +509,7 @@ QX_REVERB_INLINE void core_mix(const ReverbCore* c, float* out, const float* in,
 }
 
 // One or two built cores over a block of any length, in pieces of their work buffers.
+template <int W>
 QX_REVERB_INLINE void cores_run_body(ReverbCore* const* cores, std::int32_t count, float* const* out,
                                      const float* const* in, std::int32_t total) {
   std::int32_t piece = cores[0]->maxBlock;
@@ -500,12 +518,12 @@ QX_REVERB_INLINE void cores_run_body(ReverbCore* const* cores, std::int32_t coun
   for (std::int32_t done = 0; done < total;) {
     const std::int32_t n = std::min(piece, total - done);
     if (pair) {
-      core_front(cores[0], in[0] + done, n, true);
-      core_front(cores[1], in[1] + done, n, true);
+      core_front<W>(cores[0], in[0] + done, n, true);
+      core_front<W>(cores[1], in[1] + done, n, true);
       cores_back_pair(cores[0], cores[1], n);
     } else {
       for (std::int32_t c = 0; c < count; ++c) {
-        core_front(cores[c], in[c] + done, n, false);
+        core_front<W>(cores[c], in[c] + done, n, false);
         core_filter(cores[c], n);
       }
     }
@@ -516,33 +534,47 @@ QX_REVERB_INLINE void cores_run_body(ReverbCore* const* cores, std::int32_t coun
 
 void cores_run_base(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
                     std::int32_t total) {
-  cores_run_body(cores, count, out, in, total);
+  cores_run_body<8>(cores, count, out, in, total);
 }
 
-// The same code for processors with AVX2: eight lanes where the baseline has four. The
-// compiler may not fuse multiplies and adds (the build forbids contraction, and FMA is not
-// enabled here), so every lane computes what the baseline computes.
+// The same code for wider vectors, chosen by init where the processor has them: eight lanes
+// with AVX2, sixteen with AVX-512. The compiler may not fuse multiplies and adds (the build
+// forbids contraction), so every lane computes what the baseline computes.
 __attribute__((target("avx2"))) void cores_run_avx2(ReverbCore* const* cores, std::int32_t count, float* const* out,
                                                     const float* const* in, std::int32_t total) {
-  cores_run_body(cores, count, out, in, total);
+  cores_run_body<8>(cores, count, out, in, total);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"))) void cores_run_avx512(
+    ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in, std::int32_t total) {
+  cores_run_body<16>(cores, count, out, in, total);
 }
 
 void cores_run(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
                std::int32_t total) {
-  bool wide = true;
-  for (std::int32_t c = 0; c < count; ++c) wide = wide && cores[c]->wide != 0;
-  if (wide)
+  std::int32_t code = kReverbCodeAvx512;
+  for (std::int32_t c = 0; c < count; ++c) code = std::min(code, cores[c]->code);
+  if (code >= kReverbCodeAvx512)
+    cores_run_avx512(cores, count, out, in, total);
+  else if (code == kReverbCodeAvx2)
     cores_run_avx2(cores, count, out, in, total);
   else
     cores_run_base(cores, count, out, in, total);
 }
 
-bool has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}
-
 }  // namespace
+
+std::int32_t reverb_best_code() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") == 0) return kReverbCodeBaseline;
+  // Sixteen lanes only where 512-bit arithmetic does not slow the core's clock down for
+  // everything else it runs (Intel processors lower it).
+  if (__builtin_cpu_is("amd") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
+      __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+      __builtin_cpu_supports("avx512dq") != 0)
+    return kReverbCodeAvx512;
+  return kReverbCodeAvx2;
+}
 
 std::int32_t reverb_scaled(std::int32_t length, std::int32_t sampleRate) {
   return qx::scale_length(length, sampleRate);
@@ -589,7 +621,7 @@ DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sa
   c->maxBlock = maxBlock;
   c->sampleRate = sampleRate;
   c->role = role;
-  c->wide = has_avx2() ? 1 : 0;
+  c->code = reverb_best_code();
   if (maxBlock < 1 || sampleRate / 8 < 1) return kDspNoMemory;
   const std::int32_t lineLength = sampleRate / 8;
   bool ok = delay_init(&c->preDelay, lineLength) == kDspOk;

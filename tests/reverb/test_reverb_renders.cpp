@@ -5,8 +5,8 @@
 // with silent stretches and tails, at 8, 44.1, 96 and 384 kHz, with subnormals flushed
 // as the processor runs the engine and without. Each render is reduced to a 64-bit
 // digest of every output sample's bits; the digests were taken from the engine before
-// its processing was vectorised. Where the processor has AVX2, the baseline code is
-// checked as well.
+// its processing was vectorised. Each build of the processing the processor can run is
+// checked: the one init chooses and every narrower one down to the baseline.
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
@@ -66,11 +66,10 @@ struct RenderCase {
   std::uint64_t expected;
 };
 
-std::uint64_t render_digest(const RenderCase& k, bool baseline) {
+std::uint64_t render_digest(const RenderCase& k, std::int32_t code) {
   Random r{k.seed};
   qx_test::Reverb engine(k.maxBlock, k.rate);
-  if (baseline)
-    for (ReverbCore& c : engine->core) c.wide = 0;
+  for (ReverbCore& c : engine->core) c.code = code;
   std::vector<float> inL(static_cast<std::size_t>(k.frames)), inR(inL.size());
   float amp = 0.5f;
   for (std::size_t i = 0; i < inL.size(); ++i) {
@@ -132,12 +131,12 @@ TEST(ReverbRenders, KeepEverySampleOfTheirOutput) {
   };
   const unsigned saved = _mm_getcsr();
   for (const RenderCase& k : cases)
-    for (bool baseline : {false, true}) {  // the code init chose, and the baseline code
+    for (std::int32_t code = reverb_best_code(); code >= kReverbCodeBaseline; --code) {
       _mm_setcsr(k.flush ? (saved | qx::DenormalGuard::kFlushBits) : (saved & ~qx::DenormalGuard::kFlushBits));
-      const std::uint64_t got = render_digest(k, baseline);
+      const std::uint64_t got = render_digest(k, code);
       _mm_setcsr(saved);
-      EXPECT_EQ(got, k.expected) << "seed " << k.seed << " at " << k.rate << " Hz" << (baseline ? ", baseline" : "")
-                                 << ": 0x" << std::hex << got;
+      EXPECT_EQ(got, k.expected) << "seed " << k.seed << " at " << k.rate << " Hz, code " << code << ": 0x" << std::hex
+                                 << got;
     }
 }
 
