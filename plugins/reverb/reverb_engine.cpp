@@ -307,8 +307,8 @@ QX_REVERB_INLINE void combs(ReverbCore* c, std::int32_t n) {
 }
 
 // allpass_process on a run of slots, in place: w = (float)(0.8 x + (double)(g d)),
-// y = d - g w. The last allpass also adds the early reflections to its output (step 6),
-// rounded as a separate step.
+// y = d - g w. The last allpass also adds the early reflections to its output, rounded
+// as an operation of its own.
 template <bool AddEarly>
 QX_REVERB_INLINE void allpass_run(float* __restrict slot, float* __restrict io, const float* __restrict early, float g,
                                   std::int32_t m) {
@@ -360,7 +360,7 @@ struct ShortAllpass {
   void store(AllpassLine& l) const { l.position = pos; }
 };
 
-// The last allpass (step 5) and step 6 of one sample.
+// The last allpass of one sample, and the early reflections added to its output.
 QX_REVERB_INLINE float last_allpass(ShortAllpass& fourth, float x, float early) { return fourth.run(x) + early; }
 
 // The last allpass of two cores side by side in lanes 0 and 1.
@@ -375,8 +375,9 @@ QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m
   return _mm_sub_ps(d, _mm_mul_ps(g, w));
 }
 
-// Steps 1 to 6, or with `lastLater` 1 to 5 without the last allpass (which the two-core
-// filter pass then takes with step 6).
+// Early reflections, pre-delay, combs and allpasses: the unfiltered wet signal in c->wet.
+// With `lastLater` the last allpass (and the early reflections added after it) is left
+// to the two-core filter pass.
 template <int W>
 QX_REVERB_INLINE void core_front(ReverbCore* c, const float* in, std::int32_t n, bool lastLater) {
   early_reflections<W>(c, in, n);
@@ -389,7 +390,7 @@ QX_REVERB_INLINE void core_front(ReverbCore* c, const float* in, std::int32_t n,
   allpass<true>(c, &c->allpass[3], n);
 }
 
-// Steps 7 and 8, the damping low-pass and then the high-pass, in place on c->wet.
+// The damping low-pass and then the high-pass, in place on c->wet.
 QX_REVERB_INLINE void core_filter(ReverbCore* c, std::int32_t n) {
   float* const wet = c->wet;
   BiquadSection low(c->lowPass), high(c->highPass);
@@ -398,7 +399,7 @@ QX_REVERB_INLINE void core_filter(ReverbCore* c, std::int32_t n) {
   high.store(c->highPass);
 }
 
-// The last allpass, step 6 and the filters of two cores. The two low-passes and the
+// The last allpass, the early reflections added to it and the filters of two cores. The two low-passes and the
 // two high-passes run in the four lanes of one vector, each lane stepped exactly as
 // BiquadSection::run steps it; the high-pass lanes run two samples behind the low-pass
 // lanes, on the low-pass output two steps old, so that the one recurrence of a vector
@@ -493,7 +494,7 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
   highB.store(b->highPass);
 }
 
-// Step 9: dry and wet mixed into out (which may be in). A wet sample below 1e-30 (600 dB
+// Dry and wet mixed into out (which may be in). A wet sample below 1e-30 (600 dB
 // below full scale) counts as silence: with subnormals flushed, the high-pass fed nothing
 // keeps a limit cycle near 5e-38 going (once its smallest products flush to zero, the
 // cancellation that makes it decay is gone), and a tail must end in true silence.
