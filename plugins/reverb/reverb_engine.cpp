@@ -1,5 +1,7 @@
 #include "plugins/reverb/reverb_engine.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,57 +66,439 @@ void copy_channel(float* out, const float* in, std::int32_t count) {
   if (out != in) std::memmove(out, in, static_cast<std::size_t>(count) * sizeof(float));
 }
 
-// The front of a core for at most maxBlock samples: early reflections and pre-delay from
-// the dry input, the four combs fed with the pre-delayed input plus 0.4 x the early
-// reflections, the allpass chain, then the early reflections added again. The unfiltered
-// wet signal ends in c->wet.
-void core_front(ReverbCore* c, const float* in, std::int32_t n) {
-  float* const combIn = c->combIn;
-  float* const wet = c->wet;
-  float* const early = c->earlyOut;
-  multitap_process(&c->earlyTaps, early, in, n);
-  delay_process(&c->preDelay, combIn, in, n);
-  for (std::int32_t i = 0; i < n; ++i)
-    combIn[i] = static_cast<float>(0.4 * static_cast<double>(early[i]) + static_cast<double>(combIn[i]));
-  // The comb sum starts from silence in every block: the first comb writes, the others add.
-  comb_process(&c->comb[0], wet, combIn, n);
-  for (std::int32_t k = 1; k < kReverbLines; ++k) comb_process_add(&c->comb[k], wet, combIn, n);
-  for (std::int32_t k = 0; k < kReverbLines; ++k) allpass_process(&c->allpass[k], wet, wet, n);
-  for (std::int32_t i = 0; i < n; ++i) wet[i] = wet[i] + early[i];
+bool core_built(const ReverbCore& c) {
+  return c.combIn != nullptr && c.wet != nullptr && c.earlyOut != nullptr && c.linear != nullptr;
 }
 
-// The wet signal's filters, the damping low-pass and then the high-pass, in place on
-// c->wet. The cores' recurrences are independent: run side by side they overlap in the
-// processor.
-void cores_filter(ReverbCore* const* cores, std::int32_t count, std::int32_t n) {
-  if (count == 1) {
-    float* const wet = cores[0]->wet;
-    BiquadSection low(cores[0]->lowPass), high(cores[0]->highPass);
-    for (std::int32_t i = 0; i < n; ++i) wet[i] = high.run(low.run(wet[i]));
-    low.store(cores[0]->lowPass);
-    high.store(cores[0]->highPass);
+// ---- processing -----------------------------------------------------------------------
+//
+// Every sample goes through the same operations, in the same order and precision, as
+// when each module processes the whole block in turn (the library's multitap, delay,
+// comb, allpass and biquad functions). What differs is the loops around them: runs
+// without a wrap inside, lines that can be processed side by side merged into one pass,
+// independent recurrences in the lanes of one vector. The helpers are inlined into one
+// processing function per instruction set, so that the compiler vectorises them for
+// each (the results of the lanes do not depend on the width).
+
+#define QX_REVERB_INLINE inline __attribute__((always_inline))
+
+// The laid-out input of the early taps: the longest history (sampleRate / 8) and this
+// many blocks after it before it slides back.
+constexpr std::int32_t kLinearBlocks = 4;
+
+// The circular walk of the library's lines: runs without a wrap inside, and a position
+// left beyond a shortened end takes one sample there before returning to the start.
+// run(slot, i, m) handles samples i..i+m-1 on slots slot..slot+m-1.
+template <typename Line, typename Run>
+QX_REVERB_INLINE void walk(Line* line, std::int32_t count, Run run) {
+  float* const start = line->start;
+  float* const end = line->end;
+  float* pos = line->position;
+  for (std::int32_t i = 0; i < count;) {
+    const std::int32_t m = pos < end ? std::min(static_cast<std::int32_t>(end - pos), count - i) : 1;
+    run(pos, i, m);
+    i += m;
+    pos += m;
+    if (pos >= end) pos = start;
+  }
+  line->position = pos;
+}
+
+bool line_ready(const CircularLine& l) { return l.data != nullptr && l.capacity >= 1; }
+
+// W samples side by side (8 or 16); where the code is built for fewer lanes, the compiler
+// splits each operation. The arithmetic of each lane is that of one sample. (Helpers take
+// these by pointer: a vector passed by value would be passed differently by the builds
+// for different instruction sets.)
+template <int W>
+struct Lanes {
+  typedef float type __attribute__((vector_size(W * sizeof(float))));
+};
+
+// acc + gain x (the W samples from src), lane by lane.
+template <typename V>
+QX_REVERB_INLINE void add_product(V* acc, const V* gain, const float* src) {
+  V v;
+  std::memcpy(&v, src, sizeof v);
+  *acc = *acc + *gain * v;
+}
+
+template <typename V>
+QX_REVERB_INLINE void store_scaled(float* out, const V* acc, float gain) {
+  const V v = *acc * gain;
+  std::memcpy(out, &v, sizeof v);
+}
+
+template <typename V>
+QX_REVERB_INLINE void splat(V* lanes, float v) {
+  if constexpr (sizeof(V) == 8 * sizeof(float))
+    *lanes = V{v, v, v, v, v, v, v, v};
+  else
+    *lanes = V{v, v, v, v, v, v, v, v, v, v, v, v, v, v, v, v};
+}
+
+// Early reflections as multitap_process computes them, for the 16 taps every type loads:
+// each tap reads one contiguous run of the laid-out input, and the 16 products of a
+// sample are summed in registers, in tap order, from 0. Thirty-two samples are summed
+// side by side (four vectors of eight or two of sixteen): each sum is a chain of 16
+// additions, and several chains keep the adders busy.
+template <int W>
+QX_REVERB_INLINE void taps16_sum(float* __restrict out, const float* __restrict x, const std::int32_t* d,
+                                 const float* g, float outGain, std::int32_t n) {
+  typedef typename Lanes<W>::type V;
+  V gains[kReverbTaps] = {};  // formed once: the loops only load them
+  for (std::int32_t j = 0; j < kReverbTaps; ++j) splat(&gains[j], g[j]);
+  std::int32_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    V a0 = {}, a1 = {}, a2 = {}, a3 = {};
+#pragma GCC unroll 16
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) {
+      const float* const src = x + i - d[j];
+      add_product(&a0, &gains[j], src);
+      add_product(&a1, &gains[j], src + W);
+      if constexpr (W == 8) {
+        add_product(&a2, &gains[j], src + 16);
+        add_product(&a3, &gains[j], src + 24);
+      }
+    }
+    store_scaled(out + i, &a0, outGain);
+    store_scaled(out + i + W, &a1, outGain);
+    if constexpr (W == 8) {
+      store_scaled(out + i + 16, &a2, outGain);
+      store_scaled(out + i + 24, &a3, outGain);
+    }
+  }
+  for (; i + W <= n; i += W) {
+    V a0 = {};
+#pragma GCC unroll 16
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) add_product(&a0, &gains[j], x + i - d[j]);
+    store_scaled(out + i, &a0, outGain);
+  }
+  for (; i < n; ++i) {
+    float acc = 0.0f;
+    for (std::int32_t j = 0; j < kReverbTaps; ++j) acc = acc + g[j] * x[i - d[j]];
+    out[i] = acc * outGain;
+  }
+}
+
+template <int W>
+QX_REVERB_INLINE void early_reflections(ReverbCore* c, const float* in, std::int32_t n) {
+  MultiTapLine* const line = &c->earlyTaps;
+  const std::int32_t cap = line->capacity;
+  if (line->tapCount != kReverbTaps || line->data == nullptr || line->start == nullptr || cap < 1) {
+    multitap_process(line, c->earlyOut, in, n);
+    c->linearAt = 0;  // the laid-out history no longer follows the line
     return;
   }
-  float* const wetL = cores[0]->wet;
-  float* const wetR = cores[1]->wet;
-  BiquadSection lowL(cores[0]->lowPass), highL(cores[0]->highPass);
-  BiquadSection lowR(cores[1]->lowPass), highR(cores[1]->highPass);
-  for (std::int32_t i = 0; i < n; ++i) {
-    wetL[i] = highL.run(lowL.run(wetL[i]));
-    wetR[i] = highR.run(lowR.run(wetR[i]));
+  float* const data = line->start;
+  std::int32_t p = static_cast<std::int32_t>(line->position - data);
+  if (p < 0 || p >= cap) p = 0;
+  std::int32_t d[kReverbTaps];
+  std::int32_t longest = 1;
+  for (std::int32_t j = 0; j < kReverbTaps; ++j) {
+    std::int32_t dj = line->tapDelays[j];
+    if (dj <= 0 || dj > cap) dj = cap;  // as the library reads a delay of 0
+    d[j] = dj;
+    longest = std::max(longest, dj);
   }
-  lowL.store(cores[0]->lowPass);
-  highL.store(cores[0]->highPass);
-  lowR.store(cores[1]->lowPass);
-  highR.store(cores[1]->highPass);
+  // The input laid out in order: linear[0 .. linearAt) ends with the samples the line
+  // received last. It is kept from block to block and only rebuilt from the line when it
+  // holds too little for the taps (after init, or a type with longer taps), and slid back
+  // to the start of the buffer when the block would not fit after it.
+  float* const linear = c->linear;
+  const std::int32_t room = cap + kLinearBlocks * c->maxBlock;
+  std::int32_t at = c->linearAt;
+  if (at < longest) {
+    // The sample written k steps ago sits at slot (p - k) mod cap, k = 1..longest.
+    std::int32_t from = p - longest;
+    if (from < 0) from += cap;
+    const std::int32_t first = std::min(cap - from, longest);
+    std::memcpy(linear, data + from, static_cast<std::size_t>(first) * sizeof(float));
+    std::memcpy(linear + first, data, static_cast<std::size_t>(longest - first) * sizeof(float));
+    at = longest;
+  } else if (at + n > room) {
+    std::memmove(linear, linear + (at - longest), static_cast<std::size_t>(longest) * sizeof(float));
+    at = longest;
+  }
+  std::memcpy(linear + at, in, static_cast<std::size_t>(n) * sizeof(float));
+  taps16_sum<W>(c->earlyOut, linear + at, d, line->tapGains, line->outputGain, n);
+  c->linearAt = at + n;
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t m = std::min(cap - p, n - i);
+    std::memcpy(data + p, in + i, static_cast<std::size_t>(m) * sizeof(float));
+    i += m;
+    p += m;
+    if (p >= cap) p = 0;
+  }
+  line->position = data + p;
 }
 
-// The core's last stage: dry and wet mixed into out (which may be in). A wet sample below
-// 1e-30 (600 dB below full scale) counts as silence: with subnormals flushed, the
-// high-pass fed nothing keeps a limit cycle near 5e-38 going (once its smallest products
-// flush to zero, the cancellation that makes it decay is gone), and a tail must end in
-// true silence.
-void core_mix(const ReverbCore* c, float* out, const float* in, std::int32_t n) {
+// The pre-delay (delay_process) and the comb input formed from it in the same pass.
+QX_REVERB_INLINE void pre_delay_run(float* __restrict slot, float* __restrict combIn, const float* __restrict early,
+                                    const float* __restrict in, std::int32_t m) {
+  for (std::int32_t j = 0; j < m; ++j) {
+    const float delayed = slot[j];
+    slot[j] = in[j];
+    combIn[j] = static_cast<float>(0.4 * static_cast<double>(early[j]) + static_cast<double>(delayed));
+  }
+}
+
+QX_REVERB_INLINE void comb_input(ReverbCore* c, const float* in, std::int32_t n) {
+  float* const combIn = c->combIn;
+  const float* const early = c->earlyOut;
+  DelayLine* const line = &c->preDelay;
+  if (line->data == nullptr || line->capacity < 1) {
+    delay_process(line, combIn, in, n);
+    for (std::int32_t i = 0; i < n; ++i)
+      combIn[i] = static_cast<float>(0.4 * static_cast<double>(early[i]) + static_cast<double>(combIn[i]));
+    return;
+  }
+  walk(line, n,
+       [=](float* slot, std::int32_t i, std::int32_t m) { pre_delay_run(slot, combIn + i, early + i, in + i, m); });
+}
+
+// The four combs in one pass: each line's slot is read and rewritten as comb_process does,
+// and the outputs are summed in the order of the four calls (the first writes, the others
+// add: d3 + (d2 + (d1 + d0))).
+QX_REVERB_INLINE void combs_run(float* __restrict s0, float* __restrict s1, float* __restrict s2, float* __restrict s3,
+                                const float* g, float* __restrict out, const float* __restrict in, std::int32_t m) {
+  const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
+  for (std::int32_t j = 0; j < m; ++j) {
+    const float x = in[j];
+    const float d0 = s0[j], d1 = s1[j], d2 = s2[j], d3 = s3[j];
+    s0[j] = d0 * g0 + x;
+    s1[j] = d1 * g1 + x;
+    s2[j] = d2 * g2 + x;
+    s3[j] = d3 * g3 + x;
+    float sum = d0;
+    sum = d1 + sum;
+    sum = d2 + sum;
+    sum = d3 + sum;
+    out[j] = sum;
+  }
+}
+
+QX_REVERB_INLINE void combs(ReverbCore* c, std::int32_t n) {
+  CombLine* const lines = c->comb;
+  float* const wet = c->wet;
+  const float* const combIn = c->combIn;
+  for (std::int32_t k = 0; k < kReverbLines; ++k)
+    if (!line_ready(lines[k])) {
+      comb_process(&lines[0], wet, combIn, n);
+      for (std::int32_t q = 1; q < kReverbLines; ++q) comb_process_add(&lines[q], wet, combIn, n);
+      return;
+    }
+  const float g[kReverbLines] = {lines[0].gain, lines[1].gain, lines[2].gain, lines[3].gain};
+  float* pos[kReverbLines];
+  for (std::int32_t k = 0; k < kReverbLines; ++k) pos[k] = lines[k].position;
+  for (std::int32_t i = 0; i < n;) {
+    // The longest run in which no line wraps; one sample where a line stands beyond its end.
+    std::int32_t m = n - i;
+    for (std::int32_t k = 0; k < kReverbLines; ++k)
+      m = std::min(m, pos[k] < lines[k].end ? static_cast<std::int32_t>(lines[k].end - pos[k]) : 1);
+    combs_run(pos[0], pos[1], pos[2], pos[3], g, wet + i, combIn + i, m);
+    i += m;
+    for (std::int32_t k = 0; k < kReverbLines; ++k) {
+      pos[k] += m;
+      if (pos[k] >= lines[k].end) pos[k] = lines[k].start;
+    }
+  }
+  for (std::int32_t k = 0; k < kReverbLines; ++k) lines[k].position = pos[k];
+}
+
+// allpass_process on a run of slots, in place: w = (float)(0.8 x + (double)(g d)),
+// y = d - g w. The last allpass also adds the early reflections to its output, rounded
+// as an operation of its own.
+template <bool AddEarly>
+QX_REVERB_INLINE void allpass_run(float* __restrict slot, float* __restrict io, const float* __restrict early, float g,
+                                  std::int32_t m) {
+  for (std::int32_t j = 0; j < m; ++j) {
+    const float d = slot[j];
+    const float w = static_cast<float>(0.8 * static_cast<double>(io[j]) + static_cast<double>(g * d));
+    slot[j] = w;
+    const float y = d - g * w;
+    io[j] = AddEarly ? y + early[j] : y;
+  }
+}
+
+template <bool AddEarly>
+QX_REVERB_INLINE void allpass(ReverbCore* c, AllpassLine* line, std::int32_t n) {
+  float* const wet = c->wet;
+  const float* const early = c->earlyOut;
+  if (!line_ready(*line)) {
+    allpass_process(line, wet, wet, n);
+    if (AddEarly)
+      for (std::int32_t i = 0; i < n; ++i) wet[i] = wet[i] + early[i];
+    return;
+  }
+  const float g = line->gain;
+  walk(line, n,
+       [=](float* slot, std::int32_t i, std::int32_t m) { allpass_run<AddEarly>(slot, wet + i, early + i, g, m); });
+}
+
+// The last allpass, the shortest (a few samples at the usual rates), stepped one sample at
+// a time beside the filters: there it fills time the filters' recurrences leave free,
+// where in runs as short as its line it would cost more than the longer ones.
+struct ShortAllpass {
+  float* pos;
+  float* start;
+  float* end;
+  float g;
+  explicit ShortAllpass(const AllpassLine& l) : pos(l.position), start(l.start), end(l.end), g(l.gain) {}
+  // The step of the library's circular walk, also from a position beyond a shortened end.
+  void advance() {
+    float* const next = pos + 1;
+    pos = next >= end ? start : next;
+  }
+  float run(float x) {
+    const float d = *pos;
+    const float w = static_cast<float>(0.8 * static_cast<double>(x) + static_cast<double>(g * d));
+    *pos = w;
+    advance();
+    return d - g * w;
+  }
+  void store(AllpassLine& l) const { l.position = pos; }
+};
+
+// The last allpass of one sample, and the early reflections added to its output.
+QX_REVERB_INLINE float last_allpass(ShortAllpass& fourth, float x, float early) { return fourth.run(x) + early; }
+
+// The last allpass of two cores side by side in lanes 0 and 1.
+QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m128 x, __m128 g) {
+  const __m128 d = _mm_unpacklo_ps(_mm_load_ss(a.pos), _mm_load_ss(b.pos));
+  const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.8), _mm_cvtps_pd(x)), _mm_cvtps_pd(_mm_mul_ps(g, d)));
+  const __m128 w = _mm_cvtpd_ps(sum);
+  _mm_store_ss(a.pos, w);
+  _mm_store_ss(b.pos, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
+  a.advance();
+  b.advance();
+  return _mm_sub_ps(d, _mm_mul_ps(g, w));
+}
+
+// Early reflections, pre-delay, combs and allpasses: the unfiltered wet signal in c->wet.
+// With `lastLater` the last allpass (and the early reflections added after it) is left
+// to the two-core filter pass.
+template <int W>
+QX_REVERB_INLINE void core_front(ReverbCore* c, const float* in, std::int32_t n, bool lastLater) {
+  early_reflections<W>(c, in, n);
+  comb_input(c, in, n);
+  combs(c, n);
+  allpass<false>(c, &c->allpass[0], n);
+  allpass<false>(c, &c->allpass[1], n);
+  allpass<false>(c, &c->allpass[2], n);
+  if (lastLater) return;
+  allpass<true>(c, &c->allpass[3], n);
+}
+
+// The damping low-pass and then the high-pass, in place on c->wet.
+QX_REVERB_INLINE void core_filter(ReverbCore* c, std::int32_t n) {
+  float* const wet = c->wet;
+  BiquadSection low(c->lowPass), high(c->highPass);
+  for (std::int32_t i = 0; i < n; ++i) wet[i] = high.run(low.run(wet[i]));
+  low.store(c->lowPass);
+  high.store(c->highPass);
+}
+
+// The last allpass, the early reflections added to it and the filters of two cores. The two low-passes and the
+// two high-passes run in the four lanes of one vector, each lane stepped exactly as
+// BiquadSection::run steps it; the high-pass lanes run two samples behind the low-pass
+// lanes, on the low-pass output two steps old, so that the one recurrence of a vector
+// step is the feedback of the step before it.
+QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t n) {
+  float* const wetA = a->wet;
+  float* const wetB = b->wet;
+  const float* const earlyA = a->earlyOut;
+  const float* const earlyB = b->earlyOut;
+  ShortAllpass fourthA(a->allpass[3]), fourthB(b->allpass[3]);
+  BiquadSection lowA(a->lowPass), lowB(b->lowPass), highA(a->highPass), highB(b->highPass);
+  if (n < 5) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      wetA[i] = highA.run(lowA.run(last_allpass(fourthA, wetA[i], earlyA[i])));
+      wetB[i] = highB.run(lowB.run(last_allpass(fourthB, wetB[i], earlyB[i])));
+    }
+  } else {
+    // The allpass runs two samples ahead of the filters, so that the filters' inputs are
+    // ready before they are needed. The first four samples through the allpass alone;
+    // the first two of them through the low-passes alone, whose outputs wait in the
+    // low-pass history for the high-pass lanes.
+    for (std::int32_t i = 0; i < 4; ++i) {
+      wetA[i] = last_allpass(fourthA, wetA[i], earlyA[i]);
+      wetB[i] = last_allpass(fourthB, wetB[i], earlyB[i]);
+    }
+    lowA.run(wetA[0]);
+    lowB.run(wetB[0]);
+    lowA.run(wetA[1]);
+    lowB.run(wetB[1]);
+    __m128 next = _mm_unpacklo_ps(_mm_load_ss(wetA + 2), _mm_load_ss(wetB + 2));
+    __m128 later = _mm_unpacklo_ps(_mm_load_ss(wetA + 3), _mm_load_ss(wetB + 3));
+    const __m128 g4 = _mm_setr_ps(fourthA.g, fourthB.g, 0.0f, 0.0f);
+    const __m128 b0 = _mm_setr_ps(lowA.b0, lowB.b0, highA.b0, highB.b0);
+    const __m128 b1 = _mm_setr_ps(lowA.b1, lowB.b1, highA.b1, highB.b1);
+    const __m128 b2 = _mm_setr_ps(lowA.b2, lowB.b2, highA.b2, highB.b2);
+    const __m128 a1 = _mm_setr_ps(lowA.a1, lowB.a1, highA.a1, highB.a1);
+    const __m128 a2 = _mm_setr_ps(lowA.a2, lowB.a2, highA.a2, highB.a2);
+    const __m128 inv = _mm_setr_ps(lowA.inv, lowB.inv, highA.inv, highB.inv);
+    __m128 x1 = _mm_setr_ps(lowA.x1, lowB.x1, highA.x1, highB.x1);
+    __m128 x2 = _mm_setr_ps(lowA.x2, lowB.x2, highA.x2, highB.x2);
+    __m128 y1 = _mm_setr_ps(lowA.y1, lowB.y1, highA.y1, highB.y1);
+    __m128 y2 = _mm_setr_ps(lowA.y2, lowB.y2, highA.y2, highB.y2);  // lanes 0, 1: the high-pass input
+    // One step of the four sections on the allpass output of sample i (lanes 0 and 1).
+    const auto filter = [&](__m128 fresh, std::int32_t i) {
+      const __m128 x = _mm_movelh_ps(fresh, y2);
+      const __m128 y = _mm_mul_ps(
+          _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2)),
+                                _mm_mul_ps(a1, y1)),
+                     _mm_mul_ps(a2, y2)),
+          inv);
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      // Lanes 2 and 3: the high-pass outputs of sample i - 2.
+      _mm_store_ss(wetA + i - 2, _mm_movehl_ps(y, y));
+      _mm_store_ss(wetB + i - 2, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+    };
+    for (std::int32_t i = 2; i < n - 2; ++i) {
+      const __m128 x0 = _mm_unpacklo_ps(_mm_load_ss(wetA + i + 2), _mm_load_ss(wetB + i + 2));
+      const __m128 early = _mm_unpacklo_ps(_mm_load_ss(earlyA + i + 2), _mm_load_ss(earlyB + i + 2));
+      const __m128 ahead = _mm_add_ps(short_allpass_pair(fourthA, fourthB, x0, g4), early);
+      filter(next, i);
+      next = later;
+      later = ahead;
+    }
+    filter(next, n - 2);
+    filter(later, n - 1);
+    alignas(16) float lane[4][4];
+    _mm_store_ps(lane[0], x1);
+    _mm_store_ps(lane[1], x2);
+    _mm_store_ps(lane[2], y1);
+    _mm_store_ps(lane[3], y2);
+    BiquadSection* const sections[4] = {&lowA, &lowB, &highA, &highB};
+    for (std::int32_t k = 0; k < 4; ++k) {
+      sections[k]->x1 = lane[0][k];
+      sections[k]->x2 = lane[1][k];
+      sections[k]->y1 = lane[2][k];
+      sections[k]->y2 = lane[3][k];
+    }
+    // The high-passes' last two samples, on the low-pass outputs of samples n - 2 and n - 1.
+    wetA[n - 2] = highA.run(lowA.y2);
+    wetB[n - 2] = highB.run(lowB.y2);
+    wetA[n - 1] = highA.run(lowA.y1);
+    wetB[n - 1] = highB.run(lowB.y1);
+  }
+  fourthA.store(a->allpass[3]);
+  fourthB.store(b->allpass[3]);
+  lowA.store(a->lowPass);
+  lowB.store(b->lowPass);
+  highA.store(a->highPass);
+  highB.store(b->highPass);
+}
+
+// Dry and wet mixed into out (which may be in). A wet sample below 1e-30 (600 dB
+// below full scale) counts as silence: with subnormals flushed, the high-pass fed nothing
+// keeps a limit cycle near 5e-38 going (once its smallest products flush to zero, the
+// cancellation that makes it decay is gone), and a tail must end in true silence.
+QX_REVERB_INLINE void core_mix(const ReverbCore* c, float* out, const float* in, std::int32_t n) {
   const float* const wet = c->wet;
   const float mix = static_cast<float>(c->mixPercent);
   const float dry = 1.0f - 0.01f * mix;
@@ -126,22 +510,72 @@ void core_mix(const ReverbCore* c, float* out, const float* in, std::int32_t n) 
 }
 
 // One or two built cores over a block of any length, in pieces of their work buffers.
-void cores_run(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
-               std::int32_t total) {
+template <int W>
+QX_REVERB_INLINE void cores_run_body(ReverbCore* const* cores, std::int32_t count, float* const* out,
+                                     const float* const* in, std::int32_t total) {
   std::int32_t piece = cores[0]->maxBlock;
   for (std::int32_t c = 1; c < count; ++c) piece = std::min(piece, cores[c]->maxBlock);
+  const bool pair = count == 2 && line_ready(cores[0]->allpass[3]) && line_ready(cores[1]->allpass[3]);
   for (std::int32_t done = 0; done < total;) {
     const std::int32_t n = std::min(piece, total - done);
-    for (std::int32_t c = 0; c < count; ++c) core_front(cores[c], in[c] + done, n);
-    cores_filter(cores, count, n);
+    if (pair) {
+      core_front<W>(cores[0], in[0] + done, n, true);
+      core_front<W>(cores[1], in[1] + done, n, true);
+      cores_back_pair(cores[0], cores[1], n);
+    } else {
+      for (std::int32_t c = 0; c < count; ++c) {
+        core_front<W>(cores[c], in[c] + done, n, false);
+        core_filter(cores[c], n);
+      }
+    }
     for (std::int32_t c = 0; c < count; ++c) core_mix(cores[c], out[c] + done, in[c] + done, n);
     done += n;
   }
 }
 
-bool core_built(const ReverbCore& c) { return c.combIn != nullptr && c.wet != nullptr && c.earlyOut != nullptr; }
+void cores_run_base(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
+                    std::int32_t total) {
+  cores_run_body<8>(cores, count, out, in, total);
+}
+
+// The same code for wider vectors, chosen by init where the processor has them: eight lanes
+// with AVX2, sixteen with AVX-512. The compiler may not fuse multiplies and adds (the build
+// forbids contraction), so every lane computes what the baseline computes.
+__attribute__((target("avx2"))) void cores_run_avx2(ReverbCore* const* cores, std::int32_t count, float* const* out,
+                                                    const float* const* in, std::int32_t total) {
+  cores_run_body<8>(cores, count, out, in, total);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"))) void cores_run_avx512(
+    ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in, std::int32_t total) {
+  cores_run_body<16>(cores, count, out, in, total);
+}
+
+void cores_run(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
+               std::int32_t total) {
+  std::int32_t code = kReverbCodeAvx512;
+  for (std::int32_t c = 0; c < count; ++c) code = std::min(code, cores[c]->code);
+  if (code >= kReverbCodeAvx512)
+    cores_run_avx512(cores, count, out, in, total);
+  else if (code == kReverbCodeAvx2)
+    cores_run_avx2(cores, count, out, in, total);
+  else
+    cores_run_base(cores, count, out, in, total);
+}
 
 }  // namespace
+
+std::int32_t reverb_best_code() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") == 0) return kReverbCodeBaseline;
+  // Sixteen lanes only where 512-bit arithmetic does not slow the core's clock down for
+  // everything else it runs (Intel processors lower it).
+  if (__builtin_cpu_is("amd") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
+      __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+      __builtin_cpu_supports("avx512dq") != 0)
+    return kReverbCodeAvx512;
+  return kReverbCodeAvx2;
+}
 
 std::int32_t reverb_scaled(std::int32_t length, std::int32_t sampleRate) {
   return qx::scale_length(length, sampleRate);
@@ -191,6 +625,7 @@ DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sa
   c->maxBlock = maxBlock;
   c->sampleRate = sampleRate;
   c->role = role;
+  c->code = reverb_best_code();
   if (maxBlock < 1 || sampleRate / 8 < 1) return kDspNoMemory;
   const std::int32_t lineLength = sampleRate / 8;
   bool ok = delay_init(&c->preDelay, lineLength) == kDspOk;
@@ -209,6 +644,11 @@ DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sa
   c->combIn = work_buffer_alloc(maxBlock);
   c->wet = work_buffer_alloc(maxBlock);
   c->earlyOut = work_buffer_alloc(maxBlock);
+  const std::int64_t linearLength =
+      static_cast<std::int64_t>(lineLength) + kLinearBlocks * static_cast<std::int64_t>(maxBlock);
+  c->linear = linearLength <= INT32_MAX ? work_buffer_alloc(static_cast<std::int32_t>(linearLength)) : nullptr;
+  c->linearAt = 0;
+  c->settled = 0;
   if (!ok || !core_built(*c)) {
     reverb_core_free(c);
     return kDspNoMemory;
@@ -227,6 +667,9 @@ DspResult reverb_core_free(ReverbCore* c) {
   work_buffer_free(c->combIn);
   work_buffer_free(c->wet);
   work_buffer_free(c->earlyOut);
+  work_buffer_free(c->linear);
+  c->linearAt = 0;
+  c->settled = 0;
   c->maxBlock = 0;
   return kDspOk;
 }
@@ -239,6 +682,16 @@ DspResult reverb_core_set(ReverbCore* c, std::int32_t typeIndex, std::int32_t ti
   const std::int32_t rate = c->sampleRate;
   // The pre-delay never asks for more than its line holds, so it never reallocates here.
   preDelaySamples = std::min(preDelaySamples, c->preDelay.capacity);
+  // Setting twice with the same values gives what setting once gives, and processing
+  // changes nothing that is set here: the values of the block before (the usual case)
+  // leave the core as it stands.
+  if (c->settled != 0 && typeIndex == c->typeIndex && timeMs == c->timeMs &&
+      std::memcmp(&density, &c->density, sizeof density) == 0 && preDelaySamples == c->preDelaySamples &&
+      dampHz == c->dampHz && mixPercent == c->mixPercent)
+    return kDspOk;
+  c->typeIndex = typeIndex;
+  c->dampHz = dampHz;
+  c->settled = 1;
   c->timeMs = timeMs;
   c->density = density;
   c->preDelaySamples = preDelaySamples;

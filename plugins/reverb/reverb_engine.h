@@ -19,6 +19,12 @@
 #include "dsp/multitap.h"
 #include "plugins/reverb/reverb_tables.h"
 
+// Builds of the processing for instruction sets: four lanes (the x86-64 baseline),
+// eight (AVX2), sixteen (AVX-512).
+inline constexpr std::int32_t kReverbCodeBaseline = 0;
+inline constexpr std::int32_t kReverbCodeAvx2 = 1;
+inline constexpr std::int32_t kReverbCodeAvx512 = 2;
+
 struct ReverbCore {
   DelayLine preDelay;                 // capacity sampleRate / 8
   MultiTapLine earlyTaps;             // capacity sampleRate / 8, 16 taps, output gain = density
@@ -36,6 +42,17 @@ struct ReverbCore {
   float* combIn;                 // comb input (pre-delayed input plus early reflections), later the low-pass output
   float* wet;                    // comb sum, allpass chain, wet signal
   float* earlyOut;               // early-reflection output
+  // The early-reflection line's input laid out in order, so that every tap reads one
+  // contiguous run: sampleRate / 8 + 4 maxBlock samples, of which the first linearAt
+  // end with the samples the line received last (0: to be rebuilt from the line).
+  float* linear;
+  std::int32_t linearAt;
+  std::int32_t typeIndex;  // last type index set
+  std::int32_t dampHz;     // last damping set
+  std::int32_t settled;    // non-zero once set: a set with the same values changes nothing
+  // The code that processes the core (kReverbCode...; the same samples from each): init
+  // sets the widest the processor runs well, reverb_best_code().
+  std::int32_t code;
 };
 
 struct ReverbEngine {
@@ -76,6 +93,10 @@ DspResult reverb_core_free(ReverbCore* c);
 DspResult reverb_core_set(ReverbCore* c, std::int32_t typeIndex, std::int32_t timeMs, float density,
                           std::int32_t preDelaySamples, std::int32_t dampHz, std::int32_t mixPercent);
 DspResult reverb_core_process(ReverbCore* c, float* out, const float* in, std::int32_t count);
+
+// The widest code this processor runs well: AVX-512 on AMD processors that have it, else
+// AVX2 where present, else the baseline.
+std::int32_t reverb_best_code();
 
 // A table length at `sampleRate`: trunc(length x rate / 44100).
 std::int32_t reverb_scaled(std::int32_t length, std::int32_t sampleRate);

@@ -1,6 +1,8 @@
 // Reverb engine at 48 kHz stereo on white noise with the processor's initial values
 // (chamber, Time 0.5, Delay 0.2, Density 0.2, Damp 0.5, Mix 0.5), in 512-frame blocks,
-// with subnormals flushed as the processor runs it. Also each type at its longest time.
+// with subnormals flushed as the processor runs it. Also each type at its longest time,
+// and the initial values through each narrower build of the processing than the one init
+// chose (code 0: four lanes, the x86-64 baseline; 1: AVX2).
 // Counters: per_frame (seconds per stereo frame) and core_percent (share of one core
 // at 48 kHz, in %).
 #include <benchmark/benchmark.h>
@@ -19,11 +21,19 @@ namespace {
 constexpr int kBlock = 512;
 constexpr int kRate = 48000;
 
-void run(benchmark::State& state, float type, float time) {
+void run(benchmark::State& state, float type, float time, std::int32_t code = -1) {
   qx::DenormalGuard flush;
   auto e = std::make_unique<ReverbEngine>();
   std::memset(static_cast<void*>(e.get()), 0, sizeof(ReverbEngine));
   reverb_engine_init(e.get(), kBlock, 2, kRate);
+  if (code >= 0) {
+    if (code > e->core[0].code) {
+      state.SkipWithError("this processor does not run that code");
+      reverb_engine_free(e.get());
+      return;
+    }
+    for (ReverbCore& c : e->core) c.code = code;
+  }
   const int frames = kRate * 2;
   const std::vector<float> left = qx::test::noise(frames, 99u, 0.5f), right = qx::test::noise(frames, 98u, 0.5f);
   std::vector<float> outL(kBlock), outR(kBlock);
@@ -48,6 +58,11 @@ void run(benchmark::State& state, float type, float time) {
 
 void BM_ReverbInitialValues(benchmark::State& state) { run(state, 0.5f, 0.5f); }
 BENCHMARK(BM_ReverbInitialValues);
+
+void BM_ReverbInitialValuesCode(benchmark::State& state) {
+  run(state, 0.5f, 0.5f, static_cast<std::int32_t>(state.range(0)));
+}
+BENCHMARK(BM_ReverbInitialValuesCode)->ArgName("code")->DenseRange(kReverbCodeBaseline, kReverbCodeAvx2);
 
 void BM_ReverbTypeLongest(benchmark::State& state) { run(state, static_cast<float>(state.range(0)) * 0.25f, 1.0f); }
 BENCHMARK(BM_ReverbTypeLongest)->ArgName("type_quarter")->DenseRange(0, 4);
