@@ -366,7 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ChainCase{22050, 1.0f / 3.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.75f, 0.05f, {300, 512, 512}},
                       ChainCase{44100, 0.0f, 0.8f, 0.7f, 0.0f, 0.0f, 1.0f, 0.1f, {512, 5000, 512}},
                       ChainCase{96000, 0.0f, 0.2f, 0.0f, 0.3f, 1.0f, 0.5f, 0.4f, {512, 512}},
-                      ChainCase{44100, 0.8f, 1.0f, 0.001f, 0.0f, 0.0f, 0.25f, 0.3f, {512, 512}}));
+                      ChainCase{44100, 0.8f, 1.0f, 0.001f, 0.0f, 0.0f, 0.25f, 0.3f, {512, 512}}),
+    // Named by rate and place in the list: the settings differ in many values at once.
+    [](const ::testing::TestParamInfo<ChainCase>& info) {
+      return "At" + std::to_string(info.param.rate) + "Hz" + std::to_string(info.index);
+    });
 
 // ---- the gate ----
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -117,7 +118,10 @@ TEST_P(ResampleRates, LinearModeOne) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResampleRates,
                          ::testing::Values(RateCase{48000, 1003, 920.59f}, RateCase{22050, 502, 1002.0f},
-                                           RateCase{96000, 1003, 460.3f}, RateCase{8000, 182, 997.76f}));
+                                           RateCase{96000, 1003, 460.3f}, RateCase{8000, 182, 997.76f}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
+                           return "To" + std::to_string(info.param.rate) + "Hz";
+                         });
 
 TEST(Resample, StartPositionContinues) {
   const SpeakerTable& s = kSpeakerTables[3];
@@ -167,7 +171,11 @@ TEST_P(CabinetLoad, TableLengthAtRate) {
 INSTANTIATE_TEST_SUITE_P(Rates, CabinetLoad,
                          ::testing::Values(LoadCase{44100, 1, 1003}, LoadCase{48000, 1, 1003}, LoadCase{22050, 1, 502},
                                            LoadCase{44100, 2, 558}, LoadCase{44100, 3, 411}, LoadCase{96000, 4, 825},
-                                           LoadCase{22050, 4, 413}));
+                                           LoadCase{22050, 4, 413}),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) {
+                           return "Table" + std::to_string(info.param.table) + "At" + std::to_string(info.param.rate) +
+                                  "Hz";
+                         });
 
 TEST(Cabinet, MicDelay) {
   Cab cab(44100);
@@ -258,7 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvCase{48000, 2, 0.7f, 25.0f, 1, {256, 256, 1000, 3}},
                       ConvCase{44100, 3, 0.3f, 50.0f, 0, {9000, 64, 6000}},  // longer than the accumulator
                       ConvCase{22050, 4, 0.5f, 50.0f, 1, {4096, 17}},
-                      ConvCase{96000, 1, 1.0f, 10.0f, 0, {2048, 20000}}));
+                      ConvCase{96000, 1, 1.0f, 10.0f, 0, {2048, 20000}}),
+    [](const ::testing::TestParamInfo<ConvCase>& info) {
+      return "Table" + std::to_string(info.param.table) + "At" + std::to_string(info.param.rate) + "Hz";
+    });
 
 // The microphone moves between blocks: still the plain algorithm's bits.
 TEST(Convolution, DelayChangesBetweenBlocks) {

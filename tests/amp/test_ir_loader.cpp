@@ -68,7 +68,12 @@ INSTANTIATE_TEST_SUITE_P(Files, LoaderFormats,
                              FormatCase{true, 1, 16, 100, 208, 4}, FormatCase{true, 1, 16, 3000, 2048, 4},
                              FormatCase{true, 1, 24, 100, 205, 2}, FormatCase{true, 1, 24, 3000, 2048, 2},
                              FormatCase{true, 2, 16, 100, 204, 2}, FormatCase{true, 2, 16, 3000, 2048, 2},
-                             FormatCase{true, 2, 24, 100, 202, 1}, FormatCase{true, 2, 24, 3000, 2048, 1}));
+                             FormatCase{true, 2, 24, 100, 202, 1}, FormatCase{true, 2, 24, 3000, 2048, 1}),
+                         [](const ::testing::TestParamInfo<FormatCase>& info) {
+                           const FormatCase& c = info.param;
+                           return std::string(c.aiff ? "Aiff" : "Wave") + std::to_string(c.channels) + "ch" +
+                                  std::to_string(c.bits) + "bit" + std::to_string(c.frames) + "frames";
+                         });
 
 TEST(Loader, FileRateIsIgnored) {
   const Loaded a = load(wave_file({.frames = 300, .rate = 44100}), "r1.wav");

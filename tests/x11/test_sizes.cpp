@@ -84,7 +84,13 @@ INSTANTIATE_TEST_SUITE_P(Templates, EditorSize,
                              SizeCase{"290, 232", "290, 232", "400, 232", 290, 232, true, {10, 10, 360, 300}, 350, 232},
                              SizeCase{"290, 232", "290, 232", "400, 232", 290, 232, true, {0, 0, 100, 232}, 290, 232},
                              // A template larger than its maximum opens at the maximum (the drum sampler's kind).
-                             SizeCase{
-                                 "713, 241", "473, 241", "473, 241", 473, 241, false, {0, 0, 713, 241}, 473, 241}));
+                             SizeCase{"713, 241", "473, 241", "473, 241", 473, 241, false, {0, 0, 713, 241}, 473, 241}),
+                         // Named by the host's wish and what it comes to, e.g. Asked1000x10Fits400x232.
+                         [](const ::testing::TestParamInfo<SizeCase>& info) {
+                           const SizeCase& c = info.param;
+                           return "Asked" + std::to_string(c.asked.getWidth()) + "x" +
+                                  std::to_string(c.asked.getHeight()) + "Fits" + std::to_string(c.fitWidth) + "x" +
+                                  std::to_string(c.fitHeight);
+                         });
 
 }  // namespace
