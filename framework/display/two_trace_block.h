@@ -7,8 +7,9 @@
 //     values, so that a slot spans sps frames in mono and stereo alike);
 //   - x = in x gain; inPeak takes |x| when larger; y = shape(x); out = y; outPeak takes
 //     |y| when larger; the output trace takes |y| like the input trace;
-//   - bypassed: the input is copied through, the input trace counts as above, the output
-//     trace counts one 0 per frame with a slot of sps values, and both peaks stay 0.
+//   - bypassed: the outputs are left as they are (the processor has given each output
+//     its input), the input trace counts as above, the output trace counts one 0 per
+//     frame with a slot of sps values, and both peaks stay 0.
 // The peaks are set to 0 and every trace that completed a slot is cleared before the
 // block; other channel counts stop there and leave the outputs as they are.
 //
@@ -145,12 +146,7 @@ std::int32_t quiet_frames4(const Shape& shape, float* out0, float* out1, const f
     for (; i + 4 <= end; i += 4) {
       const __m128 a0 = _mm_loadu_ps(in0 + i);
       inMax = _mm_max_ps(lanes.abs(a0), inMax);
-      if (Channels == 2) {
-        const __m128 a1 = _mm_loadu_ps(in1 + i);
-        inMax = _mm_max_ps(lanes.abs(a1), inMax);
-        _mm_storeu_ps(out1 + i, a1);
-      }
-      _mm_storeu_ps(out0 + i, a0);
+      if (Channels == 2) inMax = _mm_max_ps(lanes.abs(_mm_loadu_ps(in1 + i)), inMax);
     }
     inLargest = larger(Lanes::largest(inMax), inLargest);
     return i;
@@ -205,7 +201,7 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
   float* const out1 = out[Channels - 1];
   const float g = r.gain;
   float inPeak = r.inPeak, outPeak = r.outPeak;
-  // One frame: each input magnitude to takeIn; bypassed, the input copied; otherwise the
+  // One frame: each input magnitude to takeIn; bypassed, nothing more; otherwise the
   // gained input's magnitudes into inPeak, the shaped output written and each output
   // magnitude to takeOut.
   auto frame = [&](std::int32_t k, auto&& takeIn, auto&& takeOut) {
@@ -213,11 +209,7 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
     const float a1 = in1[k];
     takeIn(std::fabs(a0));
     if (Channels == 2) takeIn(std::fabs(a1));
-    if (Bypass) {
-      out0[k] = a0;
-      if (Channels == 2) out1[k] = a1;
-      return;
-    }
+    if (Bypass) return;
     const float x0 = a0 * g;
     const float x1 = a1 * g;
     inPeak = larger(std::fabs(x0), inPeak);

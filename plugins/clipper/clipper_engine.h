@@ -20,7 +20,7 @@ struct ClipperEngine {
   float inPeak;                 //   20 largest |input x gain| of the last block
   float outPeak;                //   24 largest |output| of the last block
   std::int32_t reserved;        //   28 never written by the engine
-  std::int32_t bypass;          //   32 non-zero: the block is copied through
+  std::int32_t bypass;          //   32 non-zero: the outputs are left as they are
   std::int32_t samplesPerSlot;  //   36 sampleRate / 200
   PeakTrace inTrace;            //   40 |input| before the gain
   PeakTrace outTrace;           // 1072 |output|

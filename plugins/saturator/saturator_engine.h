@@ -25,7 +25,7 @@ struct SaturatorEngine {
   float inPeak;                 //   24 largest |input x gain| of the last block
   float outPeak;                //   28 largest |output| of the last block
   std::int32_t reserved;        //   32 never written by the engine
-  std::int32_t bypass;          //   36 non-zero: the block is copied through
+  std::int32_t bypass;          //   36 non-zero: the outputs are left as they are
   std::int32_t samplesPerSlot;  //   40 sampleRate / 200
   PeakTrace inTrace;            //   44 |input| before the gain
   PeakTrace outTrace;           // 1076 |output|

@@ -40,9 +40,8 @@ struct Model {
     outT.reset();
     for (int i = 0; i < n; ++i) {
       for (int c = 0; c < C; ++c) inT.push(std::fabs(in[c][i]), C * sps);
-      if (e.bypass) {
+      if (e.bypass) {  // the outputs keep what they hold
         outT.push(0.0f, sps);
-        for (int c = 0; c < C; ++c) out[c][i] = in[c][i];
         continue;
       }
       float y[2];
@@ -72,7 +71,7 @@ TEST(SaturatorEngine, TracesMatchTheValueByValueSteps) {
     const int channels = 1 + static_cast<int>(next(2));
     const int n = (b % 50 == 49) ? 3000 : static_cast<int>(next(40));
     saturator_set_params(e.get(), next(4) == 0, static_cast<int>(next(2)), 1.5f, 0.6f, 0.9f);
-    std::vector<std::vector<float>> in, out(channels, std::vector<float>(n)), want = out;
+    std::vector<std::vector<float>> in, out(channels, std::vector<float>(n, 7.0f)), want = out;
     for (int c = 0; c < channels; ++c) in.push_back(noise(n, rng.state + c, 1.0f));
     std::vector<const float*> ip;
     std::vector<float*> op;
@@ -181,19 +180,20 @@ TEST(SaturatorEngine, TracesCarryPartialSlotsAcrossShortBlocks) {
   EXPECT_EQ(e->inTrace.counter, 128);
 }
 
-// Bypass copies exactly; the peaks stay 0, the input trace shows the input and every
-// output slot is 0 while it keeps counting.
-TEST(SaturatorEngine, BypassCopiesAndKeepsCounting) {
+// Bypassed, the outputs are not written (the processor has given them the input); the
+// peaks stay 0, the input trace shows the input and every output slot is 0 while it keeps
+// counting.
+TEST(SaturatorEngine, BypassLeavesTheOutputsAndKeepsCounting) {
   for (int channels : {1, 2}) {
     Engine e;
     saturator_init(e.get(), 2, 44100);
     saturator_set_params(e.get(), 1, 0, 16.0f, 0.1f, 4.0f);
-    Block in(channels, 500), out(channels, 500);
+    Block in(channels, 500), out(channels, 500, 7.0f);
     for (int c = 0; c < channels; ++c) in.ch[c] = noise(500, 9u + c, 1.0f);
     in.ptr.clear();
     for (auto& c : in.ch) in.ptr.push_back(c.data());
     saturator_process(e.get(), out.out(), in.in(), 500, channels);
-    for (int c = 0; c < channels; ++c) EXPECT_EQ(out.ch[c], in.ch[c]);
+    for (int c = 0; c < channels; ++c) EXPECT_EQ(out.ch[c], std::vector<float>(500, 7.0f));
     EXPECT_EQ(e->inPeak, 0.0f);
     EXPECT_EQ(e->outPeak, 0.0f);
     EXPECT_EQ(e->inTrace.index, 2);
@@ -379,6 +379,10 @@ std::uint64_t render_engine(int rate, int channels, int mode) {
     }
     const bool inPlace = rng.below(4) == 0;
     if (inPlace) out = in;
+    // The channels the engine runs carry their input before it runs, as the processor
+    // leaves them (a bypassed engine does not write them); the others keep their marks.
+    if (used == 1 || used == 2)
+      for (int c = 0; c < used; ++c) out[c] = in[c];
     std::vector<const float*> ip;
     std::vector<float*> op;
     for (int c = 0; c < 3; ++c) {
