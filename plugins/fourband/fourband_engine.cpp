@@ -336,8 +336,9 @@ DspResult fourband_process(FourBandEngine* e, float* const* out, const float* co
   }
   e->bandPeak1 = e->bandPeak2 = e->bandPeak3 = e->bandPeak4 = 0.0f;
   if (e->bypass != 0) {
-    // The input passes; the input trace takes it, the output trace one 0 per frame, and
-    // the peaks stay 0: the block loop the saturator and the clipper share.
+    // The outputs are left as they are (the processor has given each its input); the
+    // input trace takes the input, the output trace one 0 per frame, and the peaks stay
+    // 0: the block loop the saturator and the clipper share.
     qx::TwoTraceRecord r{e->inTrace, e->outTrace, e->inPeak, e->outPeak, e->samplesPerSlot, true, 1.0f};
     return qx::two_trace_process(
         r, [](float x) { return x; }, out, in, frames, channels);

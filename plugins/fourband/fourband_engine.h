@@ -48,7 +48,7 @@ struct FourBandEngine {
   float bandPeak4;                               //   72
   std::uint32_t reserved4;                       //   76
   float learned1, learned2, learned3, learned4;  //   80 largest band peaks since learning was switched on
-  std::int32_t bypass;                           //   96 non-zero: the block is copied through
+  std::int32_t bypass;                           //   96 non-zero: the outputs are left as they are
   std::int32_t learnState;                       //  100 1 while learning, else 0
   FourBandFilter filters[kFourBandFilters];      //  104 bands 1-4 of channel 1 (104..296), of channel 2 (360..552)
   float* buffers[kFourBandBuffers];              //  616 [0] ch 1 input x gain, [1..4] its bands, [5] ch 2, [6..9]

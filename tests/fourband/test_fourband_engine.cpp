@@ -36,10 +36,12 @@ void apply(FourBandEngine* e, const Settings& s) {
 }
 
 // Runs `channels` inputs through the engine in blocks of `block` frames; the outputs.
-std::vector<std::vector<float>> run(FourBandEngine* e, const std::vector<std::vector<float>>& in, int block) {
+// The outputs start at `fill`.
+std::vector<std::vector<float>> run(FourBandEngine* e, const std::vector<std::vector<float>>& in, int block,
+                                    float fill = 0.0f) {
   const int channels = static_cast<int>(in.size());
   const int n = static_cast<int>(in[0].size());
-  std::vector<std::vector<float>> out(channels, std::vector<float>(n));
+  std::vector<std::vector<float>> out(channels, std::vector<float>(n, fill));
   for (int start = 0; start < n; start += block) {
     const float* ip[2] = {in[0].data() + start, in[channels - 1].data() + start};
     float* op[2] = {out[0].data() + start, out[channels - 1].data() + start};
@@ -329,7 +331,9 @@ TEST(FourBandEngine, LearningClearsRaisesAndKeeps) {
   EXPECT_EQ(e->learnState, 1);
 }
 
-TEST(FourBandEngine, BypassPassesTheInputExactly) {
+// Bypassed, the outputs are not written (the processor has given them the input), and
+// nothing but the input trace moves.
+TEST(FourBandEngine, BypassLeavesTheOutputs) {
   for (int channels : {1, 2}) {
     Engine e;
     fourband_init(e.get(), 64, 2, 44100);
@@ -343,8 +347,8 @@ TEST(FourBandEngine, BypassPassesTheInputExactly) {
     apply(e.get(), s);
     std::vector<std::vector<float>> in;
     for (int c = 0; c < channels; ++c) in.push_back(noise(1000, 11u + c, 2.0f));
-    const auto out = run(e.get(), in, 1000);  // longer than the work buffers: none needed
-    EXPECT_EQ(out, in);
+    const auto out = run(e.get(), in, 1000, 7.0f);  // longer than the work buffers: none needed
+    EXPECT_EQ(out, std::vector<std::vector<float>>(channels, std::vector<float>(1000, 7.0f)));
     EXPECT_EQ(e->inPeak + e->outPeak + e->bandPeak1 + e->bandPeak2 + e->bandPeak3 + e->bandPeak4, 0.0f);
     EXPECT_EQ(e->learned2, learned);
     EXPECT_EQ(e->outTrace.index, 4);
