@@ -3,10 +3,11 @@
 // ControllerSkeleton<Editor> is the base of each PlugController: it creates the editor
 // for the view name "editor" only, keeps non-owning pointers to every open editor (a host
 // may open more than one; each is dropped when it is destroyed, all on terminate),
-// forwards getParamValueByString to the SDK (through the guards of controller_guards.h), and offers the helpers the
-// per-plug-in operations are built from: parameter registration by the suite's conventions, value texts through a
-// 32-byte buffer, the state reader that applies each value through the controller's own setParamNormalized, and meter
-// values and texts handed to the display views of every open editor.
+// forwards getParamValueByString to the SDK (through the guards of controller_guards.h),
+// and offers the helpers the per-plug-in operations are built from: parameter registration
+// by the suite's conventions, value texts through a 32-byte buffer, the state reader that
+// applies each value through the controller's own setParamNormalized, and meter values and
+// texts handed to the display views of every open editor.
 #pragma once
 
 #include <algorithm>
