@@ -18,7 +18,6 @@
 #include "tests/support/level_editor.h"
 #include "tests/support/plugin_pair.h"
 #include "tests/support/view_canvas.h"
-#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -146,23 +145,6 @@ TEST(CompressorProcessor, MetersAndBypass) {
   EXPECT_EQ(p.output(kTagMeterIn), 0.0);
   EXPECT_EQ(p.output(kTagMeterOut), 0.0);
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
-}
-
-// 5.1 passes the bus rule, but the engine processes one or two channels: all six carry
-// their input, compressing or bypassed.
-TEST(CompressorProcessor, SurroundChannelsCarryTheirInput) {
-  Compressor p;
-  SpeakerArrangement arr = SpeakerArr::k51;
-  ASSERT_EQ(p.processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
-  ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
-  ASSERT_EQ(p.processor->setupProcessing(setup), kResultOk);
-  ASSERT_EQ(p.processor->setActive(true), kResultOk);
-  p.active = true;
-  for (bool bypassed : {false, true}) {
-    qx::test::WideBlock b(6, 6, 1024);
-    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
-    for (std::size_t c = 0; c < 6; ++c) EXPECT_TRUE(b.carriesInput(c)) << c << (bypassed ? " bypassed" : "");
-  }
 }
 
 // ---- controller -------------------------------------------------------------------------

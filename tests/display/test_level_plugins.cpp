@@ -42,6 +42,7 @@
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 #include "tests/support/view_canvas.h"
+#include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -62,6 +63,8 @@ class Plugin {
   virtual IAudioProcessor* processor() = 0;
   virtual IEditController* controller() = 0;
   virtual void activate(double rate = 44100.0, int32 maxBlock = 4096) = 0;
+  // Set up and switched on in the arrangement the processor has.
+  virtual void start(double rate, int32 maxBlock) = 0;
   virtual void set(ParamID id, ParamValue v) = 0;
   virtual void run(const std::vector<float>& left, const std::vector<float>& right) = 0;
   virtual const std::vector<float>& out(int channel) const = 0;
@@ -88,6 +91,7 @@ class PluginOf final : public Plugin {
   IAudioProcessor* processor() override { return p.processor; }
   IEditController* controller() override { return p.controller; }
   void activate(double rate, int32 maxBlock) override { p.activate(rate, maxBlock); }
+  void start(double rate, int32 maxBlock) override { p.start(rate, maxBlock); }
   void set(ParamID id, ParamValue v) override { p.set(id, v); }
   void run(const std::vector<float>& left, const std::vector<float>& right) override { p.run(left, right); }
   const std::vector<float>& out(int channel) const override { return p.out[channel]; }
@@ -873,6 +877,20 @@ TEST_P(LevelPlugins, NothingAllocatedWhileProcessing) {
   const auto p = row().kind->make();
   p->activate();
   EXPECT_EQ(p->allocationsWhileProcessing(row().changing), 0);
+}
+
+// 5.1 passes the bus rule, but the engines process one or two channels: all six carry
+// their input, processing or bypassed.
+TEST_P(LevelPlugins, SurroundChannelsCarryTheirInput) {
+  const auto p = row().kind->make();
+  SpeakerArrangement arr = SpeakerArr::k51;
+  ASSERT_EQ(p->processor()->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
+  p->start(44100.0, 4096);
+  for (bool bypassed : {false, true}) {
+    qx::test::WideBlock b(6, 6, 1024);
+    ASSERT_EQ(b.run(p->processor(), bypassed), kResultOk);
+    for (std::size_t c = 0; c < 6; ++c) EXPECT_TRUE(b.carriesInput(c)) << c << (bypassed ? " bypassed" : "");
+  }
 }
 
 // Blocks of 1, 64 and 997 frames and blocks longer than announced give the same audio as

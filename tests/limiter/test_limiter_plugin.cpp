@@ -153,23 +153,6 @@ TEST(LimiterProcessor, ProcessingWithoutEngineGivesSilence) {
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
 }
 
-// 5.1 passes the bus rule, but the engine processes one or two channels: all six carry
-// their input, limiting or bypassed.
-TEST(LimiterProcessor, SurroundChannelsCarryTheirInput) {
-  Limiter p;
-  SpeakerArrangement arr = SpeakerArr::k51;
-  ASSERT_EQ(p.processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
-  ProcessSetup setup{kRealtime, kSample32, 4096, 44100.0};
-  ASSERT_EQ(p.processor->setupProcessing(setup), kResultOk);
-  ASSERT_EQ(p.processor->setActive(true), kResultOk);
-  p.active = true;
-  for (bool bypassed : {false, true}) {
-    qx::test::WideBlock b(6, 6, 1024);
-    ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
-    for (std::size_t c = 0; c < 6; ++c) EXPECT_TRUE(b.carriesInput(c)) << c << (bypassed ? " bypassed" : "");
-  }
-}
-
 // A host that ignores the bus rule and passes more output than input channels: the
 // outputs without an input are silent, limiting or bypassed, and none holds anything of
 // the host's buffers; the channels both sides have are the engine's own.
