@@ -8,10 +8,7 @@
 // its integer cannot hold.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,26 +25,16 @@
 #include "plugins/reverb/reverb_controller.h"
 #include "plugins/saturator/saturator_controller.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tools/testhost/hostile_values.h"
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-using L = std::numeric_limits<double>;
-const double kHostile[] = {1e300,
-                           -1e300,
-                           2.0,
-                           -1.0,
-                           L::quiet_NaN(),
-                           L::infinity(),
-                           -L::infinity(),
-                           L::max(),
-                           L::lowest(),
-                           L::denorm_min(),
-                           -L::denorm_min(),
-                           L::min() / 4.0,
-                           1.0 + L::epsilon()};
+using qx::testhost::GuardedString128;
+using qx::testhost::hostileValues;
+using qx::testhost::showsNonFinite;
 
 // Numbers as texts: what the SDK's reader would take for any double.
 const char* const kHostileTexts[] = {"1e300", "-1e300", "2", "-1", "nan", "-nan", "inf", "-inf", "1e-320", "0x1p+1"};
@@ -77,26 +64,16 @@ std::string describe(double v) {
   return b;
 }
 
-// One text as the host receives it, in a String128 with room behind it: a text that runs
-// past the 128 units lands there and is counted.
+// One text as the host receives it, in a String128 with room behind it.
 struct HostText {
-  static constexpr std::size_t kGuard = 1024;
-  static constexpr TChar kUnwritten = 0xA55A;  // neither a character nor one of its byte halves
-  std::vector<TChar> units = std::vector<TChar>(128 + kGuard, kUnwritten);
+  GuardedString128 units;
   tresult result = kResultFalse;
 
-  std::size_t past() const {
-    return static_cast<std::size_t>(
-        std::count_if(units.begin() + 128, units.end(), [](TChar u) { return u != kUnwritten; }));
-  }
-  std::size_t length() const {
-    std::size_t n = 0;
-    while (n < 128 && units[n] != 0) ++n;
-    return n;
-  }
+  std::size_t past() const { return units.past(); }
+  std::size_t length() const { return units.length(); }
   std::string ascii() const {
     std::string s;
-    for (std::size_t i = 0; i < length(); ++i) s += units[i] < 0x80 ? static_cast<char>(units[i]) : '?';
+    for (std::size_t i = 0; i < length(); ++i) s += units.units[i] < 0x80 ? static_cast<char>(units.units[i]) : '?';
     return s;
   }
 };
@@ -107,14 +84,6 @@ HostText text_of(IEditController* c, ParamID id, double v) {
   return t;
 }
 
-// A text printf makes of a value that is not finite.
-bool shows_non_finite(const std::string& text) {
-  std::string t;
-  for (char ch : text) t += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  const std::size_t start = t.find_first_not_of("+- ");
-  return start != std::string::npos && (t.compare(start, 3, "nan") == 0 || t.compare(start, 3, "inf") == 0);
-}
-
 // What every text of a value a host may send must be.
 void expect_sound_text(IEditController* c, ParamID id, double v, const std::string& where) {
   const HostText t = text_of(c, id, v);
@@ -123,7 +92,7 @@ void expect_sound_text(IEditController* c, ParamID id, double v, const std::stri
   ASSERT_LT(t.length(), 128u) << where;
   const std::string text = t.ascii();
   EXPECT_LT(text.size(), qx::kValueTextSize) << where << " \"" << text << "\"";
-  EXPECT_FALSE(shows_non_finite(text)) << where << " \"" << text << "\"";
+  EXPECT_FALSE(showsNonFinite(text)) << where << " \"" << text << "\"";
   for (char ch : text) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << where << " \"" << text << "\"";
 }
 
@@ -158,7 +127,7 @@ class HostileValues : public ::testing::TestWithParam<const Plugin*> {
 
 TEST_P(HostileValues, TextsStayInsideTheHostsStringAndShowNumbers) {
   for (const ParameterInfo& p : params)
-    for (double v : kHostile) {
+    for (double v : hostileValues()) {
       expect_sound_text(controller, p.id, v, where(p, v));
       controller->getParamStringByValue(p.id, v, nullptr);  // no string: answered, never written
     }
@@ -166,7 +135,7 @@ TEST_P(HostileValues, TextsStayInsideTheHostsStringAndShowNumbers) {
 
 TEST_P(HostileValues, ConversionsAnswerValuesAHostCanUse) {
   for (const ParameterInfo& p : params)
-    for (double v : kHostile) {
+    for (double v : hostileValues()) {
       EXPECT_TRUE(std::isfinite(controller->normalizedParamToPlain(p.id, v))) << where(p, v);
       const ParamValue normal = controller->plainParamToNormalized(p.id, v);
       EXPECT_TRUE(normal >= 0.0 && normal <= 1.0) << where(p, v) << " (plain): " << normal;
@@ -194,7 +163,7 @@ TEST_P(HostileValues, NumbersReadFromTextsAreHeldWithinTheRange) {
 // the text of what the controller then holds is as sound as any other.
 TEST_P(HostileValues, StoredValuesGiveSoundTexts) {
   for (const ParameterInfo& p : params) {
-    for (double v : kHostile) {
+    for (double v : hostileValues()) {
       controller->setParamNormalized(p.id, v);
       expect_sound_text(controller, p.id, controller->getParamNormalized(p.id), where(p, v) + " (stored)");
     }

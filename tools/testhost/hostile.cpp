@@ -1,6 +1,5 @@
 #include "tools/testhost/hostile.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/testhost/hostile_values.h"
 #include "tools/testhost/session.h"
 
 namespace qx::testhost {
@@ -46,45 +46,13 @@ struct Block {
   }
 };
 
-// What a host may pass as a "normalised" value although no parameter can hold it.
-std::vector<double> hostileValues() {
-  using L = std::numeric_limits<double>;
-  return {1e300,
-          -1e300,
-          2.0,
-          -1.0,
-          L::quiet_NaN(),
-          L::infinity(),
-          -L::infinity(),
-          L::max(),
-          L::lowest(),
-          L::denorm_min(),
-          -L::denorm_min(),
-          L::min() / 4.0,
-          1.0 + L::epsilon()};
-}
-
-// A text printf made of a value that is not finite: "nan", "-nan", "inf", "-inf", ...
-bool showsNonFinite(const std::string& text) {
-  std::string t;
-  for (char ch : text) t += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  const size_t start = t.find_first_not_of("+- ");
-  if (start == std::string::npos) return false;
-  return t.compare(start, 3, "nan") == 0 || t.compare(start, 3, "inf") == 0;
-}
-
 }  // namespace
 
 void hostileParameterTexts(Check& c, const CheckTarget& t) {
   auto inst = t.make(c);
   if (!inst) return;
   IEditController* ctrl = inst->controller();
-  // The host's String128 with room behind it: a text that runs past the 128 units lands
-  // in the guard (the SDK's own text of 1e300 is over 300 characters) instead of in
-  // whatever the host keeps there.
-  constexpr size_t kGuard = 2048;
-  constexpr TChar kUnwritten = 0xA55A;  // neither a character the SDK copies nor its byte halves
-  std::vector<TChar> buffer(128 + kGuard);
+  GuardedString128 buffer;
   const std::vector<std::string> numbers = {
       "1e300", "-1e300", "2", "-1", "nan", "inf", "-inf", "1e-320", std::string(127, '9')};
   const std::vector<ParameterInfo> params = parameters(ctrl);
@@ -93,12 +61,10 @@ void hostileParameterTexts(Check& c, const CheckTarget& t) {
   for (const ParameterInfo& p : params)
     for (double v : hostileValues()) {
       const std::string what = name(p) + " at " + describe(v);
-      std::fill(buffer.begin(), buffer.end(), kUnwritten);
+      buffer.clear();
       const tresult r = ctrl->getParamStringByValue(p.id, v, buffer.data());
-      size_t past = 0;
-      for (size_t i = 128; i < buffer.size(); ++i) past += buffer[i] != kUnwritten;
-      size_t length = 0;
-      while (length < 128 && buffer[length] != 0) ++length;
+      const size_t past = buffer.past();
+      const size_t length = buffer.length();
       const bool inside = c.expect(past == 0, what + fmt(": the text wrote %zu units past the host's 128", past));
       if (inside && r == kResultOk &&
           c.expect(length < 128, what + ": the text does not end within the host's 128 units")) {
