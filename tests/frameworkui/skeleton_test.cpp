@@ -15,6 +15,7 @@
 #include "framework/ui/editor.h"
 #include "framework/ui/qxbuttons.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/support/host_doubles.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
 
@@ -117,25 +118,6 @@ struct HostObject : Interface {
 
 struct HostContext : HostObject<FUnknown> {};
 
-struct Handler : HostObject<IComponentHandler> {
-  std::vector<std::string> calls;
-  tresult PLUGIN_API beginEdit(ParamID id) override {
-    calls.push_back("begin " + std::to_string(id));
-    return kResultOk;
-  }
-  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
-    calls.push_back(buf);
-    return kResultOk;
-  }
-  tresult PLUGIN_API endEdit(ParamID id) override {
-    calls.push_back("end " + std::to_string(id));
-    return kResultOk;
-  }
-  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-};
-
 class Skeleton : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -157,7 +139,7 @@ class Skeleton : public ::testing::Test {
     return s;
   }
   HostContext context;
-  Handler handler;
+  qx::test::RecordingHandler handler;
   FixtureController* controller = nullptr;
 };
 

@@ -1,12 +1,17 @@
 #pragma once
-// Minimal host-side objects for driving a processor in unit tests: parameter queues that
-// count which points were read, a parameter-change list, and byte streams.
+// Minimal host-side objects for driving a plug-in in unit tests: parameter queues that
+// count which points were read, a parameter-change list, byte streams, and a component
+// handler that records what a controller tells the host.
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/common/memorystream.h"
 
@@ -144,5 +149,50 @@ inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
   s->seek(0, IBStream::kIBSeekSet, nullptr);
   return s;
 }
+
+// A component handler that keeps what the controller tells it: the restart flags and
+// their count, and every edit as "begin <id>", "perform <id> <value>" or "end <id>".
+struct RecordingHandler : IComponentHandler {
+  std::atomic<int32> flags{0};
+  std::atomic<int> restarts{0};
+  std::vector<std::string> calls;
+
+  tresult PLUGIN_API beginEdit(ParamID id) override {
+    calls.push_back("begin " + std::to_string(id));
+    return kResultOk;
+  }
+  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
+    calls.push_back(buf);
+    return kResultOk;
+  }
+  tresult PLUGIN_API endEdit(ParamID id) override {
+    calls.push_back("end " + std::to_string(id));
+    return kResultOk;
+  }
+  tresult PLUGIN_API restartComponent(int32 f) override {
+    flags |= f;
+    ++restarts;
+    return kResultOk;
+  }
+  // Only the performs, as "id value".
+  std::vector<std::string> performs() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+      if (c.rfind("perform ", 0) == 0) out.push_back(c.substr(8));
+    return out;
+  }
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+      *obj = this;
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  uint32 PLUGIN_API addRef() override { return 1; }
+  uint32 PLUGIN_API release() override { return 1; }
+};
 
 }  // namespace qx::test
