@@ -61,7 +61,7 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
     return Base::terminate();
   }
 
-  Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE {
+  Steinberg::tresult set_active(Steinberg::TBool state) {
     if (state) {
       sampleRate = rate_to_int(this->processSetup.sampleRate);
       Desc::kEngine.init(&engine, this->processSetup.maxSamplesPerBlock, kBuildChannels, sampleRate);
@@ -71,16 +71,17 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
     } else {
       Desc::kEngine.free(&engine);
     }
-    return Base::setActive(state);
+    return Base::set_active(state);
   }
 
   // At the rate the engine was built for; before a build, at the current setup's rate.
   Steinberg::uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE {
     if (engine.sampleRate > 0) return static_cast<Steinberg::uint32>(builtTail);
+    const DenormalGuard mode;  // the same bound whatever the asking thread's mode
     return static_cast<Steinberg::uint32>(Desc::kEngine.tail(rate_to_int(this->processSetup.sampleRate)));
   }
 
-  Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE {
+  Steinberg::tresult process_block(Steinberg::Vst::ProcessData& data) {
     this->applyParameterChanges(data);
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
     static_cast<Derived&>(*this).engine_set_params();

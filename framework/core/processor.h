@@ -17,6 +17,8 @@
 //   };
 //
 // Hooks the derived class may define (CRTP; defaults do nothing):
+//   tresult process_block (ProcessData&);         a process of its own (call the base's steps)
+//   tresult set_active (TBool);                   activation of its own (end with the base's)
 //   void on_initialize ();                        initial values are set; before AudioEffect::initialize
 //   void engine_set_params ();                    every block that gets past the early return
 //   void engine_process (float** out, float** in, int32 samples, int32 channels);
@@ -196,6 +198,7 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE {
     // A second initialize is refused before it could reset values or build an engine twice.
     if (isInitialized()) return Steinberg::kResultFalse;
+    const DenormalGuard mode;  // an engine built here computes its coefficients in it
     setBypass(false);
     for (std::size_t i = 0; i < kSwitchIds.size(); ++i) setSwitch(i, false);
     for (std::size_t i = 0; i < kSlotCount; ++i) setValue(i, Desc::kInitial[i]);
@@ -215,6 +218,21 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     return AudioEffect::setBusArrangements(inputs, numIns, outputs, numOuts);
   }
 
+  // Every call that computes what the plug-in sounds like runs in the engines' own
+  // floating-point mode (DenormalGuard): subnormals flushed and rounding to nearest,
+  // whatever mode the host's thread has, so that the same input gives the same output in
+  // every host. A plug-in adds its own steps in the process_block and set_active hooks,
+  // never in process or setActive themselves.
+  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE final {
+    const DenormalGuard mode;
+    return self().process_block(data);
+  }
+
+  tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE final {
+    const DenormalGuard mode;
+    return self().set_active(state);
+  }
+
   // The block, in the order every effect follows:
   //   1. the parameter changes (applyParameterChanges);
   //   2. the early return for a block with nothing to process (isEarlyReturn);
@@ -222,7 +240,7 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   //   4. the engine over the block (runEngine);
   //   5. the meters (sendMeters), then the on_block_done hook.
   // Always answers kResultOk.
-  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE {
+  tresult process_block(Steinberg::Vst::ProcessData& data) {
     applyParameterChanges(data);
     if (isEarlyReturn(data)) return Steinberg::kResultOk;
     self().engine_set_params();
@@ -245,11 +263,9 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
   // 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
-  // Subnormals are flushed while the engine runs (filter and line tails decay into them).
   void runEngine(Steinberg::Vst::ProcessData& data) {
     const int32 channels = engineChannels(data);
     if (channels <= 0) return;
-    DenormalGuard flush;
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
     float** const input = engineInputs(data, channels);
     const int32 limit = blockLimit();
@@ -381,6 +397,7 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
   //--- hook defaults
+  tresult set_active(Steinberg::TBool state) { return AudioEffect::setActive(state); }
   void on_initialize() {}
   void engine_set_params() {}
   void engine_process(float** /*out*/, float** /*in*/, int32 /*samples*/, int32 /*channels*/) {}

@@ -51,16 +51,16 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
     return Base::terminate();
   }
 
-  tresult PLUGIN_API setActive(Steinberg::TBool state) override {
+  tresult set_active(Steinberg::TBool state) {
     send_set_active(*this, state != 0);
     if (state)
       self().engine_activate();
     else
       self().engine_deactivate();
-    return Base::setActive(state);
+    return Base::set_active(state);
   }
 
-  tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override {
+  tresult process_block(Steinberg::Vst::ProcessData& data) {
     this->applyParameterChanges(data);
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
     self().engine_set_params();
@@ -91,7 +91,6 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
   void runWholeBlock(Steinberg::Vst::ProcessData& data) {
     const int32 channels = this->engineChannels(data);
     if (channels <= 0) return;
-    const DenormalGuard flush;  // as the skeleton's runEngine
     self().engine_process(data.outputs[0].channelBuffers32, this->engineInputs(data, channels), data.numSamples,
                           channels);
   }

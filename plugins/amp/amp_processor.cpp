@@ -59,6 +59,7 @@ void PlugProcessor::updateTail() {
 }
 
 tresult PLUGIN_API PlugProcessor::setupProcessing(ProcessSetup& setup) {
+  const qx::DenormalGuard mode;  // the tail is bounded in the engines' mode
   const tresult result = AudioEffect::setupProcessing(setup);
   if (result == kResultOk) updateTail();
   return result;
@@ -76,7 +77,7 @@ tresult PLUGIN_API PlugProcessor::terminate() {
   return AudioEffect::terminate();
 }
 
-tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
+tresult PlugProcessor::set_active(TBool state) {
   if (state) {
     sampleRate = qx::rate_to_int(processSetup.sampleRate);
     // Compared with what the engine was built for: an engine built for another rate or a
@@ -96,7 +97,7 @@ tresult PLUGIN_API PlugProcessor::setActive(TBool state) {
       amp_clear(&engine);
     }
   }
-  return AudioEffect::setActive(state);
+  return Base::set_active(state);
 }
 
 void PlugProcessor::engine_set_params() {
@@ -115,7 +116,7 @@ void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32
 
 double PlugProcessor::meter_value(std::size_t meterIndex) { return meterIndex == 0 ? engine.meterIn : engine.meterOut; }
 
-tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
+tresult PlugProcessor::process_block(ProcessData& data) {
   applyParameterChanges(data);
   if (isEarlyReturn(data)) return kResultOk;
   engine_set_params();
@@ -139,6 +140,7 @@ bool PlugProcessor::read_state_extras(IBStreamer& s) {
   sendTextMessage(read);
   std::lock_guard<std::mutex> lock(loadMutex);
   qx::amp::set_path(path, read);
+  const qx::DenormalGuard mode;  // a cabinet built on any thread sounds the same
   amp_load_file(&engine, path);
   return true;
 }
@@ -146,6 +148,7 @@ bool PlugProcessor::read_state_extras(IBStreamer& s) {
 tresult PlugProcessor::receiveText(const char8* text) {
   if (text == nullptr) return kResultOk;
   std::lock_guard<std::mutex> lock(loadMutex);
+  const qx::DenormalGuard mode;  // a cabinet built on any thread sounds the same
   // A text that does not fit the path is refused whole: nothing is loaded.
   if (qx::amp::set_path(path, text)) amp_load_file(&engine, path);
   return kResultOk;

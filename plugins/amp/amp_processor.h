@@ -41,11 +41,11 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   ~PlugProcessor() override;
 
   tresult PLUGIN_API terminate() SMTG_OVERRIDE;
-  tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+  tresult set_active(TBool state);
   tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
   // The engine's tail at the rate of the current setup (the rate it runs at once active).
   uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
-  tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+  tresult process_block(ProcessData& data);
   tresult receiveText(const char8* text) SMTG_OVERRIDE;
 
   //--- skeleton hooks

@@ -74,8 +74,8 @@ double PlugProcessor::meter_value(std::size_t meterIndex) {
   }
 }
 
-tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  LevelProcessor::process(data);
+tresult PlugProcessor::process_block(ProcessData& data) {
+  LevelProcessor::process_block(data);
   if (!isEarlyReturn(data)) sendMeters(data);
   return kResultOk;
 }

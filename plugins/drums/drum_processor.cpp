@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/source/fstreamer.h"
+#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 #include "framework/core/processor.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -164,6 +165,9 @@ void PlugProcessor::handleEvents(ProcessData& data) {
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
+  // The voices' gains and the engine's build in one floating-point mode, whatever the
+  // host's audio thread has: the same notes give the same samples in every host.
+  const qx::DenormalGuard mode;
   // What setActive and setState posted comes first, in every block, also in those
   // that end early below.
   drum_pending_apply(&engine, &pending);

@@ -57,8 +57,8 @@ void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 
   fourband_process(&engine, out, in, frames, channels);
 }
 
-tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  LevelProcessor::process(data);
+tresult PlugProcessor::process_block(ProcessData& data) {
+  LevelProcessor::process_block(data);
   if (isEarlyReturn(data)) return kResultOk;
   if (isBypassed()) engine.bandPeak1 = engine.bandPeak2 = engine.bandPeak3 = engine.bandPeak4 = 0.0f;
   sendMeters(data);

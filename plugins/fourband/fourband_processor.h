@@ -36,7 +36,7 @@ class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, FourBandEng
   ~PlugProcessor() override;
 
   tresult PLUGIN_API terminate() override;
-  tresult PLUGIN_API process(ProcessData& data) override;
+  tresult process_block(ProcessData& data);
   uint32 PLUGIN_API getTailSamples() override;
 
   // Hooks of the processor shape.

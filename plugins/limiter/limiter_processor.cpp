@@ -74,8 +74,8 @@ double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
   return 1.0f - limit_gain_to_norm(engine.minGain, 0.0f, -12.0f);
 }
 
-tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
-  LevelProcessor::process(data);
+tresult PlugProcessor::process_block(ProcessData& data) {
+  LevelProcessor::process_block(data);
   if (!isEarlyReturn(data)) sendMeters(data);
   return kResultOk;
 }

@@ -44,7 +44,7 @@ class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, LimiterEngi
   ~PlugProcessor() override;
 
   tresult PLUGIN_API terminate() override;
-  tresult PLUGIN_API process(ProcessData& data) override;
+  tresult process_block(ProcessData& data);
   tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                         int32 numOuts) override;
   // The ring's delay for the current arrangement: 2,756 frames in stereo, 5,512 in mono.

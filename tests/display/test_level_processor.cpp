@@ -120,7 +120,7 @@ class LevelFake : public qx::LevelProcessor<LevelFake, LevelDesc, LevelRecord> {
     ++engine.calls;
     engine.frames = frames;
     lastFlush = flush_seen_now();
-    everyCallFlushed = everyCallFlushed && lastFlush.flushed();
+    everyCallFlushed = everyCallFlushed && lastFlush.engineMode();
     if (channels != 1 && channels != 2) return;
     const float gain = engine.bypass ? 1.0f : engine.gain;
     engine.inPeak = engine.outPeak = 0.0f;
@@ -342,8 +342,8 @@ TEST(LevelProcessor, ProcessAllocatesNothing) {
   c.p->setActive(false);
 }
 
-// Whatever mode the host's thread is in, the engine runs with FTZ and DAZ set, and
-// process hands the host its own mode back.
+// Whatever mode the host's thread is in, the engine runs with FTZ and DAZ set and rounds
+// to nearest, and process hands the host its own mode back.
 TEST(LevelProcessor, EngineRunsFlushedAndTheHostKeepsItsMode) {
   for (int32 frames : {3, 10}) {
     for (unsigned int mode : kHostModes) {
@@ -360,7 +360,7 @@ TEST(LevelProcessor, EngineRunsFlushedAndTheHostKeepsItsMode) {
       const FlushSeen& seen = c.p->lastFlush;
       EXPECT_TRUE(c.p->everyCallFlushed) << frames << " frames, host mode 0x" << std::hex << mode << ": FTZ "
                                          << seen.ftz << " DAZ " << seen.daz << " result flushed " << seen.resultFlushed
-                                         << " input zeroed " << seen.inputZeroed;
+                                         << " input zeroed " << seen.inputZeroed << " nearest " << seen.nearest;
       EXPECT_EQ(after & kModeBits, mode & kModeBits)
           << frames << " frames: the host's mode 0x" << std::hex << mode << " came back as 0x" << after;
       c.p->setActive(false);

@@ -69,7 +69,7 @@ std::int32_t fake_process(FakeEngine* e, float* const* out, const float* const* 
   ++g_log.processCalls;
   g_log.lastSamples = samples;
   g_log.lastFlush = flush_seen_now();
-  g_log.everyCallFlushed = g_log.everyCallFlushed && g_log.lastFlush.flushed();
+  g_log.everyCallFlushed = g_log.everyCallFlushed && g_log.lastFlush.engineMode();
   const float gain = e->bypass ? 1.0f : e->gain;
   e->inPeak = e->outPeak = 0.0f;
   for (std::int32_t c = 0; c < channels; ++c)
@@ -309,7 +309,8 @@ TEST(EngineEffect, MetersAreHeldWithinTheUnitRangeAndBypassSendsZero) {
 // ---- subnormals -------------------------------------------------------------------------
 
 // Whatever mode the host's thread is in, every engine call (each piece of a long block
-// too) runs with FTZ and DAZ set, and process hands the host its own mode back.
+// too) runs with FTZ and DAZ set and rounds to nearest, and process hands the host its own
+// mode back.
 TEST(ProcessorShapes, EnginesRunFlushedAndTheHostKeepsItsMode) {
   struct Shape {
     const char* name;
@@ -333,10 +334,10 @@ TEST(ProcessorShapes, EnginesRunFlushedAndTheHostKeepsItsMode) {
           after = _mm_getcsr();
         }
         ASSERT_GT(g_log.processCalls, 0) << shape.name;
-        EXPECT_TRUE(g_log.everyCallFlushed)
-            << shape.name << ", " << frames << " frames, host mode 0x" << std::hex << mode << ": FTZ "
-            << g_log.lastFlush.ftz << " DAZ " << g_log.lastFlush.daz << " result flushed "
-            << g_log.lastFlush.resultFlushed << " input zeroed " << g_log.lastFlush.inputZeroed;
+        EXPECT_TRUE(g_log.everyCallFlushed) << shape.name << ", " << frames << " frames, host mode 0x" << std::hex
+                                            << mode << ": FTZ " << g_log.lastFlush.ftz << " DAZ " << g_log.lastFlush.daz
+                                            << " result flushed " << g_log.lastFlush.resultFlushed << " input zeroed "
+                                            << g_log.lastFlush.inputZeroed << " nearest " << g_log.lastFlush.nearest;
         EXPECT_EQ(after & kModeBits, mode & kModeBits) << shape.name << ", " << frames << " frames: the host's mode 0x"
                                                        << std::hex << mode << " came back as 0x" << after;
         p->setActive(false);

@@ -7,6 +7,7 @@
 
 #include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
+#include "tests/support/flush_probe.h"
 
 namespace {
 
@@ -53,6 +54,30 @@ TEST(Numeric, ScaleLengthUsesA64BitProduct) {
   EXPECT_EQ(qx::scale_length(1, 1000), 0);
   EXPECT_EQ(qx::scale_length(22050, 1234567), 617283);
   EXPECT_EQ(qx::scale_length(kMax, kMax), kMax);
+}
+
+// Under every mode a host's thread may have (its own rounding, its own flushing, and a
+// sticky flag already raised), the guard's scope flushes and rounds to nearest, and the
+// host gets back its whole word, exception masks and flags included.
+TEST(Numeric, DenormalGuardRoundsToNearestForItsScopeAndRestoresTheWholeHostMode) {
+  for (unsigned int mode : qx::test::kHostModes) {
+    for (unsigned int flags : {0u, 0x0020u /* precision flag */}) {
+      const unsigned int host = mode | flags;
+      qx::test::FlushSeen seen;
+      unsigned int after = 0;
+      {
+        qx::test::HostMode hostMode(host);
+        {
+          const qx::DenormalGuard guard;
+          seen = qx::test::flush_seen_now();
+        }
+        after = _mm_getcsr();
+      }
+      EXPECT_TRUE(seen.engineMode()) << "host mode 0x" << std::hex << host << ": FTZ " << seen.ftz << " DAZ "
+                                     << seen.daz << " nearest " << seen.nearest;
+      EXPECT_EQ(after, host) << "host mode 0x" << std::hex << host;
+    }
+  }
 }
 
 TEST(Numeric, DenormalGuardFlushesForItsScopeAndRestoresTheHostMode) {

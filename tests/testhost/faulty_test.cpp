@@ -74,6 +74,7 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"lock", "no allocation or lock in process", true},
       {"latency", "latency", false},
       {"overwrite", "inputs not overwritten", false},
+      {"hostround", "same output in every floating-point mode of the host", false},
       {"state", "state round trip", false},
       {"controller", "controller follows component state", false},
       {"tail", "tail", false},

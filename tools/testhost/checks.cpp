@@ -24,6 +24,7 @@
 #include "tools/testhost/alloc_counter.h"
 #include "tools/testhost/audio_checks.h"
 #include "tools/testhost/check_support.h"
+#include "tools/testhost/float_modes.h"
 #include "tools/testhost/hostile.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
@@ -1731,6 +1732,9 @@ void ClassChecks::runAll() {
   R.run(
       "same output whatever the block split", [this](Check& c) { blockSplit(c, target()); }, Level::Robustness);
   R.run("every output sample written", [this](Check& c) { outputsWritten(c, target()); });
+  R.run(
+      "same output in every floating-point mode of the host", [this](Check& c) { floatModes(c, target()); },
+      Level::Robustness);
   R.run("state round trip", [this](Check& c) { stateRoundTrip(c); });
   R.run("controller follows component state", [this](Check& c) { componentStateConsistency(c); });
   R.run("controller state round trip", [this](Check& c) { controllerStateRoundTrip(c); });

@@ -4,6 +4,8 @@
 // a host, bit for bit; a refactoring or a speed-up is checked by comparing the two outputs.
 #include "tools/testhost/fingerprintmode.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -52,19 +54,6 @@ std::vector<Param> settableParams(IEditController* c) {
   return out;
 }
 
-using Values = std::vector<std::pair<ParamID, double>>;
-
-struct Scenario {
-  std::string name;
-  double rate = 44100;
-  int32 maxBlock = 512;
-  int32 blockMode = 512;  // > 0: fixed size; 0: a rotating pattern of 1..maxBlock
-  bool mono = false;
-  double seconds = 0.6;
-  Values first;   // sent with the first block
-  Values second;  // sent halfway
-};
-
 const ClassRecord* audioClass(Module& m) {
   for (auto& c : m.classes())
     if (c.isAudioModule()) return &c;
@@ -79,7 +68,24 @@ float inputSample(Rng& rng, int64_t t, int64_t total, int32 ch) {
   return t < total / 3 ? n : n * 0.05f;
 }
 
-bool runScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::string& line) {
+// The host's floating-point mode (MXCSR) for the length of one call into the processor;
+// the test host's own, in which its input and hashes are computed, comes back after it.
+class PluginCall {
+ public:
+  explicit PluginCall(unsigned int mode) : saved(_mm_getcsr()) {
+    if (mode) _mm_setcsr(mode);
+  }
+  ~PluginCall() { _mm_setcsr(saved); }
+  PluginCall(const PluginCall&) = delete;
+  PluginCall& operator=(const PluginCall&) = delete;
+
+ private:
+  unsigned int saved;
+};
+
+}  // namespace
+
+bool renderScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::string& line, unsigned int mode) {
   std::string err;
   auto inst = Instance::create(m, cls, err);
   if (!inst) {
@@ -96,7 +102,12 @@ bool runScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::str
         return true;
       }
     }
-    if (s.start(sc.rate, sc.maxBlock) != kResultOk) {
+    tresult started = kResultFalse;
+    {
+      const PluginCall call(mode);
+      started = s.start(sc.rate, sc.maxBlock);
+    }
+    if (started != kResultOk) {
       line = "start refused";
       return true;
     }
@@ -134,7 +145,12 @@ bool runScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::str
             s.inEvents.addEvent(e);
           }
       }
-      if (s.process(n, false) != kResultOk) {
+      tresult processed = kResultFalse;
+      {
+        const PluginCall call(mode);
+        processed = s.process(n, false);
+      }
+      if (processed != kResultOk) {
         line = "process failed";
         return true;
       }
@@ -155,6 +171,7 @@ bool runScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::str
       }
       done += n;
     }
+    const PluginCall call(mode);
     s.stop();
   }
   std::vector<uint8_t> bytes;
@@ -165,6 +182,8 @@ bool runScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::str
   line = buf;
   return true;
 }
+
+namespace {
 
 std::string textsLine(IEditController* c, const std::vector<Param>& params) {
   Hash h;
@@ -285,7 +304,7 @@ int runFingerprintMode(int argc, char** argv) {
   int rc = 0;
   for (const Scenario& sc : scenarios) {
     std::string line;
-    if (!runScenario(*m, *cls, sc, line)) rc = 1;
+    if (!renderScenario(*m, *cls, sc, line)) rc = 1;
     std::printf("%s: %s\n", sc.name.c_str(), line.c_str());
     std::fflush(stdout);
   }

@@ -11,10 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/source/fstreamer.h"
 #include "framework/core/controller_guards.h"
+#include "framework/core/denormals.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -90,6 +92,10 @@ class Processor : public AudioEffect {
   }
 
   tresult PLUGIN_API process(ProcessData& data) override {
+    // The block in the engines' floating-point mode, as every plug-in of the project runs
+    // it; "hostround" computes in whatever rounding mode the host's thread has.
+    std::optional<qx::DenormalGuard> mode;
+    if (mFault != "hostround") mode.emplace();
     if (auto* changes = data.inputParameterChanges)
       for (int32 i = 0; i < changes->getParameterCount(); ++i) {
         auto* q = changes->getParameterData(i);
