@@ -12,11 +12,13 @@
 # an OUTPUT of add_custom_command in the same directory).
 # The module exports only its entry points. When the test host exists, its checks are
 # registered as the tests conformance_<Name> and vst2_<Name>, and for a module with an
-# EDITOR, editor_<Name> under Xvfb. CHECK_EXEMPT names conformance checks (by their full
-# name, as the test host prints them) that the plug-in's own design cannot meet, such as
-# output that depends on the host's block size in a plug-in that works per block: they
-# still run and print, but do not fail the test. Give the reason in a comment next to the
-# call.
+# EDITOR, editor_<Name> under Xvfb. CHECK_EXEMPT names checks of the check and vst2 modes
+# (by their full name, as the test host prints them) that the plug-in's own design cannot
+# meet, such as output that depends on the host's block size in a plug-in that works per
+# block: they still run and print, but do not fail the test. "<check name>:<ids>" (ids such
+# as 111-116 or 101,103-105) exempts the check only where every failure it reports is one of
+# those parameters': a failure on any other parameter, or one that names none, still fails.
+# Give the reason in a comment next to the call.
 set(QX_PLUGIN_EXPORTS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll VSTPluginMain MAIN)
 set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 
@@ -102,7 +104,7 @@ function(qx_register_plugin_tests)
       list(APPEND exempt_args --exempt "${check}")
     endforeach()
     add_test(NAME conformance_${name} COMMAND qx_testhost check ${bundle} ${exempt_args})
-    add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}>)
+    add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}> ${exempt_args})
     # The editor in a real X11 window (Xvfb), embedded the way hosts do it.
     get_target_property(has_editor ${name} QX_HAS_EDITOR)
     if(has_editor AND QX_XVFB_RUN_PROGRAM)
