@@ -201,6 +201,12 @@ tresult PlugController::setProfile(ParamID tag, ParamValue value) {
 }
 
 tresult PlugController::setFile(ParamValue value) {
+  // The dialog opens only for the user's click on a File button, in the editor clicked, and
+  // once per click. A value from anywhere else (automation, a restored state, a host's own
+  // editor, the host handing the click's own edit back, at once or later) lights or keeps
+  // the button by the same rules and opens nothing. Taken first, before this call reports
+  // anything the host could hand back.
+  VST3EditorEx* clicked = takeUserChange(kParamFile);
   if (value > 0.0) {
     for (ParamID p = kParamProfile1; p <= kParamProfile4; ++p) {
       EditControllerEx1::setParamNormalized(p, 0.0);
@@ -209,10 +215,6 @@ tresult PlugController::setFile(ParamValue value) {
   }
   const ParamValue old = getParamNormalized(kParamFile);
   if (!stateLoaded) return EditControllerEx1::setParamNormalized(kParamFile, value);
-  // The dialog opens only for the user's click on a File button, in the editor clicked. A
-  // value from anywhere else (automation, a restored state, a host's own editor) lights or
-  // keeps the button by the same rules and opens nothing.
-  VST3EditorEx* clicked = editorReporting(kParamFile);
   if (old == 0.0) {
     if (value > 0.5) {
       EditControllerEx1::setParamNormalized(kParamFile, kLit);

@@ -22,7 +22,7 @@ static void usage() {
       "file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
       "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"
       "  vst2   <module.so> [--rate HZ] [--block FRAMES] [--exempt CHECK[:IDS]]\n"
-      "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n"
+      "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout] [--hand-back] [--dialog-tag TAG]\n"
       "  snapshot <bundle> <out.png> [--seconds S]\n"
       "  fingerprint <bundle> [--quick]\n");
 }
