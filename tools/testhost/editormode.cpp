@@ -821,9 +821,12 @@ int runEditorMode(int argc, char** argv) {
       display.press(1);
       display.releaseButton(1);
       loop.runFor(150);
-      // A dialog that started ends (cancelled) and the editor takes its end; meanwhile a
-      // second one would have started.
-      if (dialogs.started() > before) loop.runFor(400);
+      // The dialog runs as a process of its own, which notes its start when the machine
+      // gets to it: the control that opens one is given the time.
+      if (control.tag == dialogTag) loop.runUntil([&] { return dialogs.started() > before; }, 5000);
+      // A dialog that started ends (cancelled) and the editor takes its end; a second one,
+      // started by the same click, has had the time to note its start too.
+      if (dialogs.started() > before) loop.runFor(800);
       const int opened = dialogs.started() - before;
       ++clicks;
       total += opened;
@@ -837,6 +840,11 @@ int runEditorMode(int argc, char** argv) {
     }
     check(probing && clicks > 0,
           "a click on each of the " + std::to_string(clicks) + " parameter controls the UI description lays out");
+    // A dialog that noted its start only after its click was counted shows here.
+    loop.runFor(500);
+    check(dialogs.started() == total, "every dialog started within its click's time (" +
+                                          std::to_string(dialogs.started()) + " started, " + std::to_string(total) +
+                                          " counted)");
     check(tooMany.empty(), "no click opens more than one file dialog (" + std::to_string(total) + " in all" +
                                (tooMany.empty() ? std::string() : "," + tooMany) + ")");
     if (dialogTag >= 0)
