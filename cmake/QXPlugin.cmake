@@ -1,5 +1,5 @@
 # qx_add_plugin(NAME <Name> SOURCES <files...> [RESOURCES <files...>] [LIBS <targets...>]
-#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>] [EDITOR]
+#               [RESOURCE_DEPENDS <targets...>] [BUNDLE_DIR <dir>] [EDITOR [EDITOR_ARGS <args...>]]
 #               [CHECK_EXEMPT <check names...>])
 #
 # Builds the plug-in module <Name> as a VST3 bundle:
@@ -12,11 +12,15 @@
 # an OUTPUT of add_custom_command in the same directory).
 # The module exports only its entry points. When the test host exists, its checks are
 # registered as the tests conformance_<Name> and vst2_<Name>, and for a module with an
-# EDITOR, editor_<Name> under Xvfb. CHECK_EXEMPT names conformance checks (by their full
-# name, as the test host prints them) that the plug-in's own design cannot meet, such as
-# output that depends on the host's block size in a plug-in that works per block: they
-# still run and print, but do not fail the test. Give the reason in a comment next to the
-# call.
+# EDITOR, editor_<Name> and editor_handback_<Name> under Xvfb (the second with a host that
+# hands every edit straight back to the controller); EDITOR_ARGS are added to both runs.
+# CHECK_EXEMPT names checks of the check and vst2 modes (by their full name, as the test
+# host prints them) that the plug-in's own design cannot meet, such as output that depends
+# on the host's block size in a plug-in that works per block: they still run and print, but
+# do not fail the test. "<check name>:<ids>" (ids such as 111-116 or 101,103-105) exempts
+# the check only where every failure it reports is one of those parameters': a failure on
+# any other parameter, or one that names none, still fails. Give the reason in a comment
+# next to the call.
 set(QX_PLUGIN_EXPORTS GetPluginFactory ModuleEntry ModuleExit InitDll ExitDll VSTPluginMain MAIN)
 set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 
@@ -25,7 +29,8 @@ set(QX_PLUGIN_VERSION_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/qx_module.map)
 set_property(GLOBAL PROPERTY QX_PLUGINS "")
 
 function(qx_add_plugin)
-  cmake_parse_arguments(ARG "EDITOR" "NAME;BUNDLE_DIR" "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS;CHECK_EXEMPT" ${ARGN})
+  cmake_parse_arguments(ARG "EDITOR" "NAME;BUNDLE_DIR"
+    "SOURCES;RESOURCES;LIBS;RESOURCE_DEPENDS;CHECK_EXEMPT;EDITOR_ARGS" ${ARGN})
   if(NOT ARG_NAME)
     message(FATAL_ERROR "qx_add_plugin: NAME is required")
   endif()
@@ -83,6 +88,7 @@ function(qx_add_plugin)
   set_target_properties(${name} PROPERTIES QX_BUNDLE_DIR ${bundle})
   set_target_properties(${name} PROPERTIES QX_HAS_EDITOR ${ARG_EDITOR})
   set_target_properties(${name} PROPERTIES QX_CHECK_EXEMPT "${ARG_CHECK_EXEMPT}")
+  set_target_properties(${name} PROPERTIES QX_EDITOR_ARGS "${ARG_EDITOR_ARGS}")
 endfunction()
 
 # Registers the test host's checks for every bundle; called once at the end of the
@@ -102,16 +108,21 @@ function(qx_register_plugin_tests)
       list(APPEND exempt_args --exempt "${check}")
     endforeach()
     add_test(NAME conformance_${name} COMMAND qx_testhost check ${bundle} ${exempt_args})
-    add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}>)
-    # The editor in a real X11 window (Xvfb), embedded the way hosts do it.
+    add_test(NAME vst2_${name} COMMAND qx_testhost vst2 $<TARGET_FILE:${name}> ${exempt_args})
+    # The editor in a real X11 window (Xvfb), embedded the way hosts do it; once with a host
+    # that keeps the edits it is told, once with one that hands each straight back.
     get_target_property(has_editor ${name} QX_HAS_EDITOR)
+    get_target_property(editor_args ${name} QX_EDITOR_ARGS)
     if(has_editor AND QX_XVFB_RUN_PROGRAM)
       file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/screenshots)
       add_test(NAME editor_${name}
         COMMAND ${QX_XVFB_RUN_PROGRAM} -a -s "-screen 0 1024x768x24"
                 $<TARGET_FILE:qx_testhost> editor ${bundle} --cycles 5
-                --screenshot ${CMAKE_BINARY_DIR}/screenshots/${name}-x11.png)
-      set_tests_properties(editor_${name} PROPERTIES TIMEOUT 240
+                --screenshot ${CMAKE_BINARY_DIR}/screenshots/${name}-x11.png ${editor_args})
+      add_test(NAME editor_handback_${name}
+        COMMAND ${QX_XVFB_RUN_PROGRAM} -a -s "-screen 0 1024x768x24"
+                $<TARGET_FILE:qx_testhost> editor ${bundle} --cycles 5 --hand-back ${editor_args})
+      set_tests_properties(editor_${name} editor_handback_${name} PROPERTIES TIMEOUT 240
         ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/vstgui/lsan.supp")
     endif()
   endforeach()

@@ -125,13 +125,15 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
     for (Editor* e : editors) fn(*e);
   }
 
-  // The editor in which the user is changing `tag` right now (its control is reporting the
-  // change); null when the change comes from anywhere else: the host (automation, a generic
-  // editor), a state being applied, plug-in code. For what only the user's own edit may
-  // start, in the editor it was made in.
-  Editor* editorReporting(Steinberg::Vst::ParamID tag) const {
+  // The editor in which the user has just changed `tag`, taken once per change (see
+  // DisplayEditor::takeUserChange): the first call while its control reports the change.
+  // Null for a change from anywhere else (the host: automation, a generic editor, its echo
+  // of the user's own edit; a state being applied; plug-in code) and for any later call
+  // during the same report. For what only the user's own edit may start, once per edit, in
+  // the editor it was made in.
+  Editor* takeUserChange(Steinberg::Vst::ParamID tag) {
     for (Editor* e : editors)
-      if (e->isReportingChange(static_cast<VSTGUI::int32>(tag))) return e;
+      if (e->takeUserChange(static_cast<VSTGUI::int32>(tag))) return e;
     return nullptr;
   }
 

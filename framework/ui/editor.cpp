@@ -45,13 +45,21 @@ CControl* DisplayEditor::displayView(int32 tag) const {
 }
 
 void DisplayEditor::valueChanged(CControl* control) {
-  const bool outer = reportingChange;
-  const int32 outerTag = reportingTag;
-  reportingChange = true;
-  reportingTag = control->getTag();
+  // A report started while another runs gets its own change; the outer one's, taken or
+  // not, is as it was once the inner report ends.
+  const bool outer = userChangePending;
+  const int32 outerTag = userChangeTag;
+  userChangePending = true;
+  userChangeTag = control->getTag();
   VST3Editor::valueChanged(control);
-  reportingChange = outer;
-  reportingTag = outerTag;
+  userChangePending = outer;
+  userChangeTag = outerTag;
+}
+
+bool DisplayEditor::takeUserChange(int32 tag) {
+  if (!userChangePending || userChangeTag != tag) return false;
+  userChangePending = false;
+  return true;
 }
 
 CMessageResult QuietDisplayEditor::notify(CBaseObject* /*sender*/, IdStringPtr /*message*/) { return kMessageNotified; }

@@ -38,11 +38,14 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   VSTGUI::CControl* displayView(VSTGUI::int32 tag) const;
   std::size_t displayTagCount() const { return count; }
 
-  // A control of this editor reports its change to the controller: while that runs,
-  // isReportingChange(tag) tells the controller that the change of `tag` it is applying
-  // is the user's, made in this editor (not the host's, a state's or plug-in code's).
+  // A control of this editor reports its change: the base hands the control's value to the
+  // controller's setParamNormalized, then tells the host (performEdit), which may hand the
+  // value straight back to setParamNormalized while the report still runs, once or more.
+  // takeUserChange(tag) answers true once per report, to the first call that asks, which is
+  // the controller applying the user's own value; every later call (the host's echo, values
+  // plug-in code or a state applies meanwhile) is no user's change.
   void valueChanged(VSTGUI::CControl* control) override;
-  bool isReportingChange(VSTGUI::int32 tag) const { return reportingChange && reportingTag == tag; }
+  bool takeUserChange(VSTGUI::int32 tag);
 
  protected:
   // Called for each display tag a newly added control takes (the amp fills its file label).
@@ -54,8 +57,8 @@ class DisplayEditor : public VSTGUI::VST3Editor {
   std::array<VSTGUI::int32, kMaxDisplayTags> tags{};
   std::array<VSTGUI::CControl*, kMaxDisplayTags> views{};
   std::size_t count = 0;
-  bool reportingChange = false;
-  VSTGUI::int32 reportingTag = 0;  // the tag of the control reporting, while reportingChange
+  bool userChangePending = false;   // a report runs whose change nobody has taken yet
+  VSTGUI::int32 userChangeTag = 0;  // the tag of that report's control
 };
 
 // The editor of the bass amp, the exciter and the drum sampler: the display views of

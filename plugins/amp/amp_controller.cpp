@@ -114,13 +114,25 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
       ParamValue def;
     };
     static const Row rows[] = {
-        {STR16("Gain"), 101, 0.5},         {STR16("Gate"), 102, 0.5},      {STR16("Type"), 103, 0.5},
-        {STR16("Out"), 104, 0.5},          {STR16("Low"), 105, 0.5},       {STR16("Mid Low"), 106, 0.5},
-        {STR16("Mid Low Freq"), 107, 0.5}, {STR16("Mid Hi"), 108, 0.5},    {STR16("Mid Hi Freq"), 109, 0.5},
-        {STR16("Hi"), 110, 0.5},           {STR16("Profile"), 111, 0.0},   {STR16("Profile 1"), 112, 0.0},
-        {STR16("Profile 2"), 113, 0.0},    {STR16("Profile 3"), 114, 0.0}, {STR16("Profile 4"), 115, 0.0},
-        {STR16("File"), 116, 0.5},         {STR16("Mic"), 117, 0.5},       {STR16("Phase"), 118, 0.5},
-        {STR16("Mix"), 119, 0.5},
+        {STR16("Gain"), kParamGain, 0.5},
+        {STR16("Gate"), kParamGate, 0.5},
+        {STR16("Type"), kParamType, 0.5},
+        {STR16("Out"), kParamOut, 0.5},
+        {STR16("Low"), kParamLow, 0.5},
+        {STR16("Mid Low"), kParamMidLow, 0.5},
+        {STR16("Mid Low Freq"), kParamMidLowFreq, 0.5},
+        {STR16("Mid Hi"), kParamMidHi, 0.5},
+        {STR16("Mid Hi Freq"), kParamMidHiFreq, 0.5},
+        {STR16("Hi"), kParamHi, 0.5},
+        {STR16("Profile"), kParamProfile, 0.0},
+        {STR16("Profile 1"), kParamProfile1, 0.0},
+        {STR16("Profile 2"), kParamProfile2, 0.0},
+        {STR16("Profile 3"), kParamProfile3, 0.0},
+        {STR16("Profile 4"), kParamProfile4, 0.0},
+        {STR16("File"), kParamFile, 0.5},
+        {STR16("Mic"), kParamMic, 0.5},
+        {STR16("Phase"), kParamPhase, 0.5},
+        {STR16("Mix"), kParamMix, 0.5},
     };
     for (const Row& r : rows) qx::add_continuous_parameter(parameters, r.title, r.tag, r.def, STR16(""));
   });
@@ -128,10 +140,11 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
 
 tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue value, String128 text) {
   static const qx::TagText texts[] = {
-      {101, qx::format_percent}, {102, qx::format_percent}, {103, qx::format_int100}, {104, qx::format_percent},
-      {105, qx::format_percent}, {106, qx::format_percent}, {107, qx::format_hz},     {108, qx::format_percent},
-      {109, qx::format_khz},     {110, qx::format_percent}, {111, qx::format_int100}, {117, qx::format_int20},
-      {118, qx::format_int100},  {119, qx::format_percent},
+      {kParamGain, qx::format_percent},  {kParamGate, qx::format_percent},   {kParamType, qx::format_int100},
+      {kParamOut, qx::format_percent},   {kParamLow, qx::format_percent},    {kParamMidLow, qx::format_percent},
+      {kParamMidLowFreq, qx::format_hz}, {kParamMidHi, qx::format_percent},  {kParamMidHiFreq, qx::format_khz},
+      {kParamHi, qx::format_percent},    {kParamProfile, qx::format_int100}, {kParamMic, qx::format_int20},
+      {kParamPhase, qx::format_int100},  {kParamMix, qx::format_percent},
   };
   return paramStringWith(texts, std::size(texts), tag, value, text);
 }
@@ -140,8 +153,10 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
   // The inverse of each value text: the number it prints is scale * v + offset. The
   // SDK's own parser would take "50%" as the normalised value 50.
   static const qx::LinearText inverses[] = {
-      {101, 100, 0}, {102, 100, 0}, {103, 100, 0}, {104, 100, 0}, {105, 100, 0}, {106, 100, 0}, {107, 800, 200},
-      {108, 100, 0}, {109, 2, 1},   {110, 100, 0}, {111, 100, 0}, {117, 20, 0},  {118, 100, 0}, {119, 100, 0},
+      {kParamGain, 100, 0},    {kParamGate, 100, 0},   {kParamType, 100, 0},         {kParamOut, 100, 0},
+      {kParamLow, 100, 0},     {kParamMidLow, 100, 0}, {kParamMidLowFreq, 800, 200}, {kParamMidHi, 100, 0},
+      {kParamMidHiFreq, 2, 1}, {kParamHi, 100, 0},     {kParamProfile, 100, 0},      {kParamMic, 20, 0},
+      {kParamPhase, 100, 0},   {kParamMix, 100, 0},
   };
   return valueByStringWith(inverses, std::size(inverses), tag, string, valueNormalized);
 }
@@ -186,6 +201,12 @@ tresult PlugController::setProfile(ParamID tag, ParamValue value) {
 }
 
 tresult PlugController::setFile(ParamValue value) {
+  // The dialog opens only for the user's click on a File button, in the editor clicked, and
+  // once per click. A value from anywhere else (automation, a restored state, a host's own
+  // editor, the host handing the click's own edit back, at once or later) lights or keeps
+  // the button by the same rules and opens nothing. Taken first, before this call reports
+  // anything the host could hand back.
+  VST3EditorEx* clicked = takeUserChange(kParamFile);
   if (value > 0.0) {
     for (ParamID p = kParamProfile1; p <= kParamProfile4; ++p) {
       EditControllerEx1::setParamNormalized(p, 0.0);
@@ -194,10 +215,6 @@ tresult PlugController::setFile(ParamValue value) {
   }
   const ParamValue old = getParamNormalized(kParamFile);
   if (!stateLoaded) return EditControllerEx1::setParamNormalized(kParamFile, value);
-  // The dialog opens only for the user's click on a File button, in the editor clicked. A
-  // value from anywhere else (automation, a restored state, a host's own editor) lights or
-  // keeps the button by the same rules and opens nothing.
-  VST3EditorEx* clicked = editorReporting(kParamFile);
   if (old == 0.0) {
     if (value > 0.5) {
       EditControllerEx1::setParamNormalized(kParamFile, kLit);
@@ -221,26 +238,26 @@ tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   if (state == nullptr) return kResultFalse;
   IBStreamer streamer(state, kLittleEndian);
   static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, 100},
-      {qx::StateField::kFloat, 101},
-      {qx::StateField::kFloat, 102},
-      {qx::StateField::kFloat, 103},
-      {qx::StateField::kFloat, 104},
-      {qx::StateField::kFloat, 105},
-      {qx::StateField::kFloat, 106},
-      {qx::StateField::kFloat, 107},
-      {qx::StateField::kFloat, 108},
-      {qx::StateField::kFloat, 109},
-      {qx::StateField::kFloat, 110},
-      {qx::StateField::kFloat, 111},
-      {qx::StateField::kFloat, 112},
-      {qx::StateField::kFloat, 113},
-      {qx::StateField::kFloat, 114},
-      {qx::StateField::kFloat, 115},
-      {qx::StateField::kFloat, 116},
-      {qx::StateField::kFloat, 117},
-      {qx::StateField::kFloat, 118},
-      {qx::StateField::kFloat, 119},
+      {qx::StateField::kFlag, kParamBypass},
+      {qx::StateField::kFloat, kParamGain},
+      {qx::StateField::kFloat, kParamGate},
+      {qx::StateField::kFloat, kParamType},
+      {qx::StateField::kFloat, kParamOut},
+      {qx::StateField::kFloat, kParamLow},
+      {qx::StateField::kFloat, kParamMidLow},
+      {qx::StateField::kFloat, kParamMidLowFreq},
+      {qx::StateField::kFloat, kParamMidHi},
+      {qx::StateField::kFloat, kParamMidHiFreq},
+      {qx::StateField::kFloat, kParamHi},
+      {qx::StateField::kFloat, kParamProfile},
+      {qx::StateField::kFloat, kParamProfile1},
+      {qx::StateField::kFloat, kParamProfile2},
+      {qx::StateField::kFloat, kParamProfile3},
+      {qx::StateField::kFloat, kParamProfile4},
+      {qx::StateField::kFloat, kParamFile},
+      {qx::StateField::kFloat, kParamMic},
+      {qx::StateField::kFloat, kParamPhase},
+      {qx::StateField::kFloat, kParamMix},
       // The reserved value: tag 120 has no parameter, so applying it changes nothing; read
       // like the processor reads it (any finite value).
       {qx::StateField::kFloat, qx::kNoParameter},

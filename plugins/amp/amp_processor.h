@@ -16,8 +16,10 @@ namespace Steinberg::Vst::QXAmp {
 
 struct Desc {
   static constexpr const qx::PluginIdentity& kIdentity = qx::ids::QXAmp;
-  static constexpr std::array<ParamID, 19> kParams{101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-                                                   111, 112, 113, 114, 115, 116, 117, 118, 119};
+  static constexpr std::array<ParamID, 19> kParams{
+      kParamGain,     kParamGate,      kParamType, kParamOut,     kParamLow,      kParamMidLow,   kParamMidLowFreq,
+      kParamMidHi,    kParamMidHiFreq, kParamHi,   kParamProfile, kParamProfile1, kParamProfile2, kParamProfile3,
+      kParamProfile4, kParamFile,      kParamMic,  kParamPhase,   kParamMix};
   // Slot 19 is the reserved value: written and read with the state, carried by no
   // parameter; it starts at 0.
   static constexpr std::size_t kSlots = 20;

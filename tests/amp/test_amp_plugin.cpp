@@ -47,11 +47,26 @@ struct DialogLog {
   std::vector<std::string> filters;  // "description|extension|mime"
   std::string defaultExtension;
   std::vector<std::string> answer;  // empty: cancelled
+  // Answers for the next dialogs, first first; `answer` once they are used up.
+  std::vector<std::vector<std::string>> next;
+  // Dialogs left before every further one is cancelled (negative: no limit). A dialog that
+  // opens another one for every choice would otherwise never end.
+  int budget = -1;
 };
 DialogLog gDialog;
 
 bool dialog_backend(const VSTGUI::CNewFileSelector& s, std::vector<std::string>& files) {
   ++gDialog.runs;
+  if (gDialog.budget == 0) {
+    files.clear();
+    return true;
+  }
+  if (gDialog.budget > 0) --gDialog.budget;
+  if (!gDialog.next.empty()) {
+    files = gDialog.next.front();
+    gDialog.next.erase(gDialog.next.begin());
+    return true;
+  }
   gDialog.title = s.getTitle().getString();
   gDialog.filters.clear();
   for (const auto& e : s.getFileExtensions())
@@ -987,6 +1002,65 @@ TEST_F(AmpPlugin, FileFromTheHostOpensNoDialogWhileAClickDoes) {
     EXPECT_EQ(gDialog.runs, 2);
   }
   view->release();
+}
+
+// One click on the File button opens one dialog whatever the host does with the edits it
+// is told: keeps them, hands each back from inside performEdit (once or twice, while the
+// click is still on the stack) or hands them back after the click. A file chosen in that
+// dialog stays chosen; a cancel lights Profile 1 and empties the path.
+TEST_F(AmpPlugin, OneDialogPerClickWhateverTheHostDoesWithTheEdit) {
+  using HandBack = qx::test::RecordingHandler::HandBack;
+  const struct {
+    HandBack handBack;
+    const char* name;
+  } hosts[] = {{HandBack::None, "edits kept by the host"},
+               {HandBack::AtOnce, "each edit handed back at once"},
+               {HandBack::Twice, "each edit handed back twice at once"},
+               {HandBack::Later, "each edit handed back after the click"}};
+  // The answers of successive clicks' dialogs (empty: cancelled).
+  using Answers = std::vector<std::vector<std::string>>;
+  const Answers sequences[] = {
+      {{"/ir/a.wav"}}, {{}}, {{"/ir/a.wav"}, {}}, {{}, {"/ir/b.wav"}}, {{"/ir/a.wav"}, {"C:\\IR\\b.wav"}}};
+  std::vector<char> bytes = state_bytes(0, std::vector<float>(20, 0.0f), "");
+  handler.handBackTo = controller;
+  for (const auto& host : hosts) {
+    for (const Answers& answers : sequences) {
+      handler.handBack = HandBack::None;
+      std::vector<char> copy = bytes;
+      qx::test::ByteStream state(copy);
+      ASSERT_EQ(controller->setComponentState(&state), kResultOk);
+      handler.handBack = host.handBack;
+      handler.held.clear();
+      IPlugView* view = controller->createView("editor");
+      ASSERT_NE(view, nullptr);
+      {
+        VSTGUI::OffscreenEditor screen(view);
+        ASSERT_TRUE(screen.isOpen());
+        VST3EditorEx* editor = controller->getEditor();
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+          SCOPED_TRACE(std::string(host.name) + ", click " + std::to_string(k + 1) + " of " +
+                       std::to_string(answers.size()) + (answers[k].empty() ? ", cancelled" : ", " + answers[k][0]));
+          gDialog.next = {answers[k]};
+          gDialog.answer = {};
+          gDialog.budget = 8;
+          const int runs = gDialog.runs;
+          screen.mouseDown(22 + 90, 334 + 5);
+          screen.mouseUp(22 + 90, 334 + 5);
+          if (host.handBack == HandBack::Later) handler.handBackHeld();
+          EXPECT_EQ(gDialog.runs, runs + 1);
+          const bool chosen = !answers[k].empty();
+          EXPECT_EQ(pathOf(*processor), chosen ? answers[k][0] : "");
+          EXPECT_EQ(editor->fileLoaded, chosen);
+          EXPECT_EQ(std::string(editor->fileNameView()->getText()),
+                    chosen ? qx::amp::path_name_part(answers[k][0].c_str()) : "");
+          EXPECT_EQ(controller->getParamNormalized(kParamFile), chosen ? PlugController::kLit : 0.0);
+          EXPECT_EQ(controller->getParamNormalized(kParamProfile1), chosen ? 0.0 : PlugController::kLit);
+        }
+      }
+      view->release();
+    }
+  }
+  handler.handBack = HandBack::None;
 }
 
 TEST_F(AmpPlugin, EditorScreenshotShowsEveryControl) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/source/fstreamer.h"
@@ -152,10 +153,20 @@ inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
 
 // A component handler that keeps what the controller tells it: the restart flags and
 // their count, and every edit as "begin <id>", "perform <id> <value>" or "end <id>".
+// It can also hand each performEdit back to a controller's setParamNormalized, as hosts
+// that keep their own copy of every value do.
 struct RecordingHandler : IComponentHandler {
+  // None: values stay with the host. AtOnce and Twice: handed back once or twice from
+  // inside performEdit, while the edit is still on the controller's stack. Later: kept
+  // until handBackHeld(), as a host that applies them on its next pass does.
+  enum class HandBack { None, AtOnce, Twice, Later };
+
   std::atomic<int32> flags{0};
   std::atomic<int> restarts{0};
   std::vector<std::string> calls;
+  HandBack handBack = HandBack::None;
+  IEditController* handBackTo = nullptr;
+  std::vector<std::pair<ParamID, ParamValue>> held;  // HandBack::Later, in the order performed
 
   tresult PLUGIN_API beginEdit(ParamID id) override {
     calls.push_back("begin " + std::to_string(id));
@@ -165,7 +176,30 @@ struct RecordingHandler : IComponentHandler {
     char buf[64];
     std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
     calls.push_back(buf);
+    if (handBackTo == nullptr) return kResultOk;
+    switch (handBack) {
+      case HandBack::None:
+        break;
+      case HandBack::Twice:
+        handBackTo->setParamNormalized(id, v);
+        [[fallthrough]];
+      case HandBack::AtOnce:
+        handBackTo->setParamNormalized(id, v);
+        break;
+      case HandBack::Later:
+        held.emplace_back(id, v);
+        break;
+    }
     return kResultOk;
+  }
+  // The values HandBack::Later kept, handed back in order, and then those the hand-back
+  // itself performed, until none is left.
+  void handBackHeld() {
+    while (!held.empty()) {
+      std::vector<std::pair<ParamID, ParamValue>> now;
+      now.swap(held);
+      for (const auto& [id, v] : now) handBackTo->setParamNormalized(id, v);
+    }
   }
   tresult PLUGIN_API endEdit(ParamID id) override {
     calls.push_back("end " + std::to_string(id));

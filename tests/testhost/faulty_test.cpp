@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/testhost/alloc_counter.h"
 #include "tools/testhost/checks.h"
+#include "tools/testhost/exemption.h"
 
 using namespace qx::testhost;
 
@@ -114,4 +116,57 @@ TEST(FaultyModule, ExemptionCoversOnlyTheNamedCheck) {
   s = checkFaulty("outrange", "output parameter values", {split});
   EXPECT_EQ(s.failed, 1);
   EXPECT_EQ(s.exempted, 0);
+}
+
+// An exemption for some parameters of a check covers that check only while every failure it
+// reports names one of them: the same check failing on another parameter still fails the run.
+// "meterflags" makes the controller miss parameter 3, "controller" misses the settings (0
+// and 1: the bypass and the gain), one or both as the random values fall.
+TEST(FaultyModule, ExemptionForSomeParametersCoversOnlyThose) {
+  const std::string follows = "controller follows component state";
+  const struct {
+    const char* fault;
+    std::string exempt;
+    int failed, exempted;
+  } cases[] = {
+      {"meterflags", follows + ":3", 0, 1},
+      {"meterflags", follows + ":0-2", 1, 0},
+      {"meterflags", follows + ":0-2,4", 1, 0},
+      {"meterflags", follows + ":1,3", 0, 1},
+      {"controller", follows + ":0-1", 0, 1},
+      {"controller", follows + ":3", 1, 0},
+      {"controller", follows, 0, 1},  // the whole check
+  };
+  for (const auto& c : cases) {
+    const CheckSummary s = checkFaulty(c.fault, follows.c_str(), {c.exempt});
+    EXPECT_EQ(s.failed, c.failed) << c.fault << " with " << c.exempt;
+    EXPECT_EQ(s.exempted, c.exempted) << c.fault << " with " << c.exempt;
+  }
+}
+
+TEST(Exemption, NamesACheckAndTheParametersItCovers) {
+  const struct {
+    const char* text;
+    const char* check;
+    std::vector<std::pair<uint32_t, uint32_t>> ids;
+  } cases[] = {
+      {"same output whatever the block split", "same output whatever the block split", {}},
+      {"controller follows component state:111-116", "controller follows component state", {{111, 116}}},
+      {"x:101,103-105", "x", {{101, 101}, {103, 105}}},
+      {"QXFaulty: latency", "QXFaulty: latency", {}},  // a class prefix, no ids
+      {"x:5-3", "x:5-3", {}},                          // no range: a name
+      {"x:1,", "x:1,", {}},
+      {"x:", "x:", {}},
+  };
+  for (const auto& c : cases) {
+    const Exemption e = parseExemption(c.text);
+    EXPECT_EQ(e.check, c.check) << c.text;
+    EXPECT_EQ(e.ids, c.ids) << c.text;
+  }
+  const std::vector<Exemption> radio = {parseExemption("follows:111-116")};
+  EXPECT_TRUE(exempted(radio, "follows", {111, 116}, 0));
+  EXPECT_FALSE(exempted(radio, "follows", {111, 117}, 0));
+  EXPECT_FALSE(exempted(radio, "follows", {112}, 1));  // one failure names no parameter
+  EXPECT_FALSE(exempted(radio, "follows", {}, 1));
+  EXPECT_FALSE(exempted(radio, "other", {112}, 0));
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What the conformance checks share: the record one check fills, text formatting, and the
 // hosting helpers (parameters, values sent in a block, the audio thread a host runs).
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,22 +17,38 @@
 namespace qx::testhost {
 
 // The outcome of one check: failures (the first twelve kept), notes, or a reason to skip.
+// Each failure names the parameter it is about (expectFor, failFor) or none; an exemption
+// for some parameters only (exemption.h) covers the check only when every failure names one.
 struct Check {
   std::vector<std::string> failures;
   std::vector<std::string> notes;
   std::string skipReason;
   size_t dropped = 0;
+  std::set<uint32_t> failedParameters;  // every failure's parameter, those dropped included
+  int unattributed = 0;                 // failures that name no parameter
 
   bool expect(bool cond, const std::string& msg) {
     if (!cond) {
-      if (failures.size() < 12)
-        failures.push_back(msg);
-      else
-        ++dropped;
+      ++unattributed;
+      keep(msg);
     }
     return cond;
   }
   void fail(const std::string& msg) { expect(false, msg); }
+  bool expectFor(uint32_t parameter, bool cond, const std::string& msg) {
+    if (!cond) {
+      failedParameters.insert(parameter);
+      keep(msg);
+    }
+    return cond;
+  }
+  void failFor(uint32_t parameter, const std::string& msg) { expectFor(parameter, false, msg); }
+  void keep(const std::string& msg) {
+    if (failures.size() < 12)
+      failures.push_back(msg);
+    else
+      ++dropped;
+  }
   void note(const std::string& msg) { notes.push_back(msg); }
   void skip(const std::string& why) { skipReason = why; }
 };

@@ -24,6 +24,7 @@
 #include "tools/testhost/alloc_counter.h"
 #include "tools/testhost/audio_checks.h"
 #include "tools/testhost/check_support.h"
+#include "tools/testhost/exemption.h"
 #include "tools/testhost/float_modes.h"
 #include "tools/testhost/hostile.h"
 #include "tools/testhost/module.h"
@@ -61,7 +62,10 @@ struct Runner {
       body(c);
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::string timing = opt.verbose ? fmt(" (%.2f s)", secs) : "";
-    const bool exempt = std::find(opt.exempt.begin(), opt.exempt.end(), full) != opt.exempt.end();
+    const std::vector<Exemption> exemptions = parseExemptions(opt.exempt);
+    const bool named =
+        std::any_of(exemptions.begin(), exemptions.end(), [&](const Exemption& e) { return e.check == full; });
+    const bool exempt = exempted(exemptions, full, c.failedParameters, c.unattributed);
     if (!c.failures.empty() && exempt) {
       ++sum.exempted;
       std::printf("[EXEMPT] %s (the bundle's documented exemption)%s\n", full.c_str(), timing.c_str());
@@ -76,13 +80,14 @@ struct Runner {
       std::printf("[FAIL] %s%s\n", full.c_str(), timing.c_str());
       for (auto& f : c.failures) std::printf("       - %s\n", f.c_str());
       if (c.dropped) std::printf("       - … and %zu more\n", c.dropped);
+      if (named) std::printf("       - beyond the parameters the bundle's exemption names\n");
     } else if (!c.skipReason.empty()) {
       ++sum.skipped;
       std::printf("[SKIP] %s: %s\n", full.c_str(), c.skipReason.c_str());
     } else {
       ++sum.passed;
       std::printf("[PASS] %s%s\n", full.c_str(), timing.c_str());
-      if (exempt) c.note("the bundle is exempt from this check, yet passes it: the exemption can go");
+      if (named) c.note("the bundle is exempt from this check, yet passes it: the exemption can go");
     }
     for (auto& n : c.notes) std::printf("       note: %s\n", n.c_str());
     std::fflush(stdout);
@@ -108,6 +113,10 @@ void isolated(Check& c, const std::function<void(Check&)>& body) {
     for (auto& f : child.failures) msg += "F" + f + '\n';
     for (auto& n : child.notes) msg += "N" + n + '\n';
     if (!child.skipReason.empty()) msg += "S" + child.skipReason + '\n';
+    // What the failures name: their parameters, how many name none, how many were dropped.
+    for (uint32_t id : child.failedParameters) msg += "P" + std::to_string(id) + '\n';
+    msg += "U" + std::to_string(child.unattributed) + '\n';
+    msg += "D" + std::to_string(child.dropped) + '\n';
     size_t off = 0;
     while (off < msg.size()) {
       const ssize_t w = write(fds[1], msg.data() + off, msg.size() - off);
@@ -130,7 +139,13 @@ void isolated(Check& c, const std::function<void(Check&)>& body) {
   while (std::getline(lines, line)) {
     if (line.empty()) continue;
     if (line[0] == 'F')
-      c.fail(line.substr(1));
+      c.keep(line.substr(1));
+    else if (line[0] == 'P')
+      c.failedParameters.insert(static_cast<uint32_t>(std::strtoul(line.c_str() + 1, nullptr, 10)));
+    else if (line[0] == 'U')
+      c.unattributed += std::atoi(line.c_str() + 1);
+    else if (line[0] == 'D')
+      c.dropped += static_cast<size_t>(std::atoll(line.c_str() + 1));
     else if (line[0] == 'N')
       c.note(line.substr(1));
     else if (line[0] == 'S')
@@ -1508,9 +1523,9 @@ void ClassChecks::componentStateConsistency(Check& c) {
       for (auto& p : ps)
         if (p.id == id) flags = p.flags;
       const bool shownOnly = (flags & (ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass)) == 0;
-      c.fail(fmt("parameter %u: processor got %g, controller reads %g (\"%s\" vs \"%s\")%s", id, v, got,
-                 paramText(ctrl, id, v).c_str(), paramText(ctrl, id, got).c_str(),
-                 shownOnly ? "; not automatable: if it is an output of the plug-in, flag it kIsReadOnly" : ""));
+      c.failFor(id, fmt("parameter %u: processor got %g, controller reads %g (\"%s\" vs \"%s\")%s", id, v, got,
+                        paramText(ctrl, id, v).c_str(), paramText(ctrl, id, got).c_str(),
+                        shownOnly ? "; not automatable: if it is an output of the plug-in, flag it kIsReadOnly" : ""));
     }
   }
   c.note(fmt("%zu parameters compared", vals.size() - unsaved.size()));
@@ -1854,7 +1869,7 @@ int runCheckMode(int argc, char** argv) {
   if (bundle.empty()) {
     std::fprintf(stderr,
                  "usage: qx_testhost check <bundle.vst3|module.so> [--quick|--full|--scale X] [--seed N] [--only TEXT] "
-                 "[--contract-only] [--exempt CHECK] [--no-fork] [-v]\n");
+                 "[--contract-only] [--exempt CHECK[:IDS]] [--no-fork] [-v]\n");
     return 2;
   }
   const CheckSummary s = runChecks(bundle, o);

@@ -19,9 +19,9 @@ struct CheckOptions {
   bool contractOnly = false;
   // Run each check in a child process so that a crash fails one check, not the run.
   bool isolate = true;
-  // Checks (by full name) whose failures this bundle is exempt from, each for a reason
-  // given next to the call in its build files: they still run and print, but do not fail
-  // the run.
+  // Checks (by full name, or "<name>:<ids>" for some parameters only: see exemption.h)
+  // whose failures this bundle is exempt from, each for a reason given next to the call in
+  // its build files: they still run and print, but do not fail the run.
   std::vector<std::string> exempt;
 };
 

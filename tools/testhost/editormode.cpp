@@ -9,16 +9,23 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <poll.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -375,6 +382,106 @@ constexpr uint32_t kBack = 0x1E283C, kButtonOff = 0x787878, kButtonOn = 0xFAC800
                    kTickGreen = 0x00C800;
 
 //------------------------------------------------------------------------
+// The controls of an editor as its UI description lays them out: the tag (resolved through
+// the description's control-tag names, or given as a number) and the rectangle in the
+// editor. Views nested in containers are offset by their containers' origins.
+struct LaidOutControl {
+  std::string viewClass;
+  int32 tag;
+  int x, y, w, h;
+};
+
+// The value of an attribute of one element's text ("" when it has none).
+std::string attribute(const std::string& element, const char* name) {
+  const std::string key = std::string(name) + "=\"";
+  for (size_t at = element.find(key); at != std::string::npos; at = element.find(key, at + 1)) {
+    if (at == 0 || !std::isspace(static_cast<unsigned char>(element[at - 1]))) continue;
+    const size_t begin = at + key.size();
+    const size_t end = element.find('"', begin);
+    return end == std::string::npos ? "" : element.substr(begin, end - begin);
+  }
+  return "";
+}
+
+// Whether the element's text starts with the given name followed by white space.
+bool isElement(const std::string& element, const char* name) {
+  const size_t n = std::strlen(name);
+  return element.compare(0, n, name) == 0 && element.size() > n && std::isspace(static_cast<unsigned char>(element[n]));
+}
+
+bool pair(const std::string& text, int& a, int& b) { return std::sscanf(text.c_str(), "%d , %d", &a, &b) == 2; }
+
+std::vector<LaidOutControl> laidOutControls(const std::string& uidescPath) {
+  std::vector<LaidOutControl> out;
+  std::ifstream in(uidescPath);
+  if (!in) return out;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  std::map<std::string, int32> tags;
+  std::vector<std::pair<int, int>> offsets{{0, 0}};  // the open containers' origins
+  for (size_t pos = text.find('<'); pos != std::string::npos; pos = text.find('<', pos + 1)) {
+    const size_t end = text.find('>', pos);
+    if (end == std::string::npos) break;
+    const std::string element = text.substr(pos, end - pos + 1);
+    if (isElement(element, "<control-tag")) {
+      tags[attribute(element, "name")] = std::atoi(attribute(element, "tag").c_str());
+    } else if (element.rfind("</view", 0) == 0) {
+      if (offsets.size() > 1) offsets.pop_back();
+    } else if (isElement(element, "<view")) {
+      int x = 0, y = 0, w = 0, h = 0;
+      pair(attribute(element, "origin"), x, y);
+      pair(attribute(element, "size"), w, h);
+      x += offsets.back().first;
+      y += offsets.back().second;
+      const std::string tagName = attribute(element, "control-tag");
+      if (!tagName.empty()) {
+        const auto it = tags.find(tagName);
+        const int32 tag = it != tags.end() ? it->second : std::atoi(tagName.c_str());
+        out.push_back({attribute(element, "class"), tag, x, y, w, h});
+      }
+      if (element.size() < 2 || element[element.size() - 2] != '/') offsets.emplace_back(x, y);
+    }
+  }
+  return out;
+}
+
+// The file dialogs a plug-in opens: a stand-in "zenity" first on the PATH notes each start
+// in a log and answers as a user who cancels. The toolkit looks the dialog up on the PATH
+// each time it makes one.
+class DialogProbe {
+ public:
+  bool install() {
+    char pattern[] = "/tmp/qx_testhost_dialogs_XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    dir = pattern;
+    log = dir + "/started";
+    const std::string script = dir + "/zenity";
+    std::ofstream(script) << "#!/bin/sh\necho started >> '" << log << "'\nexit 1\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    oldPath = path ? path : "/usr/bin:/bin";
+    setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+    return true;
+  }
+  ~DialogProbe() {
+    if (dir.empty()) return;
+    setenv("PATH", oldPath.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  int started() const {
+    std::ifstream in(log);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+
+ private:
+  std::string dir, log, oldPath;
+};
+
+//------------------------------------------------------------------------
 // The same editor through the module's VST2 entry, as a VST2 host shows it.
 struct Vst2Record {
   int begins = 0, ends = 0, automates = 0, sizeWindows = 0;
@@ -470,12 +577,16 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
 
 int runEditorMode(int argc, char** argv) {
   if (argc < 1) {
-    std::fprintf(stderr, "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n");
+    std::fprintf(stderr,
+                 "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout] "
+                 "[--hand-back] [--dialog-tag TAG]\n");
     return 2;
   }
   const std::string bundle = argv[0];
   std::string screenshot;
   int cycles = 20;
+  bool handBack = false;
+  int32 dialogTag = -1;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc)
       screenshot = argv[++i];
@@ -483,6 +594,10 @@ int runEditorMode(int argc, char** argv) {
       cycles = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--test-layout"))
       gLayout = true;
+    else if (!std::strcmp(argv[i], "--hand-back"))
+      handBack = true;
+    else if (!std::strcmp(argv[i], "--dialog-tag") && i + 1 < argc)
+      dialogTag = std::atoi(argv[++i]);
   }
 
   std::string error;
@@ -505,6 +620,12 @@ int runEditorMode(int argc, char** argv) {
   }
   IEditController* ctrl = inst->controller();
   ComponentHandler& handler = inst->handler();
+  // As hosts that keep their own copy of every value: each edit straight back to the
+  // controller, from inside performEdit.
+  if (handBack) {
+    handler.handBackTo(ctrl);
+    std::printf("the host hands every performEdit back to setParamNormalized at once\n");
+  }
 
   Display display;
   if (IPlugView* probe = ctrl->createView(Vst::ViewType::kEditor)) {
@@ -679,6 +800,57 @@ int runEditorMode(int argc, char** argv) {
                    (k.empty() || (k.front() == 'b' && k.back() == 'e'));
     }
     check(bracketed, "a drag in the editor brackets its edits with beginEdit and endEdit");
+
+    //--- one click on every parameter's control, as a user clicks
+    std::set<int32> settable;
+    for (int32 i = 0, n = ctrl->getParameterCount(); i < n; ++i) {
+      Vst::ParameterInfo info{};
+      if (ctrl->getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsReadOnly) == 0)
+        settable.insert(static_cast<int32>(info.id));
+    }
+    const auto controls = laidOutControls(bundle + "/Contents/Resources/plug.uidesc");
+    DialogProbe dialogs;
+    const bool probing = dialogs.install();
+    int clicks = 0, dialogTagClicks = 0, dialogTagDialogs = 0, total = 0;
+    std::string tooMany;
+    for (const auto& control : controls) {
+      if (!settable.count(control.tag) || control.w <= 0 || control.h <= 0) continue;
+      const int before = dialogs.started();
+      display.moveTo(control.x + control.w / 2, control.y + control.h / 2);
+      loop.runFor(20);
+      display.press(1);
+      display.releaseButton(1);
+      loop.runFor(150);
+      // The dialog runs as a process of its own, which notes its start when the machine
+      // gets to it: the control that opens one is given the time.
+      if (control.tag == dialogTag) loop.runUntil([&] { return dialogs.started() > before; }, 5000);
+      // A dialog that started ends (cancelled) and the editor takes its end; a second one,
+      // started by the same click, has had the time to note its start too.
+      if (dialogs.started() > before) loop.runFor(800);
+      const int opened = dialogs.started() - before;
+      ++clicks;
+      total += opened;
+      if (opened > 1)
+        tooMany +=
+            " " + control.viewClass + " of tag " + std::to_string(control.tag) + ": " + std::to_string(opened) + ";";
+      if (control.tag == dialogTag) {
+        ++dialogTagClicks;
+        dialogTagDialogs += opened;
+      }
+    }
+    check(probing && clicks > 0,
+          "a click on each of the " + std::to_string(clicks) + " parameter controls the UI description lays out");
+    // A dialog that noted its start only after its click was counted shows here.
+    loop.runFor(500);
+    check(dialogs.started() == total, "every dialog started within its click's time (" +
+                                          std::to_string(dialogs.started()) + " started, " + std::to_string(total) +
+                                          " counted)");
+    check(tooMany.empty(), "no click opens more than one file dialog (" + std::to_string(total) + " in all" +
+                               (tooMany.empty() ? std::string() : "," + tooMany) + ")");
+    if (dialogTag >= 0)
+      check(dialogTagClicks > 0 && dialogTagDialogs == dialogTagClicks,
+            "a click on the control of tag " + std::to_string(dialogTag) + " opens one file dialog (" +
+                std::to_string(dialogTagClicks) + " clicks, " + std::to_string(dialogTagDialogs) + " dialogs)");
   }
 
   //--- close

@@ -61,9 +61,9 @@ void floatModes(Check& c, const CheckTarget& t) {
         std::string line;
         if (!c.expect(renderScenario(t.module, t.cls, sc, line, mode), sc.name + ": no instance")) return;
         ++renders;
-        c.expect(line == reference, fmt("%s, host thread %s%s (MXCSR 0x%04X): %s, not %s as in the default mode",
-                                        sc.name.c_str(), r.name, flush ? " with FTZ and DAZ" : "", mode,
-                                        line.c_str(), reference.c_str()));
+        c.expect(line == reference,
+                 fmt("%s, host thread %s%s (MXCSR 0x%04X): %s, not %s as in the default mode", sc.name.c_str(), r.name,
+                     flush ? " with FTZ and DAZ" : "", mode, line.c_str(), reference.c_str()));
       }
   }
   c.note(fmt("%d renders compared hash for hash", renders));

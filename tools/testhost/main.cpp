@@ -16,13 +16,13 @@ static void usage() {
   std::fprintf(
       stderr,
       "usage: qx_testhost <mode> ...\n"
-      "  check  <bundle> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--exempt CHECK] "
+      "  check  <bundle> [--quick|--full|--scale X] [--seed N] [--only TEXT] [--contract-only] [--exempt CHECK[:IDS]] "
       "[--no-fork] [-v]\n"
       "  render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...] [--notes] [--midi "
       "file.mid] [--all-buses] [--seconds S] [--pcm16]\n"
       "  bench  <bundle> [--param id=value ...] [--runs N] [--seconds S]\n"
-      "  vst2   <module.so> ...\n"
-      "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout]\n"
+      "  vst2   <module.so> [--rate HZ] [--block FRAMES] [--exempt CHECK[:IDS]]\n"
+      "  editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout] [--hand-back] [--dialog-tag TAG]\n"
       "  snapshot <bundle> <out.png> [--seconds S]\n"
       "  fingerprint <bundle> [--quick]\n");
 }

@@ -114,8 +114,12 @@ tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id) {
   return kResultOk;
 }
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue value) {
-  std::lock_guard<std::mutex> g(mLock);
-  mEdits.push_back({Edit::Perform, id, value});
+  {
+    std::lock_guard<std::mutex> g(mLock);
+    mEdits.push_back({Edit::Perform, id, value});
+  }
+  // Outside the lock: the controller may report more edits while it takes this one.
+  if (mHandBack) mHandBack->setParamNormalized(id, value);
   return kResultOk;
 }
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id) {

@@ -62,7 +62,9 @@ class Module {
   std::vector<ClassRecord> mClasses;
 };
 
-// Host side of the controller link: records every edit.
+// Host side of the controller link: records every edit, and on request hands every
+// performEdit straight back to the controller's setParamNormalized from inside the call, as
+// hosts that keep their own copy of each value do.
 class ComponentHandler final : public IComponentHandler {
  public:
   struct Edit {
@@ -78,6 +80,8 @@ class ComponentHandler final : public IComponentHandler {
   std::vector<Edit> edits() const;
   int32 restartFlags() const;
   void reset();
+  // The controller every performEdit is handed back to (null: none).
+  void handBackTo(IEditController* controller) { mHandBack = controller; }
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   uint32 PLUGIN_API addRef() override { return 1; }
@@ -87,6 +91,7 @@ class ComponentHandler final : public IComponentHandler {
   mutable std::mutex mLock;
   std::vector<Edit> mEdits;
   int32 mRestartFlags = 0;
+  IEditController* mHandBack = nullptr;
 };
 
 // Stands between component and controller as a host's message proxy does.

@@ -1,23 +1,29 @@
-// `qx_testhost vst2 <module .so or .vst3 bundle> [--rate HZ] [--block FRAMES]`
+// `qx_testhost vst2 <module .so or .vst3 bundle> [--rate HZ] [--block FRAMES] [--exempt CHECK[:IDS]]`
 //
 // Loads the module as a VST2 host does (dlopen, VSTPluginMain with the host's own
 // audioMaster callback) and drives the AEffect through its dispatcher: open, sample rate,
 // block size, resume, processReplacing, parameters, chunk round trip, suspend, close.
-// Every check prints one line; the last line is "N passed, M failed".
+// Every check prints one line (and what a failing check over parameters found); the last
+// line is "N passed, M failed".
 #include "tools/testhost/vst2mode.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
+#include "tools/testhost/exemption.h"
 #include "tools/testhost/hostile_vst2.h"
+#include "tools/testhost/module.h"
 
 namespace {
 
@@ -72,12 +78,56 @@ intptr_t hostRefusing(AEffect* e, int32_t opcode, int32_t index, intptr_t value,
 struct Tally {
   int passed = 0;
   int failed = 0;
-  bool check(bool ok, const std::string& what) {
+  int exempted = 0;
+  std::vector<qx::testhost::Exemption> exemptions;
+
+  bool check(bool ok, const std::string& what) { return settle(ok, what, {}, ok ? 0 : 1, ""); }
+  // A check over parameters: it fails for the ids in `failedIds` (VST3 ids of the parameters,
+  // described in `detail`); a failure whose ids are not known names no parameter.
+  bool checkParameters(const std::string& what, const std::set<uint32_t>& failedIds, bool idsKnown,
+                       const std::string& detail) {
+    const bool ok = failedIds.empty();
+    return settle(ok, what, idsKnown ? failedIds : std::set<uint32_t>{}, ok || idsKnown ? 0 : 1, detail);
+  }
+
+ private:
+  bool settle(bool ok, const std::string& what, const std::set<uint32_t>& ids, int unattributed,
+              const std::string& detail) {
+    const bool named = std::any_of(exemptions.begin(), exemptions.end(),
+                                   [&](const qx::testhost::Exemption& e) { return e.check == what; });
+    if (!ok && qx::testhost::exempted(exemptions, what, ids, unattributed)) {
+      ++exempted;
+      std::printf("EXEMPT %s (the bundle's documented exemption)%s\n", what.c_str(), detail.c_str());
+      return ok;
+    }
     (ok ? passed : failed)++;
-    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    std::printf("%s %s%s%s\n", ok ? "ok  " : "FAIL", what.c_str(), detail.c_str(),
+                !ok && named  ? " (beyond the parameters the bundle's exemption names)"
+                : ok && named ? " (the bundle is exempt from this check, yet passes it: the exemption can go)"
+                              : "");
     return ok;
   }
 };
+
+// The VST3 id of each VST2 parameter index: the wrapper numbers the controller's parameters
+// in the controller's order, so the module's own VST3 side tells them. Empty when it cannot.
+std::vector<uint32_t> vst3IdsByIndex(const std::string& modulePath) {
+  std::vector<uint32_t> ids;
+  std::string error;
+  auto module = qx::testhost::Module::load(modulePath, error);
+  if (!module) return ids;
+  for (auto& cls : module->classes()) {
+    if (!cls.isAudioModule()) continue;
+    auto in = qx::testhost::Instance::create(*module, cls, error);
+    if (!in || !in->controller()) break;
+    for (int32_t i = 0, n = in->controller()->getParameterCount(); i < n; ++i) {
+      Steinberg::Vst::ParameterInfo info{};
+      ids.push_back(in->controller()->getParameterInfo(i, info) == Steinberg::kResultOk ? info.id : UINT32_MAX);
+    }
+    break;
+  }
+  return ids;
+}
 
 intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
   return e->dispatcher(e, op, index, value, ptr, opt);
@@ -172,6 +222,7 @@ int runVst2Mode(int argc, char** argv) {
   // Accepts the arguments with or without the program name and the mode word before them:
   // everything up to the first "vst2" is skipped.
   std::string modulePath;
+  std::vector<std::string> exempt;
   double rate = 48000.0;
   int block = 256;
   int first = 0;
@@ -186,17 +237,21 @@ int runVst2Mode(int argc, char** argv) {
       rate = std::atof(argv[++i]);
     else if (a == "--block" && i + 1 < argc)
       block = std::atoi(argv[++i]);
+    else if (a == "--exempt" && i + 1 < argc)
+      exempt.push_back(argv[++i]);
     else if (modulePath.empty())
       modulePath = a;
   }
   if (modulePath.empty() || !(rate >= 1000.0 && rate <= 384000.0) || block < 1 || block > 8192) {
     std::fprintf(stderr,
-                 "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192]\n");
+                 "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192] "
+                 "[--exempt CHECK[:IDS]]\n");
     return 2;
   }
   modulePath = resolveModule(modulePath);
 
   Tally t;
+  t.exemptions = qx::testhost::parseExemptions(exempt);
   void* lib = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!t.check(lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string(" (") + dlerror() + ")"))) {
     std::printf("%d passed, %d failed\n", t.passed, t.failed);
@@ -359,11 +414,32 @@ int runVst2Mode(int argc, char** argv) {
       RenderResult rb = render(b, blocks, block, rate, synth);
       t.check(ra.samples == rb.samples, "same audio after the chunk round trip");
       // What the user sees: the display text of every automatable parameter.
-      bool sameTexts = true;
+      std::vector<int32_t> differ;
+      std::string detail;
       for (int32_t i = 0; i < a->numParams; ++i)
-        if (call(a, effCanBeAutomated, i))
-          sameTexts = sameTexts && text(a, effGetParamDisplay, i) == text(b, effGetParamDisplay, i);
-      t.check(sameTexts, "automatable parameters show the same texts after the chunk");
+        if (call(a, effCanBeAutomated, i)) {
+          const std::string ta = text(a, effGetParamDisplay, i), tb = text(b, effGetParamDisplay, i);
+          if (ta == tb) continue;
+          differ.push_back(i);
+          detail.append("\n       - parameter ").append(std::to_string(i)).append(" \"");
+          detail.append(text(a, effGetParamName, i)).append("\": \"").append(ta).append("\" vs \"").append(tb);
+          detail.append("\"");
+        }
+      // Named by their VST3 ids, as exemptions name them (looked up only when some differ).
+      std::set<uint32_t> ids;
+      bool idsKnown = false;
+      if (!differ.empty()) {
+        const std::vector<uint32_t> byIndex = vst3IdsByIndex(modulePath);
+        idsKnown = byIndex.size() == static_cast<size_t>(a->numParams);
+        for (int32_t i : differ)
+          if (idsKnown) ids.insert(byIndex[static_cast<size_t>(i)]);
+        if (idsKnown) {
+          detail += "\n       - VST3 ids:";
+          for (uint32_t id : ids) detail.append(" ").append(std::to_string(id));
+        }
+        if (!idsKnown) ids.insert(UINT32_MAX);  // failed, whatever the ids
+      }
+      t.checkParameters("automatable parameters show the same texts after the chunk", ids, idsKnown, detail);
       // Bad chunks are refused or read safely, never crash.
       std::vector<uint8_t> garbage(chunkA.size() / 2 + 1, 0xA5);
       call(b, effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data());
@@ -391,6 +467,7 @@ int runVst2Mode(int argc, char** argv) {
 
   call(e, effClose);
   t.check(true, "effClose");
+  if (t.exempted) std::printf("%d checks failed under the bundle's documented exemptions\n", t.exempted);
   std::printf("%d passed, %d failed\n", t.passed, t.failed);
   // The module stays loaded: a module may keep threads or atexit handlers.
   return t.failed == 0 ? 0 : 1;
