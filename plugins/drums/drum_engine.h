@@ -81,13 +81,7 @@ struct DrumSlot {
 
 inline constexpr std::int32_t kDrumSlotCount = 25;
 
-struct DrumEngine {
-  std::int32_t multiOut;
-  std::int32_t enabled;
-  DrumSlot slots[kDrumSlotCount];  // index 14 stays unused
-};
-
-// Buses in output order; DrumOutputs holds left then right of each.
+// Buses in output order; DrumOutputs and DrumEngine::work hold left then right of each.
 enum DrumBus : std::int32_t {
   kDrumBusMain = 0,
   kDrumBusKick,
@@ -100,12 +94,30 @@ enum DrumBus : std::int32_t {
   kDrumBusCount
 };
 
+// Frames the engine renders at a time: a longer block is rendered in pieces of this size.
+inline constexpr std::int32_t kDrumWorkFrames = 256;
+
+struct DrumEngine {
+  std::int32_t multiOut;
+  std::int32_t enabled;
+  DrumSlot slots[kDrumSlotCount];  // index 14 stays unused
+  // The engine's own buffers, in which the groups are rendered and Main is mixed before
+  // they are copied to the host's buffers (drum_engine_process). Only the audio thread
+  // touches them; what they hold between blocks means nothing.
+  alignas(64) float work[2 * kDrumBusCount][kDrumWorkFrames];
+};
+
 // drum_engine_process writes only the channels whose pointer is set, so a host that
 // passes fewer buses (or a bus with one channel) gets sound on what it passed:
 // - a group whose bus is missing plays through Main;
 // - a bus with one channel gets its group's two sides summed (mono);
 // - Main is the sum of the group buses (a mono bus adds half to each side of Main);
 // - with no channel at all the result is -2 and nothing moves.
+// The engine renders and mixes in its own buffers and only copies into the host's, never
+// reading them: the sound depends on which channels were passed, never on whether the
+// host points several of them at one buffer (as hosts do with outputs they do not use).
+// A buffer shared by several channels ends with the last one copied into it: the buses
+// in order, then Main, so Main wins over any bus that shares its buffers.
 struct DrumOutputs {
   float* channels[2 * kDrumBusCount];
 };
