@@ -199,7 +199,8 @@ DspResult drum_pending_control(DrumPending* pending, std::int32_t unused, std::i
 DspResult drum_pending_apply(DrumEngine* engine, DrumPending* pending);
 
 // ---------------------------------------------------------------------------
-// Parameter mapping shared by the processor and the controller.
+// Parameter mapping shared by the processor and the controller. Tags are those of
+// drum_ids.h: kParamSet (the kit), kParamBase to kParamHiHat (the groups' sample choices).
 
 inline constexpr std::int32_t kDrumKitCount = 5;
 // Kit k -> choices for the control codes 151 to 158, in code order.
@@ -209,13 +210,13 @@ extern const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes];
 std::int32_t drum_kit_index(double value);
 // Kit index -> row of drum_kit_table (any other index acts as 0).
 const std::int32_t* drum_kit_choices(std::int32_t kit);
-// Choice index of tags 102 to 107: trunc(n * value + 0.1); other tags: -1.
+// Choice index of kParamBase to kParamHiHat: trunc(n * value + 0.1); other tags: -1.
 std::int32_t drum_group_choice(std::int32_t tag, double value);
-// Engine control code of tags 102 to 107, or 0.
+// Engine control code of kParamBase to kParamHiHat, or 0.
 std::int32_t drum_group_code(std::int32_t tag);
 // The normalised value that reports a group choice: choice * (the double nearest 1/n).
 double drum_group_value(std::int32_t tag, std::int32_t choice);
-// Selection notes: kit notes 26 to 30 give tag 101 and (note - 26) * 0.25; notes 60 to 95
+// Selection notes: kit notes 26 to 30 give kParamSet and (note - 26) * 0.25; notes 60 to 95
 // give the tag of their group and (note - s) / (c - 1) in float. Returns 0 for other notes.
 std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* value);
 // MIDI velocity of a host note velocity 0..1: trunc(velocity * 127) in float; values outside
@@ -227,10 +228,11 @@ std::int32_t drum_velocity_from_float(float velocity);
 // engine (audio thread); `_post` posts the same calls as one group (UI thread).
 DspResult drum_kit_apply(DrumEngine* engine, std::int32_t kit);
 DspResult drum_kit_post(DrumPending* pending, std::int32_t kit);
-// The engine call of a group value (tags 102 to 107): drum_control with the tag's code and
-// drum_group_choice(tag, value). Other tags: nothing.
+// The engine call of a group value (kParamBase to kParamHiHat): drum_control with the
+// tag's code and drum_group_choice(tag, value). Other tags: nothing.
 DspResult drum_group_apply(DrumEngine* engine, std::int32_t tag, double value);
 DspResult drum_group_post(DrumPending* pending, std::int32_t tag, double value);
 
-// The name that a normalised value of tag 101 to 107 selects (same index as the processor's).
+// The name that a normalised value of kParamSet to kParamHiHat selects (same index as the
+// processor's).
 const char* drum_value_name(std::int32_t tag, double value);
