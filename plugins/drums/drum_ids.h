@@ -1,13 +1,15 @@
 // Parameter and display tags of the drum sampler. No SDK include: the engine's parameter
 // mapping and the display-name table (which the bitmap generator compiles on its own) use
-// these names too. The values are ParamIDs (the SDK's ParamID is a std::uint32_t).
+// these names too. The values serve as the SDK's ParamID (an unsigned 32-bit type); they
+// are signed here, so that the engine's int32 tags and the SDK's ids compare with them
+// alike.
 #pragma once
 
 #include <cstdint>
 
 namespace Steinberg::Vst::QXDrums {
 
-enum : std::uint32_t {
+enum : std::int32_t {
   kParamSet = 101,    // the kit
   kParamBase = 102,   // kick
   kParamSnare = 103,  // snares

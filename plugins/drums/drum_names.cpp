@@ -26,12 +26,12 @@ const char* const* const kNames[7] = {kKitNames,   kKickNames, kSnareNames, kTom
 }  // namespace
 
 std::int32_t drum_choice_count(std::int32_t tag) {
-  if (tag < static_cast<std::int32_t>(kParamSet) || tag > static_cast<std::int32_t>(kParamHiHat)) return 0;
-  return drum_choice_count_table[tag - static_cast<std::int32_t>(kParamSet) + 1];
+  if (tag < kParamSet || tag > kParamHiHat) return 0;
+  return drum_choice_count_table[tag - kParamSet + 1];
 }
 
 const char* drum_choice_name(std::int32_t tag, std::int32_t index) {
   const std::int32_t count = drum_choice_count(tag);
   if (index < 0 || index >= count) return nullptr;
-  return kNames[tag - static_cast<std::int32_t>(kParamSet)][index];
+  return kNames[tag - kParamSet][index];
 }

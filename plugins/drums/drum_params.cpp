@@ -42,8 +42,8 @@ namespace {
 
 // The row of kGroupInfo of a tag, or -1 for a tag that selects no group's samples.
 std::int32_t group_row(std::int32_t tag) {
-  if (tag < static_cast<std::int32_t>(kParamBase) || tag > static_cast<std::int32_t>(kParamHiHat)) return -1;
-  return tag - static_cast<std::int32_t>(kParamBase);
+  if (tag < kParamBase || tag > kParamHiHat) return -1;
+  return tag - kParamBase;
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* v
   for (std::int32_t g = 1; g <= 6; ++g) {
     const std::int32_t c = drum_choice_count_table[g + 1];
     if (pitch >= s && pitch < s + c) {
-      if (tag != nullptr) *tag = static_cast<std::int32_t>(kParamSet) + g;
+      if (tag != nullptr) *tag = kParamSet + g;
       if (value != nullptr) *value = static_cast<float>(pitch - s) / static_cast<float>(c - 1);
       return 1;
     }
@@ -92,7 +92,7 @@ std::int32_t drum_velocity_from_float(float velocity) {
 }
 
 const char* drum_value_name(std::int32_t tag, double value) {
-  if (tag == static_cast<std::int32_t>(kParamSet)) return drum_choice_name(tag, drum_kit_index(value));
+  if (tag == kParamSet) return drum_choice_name(tag, drum_kit_index(value));
   return drum_choice_name(tag, drum_group_choice(tag, value));
 }
 
