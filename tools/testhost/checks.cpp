@@ -1731,6 +1731,9 @@ void ClassChecks::runAll() {
   R.run(
       "same output whatever the block split", [this](Check& c) { blockSplit(c, target()); }, Level::Robustness);
   R.run("every output sample written", [this](Check& c) { outputsWritten(c, target()); });
+  R.run(
+      "same output whatever buffers the host shares", [this](Check& c) { sharedBuffers(c, target()); },
+      Level::Robustness);
   R.run("state round trip", [this](Check& c) { stateRoundTrip(c); });
   R.run("controller follows component state", [this](Check& c) { componentStateConsistency(c); });
   R.run("controller state round trip", [this](Check& c) { controllerStateRoundTrip(c); });
