@@ -118,6 +118,27 @@ inline bool channels_present(const Steinberg::Vst::AudioBusBuffers& bus, int32 c
   return true;
 }
 
+// Output channels a carry handles frame by frame (see outputs_cross_inputs); hosts pass
+// far fewer.
+inline constexpr int32 kMaxCrossedChannels = 32;
+
+// True when an output channel's buffer is another channel's input buffer, as a host may
+// pass them (one buffer as a mono source's two inputs and as the first output, or
+// channels crossed in place), for a bus of at most kMaxCrossedChannels output channels:
+// writing one output would change an input not read yet. carry_inputs then copies frame
+// by frame, and the engine reads its input from the outputs (engineInputs).
+inline bool outputs_cross_inputs(const Steinberg::Vst::AudioBusBuffers& in,
+                                 const Steinberg::Vst::AudioBusBuffers& out) {
+  if (!in.channelBuffers32 || !out.channelBuffers32 || out.numChannels > kMaxCrossedChannels) return false;
+  for (int32 c = 0; c < out.numChannels; ++c) {
+    const float* o = out.channelBuffers32[c];
+    if (!o) continue;
+    for (int32 k = 0; k < in.numChannels; ++k)
+      if (k != c && in.channelBuffers32[k] == o) return true;
+  }
+  return false;
+}
+
 // Gives every output channel of a block a defined content before an engine writes into
 // it: its input channel (copied unless the host passed one buffer for both) or, past the
 // input's channels, silence. An engine then overwrites the channels it processes; the ones
@@ -128,6 +149,20 @@ inline bool channels_present(const Steinberg::Vst::AudioBusBuffers& bus, int32 c
 inline void carry_inputs(const Steinberg::Vst::AudioBusBuffers& in, Steinberg::Vst::AudioBusBuffers& out,
                          int32 samples) {
   if (samples <= 0 || !out.channelBuffers32) return;
+  if (outputs_cross_inputs(in, out)) {
+    // Every input sample of a frame is read before any output sample of it is written.
+    const int32 channels = out.numChannels;
+    float frame[kMaxCrossedChannels];
+    for (int32 i = 0; i < samples; ++i) {
+      for (int32 c = 0; c < channels; ++c) {
+        const float* src = c < in.numChannels ? in.channelBuffers32[c] : nullptr;
+        frame[c] = src ? src[i] : 0.0f;
+      }
+      for (int32 c = 0; c < channels; ++c)
+        if (float* dst = out.channelBuffers32[c]) dst[i] = frame[c];
+    }
+    return;
+  }
   const std::size_t bytes = static_cast<std::size_t>(samples) * sizeof(float);
   for (int32 c = 0; c < out.numChannels; ++c) {
     float* dst = out.channelBuffers32[c];
@@ -304,9 +339,13 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
 
   // The input buffers an engine reads, after engineChannels: the host's own, or, for a
   // block with a sample that is not finite, the output buffers holding the input with that
-  // sample taken as 0 (finite_inputs). Every effect's engine reads its input through here.
+  // sample taken as 0 (finite_inputs). Where outputs cross inputs the outputs hold the
+  // inputs and serve as them: some of the host's input buffers hold outputs by now. Every
+  // effect's engine reads its input through here.
   static float** engineInputs(Steinberg::Vst::ProcessData& data, int32 channels) {
-    return finite_inputs(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32, channels, data.numSamples);
+    float** const out = data.outputs[0].channelBuffers32;
+    float** const in = outputs_cross_inputs(data.inputs[0], data.outputs[0]) ? out : data.inputs[0].channelBuffers32;
+    return finite_inputs(in, out, channels, data.numSamples);
   }
 
   // 5. One point per meter, when the host gives an output list.

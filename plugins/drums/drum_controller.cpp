@@ -5,6 +5,7 @@
 
 #include "framework/core/numeric.h"
 #include "plugins/drums/drum_engine.h"
+#include "plugins/drums/drum_ids.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Steinberg::Vst::QXDrums {
@@ -19,32 +20,32 @@ bool write_name(const char* name, char* text, std::size_t size) {
 
 using NameFunction = bool (*)(double, char*, std::size_t);
 
-// Tags 101 to 107.
+// kParamSet to kParamHiHat.
 constexpr NameFunction kNameFunctions[7] = {format_kit_name,   format_kick_name, format_snare_name, format_tom_name,
                                             format_crash_name, format_ride_name, format_hihat_name};
 
 }  // namespace
 
 bool format_kit_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(101, value), text, size);
+  return write_name(drum_value_name(kParamSet, value), text, size);
 }
 bool format_kick_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(102, value), text, size);
+  return write_name(drum_value_name(kParamBase, value), text, size);
 }
 bool format_snare_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(103, value), text, size);
+  return write_name(drum_value_name(kParamSnare, value), text, size);
 }
 bool format_tom_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(104, value), text, size);
+  return write_name(drum_value_name(kParamToms, value), text, size);
 }
 bool format_crash_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(105, value), text, size);
+  return write_name(drum_value_name(kParamCrash, value), text, size);
 }
 bool format_ride_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(106, value), text, size);
+  return write_name(drum_value_name(kParamRide, value), text, size);
 }
 bool format_hihat_name(double value, char* text, std::size_t size) {
-  return write_name(drum_value_name(107, value), text, size);
+  return write_name(drum_value_name(kParamHiHat, value), text, size);
 }
 bool format_else_name(double value, char* text, std::size_t size) {
   if (text && size > 0) std::snprintf(text, size, "Else %lld", static_cast<long long>(qx::trunc_int(value)) + 1);
@@ -53,7 +54,7 @@ bool format_else_name(double value, char* text, std::size_t size) {
 
 VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr templateName,
                            VSTGUI::UTF8StringPtr xmlFile)
-    : QuietDisplayEditor(controller_, templateName, xmlFile, {201, 202}) {}
+    : QuietDisplayEditor(controller_, templateName, xmlFile, {kTagMeter, kTagSpareDisplay}) {}
 
 PlugController::~PlugController() noexcept {
   for (auto& list : programLists)
@@ -62,13 +63,13 @@ PlugController::~PlugController() noexcept {
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   return initializeWith(context, [this] {
-    qx::add_continuous_parameter(parameters, u"Set", 101, 0.0, nullptr, u"Set");
-    qx::add_continuous_parameter(parameters, u"Base", 102, 0.0, nullptr, u"");
-    qx::add_continuous_parameter(parameters, u"Snare", 103, 0.0, nullptr, u"");
-    qx::add_continuous_parameter(parameters, u"Toms", 104, 0.0, nullptr, u"");
-    qx::add_continuous_parameter(parameters, u"Crash", 105, 0.0, nullptr, u"");
-    qx::add_continuous_parameter(parameters, u"Ride", 106, 0.0, nullptr, u"");
-    qx::add_continuous_parameter(parameters, u"HiHat", 107, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Set", kParamSet, 0.0, nullptr, u"Set");
+    qx::add_continuous_parameter(parameters, u"Base", kParamBase, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Snare", kParamSnare, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Toms", kParamToms, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Crash", kParamCrash, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"Ride", kParamRide, 0.0, nullptr, u"");
+    qx::add_continuous_parameter(parameters, u"HiHat", kParamHiHat, 0.0, nullptr, u"");
 
     addUnit(new Unit(u"Root", kRootUnitId, kNoParentUnitId, 0));
     auto* list = new ProgramListWithPitchNames(u"ProgramList", 0, kRootUnitId);
@@ -82,9 +83,9 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
 }
 
 tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
-  if (tag >= 101 && tag <= 107) {
+  if (tag >= kParamSet && tag <= kParamHiHat) {
     char text[qx::kValueTextSize] = {};
-    kNameFunctions[tag - 101](valueNormalized, text, sizeof(text));
+    kNameFunctions[tag - kParamSet](valueNormalized, text, sizeof(text));
     if (string) {
       std::size_t i = 0;
       for (; text[i] != 0 && i < 127; ++i) string[i] = static_cast<TChar>(static_cast<unsigned char>(text[i]));
@@ -96,18 +97,19 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  // Value by value through our own setParamNormalized; 108 matches no parameter and
+  // Value by value through our own setParamNormalized; kParamSpare matches no parameter and
   // changes nothing. A value no parameter can hold ends the read as the processor's does.
   static constexpr qx::StateField kFields[8] = {
-      {qx::StateField::kFloat, 101}, {qx::StateField::kFloat, 102}, {qx::StateField::kFloat, 103},
-      {qx::StateField::kFloat, 104}, {qx::StateField::kFloat, 105}, {qx::StateField::kFloat, 106},
-      {qx::StateField::kFloat, 107}, {qx::StateField::kFloat, 108},
+      {qx::StateField::kFloat, kParamSet},   {qx::StateField::kFloat, kParamBase},
+      {qx::StateField::kFloat, kParamSnare}, {qx::StateField::kFloat, kParamToms},
+      {qx::StateField::kFloat, kParamCrash}, {qx::StateField::kFloat, kParamRide},
+      {qx::StateField::kFloat, kParamHiHat}, {qx::StateField::kFloat, kParamSpare},
   };
   return readComponentState(state, kFields, 8);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {
-  if (tag == 201) return showDisplayValue(tag, value);
+  if (tag == kTagMeter) return showDisplayValue(tag, value);
   return EditControllerEx1::setParamNormalized(tag, value);
 }
 

@@ -7,19 +7,20 @@
 #include "framework/core/module.h"
 #include "framework/ui/controller.h"
 #include "framework/ui/editor.h"
+#include "plugins/drums/drum_ids.h"
 
 namespace Steinberg::Vst::QXDrums {
 
 class PlugController;
 
-// The drum sampler's editor: remembers the controls tagged 201 (velocity meter) and 202
-// (a spare display tag no description uses yet) while they exist.
+// The drum sampler's editor: remembers the controls tagged kTagMeter (velocity meter) and
+// kTagSpareDisplay (a display tag no description uses yet) while they exist.
 class VST3EditorEx : public qx::QuietDisplayEditor {
  public:
   VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
 
-  VSTGUI::CControl* meterView() const { return displayView(201); }
-  VSTGUI::CControl* spareView() const { return displayView(202); }
+  VSTGUI::CControl* meterView() const { return displayView(kTagMeter); }
+  VSTGUI::CControl* spareView() const { return displayView(kTagSpareDisplay); }
 
   PlugController* controller = nullptr;  // non-owning, set when the controller made this editor
 };
@@ -44,7 +45,7 @@ class PlugController : public qx::ControllerSkeleton<VST3EditorEx>, public qx::Z
   void editorCreated(VST3EditorEx* created) override { created->controller = this; }
 };
 
-// Value texts of tags 101 to 107: the name of the choice the value selects, found with
+// Value texts of kParamSet to kParamHiHat: the name of the choice the value selects, found with
 // the processor's own index arithmetic on the double value. An index that names no
 // choice gives the empty text. Each writes a NUL-terminated text of at most size - 1 bytes.
 bool format_kit_name(double value, char* text, std::size_t size);

@@ -81,8 +81,11 @@ inline void play_run(const std::int16_t* __restrict src, float* __restrict left,
   }
 }
 
+// `frames` is a piece of the host's block; `blockEnds` says whether the block ends with it.
+// A hit that starts after the piece waits for a later piece of the same block; one that
+// starts at or beyond the block's end begins at frame 0 of the next block.
 template <Out kOut>
-void render_voice(DrumVoice& v, const DrumSlot& slot, float* left, float* right, std::int32_t frames) {
+void render_voice(DrumVoice& v, const DrumSlot& slot, float* left, float* right, std::int32_t frames, bool blockEnds) {
   if (v.sample == nullptr || v.length <= 0 || v.pos < 0 || v.pos >= v.length) {
     end_voice(v);  // nothing left to read
     return;
@@ -94,11 +97,16 @@ void render_voice(DrumVoice& v, const DrumSlot& slot, float* left, float* right,
 
   std::int32_t i = 0;
   if (v.state == 2) {
-    v.state = 1;
     if (v.start >= frames) {
+      if (!blockEnds) {
+        v.start -= frames;
+        return;
+      }
+      v.state = 1;
       v.start = 0;
       return;
     }
+    v.state = 1;
     i = v.start;
     v.start = 0;
   }
@@ -152,14 +160,20 @@ void render_voice(DrumVoice& v, const DrumSlot& slot, float* left, float* right,
 
 // Renders every sounding voice; returns whether any voice sounded.
 template <Out kOut>
-bool render_slot(DrumSlot& slot, float* left, float* right, std::int32_t frames) {
+bool render_slot(DrumSlot& slot, float* left, float* right, std::int32_t frames, bool blockEnds) {
   bool any = false;
   for (DrumVoice& v : slot.voices) {
     if (v.voiceId == 0) continue;
     any = true;
-    render_voice<kOut>(v, slot, left, right, frames);
+    render_voice<kOut>(v, slot, left, right, frames, blockEnds);
   }
   return any;
+}
+
+bool slot_sounds(const DrumSlot& slot) {
+  for (const DrumVoice& v : slot.voices)
+    if (v.voiceId != 0) return true;
+  return false;
 }
 
 struct Pair {
@@ -179,20 +193,58 @@ Pair bus_pair(const DrumOutputs& o, std::int32_t bus) {
   return {nullptr, nullptr, Out::None};
 }
 
-bool render_slot_to(DrumSlot& slot, const Pair& p, std::int32_t frames) {
-  switch (p.kind) {
+// The engine's own buffers for a bus, in the shape of what the host passed for it.
+Pair own_pair(DrumEngine& e, std::int32_t bus, Out kind) {
+  float* l = e.work[2 * bus];
+  float* r = e.work[2 * bus + 1];
+  switch (kind) {
     case Out::Stereo:
-      return render_slot<Out::Stereo>(slot, p.left, p.right, frames);
+      return {l, r, Out::Stereo};
     case Out::Mono:
-      return render_slot<Out::Mono>(slot, p.left, p.right, frames);
+      return {l, l, Out::Mono};
     case Out::None:
       break;
   }
-  return render_slot<Out::None>(slot, nullptr, nullptr, frames);
+  return {nullptr, nullptr, Out::None};
+}
+
+// The host's pair from frame `at` of its block on.
+Pair from_frame(const Pair& p, std::int32_t at) {
+  if (p.kind == Out::None) return p;
+  return {p.left + at, p.right + at, p.kind};
+}
+
+bool render_slot_to(DrumSlot& slot, const Pair& p, std::int32_t frames, bool blockEnds) {
+  switch (p.kind) {
+    case Out::Stereo:
+      return render_slot<Out::Stereo>(slot, p.left, p.right, frames, blockEnds);
+    case Out::Mono:
+      return render_slot<Out::Mono>(slot, p.left, p.right, frames, blockEnds);
+    case Out::None:
+      break;
+  }
+  return render_slot<Out::None>(slot, nullptr, nullptr, frames, blockEnds);
 }
 
 void clear(float* buffer, std::int32_t frames) {
   if (buffer != nullptr && frames > 0) std::memset(buffer, 0, sizeof(float) * static_cast<std::size_t>(frames));
+}
+
+void clear_pair(const Pair& p, std::int32_t frames) {
+  if (p.kind == Out::None) return;
+  clear(p.left, frames);
+  if (p.kind == Out::Stereo) clear(p.right, frames);
+}
+
+void copy(float* dst, const float* src, std::int32_t frames) {
+  if (frames > 0) std::memcpy(dst, src, sizeof(float) * static_cast<std::size_t>(frames));
+}
+
+// The engine's buffers of a bus to the host's (a mono bus has its one channel in `left`).
+void copy_pair(const Pair& host, const Pair& own, std::int32_t frames) {
+  if (host.kind == Out::None) return;
+  copy(host.left, own.left, frames);
+  if (host.kind == Out::Stereo) copy(host.right, own.right, frames);
 }
 
 void add_into(float* __restrict dst, const float* __restrict src, std::int32_t frames) {
@@ -201,6 +253,79 @@ void add_into(float* __restrict dst, const float* __restrict src, std::int32_t f
 
 void add_half_into(float* __restrict dst, const float* __restrict src, std::int32_t frames) {
   for (std::int32_t i = 0; i < frames; ++i) dst[i] += 0.5f * src[i];
+}
+
+// Main, as the sum of the group buses, into the engine's own Main buffers.
+void add_bus_to_main(const Pair& main, const Pair& bus, std::int32_t frames) {
+  if (main.kind == Out::Stereo) {
+    if (bus.kind == Out::Stereo) {
+      add_into(main.left, bus.left, frames);
+      add_into(main.right, bus.right, frames);
+    } else {
+      add_half_into(main.left, bus.left, frames);
+      add_half_into(main.right, bus.left, frames);
+    }
+  } else {
+    add_into(main.left, bus.left, frames);
+    if (bus.kind == Out::Stereo) add_into(main.left, bus.right, frames);
+  }
+}
+
+// One piece of a multi-output block (at most kDrumWorkFrames frames), rendered and mixed
+// in the engine's own buffers and then copied to the host's. Nothing written to a host
+// buffer is read again, so buffers the host shares between outputs (hosts point outputs
+// they do not use at one buffer) change nothing but what those outputs show: a shared
+// buffer ends with the last output copied into it, and Main, copied last, wins over every
+// bus that shares its buffers.
+void multi_piece(DrumEngine& e, const Pair (&host)[kDrumBusCount], std::int32_t at, std::int32_t frames,
+                 bool blockEnds) {
+  const Pair main = own_pair(e, kDrumBusMain, host[kDrumBusMain].kind);
+  clear_pair(main, frames);
+  bool sounded[kDrumBusCount] = {};
+  for (const Group& g : kGroups) {
+    const Pair bus = own_pair(e, g.bus, host[g.bus].kind);
+    if (bus.kind == Out::None) {
+      for (std::int32_t k = 0; k < g.count; ++k) render_slot_to(e.slots[g.slots[k]], main, frames, blockEnds);
+      continue;
+    }
+    bool any = false;
+    for (std::int32_t k = 0; k < g.count; ++k) any = any || slot_sounds(e.slots[g.slots[k]]);
+    if (!any) continue;  // the bus stays silent and needs no buffer of its own
+    clear_pair(bus, frames);
+    for (std::int32_t k = 0; k < g.count; ++k) render_slot_to(e.slots[g.slots[k]], bus, frames, blockEnds);
+    sounded[g.bus] = true;
+  }
+  if (main.kind != Out::None)
+    for (std::int32_t b = kDrumBusKick; b < kDrumBusCount; ++b)
+      if (sounded[b]) add_bus_to_main(main, own_pair(e, b, host[b].kind), frames);
+  for (std::int32_t b = kDrumBusKick; b < kDrumBusCount; ++b) {
+    const Pair to = from_frame(host[b], at);
+    if (sounded[b])
+      copy_pair(to, own_pair(e, b, to.kind), frames);
+    else
+      clear_pair(to, frames);
+  }
+  copy_pair(from_frame(host[kDrumBusMain], at), main, frames);
+}
+
+// One piece of a single-output block: every slot into Main.
+void single_piece(DrumEngine& e, const Pair& host, std::int32_t at, std::int32_t frames, bool blockEnds) {
+  const Pair main = own_pair(e, kDrumBusMain, host.kind);
+  clear_pair(main, frames);
+  for (std::int32_t index : kMainOrder) render_slot_to(e.slots[index], main, frames, blockEnds);
+  copy_pair(from_frame(host, at), main, frames);
+}
+
+// Calls piece(at, frames, blockEnds) over the block in pieces the engine's buffers hold;
+// a block of no frames is one empty piece (its hits move to frame 0 of the next block).
+template <class Piece>
+void in_pieces(std::int32_t frames, Piece&& piece) {
+  std::int32_t at = 0;
+  do {
+    const std::int32_t n = frames - at < kDrumWorkFrames ? frames - at : kDrumWorkFrames;
+    piece(at, n, at + n >= frames);
+    at += n;
+  } while (at < frames);
 }
 
 void clear_voices(DrumSlot* slot) {
@@ -363,9 +488,9 @@ DspResult drum_slot_render(DrumSlot* slot, float* left, float* right, std::int32
   if (slot == nullptr) return -1;
   if (left == nullptr || right == nullptr) return -2;
   if (left == right)
-    render_slot<Out::Mono>(*slot, left, left, frames);
+    render_slot<Out::Mono>(*slot, left, left, frames, true);
   else
-    render_slot<Out::Stereo>(*slot, left, right, frames);
+    render_slot<Out::Stereo>(*slot, left, right, frames, true);
   return 0;
 }
 
@@ -457,44 +582,25 @@ DspResult drum_engine_process(DrumEngine* engine, const DrumOutputs* outputs, st
     bool anyBuffer = false;
     for (float* c : outputs->channels) anyBuffer = anyBuffer || c != nullptr;
     if (!anyBuffer) return -2;
-    for (float* c : outputs->channels) clear(c, frames);
-    if (engine->enabled == 0) return 0;
-
-    const Pair main = bus_pair(*outputs, kDrumBusMain);
-    bool sounded[kDrumBusCount] = {};
-    for (const Group& g : kGroups) {
-      const Pair bus = bus_pair(*outputs, g.bus);
-      const Pair& to = bus.kind != Out::None ? bus : main;
-      bool any = false;
-      for (std::int32_t k = 0; k < g.count; ++k) any = render_slot_to(engine->slots[g.slots[k]], to, frames) || any;
-      sounded[g.bus] = any && bus.kind != Out::None;
+    if (engine->enabled == 0) {
+      for (float* c : outputs->channels) clear(c, frames);
+      return 0;
     }
-    if (main.kind == Out::None) return 0;
-    for (std::int32_t b = kDrumBusKick; b < kDrumBusCount; ++b) {
-      if (!sounded[b]) continue;  // an untouched bus holds zeros
-      const Pair bus = bus_pair(*outputs, b);
-      if (main.kind == Out::Stereo) {
-        if (bus.kind == Out::Stereo) {
-          add_into(main.left, bus.left, frames);
-          add_into(main.right, bus.right, frames);
-        } else {
-          add_half_into(main.left, bus.left, frames);
-          add_half_into(main.right, bus.left, frames);
-        }
-      } else {
-        add_into(main.left, bus.left, frames);
-        if (bus.kind == Out::Stereo) add_into(main.left, bus.right, frames);
-      }
-    }
+    Pair host[kDrumBusCount];
+    for (std::int32_t b = 0; b < kDrumBusCount; ++b) host[b] = bus_pair(*outputs, b);
+    in_pieces(frames,
+              [&](std::int32_t at, std::int32_t n, bool blockEnds) { multi_piece(*engine, host, at, n, blockEnds); });
     return 0;
   }
 
   const Pair main = bus_pair(*outputs, kDrumBusMain);
   if (main.kind == Out::None) return -2;
-  clear(main.left, frames);
-  if (main.kind == Out::Stereo) clear(main.right, frames);
-  if (engine->enabled == 0) return 0;
-  for (std::int32_t index : kMainOrder) render_slot_to(engine->slots[index], main, frames);
+  if (engine->enabled == 0) {
+    clear_pair(main, frames);
+    return 0;
+  }
+  in_pieces(frames,
+            [&](std::int32_t at, std::int32_t n, bool blockEnds) { single_piece(*engine, main, at, n, blockEnds); });
   return 0;
 }
 

@@ -81,13 +81,7 @@ struct DrumSlot {
 
 inline constexpr std::int32_t kDrumSlotCount = 25;
 
-struct DrumEngine {
-  std::int32_t multiOut;
-  std::int32_t enabled;
-  DrumSlot slots[kDrumSlotCount];  // index 14 stays unused
-};
-
-// Buses in output order; DrumOutputs holds left then right of each.
+// Buses in output order; DrumOutputs and DrumEngine::work hold left then right of each.
 enum DrumBus : std::int32_t {
   kDrumBusMain = 0,
   kDrumBusKick,
@@ -100,12 +94,30 @@ enum DrumBus : std::int32_t {
   kDrumBusCount
 };
 
+// Frames the engine renders at a time: a longer block is rendered in pieces of this size.
+inline constexpr std::int32_t kDrumWorkFrames = 256;
+
+struct DrumEngine {
+  std::int32_t multiOut;
+  std::int32_t enabled;
+  DrumSlot slots[kDrumSlotCount];  // index 14 stays unused
+  // The engine's own buffers, in which the groups are rendered and Main is mixed before
+  // they are copied to the host's buffers (drum_engine_process). Only the audio thread
+  // touches them; what they hold between blocks means nothing.
+  alignas(64) float work[2 * kDrumBusCount][kDrumWorkFrames];
+};
+
 // drum_engine_process writes only the channels whose pointer is set, so a host that
 // passes fewer buses (or a bus with one channel) gets sound on what it passed:
 // - a group whose bus is missing plays through Main;
 // - a bus with one channel gets its group's two sides summed (mono);
 // - Main is the sum of the group buses (a mono bus adds half to each side of Main);
 // - with no channel at all the result is -2 and nothing moves.
+// The engine renders and mixes in its own buffers and only copies into the host's, never
+// reading them: the sound depends on which channels were passed, never on whether the
+// host points several of them at one buffer (as hosts do with outputs they do not use).
+// A buffer shared by several channels ends with the last one copied into it: the buses
+// in order, then Main, so Main wins over any bus that shares its buffers.
 struct DrumOutputs {
   float* channels[2 * kDrumBusCount];
 };
@@ -187,7 +199,8 @@ DspResult drum_pending_control(DrumPending* pending, std::int32_t unused, std::i
 DspResult drum_pending_apply(DrumEngine* engine, DrumPending* pending);
 
 // ---------------------------------------------------------------------------
-// Parameter mapping shared by the processor and the controller.
+// Parameter mapping shared by the processor and the controller. Tags are those of
+// drum_ids.h: kParamSet (the kit), kParamBase to kParamHiHat (the groups' sample choices).
 
 inline constexpr std::int32_t kDrumKitCount = 5;
 // Kit k -> choices for the control codes 151 to 158, in code order.
@@ -197,13 +210,13 @@ extern const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes];
 std::int32_t drum_kit_index(double value);
 // Kit index -> row of drum_kit_table (any other index acts as 0).
 const std::int32_t* drum_kit_choices(std::int32_t kit);
-// Choice index of tags 102 to 107: trunc(n * value + 0.1); other tags: -1.
+// Choice index of kParamBase to kParamHiHat: trunc(n * value + 0.1); other tags: -1.
 std::int32_t drum_group_choice(std::int32_t tag, double value);
-// Engine control code of tags 102 to 107, or 0.
+// Engine control code of kParamBase to kParamHiHat, or 0.
 std::int32_t drum_group_code(std::int32_t tag);
 // The normalised value that reports a group choice: choice * (the double nearest 1/n).
 double drum_group_value(std::int32_t tag, std::int32_t choice);
-// Selection notes: kit notes 26 to 30 give tag 101 and (note - 26) * 0.25; notes 60 to 95
+// Selection notes: kit notes 26 to 30 give kParamSet and (note - 26) * 0.25; notes 60 to 95
 // give the tag of their group and (note - s) / (c - 1) in float. Returns 0 for other notes.
 std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* value);
 // MIDI velocity of a host note velocity 0..1: trunc(velocity * 127) in float; values outside
@@ -215,10 +228,11 @@ std::int32_t drum_velocity_from_float(float velocity);
 // engine (audio thread); `_post` posts the same calls as one group (UI thread).
 DspResult drum_kit_apply(DrumEngine* engine, std::int32_t kit);
 DspResult drum_kit_post(DrumPending* pending, std::int32_t kit);
-// The engine call of a group value (tags 102 to 107): drum_control with the tag's code and
-// drum_group_choice(tag, value). Other tags: nothing.
+// The engine call of a group value (kParamBase to kParamHiHat): drum_control with the
+// tag's code and drum_group_choice(tag, value). Other tags: nothing.
 DspResult drum_group_apply(DrumEngine* engine, std::int32_t tag, double value);
 DspResult drum_group_post(DrumPending* pending, std::int32_t tag, double value);
 
-// The name that a normalised value of tag 101 to 107 selects (same index as the processor's).
+// The name that a normalised value of kParamSet to kParamHiHat selects (same index as the
+// processor's).
 const char* drum_value_name(std::int32_t tag, double value);

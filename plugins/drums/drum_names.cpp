@@ -1,5 +1,10 @@
 #include "plugins/drums/drum_names.h"
 
+#include "plugins/drums/drum_ids.h"
+
+using Steinberg::Vst::QXDrums::kParamHiHat;
+using Steinberg::Vst::QXDrums::kParamSet;
+
 const std::int32_t drum_choice_count_table[8] = {0, 5, 9, 8, 4, 4, 6, 5};
 
 namespace {
@@ -14,19 +19,19 @@ const char* const kCrashNames[] = {"Crash Std.", "Crash Paiste 1,2", "Crash Pais
 const char* const kRideNames[] = {"Ride Std.", "Ride Paiste", "Ride Sabian", "Ride Zildjian", "Ride 5", "Ride Monday"};
 const char* const kHiHatNames[] = {"HiHat Std.", "HiHat Brush", "HiHat Brush 2", "HiHat ZK", "HiHat Monday"};
 
-// Tags 101 to 107.
+// kParamSet to kParamHiHat.
 const char* const* const kNames[7] = {kKitNames,   kKickNames, kSnareNames, kTomNames,
                                       kCrashNames, kRideNames, kHiHatNames};
 
 }  // namespace
 
 std::int32_t drum_choice_count(std::int32_t tag) {
-  if (tag < 101 || tag > 107) return 0;
-  return drum_choice_count_table[tag - 100];
+  if (tag < kParamSet || tag > kParamHiHat) return 0;
+  return drum_choice_count_table[tag - kParamSet + 1];
 }
 
 const char* drum_choice_name(std::int32_t tag, std::int32_t index) {
   const std::int32_t count = drum_choice_count(tag);
   if (index < 0 || index >= count) return nullptr;
-  return kNames[tag - 101][index];
+  return kNames[tag - kParamSet][index];
 }

@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
-// A leading 0, then the number of choices of tags 101 to 107.
+// A leading 0, then the number of choices of kParamSet to kParamHiHat (drum_ids.h).
 extern const std::int32_t drum_choice_count_table[8];
 
-// Display names of the choices of tags 101 to 107, or nullptr when the index names none.
+// Display names of the choices of kParamSet to kParamHiHat, or nullptr when the index
+// names none.
 const char* drum_choice_name(std::int32_t tag, std::int32_t index);
-// Choices of tags 101 to 107 (5, 9, 8, 4, 4, 6, 5), or 0 for other tags.
+// Choices of kParamSet to kParamHiHat (5, 9, 8, 4, 4, 6, 5), or 0 for other tags.
 std::int32_t drum_choice_count(std::int32_t tag);

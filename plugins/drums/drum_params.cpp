@@ -3,6 +3,11 @@
 // is always the sample that plays.
 #include "framework/core/numeric.h"
 #include "plugins/drums/drum_engine.h"
+#include "plugins/drums/drum_ids.h"
+
+using Steinberg::Vst::QXDrums::kParamBase;
+using Steinberg::Vst::QXDrums::kParamHiHat;
+using Steinberg::Vst::QXDrums::kParamSet;
 
 const std::int32_t drum_kit_table[kDrumKitCount][kDrumControlCodes] = {
     // kick, snare, kick 2, snare 2, toms, hi-hats, crashes, rides (codes 151 to 158)
@@ -20,7 +25,7 @@ struct GroupInfo {
   std::int32_t n;  // choices - 1
 };
 
-// Tags 102 to 107.
+// kParamBase to kParamHiHat.
 constexpr GroupInfo kGroupInfo[6] = {
     {151, 8}, {152, 7}, {155, 3}, {157, 3}, {158, 5}, {156, 4},
 };
@@ -33,24 +38,37 @@ const std::int32_t* drum_kit_choices(std::int32_t kit) {
   return drum_kit_table[(kit >= 0 && kit < kDrumKitCount) ? kit : 0];
 }
 
+namespace {
+
+// The row of kGroupInfo of a tag, or -1 for a tag that selects no group's samples.
+std::int32_t group_row(std::int32_t tag) {
+  if (tag < kParamBase || tag > kParamHiHat) return -1;
+  return tag - kParamBase;
+}
+
+}  // namespace
+
 std::int32_t drum_group_choice(std::int32_t tag, double value) {
-  if (tag < 102 || tag > 107) return -1;
-  return qx::trunc_int(static_cast<double>(kGroupInfo[tag - 102].n) * value + 0.1);
+  const std::int32_t row = group_row(tag);
+  if (row < 0) return -1;
+  return qx::trunc_int(static_cast<double>(kGroupInfo[row].n) * value + 0.1);
 }
 
 std::int32_t drum_group_code(std::int32_t tag) {
-  if (tag < 102 || tag > 107) return 0;
-  return kGroupInfo[tag - 102].code;
+  const std::int32_t row = group_row(tag);
+  if (row < 0) return 0;
+  return kGroupInfo[row].code;
 }
 
 double drum_group_value(std::int32_t tag, std::int32_t choice) {
-  if (tag < 102 || tag > 107) return 0.0;
-  return static_cast<double>(choice) * (1.0 / static_cast<double>(kGroupInfo[tag - 102].n));
+  const std::int32_t row = group_row(tag);
+  if (row < 0) return 0.0;
+  return static_cast<double>(choice) * (1.0 / static_cast<double>(kGroupInfo[row].n));
 }
 
 std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* value) {
   if (pitch >= 26 && pitch <= 30) {
-    if (tag != nullptr) *tag = 101;
+    if (tag != nullptr) *tag = kParamSet;
     if (value != nullptr) *value = static_cast<float>(pitch - 26) * 0.25f;
     return 1;
   }
@@ -58,7 +76,7 @@ std::int32_t drum_selection_note(std::int32_t pitch, std::int32_t* tag, float* v
   for (std::int32_t g = 1; g <= 6; ++g) {
     const std::int32_t c = drum_choice_count_table[g + 1];
     if (pitch >= s && pitch < s + c) {
-      if (tag != nullptr) *tag = 101 + g;
+      if (tag != nullptr) *tag = kParamSet + g;
       if (value != nullptr) *value = static_cast<float>(pitch - s) / static_cast<float>(c - 1);
       return 1;
     }
@@ -74,7 +92,7 @@ std::int32_t drum_velocity_from_float(float velocity) {
 }
 
 const char* drum_value_name(std::int32_t tag, double value) {
-  if (tag == 101) return drum_choice_name(tag, drum_kit_index(value));
+  if (tag == kParamSet) return drum_choice_name(tag, drum_kit_index(value));
   return drum_choice_name(tag, drum_group_choice(tag, value));
 }
 

@@ -96,25 +96,25 @@ void PlugProcessor::postStoredChoices() {
   // thread never plays the kit without the stored choices.
   drum_pending_begin(&pending);
   drum_kit_post(&pending, drum_kit_index(params[0].load(std::memory_order_relaxed)));
-  for (int32 tag = 102; tag <= 107; ++tag)
-    drum_group_post(&pending, tag, params[static_cast<size_t>(tag - 101)].load(std::memory_order_relaxed));
+  for (int32 tag = kParamBase; tag <= kParamHiHat; ++tag)
+    drum_group_post(&pending, tag, params[static_cast<size_t>(tag - kParamSet)].load(std::memory_order_relaxed));
   drum_pending_end(&pending);
 }
 
 tresult PlugProcessor::applyParameter(int32 tag) {
-  if (tag == 101) {
+  if (tag == kParamSet) {
     const int32 kit = drum_kit_index(params[0].load(std::memory_order_relaxed));
     const int32* choices = drum_kit_choices(kit);
     // Kit choices in code order: kick, snare, kick 2, snare 2, toms, hi-hats, crashes, rides.
-    params[1].store(drum_group_value(102, choices[0]), std::memory_order_relaxed);
-    params[2].store(drum_group_value(103, choices[1]), std::memory_order_relaxed);
-    params[3].store(drum_group_value(104, choices[4]), std::memory_order_relaxed);
-    params[4].store(drum_group_value(105, choices[6]), std::memory_order_relaxed);
-    params[5].store(drum_group_value(106, choices[7]), std::memory_order_relaxed);
-    params[6].store(drum_group_value(107, choices[5]), std::memory_order_relaxed);
+    params[1].store(drum_group_value(kParamBase, choices[0]), std::memory_order_relaxed);
+    params[2].store(drum_group_value(kParamSnare, choices[1]), std::memory_order_relaxed);
+    params[3].store(drum_group_value(kParamToms, choices[4]), std::memory_order_relaxed);
+    params[4].store(drum_group_value(kParamCrash, choices[6]), std::memory_order_relaxed);
+    params[5].store(drum_group_value(kParamRide, choices[7]), std::memory_order_relaxed);
+    params[6].store(drum_group_value(kParamHiHat, choices[5]), std::memory_order_relaxed);
     drum_kit_apply(&engine, kit);
-  } else if (tag >= 102 && tag <= 107) {
-    const double value = params[static_cast<size_t>(tag - 101)].load(std::memory_order_relaxed);
+  } else if (tag >= kParamBase && tag <= kParamHiHat) {
+    const double value = params[static_cast<size_t>(tag - kParamSet)].load(std::memory_order_relaxed);
     drum_group_apply(&engine, tag, value);
   }
   return kResultOk;
@@ -122,8 +122,8 @@ tresult PlugProcessor::applyParameter(int32 tag) {
 
 void PlugProcessor::sendGroupValues(IParameterChanges* out, ParamID first) {
   if (!out) return;
-  for (ParamID tag = first; tag <= 107; ++tag)
-    qx::send_output_value(out, tag, params[tag - kFirstParam].load(std::memory_order_relaxed));
+  for (ParamID tag = first; tag <= kParamHiHat; ++tag)
+    qx::send_output_value(out, tag, params[tag - kParamSet].load(std::memory_order_relaxed));
 }
 
 void PlugProcessor::handleEvents(ProcessData& data) {
@@ -145,13 +145,13 @@ void PlugProcessor::handleEvents(ProcessData& data) {
         drum_note(&engine, e.noteOn.channel, 144, e.noteOn.noteId, e.sampleOffset, pitch,
                   drum_velocity_from_float(e.noteOn.velocity));
       } else if (drum_selection_note(pitch, &tag, &value)) {
-        params[static_cast<size_t>(tag - 101)].store(static_cast<double>(value), std::memory_order_relaxed);
+        params[static_cast<size_t>(tag - kParamSet)].store(static_cast<double>(value), std::memory_order_relaxed);
         applyParameter(tag);
-        if (tag == 101)
-          sendGroupValues(out, 101);
+        if (tag == kParamSet)
+          sendGroupValues(out, kParamSet);
         else
           qx::send_output_value(out, static_cast<ParamID>(tag),
-                                params[static_cast<size_t>(tag - 101)].load(std::memory_order_relaxed));
+                                params[static_cast<size_t>(tag - kParamSet)].load(std::memory_order_relaxed));
       }
     } else if (e.type == Event::kNoteOffEvent) {
       sawNote = true;
@@ -161,7 +161,7 @@ void PlugProcessor::handleEvents(ProcessData& data) {
         drum_note(&engine, e.noteOff.channel, 144, e.noteOff.noteId, e.sampleOffset, pitch, 0);
     }
   }
-  if (sawNote) qx::send_output_value(out, kMeterTag, meter);
+  if (sawNote) qx::send_output_value(out, kTagMeter, meter);
 }
 
 tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
@@ -174,16 +174,16 @@ tresult PLUGIN_API PlugProcessor::process(ProcessData& data) {
 
   bool kitChanged = false;
   qx::for_each_last_point(data.inputParameterChanges, [&](ParamID id, ParamValue v) {
-    if (id < 101 || id > 108) return;
-    auto& slot = params[id - kFirstParam];
+    if (id < kParamSet || id > kParamSpare) return;
+    auto& slot = params[id - kParamSet];
     if (v == slot.load(std::memory_order_relaxed)) return;  // an unchanged value costs no engine work
     slot.store(v, std::memory_order_relaxed);
     applyParameter(static_cast<int32>(id));
-    kitChanged = kitChanged || id == 101;
+    kitChanged = kitChanged || id == kParamSet;
   });
   // A kit change reports the group values once every change of the block is in: when
   // the host also moved a group in the same block, the host is told the value that plays.
-  if (kitChanged) sendGroupValues(data.outputParameterChanges, 102);
+  if (kitChanged) sendGroupValues(data.outputParameterChanges, kParamBase);
 
   handleEvents(data);
 

@@ -39,8 +39,9 @@ class PlugProcessor : public AudioEffect {
   tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
   tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
 
-  // Audio thread. 101: the kit of params[0] sets params[1..6] and the eight kit choices;
-  // 102 to 107: the group's choice from its value; other tags: nothing. Always kResultOk.
+  // Audio thread. kParamSet: the kit of params[0] sets params[1..6] and the eight kit
+  // choices; kParamBase to kParamHiHat: the group's choice from its value; other tags:
+  // nothing. Always kResultOk.
   tresult applyParameter(int32 tag);
 
   //--- for tests

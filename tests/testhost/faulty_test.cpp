@@ -93,6 +93,7 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"outrange", "output parameter values in [0, 1]", false},
       {"blocksplit", "same output whatever the block split", false},
       {"stale", "every output sample written", false},
+      {"readback", "same output whatever buffers the host shares", false},
       // The same output level registered without the read-only flag: a host may write it,
       // and the controller does not get it back from the state.
       {"meterflags", "controller follows component state", false},

@@ -27,5 +27,10 @@ void blockSplit(Check& c, const CheckTarget& t);
 // Every sample of every active output channel is written, in each arrangement the plug-in
 // accepts, bypassed or not.
 void outputsWritten(Check& c, const CheckTarget& t);
+// The same input (notes for an instrument) through fresh instances with output buffers
+// shared between channels and, for effects, inputs and outputs in the same buffers: every
+// buffer holds what its channel gives with a buffer for every channel, the main output's
+// where the main output shares it (shared_buffers.h); default and random values.
+void sharedBuffers(Check& c, const CheckTarget& t);
 
 }  // namespace qx::testhost

@@ -1750,6 +1750,9 @@ void ClassChecks::runAll() {
   R.run(
       "same output in every floating-point mode of the host", [this](Check& c) { floatModes(c, target()); },
       Level::Robustness);
+  R.run(
+      "same output whatever buffers the host shares", [this](Check& c) { sharedBuffers(c, target()); },
+      Level::Robustness);
   R.run("state round trip", [this](Check& c) { stateRoundTrip(c); });
   R.run("controller follows component state", [this](Check& c) { componentStateConsistency(c); });
   R.run("controller state round trip", [this](Check& c) { controllerStateRoundTrip(c); });

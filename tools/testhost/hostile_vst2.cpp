@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/testhost/shared_buffers.h"
+
 namespace qx::testhost {
 
 namespace {
@@ -118,6 +120,112 @@ void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
   for (int k = 0; k < 16; ++k) after = renderBlock(e, in, out, kFrames, t, synth) && after;
   call(e, effMainsChanged, 0, 0);
   check(after, "after the next suspend and resume the output is finite");
+}
+
+namespace {
+
+void sendNotes(AEffect* e, const std::vector<SharedBufferNote>& notes) {
+  std::vector<VstMidiEvent> midi(notes.size());
+  // VstEvents ends in an array of two; a longer list is the same record with more room.
+  std::vector<char> room(sizeof(VstEvents) + notes.size() * sizeof(VstEvent*));
+  auto* events = reinterpret_cast<VstEvents*>(room.data());
+  events->numEvents = static_cast<int32_t>(notes.size());
+  for (size_t k = 0; k < notes.size(); ++k) {
+    midi[k].type = kVstMidiType;
+    midi[k].byteSize = sizeof(VstMidiEvent);
+    midi[k].deltaFrames = notes[k].offset;
+    midi[k].midiData[0] = static_cast<char>(0x90);
+    midi[k].midiData[1] = static_cast<char>(notes[k].pitch);
+    midi[k].midiData[2] = static_cast<char>(std::clamp(static_cast<int>(notes[k].velocity * 127.f), 1, 127));
+    events->events[k] = reinterpret_cast<VstEvent*>(&midi[k]);
+  }
+  call(e, effProcessEvents, 0, 0, events);
+}
+
+// One render through a fresh effect with its pins pointed as `layout` says; one track per
+// buffer. False when no effect could be opened.
+bool renderVst2Layout(const std::function<AEffect*()>& open, const std::function<void(AEffect*)>& close,
+                      const BufferLayout& layout, const std::vector<float>& values, const Tracks& input, int32_t frames,
+                      int32_t blocks, Tracks& rendered) {
+  AEffect* e = open();
+  if (!e) return false;
+  const bool synth = (e->flags & effFlagsIsSynth) != 0;
+  for (size_t i = 0; i < values.size() && static_cast<int32_t>(i) < e->numParams; ++i)
+    e->setParameter(e, static_cast<int32_t>(i), values[i]);
+  std::vector<std::vector<float>> store(static_cast<size_t>(layout.buffers),
+                                        std::vector<float>(static_cast<size_t>(frames)));
+  std::vector<float*> outs, ins;
+  for (int32 b : layout.out) outs.push_back(store[static_cast<size_t>(b)].data());
+  for (int32 b : layout.in) ins.push_back(store[static_cast<size_t>(b)].data());
+  if (ins.empty()) ins.push_back(nullptr);
+  rendered.assign(static_cast<size_t>(layout.buffers), {});
+  uint32_t staleBits = 0x7FC1B2C3u;
+  float stale;
+  std::memcpy(&stale, &staleBits, sizeof stale);
+  for (int32_t block = 0; block < blocks; ++block) {
+    for (auto& buffer : store) std::fill(buffer.begin(), buffer.end(), stale);
+    for (size_t ch = 0; ch < layout.in.size() && ch < input.size(); ++ch)
+      std::memcpy(ins[ch], input[ch].data() + static_cast<size_t>(block) * static_cast<size_t>(frames),
+                  sizeof(float) * static_cast<size_t>(frames));
+    if (synth) sendNotes(e, shared_buffer_notes(block, frames));
+    e->processReplacing(e, ins.data(), outs.data(), frames);
+    for (size_t b = 0; b < store.size(); ++b) rendered[b].insert(rendered[b].end(), store[b].begin(), store[b].end());
+  }
+  close(e);
+  return true;
+}
+
+}  // namespace
+
+void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::function<void(AEffect*)>& close,
+                       int32_t frames, const Vst2Check& check) {
+  int32_t outputs = 0, inputs = 0, params = 0;
+  {
+    AEffect* e = open();
+    if (!e) {
+      check(false, "an effect for each shared-buffer render");
+      return;
+    }
+    outputs = e->numOutputs;
+    inputs = e->numInputs;
+    params = e->numParams;
+    close(e);
+  }
+  const int32_t mainOutputs = std::min<int32_t>(outputs, 2);
+  const int32_t blocks = std::max<int32_t>(8, 12288 / std::max<int32_t>(frames, 1));
+  const Tracks input = shared_buffer_input(inputs, frames * blocks, 97);
+  std::vector<float> random(static_cast<size_t>(params));
+  Rng rng(89);
+  for (float& v : random) v = static_cast<float>(rng.uniform());
+  const auto channelName = [](int32 c) { return "output " + std::to_string(c + 1); };
+  const std::vector<BufferLayout> layouts = buffer_layouts(outputs, mainOutputs, inputs);
+  for (int set = 0; set < 2; ++set) {
+    const std::vector<float> values = set == 0 ? std::vector<float>{} : random;
+    const std::string setName = set == 0 ? "default values" : "random values";
+    Tracks reference;
+    if (!renderVst2Layout(open, close, layouts[0], values, input, frames, blocks, reference)) {
+      check(false, "an effect for each shared-buffer render");
+      return;
+    }
+    reference.resize(static_cast<size_t>(outputs));
+    for (size_t k = 1; k < layouts.size(); ++k) {
+      Tracks rendered, own;
+      const Tracks x = layout_inputs(layouts[k], input);
+      // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
+      if (!renderVst2Layout(open, close, layouts[k], values, x, frames, blocks, rendered) ||
+          (x != input && !renderVst2Layout(open, close, layouts[0], values, x, frames, blocks, own))) {
+        check(false, "an effect for each shared-buffer render");
+        return;
+      }
+      own.resize(static_cast<size_t>(outputs));
+      const std::vector<std::string> problems =
+          compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName);
+      std::string what = "shared buffers, " + setName + ", " + layouts[k].name +
+                         ": every buffer holds the samples it holds with a buffer per pin";
+      for (const std::string& p : problems) what += "\n       - " + p;
+      check(problems.empty(), what);
+    }
+  }
 }
 
 void vst2TextSizes(AEffect* e, const Vst2Check& check) {

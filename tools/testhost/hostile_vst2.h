@@ -1,6 +1,6 @@
 #pragma once
 // What demanding VST2 hosts do: setup changes from another thread while the audio thread
-// runs, and text buffers of exactly the ABI's sizes.
+// runs, text buffers of exactly the ABI's sizes, and buffers shared between pins.
 #include <functional>
 #include <string>
 
@@ -22,5 +22,14 @@ void vst2SetupChangesWhileProcessing(AEffect* effect, const Vst2Check& check);
 // untouched. effGetParameterProperties gives the whole name, of which effGetParamName is
 // the start. Changes parameter values of `effect`.
 void vst2TextSizes(AEffect* effect, const Vst2Check& check);
+
+// Renders through fresh effects in each layout of buffer_layouts (shared_buffers.h) over
+// the effect's pins, the first two outputs being the main output: outputs a host does not
+// use pointed at one buffer, or at the main outputs' buffers, inputs and outputs sharing
+// buffers (in-place). With the default values and a random set; notes for an instrument,
+// noise for an effect. Each layout must give what compare_layout asks. `open` gives an
+// effect that is opened, set to blocks of `frames` and resumed; `close` ends it.
+void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::function<void(AEffect*)>& close,
+                       int32_t frames, const Vst2Check& check);
 
 }  // namespace qx::testhost

@@ -465,6 +465,25 @@ int runVst2Mode(int argc, char** argv) {
     }
   }
 
+  // Hosts that point pins at one buffer: outputs they do not use, inputs and outputs in place.
+  {
+    const auto open = [&]() -> AEffect* {
+      AEffect* x = openEffect(main, hostCallback);
+      if (!x) return nullptr;
+      call(x, effOpen);
+      call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+      call(x, effSetBlockSize, 0, block);
+      call(x, effMainsChanged, 0, 1);
+      return x;
+    };
+    const auto close = [](AEffect* x) {
+      call(x, effMainsChanged, 0, 0);
+      call(x, effClose);
+    };
+    qx::testhost::vst2SharedBuffers(open, close, block,
+                                    [&t](bool ok, const std::string& what) { return t.check(ok, what); });
+  }
+
   call(e, effClose);
   t.check(true, "effClose");
   if (t.exempted) std::printf("%d checks failed under the bundle's documented exemptions\n", t.exempted);

@@ -136,11 +136,16 @@ class Processor : public AudioEffect {
       mSmoothGain += 0.5f * (g - mSmoothGain);
       g = mSmoothGain;
     }
-    const int32 written = mFault == "stale" ? std::min(channels, 2) : channels;
+    // At most the eight channels the arrangements allow.
+    const int32 written = std::min(mFault == "stale" ? std::min(channels, 2) : channels, 8);
     float peak = 0;
-    for (int32 c = 0; c < written; ++c)
-      for (int32 i = 0; i < n; ++i) {
-        float x = in[c][i];
+    for (int32 i = 0; i < n; ++i) {
+      // Every input sample of a frame is read before any output sample of it is written:
+      // a host may give an output the buffer of another channel's input.
+      std::array<float, 8> frame{};
+      for (int32 c = 0; c < written; ++c) frame[static_cast<size_t>(c)] = in[c][i];
+      for (int32 c = 0; c < written; ++c) {
+        float x = frame[static_cast<size_t>(c)];
         // A sample that is not finite is taken as 0; "nanpass" lets it through, "nanhold"
         // repeats the channel's last finite sample instead.
         if (std::isfinite(x))
@@ -150,9 +155,16 @@ class Processor : public AudioEffect {
         else if (mFault != "nanpass")
           x = 0.f;
         // "offset" adds a constant: silence in gives something out, from a fresh instance too.
-        out[c][i] = x * g + (mFault == "offset" ? 1e-3f : 0.f);
+        // "readback" applies the gain below.
+        out[c][i] = mFault == "readback" ? x : x * g + (mFault == "offset" ? 1e-3f : 0.f);
         peak = std::max(peak, std::fabs(out[c][i]));
       }
+    }
+    if (mFault == "readback")
+      // The gain in a second pass over the outputs: what one channel wrote is read back as
+      // that channel's, which it is not where the host gives two channels one buffer.
+      for (int32 c = 0; c < written; ++c)
+        for (int32 i = 0; i < n; ++i) out[c][i] *= g;
     data.outputs[0].silenceFlags = 0;
     if (mLevelWritten) {
       // The level is the plug-in's output: a host that writes it spoils the block.

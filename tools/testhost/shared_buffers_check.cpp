@@ -1,0 +1,153 @@
+// The conformance check of buffers a host shares (shared_buffers.h), through VST3.
+#include <algorithm>
+#include <cstring>
+
+#include "tools/testhost/audio_checks.h"
+#include "tools/testhost/shared_buffers.h"
+
+namespace qx::testhost {
+
+namespace {
+
+using ValueList = std::vector<std::pair<ParamID, ParamValue>>;
+
+constexpr int32 kBlock = 512;
+constexpr int32 kBlocks = 24;
+
+// A NaN no computation gives: what an output buffer holds before each block.
+float stale() {
+  const uint32_t bits = 0x7FC1B2C3u;
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Renders through a fresh instance with its channels pointed as `layout` says; `rendered`
+// gets one track per buffer.
+bool renderLayout(Check& c, const CheckTarget& t, const BufferLayout& layout, const ValueList& values,
+                  const Tracks& input, Tracks& rendered) {
+  auto in = t.make(c);
+  if (!in) return false;
+  Session s(*in);
+  if (!c.expect(s.start(44100, kBlock) == kResultOk, layout.name + ": start failed")) return false;
+  if (!values.empty()) applyValues(s, values, false);
+  const bool instrument = t.isInstrument(s.layout);
+
+  std::vector<std::vector<float>> store(static_cast<size_t>(layout.buffers), std::vector<float>(kBlock));
+  std::vector<float*> outPtrs, inPtrs;
+  for (int32 b : layout.out) outPtrs.push_back(store[static_cast<size_t>(b)].data());
+  for (int32 b : layout.in) inPtrs.push_back(store[static_cast<size_t>(b)].data());
+  std::vector<AudioBusBuffers> outBuses(static_cast<size_t>(s.out.busCount())),
+      inBuses(static_cast<size_t>(s.in.busCount()));
+  size_t k = 0;
+  for (int32 b = 0; b < s.out.busCount(); ++b) {
+    outBuses[static_cast<size_t>(b)].numChannels = s.out.channels(b);
+    outBuses[static_cast<size_t>(b)].channelBuffers32 = outPtrs.data() + k;
+    k += static_cast<size_t>(s.out.channels(b));
+  }
+  k = 0;
+  for (int32 b = 0; b < s.in.busCount(); ++b) {
+    inBuses[static_cast<size_t>(b)].numChannels = s.in.channels(b);
+    inBuses[static_cast<size_t>(b)].channelBuffers32 = inPtrs.data() + k;
+    k += static_cast<size_t>(s.in.channels(b));
+  }
+  s.data.outputs = outBuses.empty() ? nullptr : outBuses.data();
+  s.data.inputs = inBuses.empty() ? nullptr : inBuses.data();
+
+  rendered.assign(static_cast<size_t>(layout.buffers), {});
+  bool ok = true;
+  onAudioThread([&] {
+    for (int32 block = 0; block < kBlocks; ++block) {
+      s.clearLists();
+      for (auto& buffer : store) std::fill(buffer.begin(), buffer.end(), stale());
+      for (size_t ch = 0; ch < layout.in.size() && ch < input.size(); ++ch)
+        std::memcpy(inPtrs[ch], input[ch].data() + static_cast<size_t>(block) * kBlock, sizeof(float) * kBlock);
+      for (auto& bus : outBuses) bus.silenceFlags = 0;
+      for (auto& bus : inBuses) bus.silenceFlags = 0;
+      if (instrument)
+        for (const SharedBufferNote& n : shared_buffer_notes(block, kBlock)) {
+          Event e = makeNoteOn(n.offset, 0, n.pitch, n.velocity, -1);
+          s.inEvents.addEvent(e);
+        }
+      s.data.numSamples = kBlock;
+      if (in->processor()->process(s.data) != kResultOk) ok = false;
+      for (int32 b = 0; b < layout.buffers; ++b)
+        rendered[static_cast<size_t>(b)].insert(rendered[static_cast<size_t>(b)].end(),
+                                                store[static_cast<size_t>(b)].begin(),
+                                                store[static_cast<size_t>(b)].end());
+    }
+  });
+  // Back to the session's own buffers before it stops.
+  s.data.outputs = s.out.buses();
+  s.data.inputs = s.in.buses();
+  s.stop();
+  return c.expect(ok, layout.name + ": process failed");
+}
+
+}  // namespace
+
+void sharedBuffers(Check& c, const CheckTarget& t) {
+  BusLayout bl;
+  ValueList random;
+  {
+    auto in = t.make(c);
+    if (!in) return;
+    bl = scanBuses(in->component());
+    Rng rng(t.opt.seed + 89);
+    random = randomValues(parameters(in->controller()), rng, false);
+  }
+  if (bl.audioOut.empty()) return c.skip("no audio output");
+  int32 outputs = 0, inputs = 0;
+  for (auto& b : bl.audioOut) outputs += std::max(b.channelCount, 0);
+  for (auto& b : bl.audioIn) inputs += std::max(b.channelCount, 0);
+  const int32 mainOutputs = std::max(bl.audioOut[0].channelCount, 0);
+  const auto channelName = [&bl](int32 flat) {
+    for (size_t b = 0; b < bl.audioOut.size(); ++b) {
+      const int32 n = std::max(bl.audioOut[b].channelCount, 0);
+      if (flat < n) return fmt("output bus %d channel %d", static_cast<int>(b), flat);
+      flat -= n;
+    }
+    return std::string("an output channel");
+  };
+  const Tracks input = shared_buffer_input(inputs, kBlock * kBlocks, t.opt.seed + 97);
+  const std::vector<BufferLayout> layouts = buffer_layouts(outputs, mainOutputs, inputs);
+  int renders = 0;
+  for (int set = 0; set < 2; ++set) {
+    if (set == 1 && random.empty()) break;
+    const ValueList& values = set == 0 ? ValueList{} : random;
+    const char* setName = set == 0 ? "default values" : "random values";
+    Tracks reference;
+    if (!renderLayout(c, t, layouts[0], values, input, reference)) return;
+    ++renders;
+    reference.resize(static_cast<size_t>(outputs));  // the output channels' buffers come first
+    // A reference that holds what the buffers held before each block shows no render at all.
+    const float unwritten = stale();
+    bool rendered = false;
+    for (int32 ch = 0; ch < mainOutputs; ++ch)
+      for (float x : reference[static_cast<size_t>(ch)])
+        rendered = rendered || std::memcmp(&x, &unwritten, sizeof x) != 0;
+    if (!c.expect(rendered, fmt("%s: the main output is not written with a buffer per channel", setName))) continue;
+    for (size_t k = 1; k < layouts.size(); ++k) {
+      Tracks rendered;
+      const Tracks x = layout_inputs(layouts[k], input);
+      if (!renderLayout(c, t, layouts[k], values, x, rendered)) return;
+      ++renders;
+      // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
+      Tracks own;
+      if (x != input) {
+        if (!renderLayout(c, t, layouts[0], values, x, own)) return;
+        ++renders;
+        own.resize(static_cast<size_t>(outputs));
+      }
+      for (const std::string& p :
+           compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName))
+        c.fail(std::string(setName) + ", " + p);
+    }
+  }
+  std::string names;
+  for (size_t k = 1; k < layouts.size(); ++k) names += (names.empty() ? "" : "; ") + layouts[k].name;
+  c.note(fmt("%d renders of %d samples; layouts compared with a buffer per channel: %s", renders, kBlock * kBlocks,
+             names.c_str()));
+}
+
+}  // namespace qx::testhost
