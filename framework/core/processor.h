@@ -287,10 +287,11 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
   // The input buffers an engine reads, after engineChannels: the host's own, or, for a
-  // block with a sample that is not finite, the output buffers holding the input with that
-  // sample taken as 0 (finite_inputs). Every effect's engine reads its input through here.
+  // block with a sample that is not finite or lies at or above kInputBound in magnitude,
+  // the output buffers holding the input with that sample taken as 0 (bounded_inputs).
+  // Every effect's engine reads its input through here.
   static float** engineInputs(Steinberg::Vst::ProcessData& data, int32 channels) {
-    return finite_inputs(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32, channels, data.numSamples);
+    return bounded_inputs(data.inputs[0].channelBuffers32, data.outputs[0].channelBuffers32, channels, data.numSamples);
   }
 
   // 5. One point per meter, when the host gives an output list.
