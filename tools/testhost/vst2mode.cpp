@@ -377,6 +377,19 @@ int runVst2Mode(int argc, char** argv) {
     if (b) call(b, effClose);
   }
 
+  // Input no audio reaches, against a twin given 0 in its place.
+  {
+    AEffect* a = openEffect(main, hostCallback);
+    AEffect* b = openEffect(main, hostCallback);
+    if (t.check(a && b, "two more instances for input far beyond full scale")) {
+      call(a, effOpen);
+      call(b, effOpen);
+      qx::testhost::vst2HugeInput(a, b, [&t](bool ok, const std::string& what) { return t.check(ok, what); });
+    }
+    if (a) call(a, effClose);
+    if (b) call(b, effClose);
+  }
+
   // Hosts that change the setup under the audio thread or pass buffers of the ABI's sizes.
   {
     AEffect* h = openEffect(main, hostCallback);
