@@ -1,4 +1,4 @@
-// `qx_testhost vst2 <module .so or .vst3 bundle> [--rate HZ] [--block FRAMES]`
+// `qx_testhost vst2 <module .so or .vst3 bundle> [--rate HZ] [--block FRAMES] [--contract-only]`
 //
 // Loads the module as a VST2 host does (dlopen, VSTPluginMain with the host's own
 // audioMaster callback) and drives the AEffect through its dispatcher: open, sample rate,
@@ -72,9 +72,19 @@ intptr_t hostRefusing(AEffect* e, int32_t opcode, int32_t index, intptr_t value,
 struct Tally {
   int passed = 0;
   int failed = 0;
+  int warned = 0;
+  // Set for modules the project does not build: what the interfaces do not promise is
+  // reported as a warning (robust), not a failure.
+  bool contractOnly = false;
   bool check(bool ok, const std::string& what) {
     (ok ? passed : failed)++;
     std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+    return ok;
+  }
+  bool robust(bool ok, const std::string& what) {
+    if (ok || !contractOnly) return check(ok, what);
+    ++warned;
+    std::printf("WARN %s (beyond the interface contract)\n", what.c_str());
     return ok;
   }
 };
@@ -174,6 +184,7 @@ int runVst2Mode(int argc, char** argv) {
   std::string modulePath;
   double rate = 48000.0;
   int block = 256;
+  bool contractOnly = false;
   int first = 0;
   for (int i = 0; i < argc; ++i)
     if (argv[i] && std::strcmp(argv[i], "vst2") == 0) {
@@ -186,17 +197,21 @@ int runVst2Mode(int argc, char** argv) {
       rate = std::atof(argv[++i]);
     else if (a == "--block" && i + 1 < argc)
       block = std::atoi(argv[++i]);
+    else if (a == "--contract-only")
+      contractOnly = true;
     else if (modulePath.empty())
       modulePath = a;
   }
   if (modulePath.empty() || !(rate >= 1000.0 && rate <= 384000.0) || block < 1 || block > 8192) {
     std::fprintf(stderr,
-                 "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192]\n");
+                 "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192] "
+                 "[--contract-only]\n");
     return 2;
   }
   modulePath = resolveModule(modulePath);
 
   Tally t;
+  t.contractOnly = contractOnly;
   void* lib = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!t.check(lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string(" (") + dlerror() + ")"))) {
     std::printf("%d passed, %d failed\n", t.passed, t.failed);
@@ -384,7 +399,7 @@ int runVst2Mode(int argc, char** argv) {
     if (t.check(a && b, "two more instances for input far beyond full scale")) {
       call(a, effOpen);
       call(b, effOpen);
-      qx::testhost::vst2HugeInput(a, b, [&t](bool ok, const std::string& what) { return t.check(ok, what); });
+      qx::testhost::vst2HugeInput(a, b, [&t](bool ok, const std::string& what) { return t.robust(ok, what); });
     }
     if (a) call(a, effClose);
     if (b) call(b, effClose);
@@ -404,6 +419,7 @@ int runVst2Mode(int argc, char** argv) {
 
   call(e, effClose);
   t.check(true, "effClose");
+  if (t.warned) std::printf("%d warnings beyond the interface contract\n", t.warned);
   std::printf("%d passed, %d failed\n", t.passed, t.failed);
   // The module stays loaded: a module may keep threads or atexit handlers.
   return t.failed == 0 ? 0 : 1;
