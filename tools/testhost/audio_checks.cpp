@@ -305,7 +305,7 @@ namespace {
 // NaN: 2^16, about +96 dBFS, which no audio reaches (16-bit audio scaled as integers stays
 // below it).
 constexpr float kInputBound = 65536.0f;
-// The ordinary input around the hostile part (-6 dBFS peaks), and the quiet input after it
+// The ordinary input around the hostile stretch (-6 dBFS peaks), and the quiet input after it
 // (about -50 dBFS) that shows a gate held open or a gain held down.
 constexpr float kLoudNoise = 0.5f;
 constexpr float kQuietNoise = 0.003f;
@@ -533,7 +533,7 @@ void hugeInput(Check& c, const CheckTarget& t) {
   struct Hostile {
     const char* name;
     int64_t length;                                      // frames
-    std::function<float(int64_t, int32, float)> sample;  // time within the hostile part
+    std::function<float(int64_t, int32, float)> sample;  // time within the hostile stretch
   };
   const double rate = 44100;
   const int32 block = 512;
@@ -583,8 +583,8 @@ void hugeInput(Check& c, const CheckTarget& t) {
       Stream st;
       st.frames = windows[1][1];
       st.level = [quietFrom](int64_t time) { return time < quietFrom ? kLoudNoise : kQuietNoise; };
-      // The fresh instance hears the same noise without the hostile part (one render serves
-      // every hostile part of one length).
+      // The fresh instance hears the same noise without the hostile stretch (one render serves
+      // every hostile stretch of one length).
       if (!fresh.count(h.length) && !renderStream(c, t, setName, values, st, false, windows, fresh[h.length])) return;
       Render heard;
       st.input = [&](int64_t time, int32 ch, float x) {
