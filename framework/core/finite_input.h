@@ -19,7 +19,7 @@ namespace qx {
 // The smallest input magnitude taken as 0. Twice the largest sample of 16-bit audio
 // scaled as integers, so that even such a mis-scaled stream passes; 2^20 would let a
 // sample leave the compressor's average detector off by 0.5 dB for good (its window sum
-// keeps the rounding error of the sample's size), 2^16 leaves it within 0.03 dB.
+// keeps the rounding error of the sample's size), 2^16 leaves it within 0.04 dB.
 inline constexpr float kInputBound = 65536.0f;
 inline constexpr std::uint32_t kInputBoundBits = 0x47800000u;
 static_assert(std::bit_cast<std::uint32_t>(kInputBound) == kInputBoundBits);

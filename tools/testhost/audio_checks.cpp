@@ -528,7 +528,7 @@ void hugeInput(Check& c, const CheckTarget& t) {
   // 16 frames: the newest magnitude added, the oldest taken off) keeps the rounding error
   // of the largest sum it held after that sample has left its window, for good; the bound
   // lies where that error is small: after a sample just below 2^16 its level stays within
-  // 0.03 dB (just below 2^20: up to 0.5 dB).
+  // 0.04 dB (just below 2^20: up to 0.5 dB).
   const float below = std::nextafter(kInputBound, 0.0f);
   struct Hostile {
     const char* name;
