@@ -13,7 +13,7 @@
 //   rebuilds; the engine's init releases what it held); released by deactivation,
 //   terminate and destruction;
 // - every block past the early return runs with subnormals flushed and with input samples
-//   that are not finite taken as 0 (the skeleton's runEngine);
+//   that are not finite or at or above the input bound taken as 0 (the skeleton's runEngine);
 // - a block the framework hands over in pieces (longer than the announced maximum) gives
 //   meters that cover every piece; bypass sends them as 0; they are sent held within 0..1;
 // - the tail is the engine's, at the rate it was built for (the record's sampleRate),

@@ -338,14 +338,15 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
   // The input buffers an engine reads, after engineChannels: the host's own, or, for a
-  // block with a sample that is not finite, the output buffers holding the input with that
-  // sample taken as 0 (finite_inputs). Where outputs cross inputs the outputs hold the
-  // inputs and serve as them: some of the host's input buffers hold outputs by now. Every
-  // effect's engine reads its input through here.
+  // block with a sample that is not finite or lies at or above kInputBound in magnitude,
+  // the output buffers holding the input with that sample taken as 0 (bounded_inputs).
+  // Where outputs cross inputs the outputs hold the inputs and serve as them: some of the
+  // host's input buffers hold outputs by now. Every effect's engine reads its input
+  // through here.
   static float** engineInputs(Steinberg::Vst::ProcessData& data, int32 channels) {
     float** const out = data.outputs[0].channelBuffers32;
     float** const in = outputs_cross_inputs(data.inputs[0], data.outputs[0]) ? out : data.inputs[0].channelBuffers32;
-    return finite_inputs(in, out, channels, data.numSamples);
+    return bounded_inputs(in, out, channels, data.numSamples);
   }
 
   // 5. One point per meter, when the host gives an output list.

@@ -16,10 +16,11 @@
 //
 // A block: the last point of each parameter queue; no input bus, no output bus or no
 // samples end it there; the settings; for 32-bit blocks the whole block in one engine
-// call, input samples that are not finite taken as 0 (the skeleton's engineInputs),
-// subnormals flushed and the host's mode back afterwards (an engine with work buffers cuts
-// the block into pieces itself; its traces must see the block as one so that the message
-// carries all of its finished slots); a bypassed block's peaks 0; then "Process Data".
+// call, input samples that are not finite or at or above the input bound taken as 0 (the
+// skeleton's engineInputs), subnormals flushed and the host's mode back afterwards (an
+// engine with work buffers cuts the block into pieces itself; its traces must see the
+// block as one so that the message carries all of its finished slots); a bypassed block's
+// peaks 0; then "Process Data".
 // Every output channel carries its input before the engine runs, so the channels an engine
 // leaves alone (all of them for a count other than 1 or 2, from a host that ignored the
 // bus rule) pass through unchanged.

@@ -106,7 +106,7 @@ void process_piece(AmpEngine* e, float* out0, const float* in0, int n) {
   const double low = static_cast<double>(threshold) * 0.6;
   const float outSq = e->outSq;
   for (int i = 0; i < n; ++i) {
-    env = std::max(env, std::fabs(in0[i]));
+    env = std::max(env, std::min(std::fabs(in0[i]), kAmpGateEnvelopeCeiling));
     if (env > 0.0001) env = static_cast<float>(env - 0.0001);
     if (env >= low) {
       if (env > threshold && gain < 1.0f) gain = static_cast<float>(gain + 0.01);

@@ -14,6 +14,13 @@ inline constexpr int kAmpPathBytes = 512;
 inline constexpr int kAmpCabinets = 5;
 inline constexpr int kAmpFileCabinet = 5;  // cabinets 1 to 4: built-in responses
 
+// The gate's envelope follows the input's magnitude up to this (+24 dBFS) and falls by
+// 0.0001 a sample. A peak above it holds the gate open only as long as one of 16 does,
+// 160,000 samples: held by its own size, the envelope of a sample of 1000 took 10^7 samples
+// to fall, and from 2048 up the decrement is lost in the float's rounding, so that the
+// gate stayed open for good.
+inline constexpr float kAmpGateEnvelopeCeiling = 16.0f;
+
 struct AmpEngine {
   std::int32_t channels;
   std::int32_t sampleRate;

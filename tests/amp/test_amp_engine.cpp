@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -339,7 +340,7 @@ TEST_P(AmpChain, MatchesPlainSteps) {
     cabinet_process(&cab, wet.data(), shaped.data(), n);
     float meterOut = 0.0f;
     for (int i = 0; i < n; ++i) {
-      env = std::max(env, std::fabs(in[i]));
+      env = std::max(env, std::min(std::fabs(in[i]), kAmpGateEnvelopeCeiling));
       if (env > 0.0001) env = static_cast<float>(env - 0.0001);
       if (env >= static_cast<double>(thr) * 0.6) {
         if (env > thr && gain < 1.0f) gain = static_cast<float>(gain + 0.01);
@@ -418,6 +419,31 @@ TEST(AmpGate, OpensByHundredthsOnLoudInputAndHoldsBetweenThresholds) {
   for (int i = 0; i < 100; ++i) mid[i] = 0.02f;
   en.run(o, mid);
   EXPECT_EQ(en.e.gateGain, 0.5f);
+}
+
+// One sample far above full scale, then input below the threshold: the gate closes as
+// it does after a peak at the envelope's ceiling, at once with the same state, where the
+// envelope of the sample's own size would hold it open for 10^7 samples (1000) or for
+// good (from 2048 up, where taking 0.0001 off the float changes nothing).
+TEST(AmpGate, PeakFarAboveFullScaleHoldsTheGateOnlyAsLongAsTheCeiling) {
+  for (float peak : {1000.0f, 1e4f, std::nextafter(65536.0f, 0.0f)}) {
+    Engine far(4096), ceiling(4096);
+    Params p;
+    p.gate = 0.5f;  // threshold 0.025
+    set(&far.e, p);
+    set(&ceiling.e, p);
+    std::vector<float> in(4096, 0.001f), out(4096);
+    in[10] = peak;
+    far.run(out, in);
+    in[10] = kAmpGateEnvelopeCeiling;
+    ceiling.run(out, in);
+    EXPECT_EQ(far.e.gateEnv, ceiling.e.gateEnv) << peak;
+    EXPECT_EQ(far.e.gateGain, ceiling.e.gateGain) << peak;
+    // Held for 160,000 samples, then closed by 0.00001 a sample: within 70 blocks.
+    std::fill(in.begin(), in.end(), 0.001f);
+    for (int block = 0; block < 70; ++block) far.run(out, in);
+    EXPECT_LE(far.e.gateGain, 0.00001f) << peak;
+  }
 }
 
 TEST(AmpGate, GateZeroStaysOpenThroughSilence) {

@@ -50,8 +50,9 @@ static void BM_FixtureBlock(benchmark::State& state) {
 BENCHMARK(BM_FixtureBlock)->Arg(32)->Arg(256)->Arg(4096);
 
 // What every effect's block pays before its engine runs: the scan of a stereo block for
-// samples that are not finite (ordinary audio, nothing copied), and the same block with one
-// NaN, which the scan finds at its end and copies with the NaN taken as 0.
+// samples that are not finite or lie at or above the input bound (ordinary audio, nothing
+// copied), and the same block with one NaN, which the scan finds at its end and copies with
+// the NaN taken as 0.
 static void BM_FiniteScan(benchmark::State& state) {
   const int32 frames = static_cast<int32>(state.range(0));
   const bool bad = state.range(1) != 0;
@@ -66,7 +67,7 @@ static void BM_FiniteScan(benchmark::State& state) {
   float* outs[2] = {outL.data(), outR.data()};
   for (auto _ : state) {
     benchmark::DoNotOptimize(ins[0]);
-    float** used = qx::finite_inputs(ins, outs, 2, frames);
+    float** used = qx::bounded_inputs(ins, outs, 2, frames);
     benchmark::DoNotOptimize(used);
     benchmark::ClobberMemory();
   }

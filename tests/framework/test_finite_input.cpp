@@ -1,10 +1,11 @@
-// Input samples that are not finite reach no engine: the scan itself, the copy made for a
-// block that has one, and the skeleton's paths that lead to an engine (whole blocks,
-// blocks in pieces, channels the engine leaves alone, bypass, in-place buffers, the level
-// plug-ins' whole-block call and the VST2 entry).
+// Input samples that are not finite, or whose magnitude is at or above the input bound, reach
+// no engine: the scan itself, the copy made for a block that has one, and the skeleton's
+// paths that lead to an engine (whole blocks, blocks in pieces, channels the engine leaves
+// alone, bypass, in-place buffers, the level plug-ins' whole-block call and the VST2 entry).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,16 +30,26 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kMax = std::numeric_limits<float>::max();
+constexpr float kBound = qx::kInputBound;
+// The largest magnitude that passes.
+const float kBelow = std::nextafter(kBound, 0.0f);
 
-// The values a host may pass that are not finite: NaN (quiet, signalling, negative) and
-// both infinities.
+float from_bits(std::uint32_t b) {
+  float x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// The values taken as 0: NaN (quiet, signalling, negative), both infinities, the largest
+// finite magnitude, and the bound itself and the first value above it, with either sign.
 std::vector<float> badValues() {
   const std::uint32_t bits[] = {0x7FC00000u, 0x7F800001u, 0xFFC00000u, 0x7FFFFFFFu, 0x7F800000u, 0xFF800000u};
   std::vector<float> v;
-  for (std::uint32_t b : bits) {
-    float x;
-    std::memcpy(&x, &b, sizeof x);
+  for (std::uint32_t b : bits) v.push_back(from_bits(b));
+  for (float x : {kMax, kBound, std::nextafter(kBound, kInf), 1048576.0f}) {
     v.push_back(x);
+    v.push_back(-x);
   }
   return v;
 }
@@ -46,12 +57,13 @@ std::vector<float> badValues() {
 using qx::test::same_bits;
 using qx::test::same_samples;
 
-// Deterministic finite test signal with the extremes a float holds.
+// Deterministic test signal in bound, with the extremes that pass: both zeros, the largest
+// magnitude below the bound with either sign, the smallest normal and subnormal values.
 std::vector<float> signal(std::size_t n, std::uint32_t seed) {
   const float extremes[] = {0.0f,
                             -0.0f,
-                            std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max(),
+                            kBelow,
+                            -kBelow,
                             std::numeric_limits<float>::min(),
                             std::numeric_limits<float>::denorm_min(),
                             -std::numeric_limits<float>::denorm_min(),
@@ -65,32 +77,47 @@ std::vector<float> signal(std::size_t n, std::uint32_t seed) {
   return v;
 }
 
+// What the skeleton must hand an engine for one host sample.
+float taken(float x) { return std::isfinite(x) && std::fabs(x) < kBound ? x : 0.0f; }
+
 //--- the scan ----------------------------------------------------------------------------
 
 // Lengths around the vector width, so that a bad sample in the scalar rest is seen too.
 const int kLengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 511, 512, 1000, 1023};
 
-TEST(FiniteScan, SeesEveryValueThatIsNotFiniteAtTheFirstMiddleAndLastSample) {
+TEST(BoundScan, SeesEveryValueNotFiniteOrOutOfBoundAtTheFirstMiddleAndLastSample) {
   for (int n : kLengths)
     for (int at : {0, n / 2, n - 1})
       for (float bad : badValues()) {
         std::vector<float> x = signal(static_cast<std::size_t>(n), 7u);
         x[static_cast<std::size_t>(at)] = bad;
-        EXPECT_FALSE(qx::samples_finite(x.data(), n)) << "length " << n << ", at " << at << ", " << bad;
-        EXPECT_FALSE(qx::sample_finite(bad));
+        EXPECT_FALSE(qx::samples_in_bound(x.data(), n)) << "length " << n << ", at " << at << ", " << bad;
+        EXPECT_FALSE(qx::sample_in_bound(bad)) << bad;
       }
 }
 
-TEST(FiniteScan, PassesEveryFiniteValue) {
+TEST(BoundScan, PassesEveryValueBelowTheBound) {
   for (int n : kLengths) {
     const std::vector<float> x = signal(static_cast<std::size_t>(n), static_cast<std::uint32_t>(n));
-    EXPECT_TRUE(qx::samples_finite(x.data(), n)) << n;
-    for (float v : x) EXPECT_TRUE(qx::sample_finite(v)) << v;
+    EXPECT_TRUE(qx::samples_in_bound(x.data(), n)) << n;
+    for (float v : x) EXPECT_TRUE(qx::sample_in_bound(v)) << v;
   }
-  EXPECT_TRUE(qx::samples_finite(nullptr, 0));
-  // The largest finite magnitude and its neighbour above (infinity) decide it.
-  EXPECT_TRUE(qx::sample_finite(std::nextafter(kInf, 0.0f)));
-  EXPECT_TRUE(qx::sample_finite(-std::nextafter(kInf, 0.0f)));
+  EXPECT_TRUE(qx::samples_in_bound(nullptr, 0));
+  // The largest magnitude below the bound and the bound decide it, with either sign.
+  EXPECT_TRUE(qx::sample_in_bound(kBelow));
+  EXPECT_TRUE(qx::sample_in_bound(-kBelow));
+  EXPECT_FALSE(qx::sample_in_bound(kBound));
+  EXPECT_FALSE(qx::sample_in_bound(-kBound));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(kBelow) + 1u, qx::kInputBoundBits);
+  // No audio reaches it: 2^16, twice the largest 16-bit sample scaled as an integer.
+  EXPECT_EQ(kBound, 65536.0f);
+  EXPECT_TRUE(qx::sample_in_bound(-32768.0f));
+  // Every magnitude from 0 to the bound: exactly the values below it pass.
+  for (std::uint32_t bits = 0; bits < 0x80000000u; bits += 0x00001FFFu) {
+    const float x = from_bits(bits);
+    EXPECT_EQ(qx::sample_in_bound(x), bits < qx::kInputBoundBits) << x;
+    EXPECT_EQ(qx::sample_in_bound(-x), bits < qx::kInputBoundBits) << -x;
+  }
 }
 
 //--- the copy ------------------------------------------------------------------------------
@@ -112,18 +139,21 @@ struct TwoChannels {
   }
 };
 
-TEST(FiniteInputs, BadSamplesBecomeZeroInTheOutputBuffersAndTheInputStays) {
+// The samples that pass keep their bits in the copy: subnormals and -0 included (signal
+// holds both).
+TEST(BoundedInputs, BadSamplesBecomeZeroInTheOutputBuffersAndTheInputStays) {
   const int n = 64;
   enum { kFirst, kSecond, kBoth };
   for (int where : {kFirst, kSecond, kBoth})
     for (int at : {0, n / 2, n - 1})
-      for (float bad : {kNaN, kInf, -kInf}) {
+      for (float bad : {kNaN, kInf, -kInf, kMax, -kMax, kBound, -kBound}) {
         TwoChannels b(n);
         for (int c = 0; c < 2; ++c)
           if (where == kBoth || where == c) b.in[c][static_cast<std::size_t>(at)] = bad;
         b.keep();
-        float** used = qx::finite_inputs(b.ins, b.outs, 2, n);
-        SCOPED_TRACE("channel " + std::to_string(where) + ", sample " + std::to_string(at));
+        float** used = qx::bounded_inputs(b.ins, b.outs, 2, n);
+        SCOPED_TRACE("channel " + std::to_string(where) + ", sample " + std::to_string(at) + ", " +
+                     std::to_string(bad));
         ASSERT_EQ(used, b.outs);
         for (int c = 0; c < 2; ++c)
           for (int i = 0; i < n; ++i) {
@@ -135,25 +165,30 @@ TEST(FiniteInputs, BadSamplesBecomeZeroInTheOutputBuffersAndTheInputStays) {
       }
 }
 
-TEST(FiniteInputs, FiniteBlockIsReadWhereItIsAndNothingIsCopied) {
+TEST(BoundedInputs, BlockInBoundIsReadWhereItIsAndNothingIsCopied) {
   TwoChannels b(100);
+  b.in[0][0] = kBelow;
+  b.in[1][99] = -kBelow;
   b.keep();
-  EXPECT_EQ(qx::finite_inputs(b.ins, b.outs, 2, 100), b.ins);
+  EXPECT_EQ(qx::bounded_inputs(b.ins, b.outs, 2, 100), b.ins);
   for (int c = 0; c < 2; ++c) {
     EXPECT_EQ(b.in[c], b.kept[c]);
     EXPECT_TRUE(std::all_of(b.out[c].begin(), b.out[c].end(), [](float x) { return x == 12345.0f; }));
   }
 }
 
-TEST(FiniteInputs, SharedBuffersAreMadeFiniteInPlace) {
+TEST(BoundedInputs, SharedBuffersAreBoundedInPlace) {
   TwoChannels b(33);
   b.in[1][32] = kNaN;
+  b.in[0][3] = -kBound;
   b.keep();
-  float** used = qx::finite_inputs(b.ins, b.ins, 2, 33);
+  float** used = qx::bounded_inputs(b.ins, b.ins, 2, 33);
   EXPECT_EQ(used, b.ins);
   for (int c = 0; c < 2; ++c)
-    for (std::size_t i = 0; i < 33; ++i)
-      EXPECT_TRUE(same_bits(b.in[c][i], c == 1 && i == 32 ? 0.0f : b.kept[c][i])) << c << ":" << i;
+    for (std::size_t i = 0; i < 33; ++i) {
+      const bool spoiled = (c == 1 && i == 32) || (c == 0 && i == 3);
+      EXPECT_TRUE(same_bits(b.in[c][i], spoiled ? 0.0f : b.kept[c][i])) << c << ":" << i;
+    }
 }
 
 //--- through the processor skeleton ---------------------------------------------------------
@@ -216,7 +251,7 @@ std::vector<std::vector<float>> engineAlone(std::vector<std::vector<float>> in, 
   return out;
 }
 
-TEST(FiniteInputsInProcess, FiniteBlocksGiveTheEngineOutputBitForBit) {
+TEST(BoundedInputsInProcess, BlocksInBoundGiveTheEngineOutputBitForBit) {
   for (bool shared : {false, true})
     for (int frames : {1, 17, 64, 200}) {
       auto p = activeFixture(64);
@@ -231,7 +266,7 @@ TEST(FiniteInputsInProcess, FiniteBlocksGiveTheEngineOutputBitForBit) {
     }
 }
 
-TEST(FiniteInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
+TEST(BoundedInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
   // A block within the announced maximum and one the skeleton cuts into pieces of 16; bad
   // samples at the first, a middle and the last frame of each channel; bypass off and on;
   // separate and shared buffers.
@@ -241,14 +276,16 @@ TEST(FiniteInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
         auto p = activeFixture(frames == 64 ? 64 : 16);
         Block b(2, frames, shared);
         b.in[0][0] = kNaN;
+        b.in[1][0] = kBound;
         b.in[1][static_cast<std::size_t>(frames / 2)] = kInf;
+        b.in[0][static_cast<std::size_t>(frames / 2)] = -kMax;
+        b.in[0][static_cast<std::size_t>(frames / 2 + 1)] = kBelow;
         b.in[0][static_cast<std::size_t>(frames - 1)] = -kInf;
-        b.in[1][static_cast<std::size_t>(frames - 1)] = kNaN;
+        b.in[1][static_cast<std::size_t>(frames - 1)] = -kBound;
         if (bypass) b.changes.add(qx::kBypassId, {1.0});
         auto clean = b.in;
         for (auto& ch : clean)
-          for (float& x : ch)
-            if (!std::isfinite(x)) x = 0.0f;
+          for (float& x : ch) x = taken(x);
         const auto kept = b.in;
         const auto want = engineAlone(clean, bypass);
         p->process(b.data);
@@ -276,14 +313,15 @@ class TwoChannelEngineProcessor : public qx::EffectProcessor<TwoChannelEnginePro
   }
 };
 
-TEST(FiniteInputsInProcess, ChannelsTheEngineLeavesAloneCarryNoBadSample) {
+TEST(BoundedInputsInProcess, ChannelsTheEngineLeavesAloneCarryNoBadSample) {
   IPtr<TwoChannelEngineProcessor> p(new TwoChannelEngineProcessor, false);
   ASSERT_EQ(p->initialize(nullptr), kResultOk);
   ProcessSetup setup{kRealtime, kSample32, 32, 44100.0};
   p->setupProcessing(setup);
   p->setActive(true);
   Block b(6, 32);
-  for (std::size_t c = 0; c < 6; ++c) b.in[c][c] = c % 2 ? kInf : kNaN;
+  const float bad[] = {kNaN, kInf, kMax, -kBound, kBound, -kMax};
+  for (std::size_t c = 0; c < 6; ++c) b.in[c][c] = bad[c];
   const auto kept = b.in;
   p->process(b.data);
   for (int c = 0; c < 6; ++c)
@@ -320,7 +358,7 @@ class LevelFixture : public qx::LevelProcessor<LevelFixture, LevelDesc, LevelRec
   }
 };
 
-TEST(FiniteInputsInProcess, LevelPluginsTakeALongBlockWholeWithBadSamplesAsZero) {
+TEST(BoundedInputsInProcess, LevelPluginsTakeALongBlockWholeWithBadSamplesAsZero) {
   IPtr<LevelFixture> p(new LevelFixture, false);
   ASSERT_EQ(p->initialize(nullptr), kResultOk);
   ProcessSetup setup{kRealtime, kSample32, 64, 44100.0};
@@ -330,12 +368,14 @@ TEST(FiniteInputsInProcess, LevelPluginsTakeALongBlockWholeWithBadSamplesAsZero)
     Block b(2, 1000, shared);  // longer than the 64 announced
     b.in[1][0] = -kInf;
     b.in[0][999] = kNaN;
+    b.in[0][500] = kBound;
+    b.in[1][998] = -kMax;
     const auto kept = b.in;
     auto want = kept;
     {
       const qx::DenormalGuard flush;  // as the engine runs
       for (std::size_t c = 0; c < 2; ++c)
-        for (float& x : want[c]) x = std::isfinite(x) ? x * 2.0f : 0.0f;
+        for (float& x : want[c]) x = taken(x) * 2.0f;
     }
     p->process(b.data);
     for (int c = 0; c < 2; ++c)
@@ -360,7 +400,7 @@ intptr_t vst2Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
 
 // The same block with 0 in place of the bad samples, processed next, gives the same output
 // (the fixture's gain keeps no state between samples).
-TEST(FiniteInputsInProcess, Vst2HostsGetBadSamplesBackAsZero) {
+TEST(BoundedInputsInProcess, Vst2HostsGetBadSamplesBackAsZero) {
   AEffect* e = createEffectInstance(vst2Host);
   ASSERT_NE(e, nullptr);
   e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
@@ -371,7 +411,9 @@ TEST(FiniteInputsInProcess, Vst2HostsGetBadSamplesBackAsZero) {
     Block spoiled(2, 64, shared), clean(2, 64, shared);
     spoiled.in[0][5] = kNaN;
     spoiled.in[1][63] = kInf;
-    clean.in[0][5] = clean.in[1][63] = 0.0f;
+    spoiled.in[0][6] = kMax;
+    spoiled.in[1][0] = -kBound;
+    clean.in[0][5] = clean.in[1][63] = clean.in[0][6] = clean.in[1][0] = 0.0f;
     const auto kept = spoiled.in;
     e->processReplacing(e, spoiled.ins.data(), spoiled.outs.data(), 64);
     e->processReplacing(e, clean.ins.data(), clean.outs.data(), 64);

@@ -85,6 +85,10 @@ TEST(FaultyModule, EachFaultIsCaughtByItsCheck) {
       {"nanpass", "NaN and infinite input samples", false},
       // No sample that is not finite comes out, but the bad ones are not taken as silence.
       {"nanhold", "NaN and infinite input samples", false},
+      // Samples of FLT_MAX, 1e30, 2^20 and 2^16 reach the gain (and come out infinite).
+      {"boundless", "input samples far beyond full scale", false},
+      // A level detector that never lets go of a peak far above full scale.
+      {"loudhold", "input samples far beyond full scale", false},
       {"keepstate", "silence after deactivation and reactivation", false},
       {"bypass2", "parameter scan", false},
       {"silence", "silence flags truthful", false},

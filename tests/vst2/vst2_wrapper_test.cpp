@@ -720,12 +720,14 @@ TEST(ThirdPartyBundle, ZamCompServesAsVst2Effect) {
   call(e, effClose);
 }
 
+// A module the project does not build is held to the interfaces' contract: it passes
+// input no audio reaches through as it likes (a warning, not a failure).
 TEST(TestHostVst2Mode, PassesOnTheWrappedThirdPartyModule) {
-  std::string exe = "qx_testhost", mode = "vst2", path = QX_ZAM_VST2_MODULE;
-  char* argv[] = {exe.data(), mode.data(), path.data()};
-  EXPECT_EQ(runVst2Mode(3, argv), 0);
-  char* shifted[] = {mode.data(), path.data()};
-  EXPECT_EQ(runVst2Mode(2, shifted), 0);
+  std::string exe = "qx_testhost", mode = "vst2", path = QX_ZAM_VST2_MODULE, contract = "--contract-only";
+  char* argv[] = {exe.data(), mode.data(), path.data(), contract.data()};
+  EXPECT_EQ(runVst2Mode(4, argv), 0);
+  char* shifted[] = {mode.data(), path.data(), contract.data()};
+  EXPECT_EQ(runVst2Mode(3, shifted), 0);
 }
 
 TEST(TestHostVst2Mode, PassesOnAnInstrumentModule) {

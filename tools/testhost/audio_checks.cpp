@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -293,6 +294,331 @@ void nonFiniteInput(Check& c, const CheckTarget& t) {
     }
   }
   c.note(fmt("%d runs with one NaN, one +Inf and one -Inf input sample, each compared with 0 in their places", runs));
+}
+
+//------------------------------------------------------------------------------------------
+// Input samples far beyond full scale
+
+namespace {
+
+// The magnitude from which the project's plug-ins take an input sample as 0, as they take
+// NaN: 2^16, about +96 dBFS, which no audio reaches (16-bit audio scaled as integers stays
+// below it).
+constexpr float kInputBound = 65536.0f;
+// The ordinary input around the hostile stretch (-6 dBFS peaks), and the quiet input after it
+// (about -50 dBFS) that shows a gate held open or a gain held down.
+constexpr float kLoudNoise = 0.5f;
+constexpr float kQuietNoise = 0.003f;
+// How far the level may lie from a fresh instance's once the hostile input is forgotten.
+constexpr double kForgottenDb = 0.1;
+// The reported tail and latency cover what the output does after the input stops, not how
+// long a level detector takes to let go of a peak. The longest in this suite after a
+// sample just below the bound: the limiter's envelope, released exponentially with up to
+// 300 ms from 130 dB above its threshold, comes within 0.1 dB after 5.2 s; the amp's gate
+// envelope, which follows a peak up to +24 dBFS, is back to ordinary levels after 3.5 s.
+constexpr double kSettleSeconds = 8.0;
+
+// Channels of every output bus, one after the other.
+using Heard = std::vector<std::vector<float>>;
+
+// One render through a fresh instance with the values in place: ordinary noise (the same in
+// every render of one rate and block size), changed sample by sample by `input` (time,
+// channel, the ordinary sample), at `level(time)`.
+struct Stream {
+  double rate = 44100;
+  int32 block = 512;
+  bool inPlace = false;
+  int64_t frames = 0;
+  std::function<float(int64_t)> level = [](int64_t) { return kLoudNoise; };
+  std::function<float(int64_t, int32, float)> input = [](int64_t, int32, float x) { return x; };
+};
+
+// What a render gives: every output sample when kept, the samples that are not finite, and
+// the energy over two windows of output time.
+struct Render {
+  Heard kept;
+  int64_t nonFinite = 0, firstNonFinite = -1;
+  double energy[2] = {0, 0};
+};
+
+bool renderStream(Check& c, const CheckTarget& t, const std::string& name, const ValueList& values, const Stream& st,
+                  bool keep, const int64_t (&windows)[2][2], Render& r) {
+  auto in = t.make(c);
+  if (!in) return false;
+  Session s(*in);
+  s.inPlace = st.inPlace;
+  if (!c.expect(s.start(st.rate, st.block) == kResultOk, name + ": start failed")) return false;
+  if (!values.empty()) applyValues(s, values, false);
+  r = Render{};
+  if (keep)
+    for (int32 b = 0; b < s.out.busCount(); ++b)
+      for (int32 ch = 0; ch < s.out.channels(b); ++ch) r.kept.emplace_back().reserve(static_cast<size_t>(st.frames));
+  Rng rng(t.opt.seed + 89);
+  bool ok = true;
+  onAudioThread([&] {
+    for (int64_t done = 0; done < st.frames; done += st.block) {
+      const int32 n = static_cast<int32>(std::min<int64_t>(st.block, st.frames - done));
+      s.clearLists();
+      for (int32 b = 0; b < s.in.busCount(); ++b) {
+        s.in.buses()[b].silenceFlags = 0;
+        for (int32 ch = 0; ch < s.in.channels(b); ++ch) {
+          float* x = s.in.channel32(b, ch);
+          for (int32 i = 0; i < n; ++i) {
+            const float ordinary = rng.noise(st.level(done + i));
+            x[i] = b == 0 ? st.input(done + i, ch, ordinary) : ordinary;
+          }
+        }
+      }
+      if (s.process(n, false) != kResultOk) ok = false;
+      size_t k = 0;
+      for (int32 b = 0; b < s.out.busCount(); ++b)
+        for (int32 ch = 0; ch < s.out.channels(b); ++ch, ++k) {
+          const float* y = s.out.channel32(b, ch);
+          for (int32 i = 0; i < n; ++i) {
+            const int64_t at = done + i;
+            if (!std::isfinite(y[i])) {
+              if (r.firstNonFinite < 0 || at < r.firstNonFinite) r.firstNonFinite = at;
+              ++r.nonFinite;
+              continue;
+            }
+            for (int w = 0; w < 2; ++w)
+              if (at >= windows[w][0] && at < windows[w][1]) r.energy[w] += static_cast<double>(y[i]) * y[i];
+          }
+          if (keep) r.kept[k].insert(r.kept[k].end(), y, y + n);
+        }
+    }
+  });
+  s.stop();
+  return c.expect(ok, name + ": process failed");
+}
+
+// The level of a window against a fresh instance's, in dB (0 for two silent windows).
+double levelDb(double energy, double fresh) {
+  if (energy == fresh) return 0.0;
+  if (energy == 0.0 || fresh == 0.0)
+    return energy == 0.0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  return 10.0 * std::log10(energy / fresh);
+}
+
+// The value sets the check runs: the initial values, a random set, every value at its
+// maximum (the longest releases, the most gain and feedback).
+std::vector<std::pair<std::string, ValueList>> valueSets(const CheckTarget& t, Check& c, uint64_t salt) {
+  std::vector<std::pair<std::string, ValueList>> sets = {{"default values", {}}};
+  auto in = t.make(c);
+  if (!in) return {};
+  Rng rng(t.opt.seed + salt);
+  ValueList random = randomValues(parameters(in->controller()), rng, false);
+  if (random.empty()) return sets;
+  ValueList top = random;
+  for (auto& [id, v] : top) v = 1.0;
+  sets.push_back({"random values", random});
+  sets.push_back({"every value at its maximum", top});
+  return sets;
+}
+
+// Samples at and above the bound in one render: which channels, where in their block.
+struct HugeSample {
+  float value;
+  int blockIndex;  // of the block it lies in, counted from the first after the lead-in
+  int where;       // 0 the block's first frame, 1 its middle, 2 its last
+  int channel;     // -1: every channel
+};
+const HugeSample kHugeSamples[] = {
+    {std::numeric_limits<float>::max(), 0, 0, 0},
+    {kInputBound, 2, 1, -1},
+    {-std::numeric_limits<float>::max(), 4, 2, 1},
+    {1e30f, 6, 0, -1},
+    {-kInputBound, 8, 1, 0},
+    {1048576.0f, 10, 2, -1},
+};
+
+}  // namespace
+
+void hugeInput(Check& c, const CheckTarget& t) {
+  BusLayout layout;
+  {
+    auto in = t.make(c);
+    if (!in) return;
+    layout = scanBuses(in->component());
+    if (!t.isEffect(layout)) return c.skip("not an effect");
+  }
+  const auto sets = valueSets(t, c, 97);
+  if (sets.empty()) return;
+  const int32 channels = std::max(layout.mainInChannels(), 1);
+
+  // At and above the bound: the output is, sample for sample, what 0 in their places
+  // gives, at both ends of the rates hosts use and at block sizes from 1 to 4096.
+  int exactRuns = 0;
+  const int64_t none[2][2] = {{0, 0}, {0, 0}};
+  for (double rate : {44100.0, 384000.0})
+    for (int32 block : {1, 17, 512, 4096})
+      for (size_t set = 0; set < sets.size(); ++set) {
+        // The random and top values at one setting; the default ones at every setting.
+        if (set > 0 && !(rate == 44100.0 && block == 512)) continue;
+        const std::string name = fmt("%s at %.0f Hz in blocks of %d%s", sets[set].first.c_str(), rate, block,
+                                     block % 2 ? " (in-place buffers)" : "");
+        Stream st;
+        st.rate = rate;
+        st.block = block;
+        st.inPlace = block % 2 != 0;
+        const int64_t lead = (static_cast<int64_t>(rate / 10) / block + 1) * block;
+        auto at = [&](const HugeSample& h) {
+          const int64_t start = lead + static_cast<int64_t>(h.blockIndex) * block;
+          return start + (h.where == 0 ? 0 : h.where == 1 ? block / 2 : block - 1);
+        };
+        int64_t last = 0;
+        for (const HugeSample& h : kHugeSamples) last = std::max(last, at(h));
+        {
+          auto in = t.make(c);
+          if (!in) return;
+          Session s(*in);
+          if (!c.expect(s.start(rate, block) == kResultOk, name + ": start failed")) return;
+          // Past the delay a sample takes to reach the output, and on for the tail at one setting.
+          const int64_t after = rate == 44100.0 && block == 512 ? framesAfter(*in, rate)
+                                                                : in->processor()->getLatencySamples() + rate / 4;
+          st.frames = last + 1 + after;
+        }
+        Render spoiled, zeroed;
+        for (bool zero : {false, true}) {
+          st.input = [&, zero](int64_t time, int32 ch, float x) {
+            for (const HugeSample& h : kHugeSamples)
+              if (time == at(h) && (h.channel < 0 || (h.channel % channels) == ch)) return zero ? 0.0f : h.value;
+            return x;
+          };
+          if (!renderStream(c, t, name, sets[set].second, st, true, none, zero ? zeroed : spoiled)) return;
+        }
+        ++exactRuns;
+        if (spoiled.nonFinite) {
+          c.fail(
+              fmt("%s: %lld output samples NaN or infinite after input samples of FLT_MAX, 2^16, 1e30 and 2^20, "
+                  "the first %lld samples after the first of them",
+                  name.c_str(), static_cast<long long>(spoiled.nonFinite),
+                  static_cast<long long>(spoiled.firstNonFinite - lead)));
+          continue;
+        }
+        int64_t differing = 0, firstAt = -1;
+        size_t firstChannel = 0;
+        float got = 0, want = 0;
+        for (size_t k = 0; k < spoiled.kept.size() && k < zeroed.kept.size(); ++k)
+          for (size_t i = 0; i < spoiled.kept[k].size() && i < zeroed.kept[k].size(); ++i)
+            if (std::memcmp(&spoiled.kept[k][i], &zeroed.kept[k][i], sizeof(float)) != 0) {
+              if (firstAt < 0 || static_cast<int64_t>(i) < firstAt) {
+                firstAt = static_cast<int64_t>(i);
+                firstChannel = k;
+                got = spoiled.kept[k][i];
+                want = zeroed.kept[k][i];
+              }
+              ++differing;
+            }
+        if (differing)
+          c.fail(
+              fmt("%s: input samples of FLT_MAX, 2^16, 1e30 and 2^20 not taken as silence: %lld output samples "
+                  "differ from the same input with 0 in their places, the first %lld samples after the first of "
+                  "them, on %s (%.9g, not %.9g)",
+                  name.c_str(), static_cast<long long>(differing), static_cast<long long>(firstAt - lead),
+                  outputChannelName(layout, firstChannel).c_str(), got, want));
+      }
+
+  // Below the bound: after one sample just below it or a second at ±1000, no output sample
+  // that is not finite, and once the reported tail, the latency and kSettleSeconds have
+  // passed, the level of ordinary noise (loud, then quiet) within 0.1 dB of a fresh
+  // instance's given the same noise without them.
+  //
+  // A detector that keeps a running sum in single precision (the compressor's average over
+  // 16 frames: the newest magnitude added, the oldest taken off) keeps the rounding error
+  // of the largest sum it held after that sample has left its window, for good; the bound
+  // lies where that error is small: after a sample just below 2^16 its level stays within
+  // 0.04 dB (just below 2^20: up to 0.5 dB).
+  const float below = std::nextafter(kInputBound, 0.0f);
+  struct Hostile {
+    const char* name;
+    int64_t length;                                      // frames
+    std::function<float(int64_t, int32, float)> sample;  // time within the hostile stretch
+  };
+  const double rate = 44100;
+  const int32 block = 512;
+  const Hostile hostiles[] = {
+      {"one sample just below 2^16 (+65535.996 in the first channel, -65535.996 in the last)", 1,
+       [&](int64_t, int32 ch, float x) { return ch == 0              ? below
+                                                : ch == channels - 1 ? -below
+                                                                     : x; }},
+      {"a second of a 100 Hz square wave at +-1000", static_cast<int64_t>(rate),
+       [&](int64_t time, int32, float) { return (time / static_cast<int64_t>(rate / 200)) % 2 ? -1000.0f : 1000.0f; }},
+      {"a second of noise at +-1000", static_cast<int64_t>(rate),
+       [](int64_t, int32, float x) { return x * (1000.0f / kLoudNoise); }},
+  };
+  double worst = 0;
+  std::string worstWhat;
+  int recoveryRuns = 0;
+  for (const auto& [setName, values] : sets) {
+    uint32 tail = 0, latency = 0;
+    {
+      auto in = t.make(c);
+      if (!in) return;
+      Session s(*in);
+      if (!c.expect(s.start(rate, block) == kResultOk, setName + ": start failed")) return;
+      if (!values.empty()) applyValues(s, values, false);
+      tail = in->processor()->getTailSamples();
+      latency = in->processor()->getLatencySamples();
+    }
+    if (tail == kInfiniteTail) {
+      c.note(setName + ": reports an infinite tail, recovery not verified");
+      continue;
+    }
+    if (tail > kTailLongestSeconds * rate) {
+      c.note(fmt("%s: reports a tail of %u samples, longer than this check renders: recovery not verified",
+                 setName.c_str(), tail));
+      continue;
+    }
+    const int64_t begin = (static_cast<int64_t>(rate / 2) / block) * block + block / 2;
+    std::map<int64_t, Render> fresh;
+    for (const Hostile& h : hostiles) {
+      const int64_t end = begin + h.length;
+      const int64_t from = end + tail + latency + static_cast<int64_t>(kSettleSeconds * rate);
+      const int64_t quietFrom = from + static_cast<int64_t>(rate / 2);
+      // The quiet window opens once the loud noise has left the output (its tail and
+      // latency), which would otherwise drown what a gate held open lets through.
+      const int64_t quietWindow = quietFrom + tail + latency;
+      const int64_t windows[2][2] = {{from, quietFrom}, {quietWindow, quietWindow + static_cast<int64_t>(3 * rate)}};
+      Stream st;
+      st.frames = windows[1][1];
+      st.level = [quietFrom](int64_t time) { return time < quietFrom ? kLoudNoise : kQuietNoise; };
+      // The fresh instance hears the same noise without the hostile stretch (one render serves
+      // every hostile stretch of one length).
+      if (!fresh.count(h.length) && !renderStream(c, t, setName, values, st, false, windows, fresh[h.length])) return;
+      Render heard;
+      st.input = [&](int64_t time, int32 ch, float x) {
+        return time >= begin && time < end ? h.sample(time - begin, ch, x) : x;
+      };
+      const std::string name = setName + ", " + h.name;
+      if (!renderStream(c, t, name, values, st, false, windows, heard)) return;
+      ++recoveryRuns;
+      if (heard.nonFinite) {
+        c.fail(fmt("%s: %lld output samples NaN or infinite, the first %lld samples after the input began",
+                   name.c_str(), static_cast<long long>(heard.nonFinite),
+                   static_cast<long long>(heard.firstNonFinite - begin)));
+        continue;
+      }
+      const double loud = levelDb(heard.energy[0], fresh[h.length].energy[0]);
+      const double quiet = levelDb(heard.energy[1], fresh[h.length].energy[1]);
+      for (double db : {loud, quiet})
+        if (std::fabs(db) > worst) {
+          worst = std::fabs(db);
+          worstWhat = name;
+        }
+      if (!(std::fabs(loud) <= kForgottenDb && std::fabs(quiet) <= kForgottenDb))
+        c.fail(
+            fmt("%s: %.1f s after it (tail %u and latency %u samples, and %.0f s for detectors to settle), the "
+                "level is %+.3f dB off a fresh instance's over 0.5 s of noise at -6 dBFS and %+.3f dB over 3 s "
+                "of noise at -50 dBFS after it; within %.1f dB expected",
+                name.c_str(), static_cast<double>(from - end) / rate, tail, latency, kSettleSeconds, loud, quiet,
+                kForgottenDb));
+    }
+  }
+  c.note(
+      fmt("%d runs with samples at and above 2^16 compared sample for sample with 0 in their places; %d runs "
+          "below it compared with a fresh instance, largest difference %.3f dB%s",
+          exactRuns, recoveryRuns, worst, worstWhat.empty() ? "" : (" (" + worstWhat + ")").c_str()));
 }
 
 //------------------------------------------------------------------------------------------

@@ -15,6 +15,13 @@ void tailDecay(Check& c, const CheckTarget& t);
 // sample is NaN or infinite, and the output is the one the same input gives with 0 in their
 // places (effects; default and random values, bypass off and on).
 void nonFiniteInput(Check& c, const CheckTarget& t);
+// Input samples at and above 2^16 (FLT_MAX, 1e30, 2^20, 2^16, in one channel or all, at the
+// first, a middle and the last frame of a block; 44.1 and 384 kHz, blocks of 1 to 4096):
+// the output is what 0 in their places gives, sample for sample. After one sample just
+// below 2^16 or a second at +-1000: no output sample NaN or infinite, and once the tail,
+// the latency and the detectors' settling have passed, the level of ordinary noise within
+// 0.1 dB of a fresh instance's (effects; default, random and top values).
+void hugeInput(Check& c, const CheckTarget& t);
 // After audio, setActive(false) and setActive(true) at the same setup, silent input gives
 // exact silence, or what it gives a fresh instance where that is not silence: the host's
 // reset clears every state (effects; default and random values).

@@ -1741,6 +1741,9 @@ void ClassChecks::runAll() {
       "NaN and infinite input samples taken as silence", [this](Check& c) { nonFiniteInput(c, target()); },
       Level::Robustness);
   R.run(
+      "input samples far beyond full scale taken as silence or forgotten", [this](Check& c) { hugeInput(c, target()); },
+      Level::Robustness);
+  R.run(
       "silence after deactivation and reactivation", [this](Check& c) { reactivation(c, target()); },
       Level::Robustness);
   R.run("output parameter values in [0, 1]", [this](Check& c) { outputValues(c, target()); });

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -271,6 +272,66 @@ void vst2TextSizes(AEffect* e, const Vst2Check& check) {
   checkText(e, effGetVendorString, 0, kVstMaxVendorStrLen, others);
   checkText(e, effGetProductString, 0, kVstMaxProductStrLen, others);
   check(others, "effect name, vendor and product fit their buffers (32, 64, 64 bytes)");
+}
+
+void vst2HugeInput(AEffect* e, AEffect* twin, const Vst2Check& check) {
+  if (e->numInputs <= 0) return;
+  constexpr int kFrames = 512;
+  constexpr int kBlocks = 40;
+  for (AEffect* x : {e, twin}) {
+    call(x, effSetSampleRate, 0, 0, nullptr, 44100.f);
+    call(x, effSetBlockSize, 0, kFrames);
+    call(x, effMainsChanged, 0, 1);
+  }
+  const float kMax = std::numeric_limits<float>::max();
+  struct Bad {
+    int block, frame, channel;  // channel -1: every channel
+    float value;
+  };
+  const Bad bad[] = {{4, 0, 0, kMax},
+                     {6, kFrames / 2, -1, std::numeric_limits<float>::quiet_NaN()},
+                     {8, kFrames - 1, e->numInputs - 1, 65536.0f},
+                     {10, 0, -1, -1e30f},
+                     {12, kFrames / 2, 0, std::numeric_limits<float>::infinity()},
+                     {24, 0, -1, -kMax},
+                     {26, kFrames / 2, 0, -65536.0f},
+                     {28, kFrames - 1, -1, 1048576.0f}};
+  const int channels = std::max(e->numInputs, e->numOutputs);
+  Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames), io(channels, kFrames);
+  Planar twinIn(twin->numInputs, kFrames), twinOut(twin->numOutputs, kFrames), twinIo(channels, kFrames);
+  bool same = true, finite = true;
+  for (int b = 0; b < kBlocks; ++b) {
+    // Blocks 20 on: the host's input buffers are its output buffers.
+    const bool inPlace = b >= 20;
+    Planar& a = inPlace ? io : in;
+    Planar& z = inPlace ? twinIo : twinIn;
+    for (int c = 0; c < e->numInputs; ++c)
+      for (int i = 0; i < kFrames; ++i) {
+        const float v = static_cast<float>(0.3 * std::sin(0.0288 * static_cast<double>(b * kFrames + i) + c));
+        a.data[static_cast<size_t>(c)][static_cast<size_t>(i)] = v;
+        z.data[static_cast<size_t>(c)][static_cast<size_t>(i)] = v;
+      }
+    for (const Bad& x : bad)
+      if (x.block == b)
+        for (int c = 0; c < e->numInputs; ++c)
+          if (x.channel < 0 || x.channel == c) {
+            a.data[static_cast<size_t>(c)][static_cast<size_t>(x.frame)] = x.value;
+            z.data[static_cast<size_t>(c)][static_cast<size_t>(x.frame)] = 0.0f;
+          }
+    e->processReplacing(e, a.ptrs.data(), inPlace ? io.ptrs.data() : out.ptrs.data(), kFrames);
+    twin->processReplacing(twin, z.ptrs.data(), inPlace ? twinIo.ptrs.data() : twinOut.ptrs.data(), kFrames);
+    const Planar& got = inPlace ? io : out;
+    const Planar& want = inPlace ? twinIo : twinOut;
+    finite = finite && got.finite();
+    for (int c = 0; c < e->numOutputs; ++c)
+      same = same && std::memcmp(got.data[static_cast<size_t>(c)].data(), want.data[static_cast<size_t>(c)].data(),
+                                 sizeof(float) * kFrames) == 0;
+  }
+  for (AEffect* x : {e, twin}) call(x, effMainsChanged, 0, 0);
+  check(finite, "input samples of NaN, infinity, FLT_MAX, 1e30, 2^20 and 2^16 give finite output");
+  check(same,
+        "input samples of NaN, infinity, FLT_MAX, 1e30, 2^20 and 2^16 give what 0 in their places gives, in "
+        "separate and in-place buffers");
 }
 
 }  // namespace qx::testhost

@@ -32,4 +32,12 @@ void vst2TextSizes(AEffect* effect, const Vst2Check& check);
 void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::function<void(AEffect*)>& close,
                        int32_t frames, const Vst2Check& check);
 
+// Input samples that are not finite or of magnitude 2^16 (about +96 dBFS) or more, in one
+// channel or all, at the first, a middle and the last frame of a block, through separate
+// and then in-place buffers: `effect` gives, sample for sample, what `twin` gives with 0 in
+// their places, and nothing that is not finite. Both are opened alike (same parameters);
+// both are resumed at 44100 Hz with blocks of 512 and left suspended. Effects without
+// inputs have nothing to check.
+void vst2HugeInput(AEffect* effect, AEffect* twin, const Vst2Check& check);
+
 }  // namespace qx::testhost

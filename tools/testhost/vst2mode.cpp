@@ -1,4 +1,5 @@
-// `qx_testhost vst2 <module .so or .vst3 bundle> [--rate HZ] [--block FRAMES] [--exempt CHECK[:IDS]]`
+// `qx_testhost vst2 <module .so or .vst3 bundle> [--rate HZ] [--block FRAMES] [--exempt CHECK[:IDS]]
+//                   [--contract-only]`
 //
 // Loads the module as a VST2 host does (dlopen, VSTPluginMain with the host's own
 // audioMaster callback) and drives the AEffect through its dispatcher: open, sample rate,
@@ -79,7 +80,11 @@ struct Tally {
   int passed = 0;
   int failed = 0;
   int exempted = 0;
+  int warned = 0;
   std::vector<qx::testhost::Exemption> exemptions;
+  // Set for modules the project does not build: what the interfaces do not promise is
+  // reported as a warning (robust), not a failure.
+  bool contractOnly = false;
 
   bool check(bool ok, const std::string& what) { return settle(ok, what, {}, ok ? 0 : 1, ""); }
   // A check over parameters: it fails for the ids in `failedIds` (VST3 ids of the parameters,
@@ -88,6 +93,12 @@ struct Tally {
                        const std::string& detail) {
     const bool ok = failedIds.empty();
     return settle(ok, what, idsKnown ? failedIds : std::set<uint32_t>{}, ok || idsKnown ? 0 : 1, detail);
+  }
+  bool robust(bool ok, const std::string& what) {
+    if (ok || !contractOnly) return check(ok, what);
+    ++warned;
+    std::printf("WARN %s (beyond the interface contract)\n", what.c_str());
+    return ok;
   }
 
  private:
@@ -225,6 +236,7 @@ int runVst2Mode(int argc, char** argv) {
   std::vector<std::string> exempt;
   double rate = 48000.0;
   int block = 256;
+  bool contractOnly = false;
   int first = 0;
   for (int i = 0; i < argc; ++i)
     if (argv[i] && std::strcmp(argv[i], "vst2") == 0) {
@@ -239,19 +251,22 @@ int runVst2Mode(int argc, char** argv) {
       block = std::atoi(argv[++i]);
     else if (a == "--exempt" && i + 1 < argc)
       exempt.push_back(argv[++i]);
+    else if (a == "--contract-only")
+      contractOnly = true;
     else if (modulePath.empty())
       modulePath = a;
   }
   if (modulePath.empty() || !(rate >= 1000.0 && rate <= 384000.0) || block < 1 || block > 8192) {
     std::fprintf(stderr,
                  "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192] "
-                 "[--exempt CHECK[:IDS]]\n");
+                 "[--exempt CHECK[:IDS]] [--contract-only]\n");
     return 2;
   }
   modulePath = resolveModule(modulePath);
 
   Tally t;
   t.exemptions = qx::testhost::parseExemptions(exempt);
+  t.contractOnly = contractOnly;
   void* lib = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!t.check(lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string(" (") + dlerror() + ")"))) {
     std::printf("%d passed, %d failed\n", t.passed, t.failed);
@@ -453,6 +468,19 @@ int runVst2Mode(int argc, char** argv) {
     if (b) call(b, effClose);
   }
 
+  // Input no audio reaches, against a twin given 0 in its place.
+  {
+    AEffect* a = openEffect(main, hostCallback);
+    AEffect* b = openEffect(main, hostCallback);
+    if (t.check(a && b, "two more instances for input far beyond full scale")) {
+      call(a, effOpen);
+      call(b, effOpen);
+      qx::testhost::vst2HugeInput(a, b, [&t](bool ok, const std::string& what) { return t.robust(ok, what); });
+    }
+    if (a) call(a, effClose);
+    if (b) call(b, effClose);
+  }
+
   // Hosts that change the setup under the audio thread or pass buffers of the ABI's sizes.
   {
     AEffect* h = openEffect(main, hostCallback);
@@ -487,6 +515,7 @@ int runVst2Mode(int argc, char** argv) {
   call(e, effClose);
   t.check(true, "effClose");
   if (t.exempted) std::printf("%d checks failed under the bundle's documented exemptions\n", t.exempted);
+  if (t.warned) std::printf("%d warnings beyond the interface contract\n", t.warned);
   std::printf("%d passed, %d failed\n", t.passed, t.failed);
   // The module stays loaded: a module may keep threads or atexit handlers.
   return t.failed == 0 ? 0 : 1;

@@ -3,8 +3,8 @@
 // shown to catch each fault. QX_FAULT in the environment, read when an instance
 // initialises, names the fault; without it the module conforms. Some names are conforming
 // variants instead: "sample64", "delayed", "longtail" and "offset" (see where they are
-// read). The module takes an input sample that is not finite as 0 (unless "nanpass" or
-// "nanhold").
+// read). The module takes an input sample that is not finite, or of magnitude 2^16 or more,
+// as 0 (unless "nanpass", "nanhold" or "boundless").
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -66,6 +66,7 @@ class Processor : public AudioEffect {
   tresult PLUGIN_API setActive(TBool state) override {
     // "keepstate" keeps its echo through the host's reset.
     if (mFault != "keepstate") mEcho.fill(0.f);
+    mHeld = 0;
     mEchoPos = 0;
     for (auto& d : mDelay) d.fill(0.f);
     mDelayPos = 0;
@@ -147,13 +148,23 @@ class Processor : public AudioEffect {
       for (int32 c = 0; c < written; ++c) {
         float x = frame[static_cast<size_t>(c)];
         // A sample that is not finite is taken as 0; "nanpass" lets it through, "nanhold"
-        // repeats the channel's last finite sample instead.
-        if (std::isfinite(x))
+        // repeats the channel's last finite sample instead. So is a finite one of 2^16 or
+        // more, which "boundless" lets through (with a gain above 1, FLT_MAX becomes
+        // infinite).
+        if (std::isfinite(x) && (std::fabs(x) < 65536.0f || mFault == "boundless"))
           mLast[static_cast<size_t>(c) % mLast.size()] = x;
         else if (mFault == "nanhold")
           x = mLast[static_cast<size_t>(c) % mLast.size()];
-        else if (mFault != "nanpass")
+        else if (mFault != "nanpass" && !(mFault == "boundless" && std::isfinite(x)))
           x = 0.f;
+        // "loudhold": a level detector that holds a peak and lets it fall by 0.0001 a
+        // sample, halving the gain while it lies above 8. Ordinary input never reaches 8;
+        // from 2048 up the float no longer takes the decrement, and the gain stays halved.
+        if (mFault == "loudhold") {
+          mHeld = std::max(mHeld, std::fabs(x));
+          if (mHeld > 0.0001f) mHeld = static_cast<float>(mHeld - 0.0001);
+          if (mHeld > 8.0f) x *= 0.5f;
+        }
         // "offset" adds a constant: silence in gives something out, from a fresh instance too.
         // "readback" applies the gain below.
         out[c][i] = mFault == "readback" ? x : x * g + (mFault == "offset" ? 1e-3f : 0.f);
@@ -247,6 +258,7 @@ class Processor : public AudioEffect {
   int32 mDelayPos = 0;
   int32 mEchoPos = 0;
   float mSmoothGain = 0;
+  float mHeld = 0;
   bool mLevelWritten = false;
 };
 
