@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "base/source/fstreamer.h"
 #include "framework/core/denormals.h"
@@ -136,6 +137,20 @@ inline bool outputs_cross_inputs(const Steinberg::Vst::AudioBusBuffers& in,
     for (int32 k = 0; k < in.numChannels; ++k)
       if (k != c && in.channelBuffers32[k] == o) return true;
   }
+  return false;
+}
+
+// True when the host shares a buffer between channels other than an input with its own
+// output (in-place): both outputs in one buffer, a mono source in place on both outputs,
+// channels crossed. An engine working in such buffers would read what it wrote for one
+// channel as another channel's input, so the processor works the block in buffers of its
+// own instead (EffectProcessor::engineBuffers).
+inline bool buffers_shared(const Steinberg::Vst::AudioBusBuffers& in, const Steinberg::Vst::AudioBusBuffers& out) {
+  if (!out.channelBuffers32) return false;
+  if (outputs_cross_inputs(in, out)) return true;
+  for (int32 c = 0; c < out.numChannels; ++c)
+    for (int32 d = c + 1; d < out.numChannels; ++d)
+      if (out.channelBuffers32[c] && out.channelBuffers32[c] == out.channelBuffers32[d]) return true;
   return false;
 }
 
@@ -265,6 +280,7 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
 
   tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE final {
     const DenormalGuard mode;
+    if (state) prepareOwnBuffers();
     return self().set_active(state);
   }
 
@@ -299,50 +315,90 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
 
   // 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
   void runEngine(Steinberg::Vst::ProcessData& data) {
-    const int32 channels = engineChannels(data);
-    if (channels <= 0) return;
-    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
-    float** const input = engineInputs(data, channels);
-    const int32 limit = blockLimit();
-    if (data.numSamples <= limit) {
-      self().engine_process(out.channelBuffers32, input, data.numSamples, channels);
-      return;
-    }
-    // Engines size their work buffers for the announced maximum block. A host that
-    // passes a longer block gets it processed in pieces of that size.
-    if (limit <= 0 || channels > kMaxPieceChannels) return;
-    float* inPiece[kMaxPieceChannels];
-    float* outPiece[kMaxPieceChannels];
-    for (int32 start = 0; start < data.numSamples; start += limit) {
-      const int32 n = std::min(limit, data.numSamples - start);
-      for (int32 c = 0; c < channels; ++c) {
-        inPiece[c] = input[c] + start;
-        outPiece[c] = out.channelBuffers32[c] + start;
-      }
-      self().engine_process(outPiece, inPiece, n, channels);
-    }
+    const EngineBuffers b = engineBuffers(data);
+    if (b.channels <= 0) return;
+    runPieces(b, data.numSamples);
+    finishEngine(data, b);
   }
 
-  // The channel count step 4 hands the engine, 0 when it does not run. A host that ignored
-  // the bus rule may pass fewer output than input channels: the engine never gets more
-  // channels than both sides have. When it runs, every output channel first carries its
-  // input (carry_inputs), so none keeps what the host's buffer held.
-  static int32 engineChannels(Steinberg::Vst::ProcessData& data) {
-    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return 0;
+  // The buffers step 4 works in, prepared for the engine (see engineBuffers).
+  struct EngineBuffers {
+    int32 channels = 0;  // the engine's channel count, 0 when it does not run
+    float** in = nullptr;
+    float** out = nullptr;
+    bool own = false;  // the processor's own buffers, copied to the host's by finishEngine
+  };
+
+  // The engine's channel count and buffers for a block. Every output channel first
+  // carries its input (carry_inputs), so none keeps what the host's buffer held. Where the
+  // host shares buffers between channels (buffers_shared), the inputs are copied into the
+  // processor's own buffers, one per output channel, and the block is worked there:
+  // finishEngine then hands each output channel's samples to the host's buffer, in channel
+  // order. Input that is not finite or at or above the bound reaches the engine as 0.
+  EngineBuffers engineBuffers(Steinberg::Vst::ProcessData& data) {
+    EngineBuffers b;
+    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return b;
     Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
     const int32 channels = std::min(in.numChannels, out.numChannels);
-    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return 0;
+    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return b;
+    b.channels = channels;
+    if (buffers_shared(in, out) && out.numChannels <= ownCount && data.numSamples <= ownFrames) {
+      const std::size_t bytes = static_cast<std::size_t>(data.numSamples) * sizeof(float);
+      for (int32 c = 0; c < out.numChannels; ++c) {
+        const float* src = (in.channelBuffers32 && c < in.numChannels) ? in.channelBuffers32[c] : nullptr;
+        if (src)
+          std::memcpy(ownChannels[c], src, bytes);
+        else
+          std::memset(ownChannels[c], 0, bytes);
+      }
+      b.own = true;
+      b.out = ownChannels.data();
+      b.in = bounded_inputs(b.out, b.out, channels, data.numSamples);
+      return b;
+    }
     carry_inputs(in, out, data.numSamples);
-    return channels;
+    b.out = out.channelBuffers32;
+    b.in = engineInputs(data, channels);
+    return b;
   }
 
-  // The input buffers an engine reads, after engineChannels: the host's own, or, for a
-  // block with a sample that is not finite or lies at or above kInputBound in magnitude,
-  // the output buffers holding the input with that sample taken as 0 (bounded_inputs).
-  // Where outputs cross inputs the outputs hold the inputs and serve as them: some of the
-  // host's input buffers hold outputs by now. Every effect's engine reads its input
-  // through here.
+  // The engine over the block, in pieces of the announced maximum where the host passes a
+  // longer one: engines size their work buffers for that maximum.
+  void runPieces(const EngineBuffers& b, int32 samples) {
+    const int32 limit = blockLimit();
+    if (samples <= limit) {
+      self().engine_process(b.out, b.in, samples, b.channels);
+      return;
+    }
+    if (limit <= 0 || b.channels > kMaxPieceChannels) return;
+    float* inPiece[kMaxPieceChannels];
+    float* outPiece[kMaxPieceChannels];
+    for (int32 start = 0; start < samples; start += limit) {
+      const int32 n = std::min(limit, samples - start);
+      for (int32 c = 0; c < b.channels; ++c) {
+        inPiece[c] = b.in[c] + start;
+        outPiece[c] = b.out[c] + start;
+      }
+      self().engine_process(outPiece, inPiece, n, b.channels);
+    }
+  }
+
+  // After the engine: a block worked in the processor's own buffers goes to the host's,
+  // channel after channel (of outputs sharing a buffer, the last one's samples stay).
+  static void finishEngine(Steinberg::Vst::ProcessData& data, const EngineBuffers& b) {
+    if (!b.own) return;
+    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
+    const std::size_t bytes = static_cast<std::size_t>(data.numSamples) * sizeof(float);
+    for (int32 c = 0; c < out.numChannels; ++c)
+      if (float* dst = out.channelBuffers32[c]) std::memcpy(dst, b.out[c], bytes);
+  }
+
+  // The input buffers an engine reads from the host's buffers, after carry_inputs: the
+  // host's own, or, for a block with a sample that is not finite or lies at or above
+  // kInputBound in magnitude, the output buffers holding the input with that sample taken
+  // as 0 (bounded_inputs). Where outputs cross inputs the outputs hold the inputs and
+  // serve as them: some of the host's input buffers hold outputs by now.
   static float** engineInputs(Steinberg::Vst::ProcessData& data, int32 channels) {
     float** const out = data.outputs[0].channelBuffers32;
     float** const in = outputs_cross_inputs(data.inputs[0], data.outputs[0]) ? out : data.inputs[0].channelBuffers32;
@@ -462,6 +518,30 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
 
+  // The processor's own buffers for blocks whose channels share the host's buffers: one
+  // per channel of the output bus, of the announced maximum block, made at activation (on
+  // the host's UI thread, never while a block runs). A block they cannot hold (a longer
+  // one, more channels than the bus announced) is worked in the host's buffers, carried
+  // frame by frame.
+  void prepareOwnBuffers() {
+    Steinberg::Vst::SpeakerArrangement arrangement = 0;
+    int32 count = 0;
+    if (getBusArrangement(Steinberg::Vst::kOutput, 0, arrangement) == Steinberg::kResultTrue)
+      count = std::clamp(Steinberg::Vst::SpeakerArr::getChannelCount(arrangement), int32{0}, kMaxPieceChannels);
+    const int32 frames = std::max(processSetup.maxSamplesPerBlock, int32{0});
+    if (count == ownCount && frames == ownFrames) return;
+    ownCount = 0;
+    ownFrames = 0;
+    try {
+      ownStore.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(frames), 0.0f);
+    } catch (...) {
+      return;  // no own buffers: shared ones are carried frame by frame
+    }
+    for (int32 c = 0; c < count; ++c) ownChannels[c] = ownStore.data() + static_cast<std::size_t>(c) * frames;
+    ownCount = count;
+    ownFrames = frames;
+  }
+
   // Written on the audio thread (the host's points in process, values a plug-in works out
   // itself there) and on the host's UI thread (setState), read on both (getState on the UI
   // thread while blocks run): each is a relaxed atomic, read and written whole, without a
@@ -469,6 +549,11 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   // value as one block or the next left it. On x86-64 these are the plain loads and stores
   // of a bool or a double.
   static_assert(std::atomic<double>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+  std::vector<float> ownStore;
+  std::array<float*, kMaxPieceChannels> ownChannels{};
+  int32 ownCount = 0;
+  int32 ownFrames = 0;
+
   std::atomic<bool> bypass{false};
   std::array<std::atomic<bool>, kSwitchIds.size()> switchOn{};
   std::array<std::atomic<double>, kSlotCount> values{};

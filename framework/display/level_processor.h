@@ -17,7 +17,7 @@
 // A block: the last point of each parameter queue; no input bus, no output bus or no
 // samples end it there; the settings; for 32-bit blocks the whole block in one engine
 // call, input samples that are not finite or at or above the input bound taken as 0 (the
-// skeleton's engineInputs), subnormals flushed and the host's mode back afterwards (an
+// skeleton's engineBuffers), subnormals flushed and the host's mode back afterwards (an
 // engine with work buffers cuts the block into pieces itself; its traces must see the
 // block as one so that the message carries all of its finished slots); a bypassed block's
 // peaks 0; then "Process Data".
@@ -87,13 +87,14 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
 
-  // 32-bit blocks: every output channel first carries its input (the skeleton's
-  // engineChannels), so the channel counts the engine leaves alone pass through.
+  // 32-bit blocks, in the buffers the skeleton prepares (engineBuffers): every output
+  // channel first carries its input, so the channel counts the engine leaves alone pass
+  // through. The whole block in one call: the record describes the block.
   void runWholeBlock(Steinberg::Vst::ProcessData& data) {
-    const int32 channels = this->engineChannels(data);
-    if (channels <= 0) return;
-    self().engine_process(data.outputs[0].channelBuffers32, this->engineInputs(data, channels), data.numSamples,
-                          channels);
+    const auto b = this->engineBuffers(data);
+    if (b.channels <= 0) return;
+    self().engine_process(b.out, b.in, data.numSamples, b.channels);
+    this->finishEngine(data, b);
   }
 
   ProcessDataSender sender;

@@ -1,7 +1,8 @@
 // Buffers a host shares between an effect's inputs and outputs other than channel by
-// channel: crossed in place, or one buffer as a mono source's two inputs and the first
-// output. Every output channel gets what it gets with buffers of its own, also in a block
-// with a sample that is not finite.
+// channel: crossed in place, one buffer as a mono source's two inputs and the first output
+// or both outputs, both outputs in one buffer. Every output buffer gets what its channel
+// gets with buffers of its own (of two outputs in one buffer, the second's), also in a
+// block with a sample that is not finite.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,7 +40,13 @@ constexpr Layout kLayouts[] = {
     {"the right output in the left input's buffer", {0, 1}, {2, 0}, true},
     {"the left output in the right input's buffer", {0, 1}, {1, 3}, true},
     {"a mono source in place: both inputs and the left output in one buffer", {0, 0}, {0, 3}, true},
+    {"both outputs in one buffer", {0, 1}, {2, 2}, false},
+    {"a mono source in place on both outputs: every pin in one buffer", {0, 0}, {0, 0}, true},
 };
+
+// The channel whose samples an output buffer ends with: of outputs sharing a buffer, the
+// last one's.
+int owner(const Layout& layout, int channel) { return layout.out[0] == layout.out[1] ? 1 : channel; }
 
 // Noise of each channel, block after block; a NaN in the third block's left channel when
 // asked. Channels that share an input buffer get the same samples.
@@ -94,7 +101,7 @@ TEST(SharedChannels, EveryOutputAsWithBuffersOfItsOwn) {
       const auto want = render(kSeparate, x);
       const auto got = render(layout, x);
       for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE(qx::test::same_samples(got[c], want[c]))
+        EXPECT_TRUE(qx::test::same_samples(got[c], want[owner(layout, c)]))
             << layout.name << (nan ? ", with a NaN" : "") << ": output channel " << c;
     }
 }
@@ -109,6 +116,7 @@ TEST(SharedChannels, CrossingIsTellingAnOutputFromAnotherChannelsInput) {
     inBus.channelBuffers32 = inPtr;
     outBus.channelBuffers32 = outPtr;
     EXPECT_EQ(qx::outputs_cross_inputs(inBus, outBus), layout.crossing) << layout.name;
+    EXPECT_EQ(qx::buffers_shared(inBus, outBus), layout.crossing || layout.out[0] == layout.out[1]) << layout.name;
     // One input channel, two outputs: the second output may take the input's buffer.
     inBus.numChannels = 1;
     EXPECT_EQ(qx::outputs_cross_inputs(inBus, outBus), layout.out[1] == layout.in[0]) << layout.name;

@@ -48,6 +48,9 @@ std::vector<BufferLayout> buffer_layouts(int32 outputs, int32 mainOutputs, int32
     l.name = "a mono source in place: the first two input channels and the first output channel in one buffer";
     l.in[0] = l.in[1] = l.out[0];
     layouts.push_back(l);
+    l.name = "a mono source in place on both outputs: the first two input and output channels in one buffer";
+    l.out[1] = l.out[0];
+    layouts.push_back(l);
   }
   if (mainOutputs >= 2) {
     BufferLayout l = separate(outputs, inputs);

@@ -26,7 +26,8 @@ struct BufferLayout {
 // Every channel in a buffer of its own (the reference), then each way of sharing that the
 // channel counts allow: in-place (each main input channel's buffer is the same output
 // channel's), in-place with the channels crossed, a mono source in place (one buffer as the
-// first two inputs and the first output), the main output's channels in one buffer, the
+// first two inputs and the first output, then as both outputs too), the main output's
+// channels in one buffer, the
 // other outputs in one buffer, the other outputs on the main output's buffers, every
 // output in one buffer. Inputs share buffers only with outputs and in the mono source.
 std::vector<BufferLayout> buffer_layouts(int32 outputs, int32 mainOutputs, int32 inputs);
