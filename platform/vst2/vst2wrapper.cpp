@@ -7,7 +7,10 @@
 // controller on the next UI-thread dispatcher call. Everything the audio thread touches is
 // allocated before processing starts and stays as it is until the host suspends the effect:
 // a sample rate or block size the host sets while the effect is resumed (its audio thread
-// may be inside processReplacing) is kept and applied at the next resume.
+// may be inside processReplacing) is kept and applied at the next resume. A host may also
+// suspend from its UI thread while its audio thread is still inside a call: the suspend
+// waits for that call to end before it stops the processor (see RunState), and a call that
+// finds the effect suspended gives silence without touching the processor.
 #include "platform/vst2/vst2wrapper.h"
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdk/utf16_to_utf8.h"
@@ -334,6 +338,13 @@ class Vst2Effect final : public IComponentHandler {
   void processAccumulating(float** inputs, float** outputs, int32_t frames);
 
  private:
+  // Who may run the processor. Suspended: the dispatcher thread (resume, suspend, a flush
+  // of values into the stopped processor). Resumed: the audio thread, one call at a time
+  // (processReplacing, process, effProcessEvents), each taking the effect to InCall and
+  // back. The audio thread never waits: a call that cannot take the effect from Resumed
+  // does nothing. Suspending takes it from Resumed to Suspended only, so it waits while a
+  // call is inside (at most one block).
+  enum RunState : int { kSuspended, kResumed, kInCall };
   struct ParamSlot {
     ParamID id = 0;
     int32 flags = 0;
@@ -362,6 +373,11 @@ class Vst2Effect final : public IComponentHandler {
   bool configure();
   void resume();
   void suspend();
+  // Audio thread: true when the call may run the processor (then leaveAudioCall after it).
+  bool enterAudioCall();
+  void leaveAudioCall();
+  // Dispatcher thread: no audio call runs the processor from the return on.
+  void stopAudioCalls();
   void allocateBuffers();
   void processBlock(float** inputs, float** outputs, int32_t frames);
   void processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first, bool scratchOut);
@@ -418,8 +434,8 @@ class Vst2Effect final : public IComponentHandler {
   // the audio thread reads only these.
   double runRate = 44100.0;
   int32_t runBlock = 1024;
-  bool componentActive = false;     // dispatcher thread: the component is set active
-  std::atomic<bool> active{false};  // the host resumed the effect: processReplacing runs it
+  bool componentActive = false;                     // dispatcher thread: the component is set active
+  std::atomic<int> runState{RunState::kSuspended};  // the host resumed the effect: audio calls run it
   int64 samplePosition = 0;
   int32 blockFrames = 0;  // length of the host block being processed
 
@@ -957,27 +973,53 @@ void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames) {
   samplePosition += frames;
 }
 
+bool Vst2Effect::enterAudioCall() {
+  int expected = RunState::kResumed;
+  // Acquire: what resume prepared is seen whole.
+  return runState.compare_exchange_strong(expected, RunState::kInCall, std::memory_order_acquire,
+                                          std::memory_order_relaxed);
+}
+
+void Vst2Effect::leaveAudioCall() {
+  // Release: what the call did is seen whole by a suspend that follows.
+  runState.store(RunState::kResumed, std::memory_order_release);
+}
+
+void Vst2Effect::stopAudioCalls() {
+  int expected = RunState::kResumed;
+  while (!runState.compare_exchange_weak(expected, RunState::kSuspended, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+    if (expected == RunState::kSuspended) return;
+    expected = RunState::kResumed;
+    std::this_thread::yield();  // an audio call is inside: it ends within its block
+  }
+}
+
 void Vst2Effect::processReplacing(float** inputs, float** outputs, int32_t frames) {
   if (frames <= 0) return;
-  if (!active.load(std::memory_order_acquire)) {
+  if (!enterAudioCall()) {
     for (int32 o = 0; outputs && o < outChannels; ++o)
       if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.f);
     return;
   }
   if (!outputs) outputs = outPtrsNone();
   processBlock(inputs, outputs, frames);
+  leaveAudioCall();
 }
 
 void Vst2Effect::processAccumulating(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0 || !active.load(std::memory_order_acquire) || !outputs) return;
+  if (frames <= 0 || !outputs || !enterAudioCall()) return;
   accumTarget = outputs;
   processBlock(inputs, nullptr, frames);
   accumTarget = nullptr;
+  leaveAudioCall();
 }
 
 //------------------------------------------------------------------------
 intptr_t Vst2Effect::processEvents(const VstEvents* events) {
   if (!events || !hasEventInput || events->numEvents <= 0) return 0;
+  // Notes for a suspended effect are dropped: the next resume starts without notes.
+  if (!enterAudioCall()) return 1;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* ev = events->events[i];
     if (!ev || ev->type != kVstMidiType) continue;
@@ -1008,6 +1050,7 @@ intptr_t Vst2Effect::processEvents(const VstEvents* events) {
       continue;
     pendingEvents.addEvent(out);  // full list: the rest of this block's notes are dropped
   }
+  leaveAudioCall();
   return 1;
 }
 
@@ -1016,10 +1059,11 @@ intptr_t Vst2Effect::processEvents(const VstEvents* events) {
 // is: a host that sets parameters and saves without playing must still find them. They are
 // handed over in a block of one silent sample (some processors ignore the changes of an
 // empty block); the processor is not running, so this thread may call it, and it is
-// deactivated again before any audio reaches it (`active` stays false throughout, so a
-// host's processReplacing meanwhile gets silence).
+// deactivated again before any audio reaches it (the effect stays suspended throughout, so
+// a host's processReplacing meanwhile gets silence).
 void Vst2Effect::flushToSuspendedProcessor() {
-  if (active.load(std::memory_order_acquire) || componentActive || !anyToProcessor.load(std::memory_order_acquire))
+  if (runState.load(std::memory_order_acquire) != RunState::kSuspended || componentActive ||
+      !anyToProcessor.load(std::memory_order_acquire))
     return;
   resume();
   blockFrames = 1;
@@ -1197,9 +1241,13 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
       flushToController();
       if (value) {
         resume();
-        active.store(true, std::memory_order_release);
+        // Release: the audio thread's next call sees what resume prepared. A resume of a
+        // resumed effect leaves the state alone (an audio call may be inside).
+        int suspended = RunState::kSuspended;
+        runState.compare_exchange_strong(suspended, RunState::kResumed, std::memory_order_release,
+                                         std::memory_order_relaxed);
       } else {
-        active.store(false, std::memory_order_release);
+        stopAudioCalls();
         suspend();
       }
       return 0;
@@ -1269,7 +1317,7 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
 void Vst2Effect::shutdown() {
   // The editor goes before the controller it shows.
   editorHost.destroy();
-  active.store(false, std::memory_order_release);
+  stopAudioCalls();
   if (processor) suspend();
   if (componentPoint && controllerPoint) {
     componentPoint->disconnect(controllerPoint);

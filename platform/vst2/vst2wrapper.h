@@ -17,7 +17,9 @@ namespace Vst {
 //   reach the processor at offset 0 of the next block, values the processor reports reach
 //   the controller on the next UI-thread call (effEditIdle, effIdle, ...);
 // - the sample rate and block size are handed to the processor at resume (effMainsChanged);
-//   set while resumed, they wait for the next resume;
+//   set while resumed, they wait for the next resume; a suspend while the host's audio
+//   thread is inside processReplacing waits for that call to end, and audio calls into a
+//   suspended effect give silence (their notes are dropped);
 // - a program-change parameter, if any, also appears as VST2 programs;
 // - the chunk is the component's state (effFlagsProgramChunks);
 // - category effect, or synth for sub-categories containing "Instrument", with

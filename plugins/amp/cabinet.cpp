@@ -87,7 +87,9 @@ inline void add_term(float& cell, float tap, float x, float wetW) { cell += (tap
 //    at input p, comes after all its wet terms, except that with no delay the first tap
 //    of input p itself lands on cell p after the dry term: with delay 0 those terms
 //    are left out of the passes and added after the dry terms.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The clones' resolver runs while the program is being loaded, before ThreadSanitizer is
+// set up, and its instrumented entry would crash there: that build takes the default code.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void convolve(float* __restrict acc, const float* __restrict ir, const float* __restrict in, int m, int taps,

@@ -164,19 +164,28 @@ TEST(DrumPending, KitAndGroupHelpersActAlikeOnEngineAndHandOver) {
 }
 
 // The UI thread switches kits back and forth while the audio thread applies and plays:
-// the audio thread must only ever see whole kits.
+// the audio thread must only ever see whole kits. After each kit the UI thread waits for
+// one pass of the audio side, which then reads while the next kit is being written (a
+// writer that never paused would keep the reader out for most of the run).
 TEST(DrumPending, ConcurrentKitChangesAreSeenWhole) {
   DrumEngine e;
   make_engine(e);
   Pending q;
-  std::atomic<bool> done{false};
+  std::atomic<bool> applying{false}, done{false};
+  std::atomic<long> passes{0};
   std::thread ui([&] {
-    for (int i = 0; i < 4000; ++i) post_activation(&q.p, (i & 1) ? 4 : 1);
+    while (!applying.load()) std::this_thread::yield();
+    for (int i = 0; i < 4000 && applying.load(); ++i) {
+      post_activation(&q.p, (i & 1) ? 4 : 1);
+      const long seen = passes.load();
+      while (passes.load() == seen && applying.load()) std::this_thread::yield();
+    }
     done = true;
   });
   Buses b;
   long checks = 0;
   bool whole = true;
+  applying = true;
   while ((!done.load() || checks < 10) && whole) {
     drum_pending_apply(&e, &q.p);
     drum_note(&e, 0, 144, -1, 0, 36, 100);
@@ -190,8 +199,9 @@ TEST(DrumPending, ConcurrentKitChangesAreSeenWhole) {
     } else {
       whole = kick == 0;  // still the kit the engine started with
     }
-    ++checks;
+    passes = ++checks;
   }
+  applying = false;
   ui.join();
   EXPECT_TRUE(whole) << "the audio thread saw part of a kit after " << checks << " blocks";
   drum_pending_apply(&e, &q.p);

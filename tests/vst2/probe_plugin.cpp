@@ -1,5 +1,6 @@
 #include "tests/vst2/probe_plugin.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,8 @@ class Processor : public Component, public IAudioProcessor {
  private:
   bool instrument;
   float level = 0.f;
-  double gain = 0.5, bypass = 0, other = 0;  // the state
+  // The state: a host loads and saves it on its UI thread while its audio thread plays.
+  std::atomic<double> gain{0.5}, bypass{0}, other{0};
 };
 
 class Controller : public EditController {

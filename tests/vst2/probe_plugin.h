@@ -3,6 +3,7 @@
 // see exactly what the VST2 wrapper delivers: parameter changes, note events, buffers,
 // block lengths. The effect class has one stereo bus each way; the instrument class has
 // no audio input, two stereo outputs and one event input.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct Log {
   double sampleRate = 0;
   bool active = false;
   bool processing = false;
-  double gain = 0.5;
+  std::atomic<double> gain{0.5};  // also written by a state loaded on the UI thread
   uint32_t latency = 7;
   double tempo = 0;  // from the last process context
   uint32_t contextState = 0;

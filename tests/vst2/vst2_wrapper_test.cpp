@@ -330,7 +330,7 @@ TEST_F(ProbeEffect, TheLastValueSetFromAnotherThreadArrives) {
   while (!done) e->processReplacing(e, in.get(), out.get(), 64);
   writer.join();
   e->processReplacing(e, in.get(), out.get(), 64);
-  EXPECT_EQ(probe::log().gain, 0.125);
+  EXPECT_EQ(probe::log().gain.load(), 0.125);
   EXPECT_EQ(out.data[0][0], 0.25f);
 }
 
@@ -431,7 +431,7 @@ TEST_F(ProbeEffect, ChunkIsTheProcessorState) {
   e->processReplacing(e, in.get(), out.get(), 64);
   EXPECT_EQ(call(e, effSetChunk, 0, size, chunk.data()), 1);
   EXPECT_FLOAT_EQ(e->getParameter(e, gain), 0.3f) << "the controller took the state";
-  EXPECT_EQ(probe::log().controller->getParamNormalized(probe::kGain), probe::log().gain);
+  EXPECT_EQ(probe::log().controller->getParamNormalized(probe::kGain), probe::log().gain.load());
   e->processReplacing(e, in.get(), out.get(), 64);
   EXPECT_FLOAT_EQ(out.data[0][0], 0.6f);
   data = nullptr;

@@ -20,7 +20,9 @@ std::atomic<uint64_t> gLocks{0};
 __attribute__((tls_model("initial-exec"))) thread_local int tWatched = 0;
 }  // namespace
 
-#if defined(QX_SANITIZE)
+// The sanitizers own malloc; ThreadSanitizer's runtime also calls it before this
+// executable's static storage is set up, so a replacement would crash the program at load.
+#if defined(QX_SANITIZE) || defined(__SANITIZE_THREAD__)
 bool rtCounterAvailable() { return false; }
 #else
 bool rtCounterAvailable() { return true; }
@@ -42,7 +44,7 @@ void rtCountsReset() {
 
 }  // namespace qx::testhost
 
-#if !defined(QX_SANITIZE)
+#if !defined(QX_SANITIZE) && !defined(__SANITIZE_THREAD__)
 using qx::testhost::gAllocs;
 using qx::testhost::gFrees;
 using qx::testhost::gLocks;

@@ -105,12 +105,21 @@ void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
     answered = call(e, effSetBlockSize, 0, k % 2 ? 4096 : 256) == 1 && answered;
     afterABlock();
     answered = call(e, effSetSampleRate, 0, 0, nullptr, k % 2 ? 48000.f : 44100.f) == 1 && answered;
+    // A host that applies its changes at once: suspend and resume with what it set, while
+    // the audio thread keeps calling (a block or more of it meets the suspended effect).
+    if (k % 3 == 2) {
+      afterABlock();
+      call(e, effMainsChanged, 0, 0);
+      afterABlock();
+      call(e, effMainsChanged, 0, 1);
+    }
   }
   afterABlock();
   stop.store(true, std::memory_order_release);
   audio.join();
   check(answered, "block sizes and rates set while the audio thread runs are accepted");
-  check(finite.load(), "output stays finite while the setup changes under the audio thread");
+  check(finite.load(),
+        "output stays finite while the setup changes, and the effect is suspended and resumed, under the audio thread");
 
   // The host's usual next step: suspend, resume with what it set last, play on.
   call(e, effMainsChanged, 0, 0);
@@ -227,6 +236,54 @@ void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::functio
       check(problems.empty(), what);
     }
   }
+}
+
+void vst2HostCallsWhileProcessing(AEffect* e, const Vst2Check& check) {
+  constexpr int kFrames = 256;
+  constexpr int kBlocks = 200;  // the audio thread plays at least this many blocks
+  constexpr int kRounds = 16;   // and on until the UI thread made this many rounds of calls
+  const bool synth = (e->flags & effFlagsIsSynth) != 0;
+  call(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
+  call(e, effSetBlockSize, 0, kFrames);
+  call(e, effMainsChanged, 0, 1);
+
+  std::atomic<int> rounds{0};
+  std::atomic<bool> done{false};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
+    int64_t t = 0;
+    for (int k = 0; k < kBlocks || rounds.load(std::memory_order_acquire) < kRounds; ++k)
+      if (!renderBlock(e, in, out, kFrames, t, synth)) finite.store(false);
+    done.store(true, std::memory_order_release);
+  });
+  bool reloaded = true;
+  int round = 0;
+  while (!done.load(std::memory_order_acquire)) {
+    char text[64];
+    for (int32_t i = 0; i < e->numParams; ++i) {
+      e->setParameter(e, i, static_cast<float>((round * 7 + i) % 11) / 10.f);
+      e->getParameter(e, i);
+      call(e, effGetParamDisplay, i, 0, text);
+    }
+    call(e, effEditIdle);
+    call(e, effIdle);
+    void* chunk = nullptr;
+    const intptr_t size = call(e, effGetChunk, 0, 0, &chunk);
+    if (size > 0 && chunk != nullptr) {
+      const std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+      reloaded = call(e, effSetChunk, 0, size, const_cast<uint8_t*>(copy.data())) == 1 && reloaded;
+    }
+    call(e, effGetTailSize);
+    if (e->numPrograms > 1) call(e, effSetProgram, 0, round % e->numPrograms);
+    call(e, effSetBypass, 0, round % 3 == 2 ? 1 : 0);
+    rounds.store(++round, std::memory_order_release);
+  }
+  audio.join();
+  call(e, effSetBypass, 0, 0);
+  call(e, effMainsChanged, 0, 0);
+  check(finite.load(), "output stays finite while the UI thread sets parameters, reads texts and swaps chunks");
+  check(reloaded, "every chunk the effect gave while playing loads again");
 }
 
 void vst2TextSizes(AEffect* e, const Vst2Check& check) {

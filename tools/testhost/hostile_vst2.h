@@ -1,6 +1,6 @@
 #pragma once
-// What demanding VST2 hosts do: setup changes from another thread while the audio thread
-// runs, text buffers of exactly the ABI's sizes, and buffers shared between pins.
+// What demanding VST2 hosts do: setup changes and the UI thread's calls while the audio
+// thread runs, text buffers of exactly the ABI's sizes, and buffers shared between pins.
 #include <functional>
 #include <string>
 
@@ -11,10 +11,18 @@ namespace qx::testhost {
 // Records one result: check(condition, what is checked). Answers the condition.
 using Vst2Check = std::function<bool(bool, const std::string&)>;
 
-// One thread loops processReplacing while another sets block sizes 256 and 4096 and rates
-// 44100 and 48000 (the effect stays resumed); then a suspend and resume. The output stays
-// finite; the sanitizers show memory freed under the audio thread. Leaves `effect` suspended.
+// One thread loops processReplacing (and effProcessEvents for an instrument) while another
+// sets block sizes 256 and 4096 and rates 44100 and 48000, and every third change suspends
+// and resumes the effect; then a suspend and resume after the audio thread stopped. The
+// output stays finite; the sanitizers show memory freed or changed under the audio thread.
+// Leaves `effect` suspended.
 void vst2SetupChangesWhileProcessing(AEffect* effect, const Vst2Check& check);
+
+// One thread plays while another makes the calls of a host's UI thread: every parameter
+// set and read with its display text, idle calls, the chunk taken and loaded back, the
+// tail, programs and bypass. The output stays finite and every chunk loads again. Leaves
+// `effect` suspended.
+void vst2HostCallsWhileProcessing(AEffect* effect, const Vst2Check& check);
 
 // Parameter names, labels and display texts fit the ABI's 8 bytes, program names 24, the
 // effect name 32, vendor and product 64: each asked into a heap buffer of exactly that size

@@ -481,13 +481,15 @@ int runVst2Mode(int argc, char** argv) {
     if (b) call(b, effClose);
   }
 
-  // Hosts that change the setup under the audio thread or pass buffers of the ABI's sizes.
+  // Hosts that change the setup or call from their UI thread while the audio thread plays,
+  // or pass buffers of the ABI's sizes.
   {
     AEffect* h = openEffect(main, hostCallback);
     if (t.check(h != nullptr, "one more instance for demanding hosts")) {
       call(h, effOpen);
       const qx::testhost::Vst2Check check = [&t](bool ok, const std::string& what) { return t.check(ok, what); };
       qx::testhost::vst2SetupChangesWhileProcessing(h, check);
+      qx::testhost::vst2HostCallsWhileProcessing(h, check);
       qx::testhost::vst2TextSizes(h, check);
       call(h, effClose);
     }

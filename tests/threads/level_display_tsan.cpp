@@ -3,34 +3,40 @@
 // delivers "Process Data" to the controller's notify right there, while the UI thread
 // runs the level views' timers, draws two editors, closes and opens them again, asks for
 // a text and shows a meter value. QX4BandClip learns all the while, so its audio thread
-// also writes its own limits. Built with -fsanitize=thread (the level_display_tsan test
-// builds it in a tree of its own), any data race between the two threads fails the run.
+// also writes its own limits. Any data race between the two threads fails the run.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "framework/ui/qxbuttons.h"
 #include "plugins/clipper/clipper_controller.h"
+#include "plugins/clipper/clipper_ids.h"
 #include "plugins/clipper/clipper_processor.h"
 #include "plugins/compressor/compressor_controller.h"
+#include "plugins/compressor/compressor_ids.h"
 #include "plugins/compressor/compressor_processor.h"
 #include "plugins/compressor/qxpushon_button.h"
 #include "plugins/fourband/fourband_controller.h"
+#include "plugins/fourband/fourband_ids.h"
 #include "plugins/fourband/fourband_processor.h"
 #include "plugins/limiter/limiter_controller.h"
+#include "plugins/limiter/limiter_ids.h"
 #include "plugins/limiter/limiter_processor.h"
 #include "plugins/saturator/saturator_controller.h"
+#include "plugins/saturator/saturator_ids.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/view_creators.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
+
+// The UI description and art of a plug-in's bundle, as the optimised build made it.
+#define QX_TSAN_RESOURCES(name) QX_TSAN_BUNDLES "/" name ".vst3/Contents/Resources"
 
 namespace {
 
@@ -64,15 +70,9 @@ std::size_t run_display_threads(ParamID textTag, ParamID meterTag, float level, 
 
   std::atomic<bool> done{false};
   std::thread audio([&] {
-    std::mt19937 rng(3);
-    std::uniform_real_distribution<float> noise(-level, level);
-    std::vector<float> l(512), r(512);
     for (int block = 0; block < 1500; ++block) {
-      for (int i = 0; i < 512; ++i) {
-        l[i] = noise(rng);
-        r[i] = noise(rng);
-      }
-      p.run(l, r);  // process -> "Process Data" -> controller notify, on this thread
+      // process -> "Process Data" -> controller notify, on this thread
+      p.run(noise(512, 2 * block + 1, level), noise(512, 2 * block + 2, level));
     }
     done.store(true);
   });
@@ -103,29 +103,6 @@ std::size_t run_display_threads(ParamID textTag, ParamID meterTag, float level, 
   return taken;
 }
 
-// The view creators an editor resolves its class names through, registered for as long
-// as the object lives (two plug-ins register different views under one name).
-class Creators {
- public:
-  virtual ~Creators() = default;
-};
-
-template <class... C>
-class CreatorsOf final : public Creators {
- public:
-  ~CreatorsOf() override {
-    std::apply([](const auto&... c) { (VSTGUI::UIViewFactory::unregisterViewCreator(c), ...); }, creators);
-  }
-
- private:
-  std::tuple<C...> creators;  // each registers itself when made
-};
-
-template <class... C>
-std::unique_ptr<Creators> creators() {
-  return std::make_unique<CreatorsOf<C...>>();
-}
-
 struct Row {
   const char* name;
   const char* resources;  // the bundle's resource folder: the UI description and its art
@@ -145,51 +122,50 @@ namespace fourband = Steinberg::Vst::QX4BandClip;
 
 const Row kRows[] = {
     {"QXCompress",
-     QX_TSAN_COMPRESSOR_RESOURCES,
+     QX_TSAN_RESOURCES("QXCompress"),
      creators<DiagramCompressViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator,
               QXPushOnButtonViewCreator>,
      run_display_threads<PluginPair<compress::PlugProcessor, compress::PlugController>>,
-     102,
-     304,
+     compress::kParamLimit,
+     compress::kTagMeterIn,
      0.8f,
      {}},
     // Loud enough to keep the limiter working.
     {"QXLimit",
-     QX_TSAN_LIMITER_RESOURCES,
+     QX_TSAN_RESOURCES("QXLimit"),
      creators<DiagramLimitViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
      run_display_threads<PluginPair<limit::PlugProcessor, limit::PlugController>>,
-     102,
-     306,
+     limit::kParamLimit,
+     limit::kTagMeterComp,
      1.5f,
      {}},
-    // Limit's text sets the curve; 302 is the second route into the levels.
+    // Limit's text sets the curve; the output push is the second route into the levels.
     {"QXSaturate",
-     QX_TSAN_SATURATOR_RESOURCES,
+     QX_TSAN_RESOURCES("QXSaturate"),
      creators<DiagramSaturationViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
      run_display_threads<PluginPair<saturate::PlugProcessor, saturate::PlugController>>,
-     102,
-     302,
+     saturate::kParamLimit,
+     saturate::kTagPushOutput,
      0.8f,
      {}},
     {"QXClip",
-     QX_TSAN_CLIPPER_RESOURCES,
+     QX_TSAN_RESOURCES("QXClip"),
      creators<DiagramClipViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
      run_display_threads<PluginPair<clip::PlugProcessor, clip::PlugController>>,
-     102,
-     302,
+     clip::kParamLimit,
+     clip::kTagPushOutput,
      0.8f,
      {}},
-    // Learning (401) from the first block: every block's learned limits become the
-    // processor's own on the audio thread. Low's text moves band 1's mark; 302 is band 1's
-    // meter.
+    // Learning from the first block: every block's learned limits become the processor's
+    // own on the audio thread. Low's text moves band 1's mark.
     {"QX4BandClip",
-     QX_TSAN_FOURBAND_RESOURCES,
+     QX_TSAN_RESOURCES("QX4BandClip"),
      creators<DiagramFourBandViewCreator, qx::QXPushButtonViewCreator, qx::QXSelectButtonViewCreator>,
      run_display_threads<PluginPair<fourband::PlugProcessor, fourband::PlugController>>,
-     102,
-     302,
+     fourband::kParamLow,
+     fourband::kTagBandLevel1,
      0.8f,
-     {{401, 1.0}}},
+     {{fourband::kParamLearn, 1.0}}},
 };
 
 // Rows print as their plug-in's name (in test listings too).
