@@ -661,7 +661,6 @@ DspResult reverb_engine_init(ReverbEngine* e, std::int32_t maxBlock, std::int32_
   e->sampleRate = sampleRate;
   e->maxBlock = maxBlock;
   e->bypass = 0;
-  e->status = 0;
   for (std::int32_t k = 0; k < 3; ++k) {
     if (reverb_core_init(&e->core[k], maxBlock, sampleRate, k) != kDspOk) {
       reverb_engine_free(e);
@@ -700,7 +699,6 @@ DspResult reverb_engine_set_params(ReverbEngine* e, std::int32_t bypass, float t
 DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float* const* in, std::int32_t count,
                                 std::int32_t channels) {
   if (e == nullptr) return kDspNoRecord;
-  e->status = 0;
   if (channels != 1 && channels != 2) return kDspOk;
   if (out == nullptr || in == nullptr) return kDspNoBuffer;
   for (std::int32_t ch = 0; ch < channels; ++ch)
@@ -713,11 +711,5 @@ DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float*
   // Left and right are reverberated independently; only their filters run side by side.
   ReverbCore* const cores[2] = {&e->core[1], &e->core[2]};
   cores_run(cores, 2, out, in, count);
-  return kDspOk;
-}
-
-DspResult reverb_engine_reset_status(ReverbEngine* e) {
-  if (e == nullptr) return kDspNoRecord;
-  e->status = 0;
   return kDspOk;
 }

@@ -61,7 +61,6 @@ struct ReverbEngine {
   std::int32_t maxBlock;    // largest block given to init
   std::int32_t bypass;      // non-zero: process leaves the outputs alone
   ReverbCore core[3];       // role 0 (mono), 1 (left), 2 (right)
-  std::int64_t status;      // set to 0 by init, every process call and reverb_engine_reset_status
 };
 
 // Lines and work buffers sized for `sampleRate` (the longest lengths any type asks at that
@@ -86,7 +85,6 @@ DspResult reverb_engine_set_params(ReverbEngine* e, std::int32_t bypass, float t
 // has given each output its input).
 DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float* const* in, std::int32_t count,
                                 std::int32_t channels);
-DspResult reverb_engine_reset_status(ReverbEngine* e);
 
 DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sampleRate, std::int32_t role);
 DspResult reverb_core_free(ReverbCore* c);
