@@ -38,7 +38,8 @@ template <std::size_t... K, typename Run, typename... Line>
 QX_DSP_INLINE void lines_walk(std::index_sequence<K...>, std::int32_t count, Run& run, Line&... lines) {
   LineCursor cursor[] = {LineCursor(lines)...};
   for (std::int32_t i = 0; i < count;) {
-    const std::int32_t m = std::min({count - i, cursor[K].run_left()...});
+    std::int32_t m = count - i;
+    ((m = std::min(m, cursor[K].run_left())), ...);
     run(i, m, cursor[K].position...);
     (cursor[K].advance(m), ...);
     i += m;
