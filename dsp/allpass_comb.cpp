@@ -67,11 +67,10 @@ DspResult allpass_process(AllpassLine* line, float* out, const float* in, std::i
   if (line == nullptr) return kDspNoRecord;
   const float g = line->gain;
   return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
-    const float d = *slot;
-    // 0.8 x in double plus the float product g d, rounded once to float.
-    const float w = static_cast<float>(0.8 * static_cast<double>(in[i]) + static_cast<double>(g * d));
+    float w;
+    const float y = allpass_step(in[i], *slot, g, w);
     *slot = w;
-    out[i] = d - g * w;
+    out[i] = y;
   });
 }
 
@@ -85,7 +84,7 @@ DspResult comb_process(CombLine* line, float* out, const float* in, std::int32_t
   const float g = line->gain;
   return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float d = *slot;
-    *slot = d * g + in[i];
+    *slot = comb_step(d, g, in[i]);
     out[i] = d;
   });
 }
@@ -95,7 +94,7 @@ DspResult comb_process_add(CombLine* line, float* out, const float* in, std::int
   const float g = line->gain;
   return qx_dsp_detail::cycle_run(line, out, in, count, [=](float* slot, std::int32_t i) {
     const float d = *slot;
-    *slot = d * g + in[i];
+    *slot = comb_step(d, g, in[i]);
     out[i] = d + out[i];
   });
 }

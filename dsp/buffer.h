@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dsp/dsp_result.h"
+#include "dsp/line_walk.h"
 
 namespace qx_dsp_detail {
 
@@ -25,34 +26,20 @@ inline void clear(float* p, std::int32_t n) {
 }
 
 // Shared by the circular lines: any record with data, capacity, start, end and position.
-// Walks the cycle in runs that need no wrap test inside; a position left beyond a
-// shortened end (or a line of length 0) takes one sample and returns to start.
-// step(slot, i) handles one sample; runs never exceed the line length, so each slot
-// is read and written once per run.
+// The checks of the line functions, then the line's walk (lines_walk) with step(slot, i)
+// for each sample; runs never exceed the line length, so each slot is read and written
+// once per run.
 template <typename Line, typename Step>
 DspResult cycle_run(Line* line, float* out, const float* in, std::int32_t count, Step step) {
   if (line == nullptr) return kDspNoRecord;
   if (count <= 0) return kDspOk;
   if (line->data == nullptr || line->capacity < 1 || out == nullptr || in == nullptr) return kDspNoBuffer;
-  float* const start = line->start;
-  float* const end = line->end;
-  float* pos = line->position;
-  std::int32_t i = 0;
-  while (i < count) {
-    if (pos >= end) {
-      step(pos, i);
-      ++i;
-      pos = start;
-      continue;
-    }
-    std::int32_t run = static_cast<std::int32_t>(end - pos);
-    if (run > count - i) run = count - i;
-    for (std::int32_t j = 0; j < run; ++j) step(pos + j, i + j);
-    i += run;
-    pos += run;
-    if (pos >= end) pos = start;
-  }
-  line->position = pos;
+  lines_walk(
+      count,
+      [&](std::int32_t i, std::int32_t m, float* slot) {
+        for (std::int32_t j = 0; j < m; ++j) step(slot + j, i + j);
+      },
+      *line);
   return kDspOk;
 }
 

@@ -64,10 +64,3 @@ DspResult delay_process_add(DelayLine* line, float* out, const float* in, std::i
     *slot = x;
   });
 }
-
-DspResult delay_peek(const DelayLine* line, float* out, std::int32_t count) {
-  if (line == nullptr) return kDspNoRecord;
-  // The same walk as processing, on a copy of the record: nothing of the line changes.
-  DelayLine walker = *line;
-  return qx_dsp_detail::cycle_run(&walker, out, out, count, [=](float* slot, std::int32_t i) { out[i] = *slot; });
-}

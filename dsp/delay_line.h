@@ -31,9 +31,3 @@ DspResult delay_free(DelayLine* line);
 // -3 without a buffer (or a zero-sample one).
 DspResult delay_process(DelayLine* line, float* out, const float* in, std::int32_t count);
 DspResult delay_process_add(DelayLine* line, float* out, const float* in, std::int32_t count);
-// Copies the samples the next count steps of delay_process will give, without writing
-// or moving the line. Exact for count up to the length (plus one for a position left
-// beyond a shortened end): later steps would read slots that the earlier ones write.
-// A feedback loop reads its delayed samples this way before it forms the new ones.
-// -3 without a buffer (or a zero-sample one).
-DspResult delay_peek(const DelayLine* line, float* out, std::int32_t count);

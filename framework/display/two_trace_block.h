@@ -1,4 +1,5 @@
-// The block loop of the memoryless level-display engines (saturator, clipper): per
+// The block loop of the memoryless level-display engines (saturator, clipper, four-band
+// clipper): per
 // sample an input gain, a transfer curve, the block's peaks and two peak traces, the
 // input's before the gain and the output's.
 //
@@ -18,21 +19,25 @@
 //
 // A shape that names the span it passes through scaled (linearSpan(), below) is run
 // four frames at a time with SSE2 where its values lie in that span; the results are
-// the bits of the steps above, value by value.
+// the bits of the steps above, value by value. The path (kTwoTracePaths) is chosen with
+// simd_choose at every block: the engines' records are message formats with no room to
+// keep the choice, and the answer is the one the processor gave first (or a test's cap).
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "dsp/cpu_features.h"
 #include "dsp/dsp_result.h"
 #include "framework/display/peak_trace.h"
 
 namespace qx {
+
+// One value at a time, or four frames at a time where a shape has a linear span.
+inline constexpr SimdPaths kTwoTracePaths = simd_paths(SimdPath::kScalar, SimdPath::kSse2);
 
 // What one block works on: the engine record's fields, by reference.
 struct TwoTraceRecord {
@@ -62,7 +67,6 @@ namespace detail {
 
 inline float larger(float a, float m) { return a > m ? a : m; }
 
-#if defined(__SSE2__)
 // Four frames at a time. Each lane does what the scalar steps do: products and
 // magnitudes are the same single-precision operations, and maxps(a, m) is a > m ? a : m
 // like larger(a, m), so a NaN never enters a maximum. The maxima are of non-negative
@@ -181,7 +185,6 @@ std::int32_t quiet_frames4(const Shape& shape, float* out0, float* out1, const f
   outLargest = larger((linearTop * g1) * scale1, outLargest);
   return i;
 }
-#endif
 
 // The block runs in stretches of frames that complete no trace slot, where the traces
 // only need the stretch's largest values, and single frames that complete one, pushed
@@ -201,6 +204,7 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
   float* const out1 = out[Channels - 1];
   const float g = r.gain;
   float inPeak = r.inPeak, outPeak = r.outPeak;
+  const bool fourAtATime = HasLinearSpan<Shape> && simd_choose(kTwoTracePaths) == SimdPath::kSse2;
   // One frame: each input magnitude to takeIn; bypassed, nothing more; otherwise the
   // gained input's magnitudes into inPeak, the shaped output written and each output
   // magnitude to takeOut.
@@ -232,10 +236,9 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
     if (outQuiet < quiet) quiet = outQuiet;
     float inLargest = 0.0f, outLargest = 0.0f;
     const std::int32_t end = i + quiet;
-#if defined(__SSE2__)
     if constexpr (HasLinearSpan<Shape>)
-      i = quiet_frames4<Channels, Bypass>(shape, out0, out1, in0, in1, g, i, end, inLargest, outLargest, inPeak);
-#endif
+      if (fourAtATime)
+        i = quiet_frames4<Channels, Bypass>(shape, out0, out1, in0, in1, g, i, end, inLargest, outLargest, inPeak);
     for (; i < end; ++i)
       frame(
           i, [&inLargest](float a) { inLargest = larger(a, inLargest); },

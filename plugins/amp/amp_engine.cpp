@@ -289,7 +289,7 @@ DspResult amp_init(AmpEngine* e, int blockSize, int channels, int sampleRate) {
   for (CabinetConvolver& c : e->cabinet)
     if (cabinet_init(&c, 1, sampleRate) != kDspOk) result = kDspNoMemory;
   const size_t n = static_cast<size_t>(std::max(blockSize, 0));
-  for (float** w : {&e->work0, &e->work1, &e->work2, &e->work3}) {
+  for (float** w : {&e->work0, &e->work2, &e->work3}) {
     *w = n > 0 ? new (std::nothrow) float[n]() : nullptr;
     if (*w == nullptr) result = kDspNoMemory;
   }
@@ -309,7 +309,7 @@ DspResult amp_free(AmpEngine* e) {
   e->sampleRate = 0;
   e->path[0] = '\0';
   for (CabinetConvolver& c : e->cabinet) cabinet_free(&c);
-  for (float** w : {&e->work0, &e->work1, &e->work2, &e->work3}) {
+  for (float** w : {&e->work0, &e->work2, &e->work3}) {
     delete[] * w;
     *w = nullptr;
   }

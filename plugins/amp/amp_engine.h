@@ -54,7 +54,6 @@ struct AmpEngine {
   Biquad hp1600;
   CabinetConvolver cabinet[kAmpCabinets];
   float* work0;
-  float* work1;
   float* work2;
   float* work3;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dsp/allpass_comb.h"
+#include "dsp/cpu_features.h"
 #include "dsp/dsp_result.h"
 
 inline constexpr int kDiffuserLines = 4;
@@ -21,10 +22,13 @@ struct CombDiffuser {
   float* work;        // owned: the sum of the comb outputs of one piece, then the allpass chain
   std::int32_t workSize;
   std::int32_t role;  // 0, 1 or 2
-  // Allpasses with AVX instructions, set by init where the processor has them; otherwise
-  // the x86-64 baseline (SSE2). Both give the same bits.
-  bool wide;
+  // The allpasses' path, one of kDiffuserPaths (the same bits from each): init sets what
+  // simd_choose answers.
+  SimdPath path;
 };
+
+// The allpasses are built for the x86-64 baseline (SSE2) and for AVX.
+inline constexpr SimdPaths kDiffuserPaths = simd_paths(SimdPath::kSse2, SimdPath::kAvx);
 
 // Samples at 44,100 Hz; constant, shared by every instance.
 inline constexpr std::int32_t kDiffuserCombLengths[kDiffuserLines] = {901, 778, 1011, 1123};
@@ -36,7 +40,7 @@ inline constexpr std::int32_t kDiffuserAllpassLengths[3][kDiffuserLines] = {
 inline constexpr float kDiffuserCombGains[kDiffuserLines] = {0.805f, 0.827f, 0.783f, 0.764f};
 
 // Builds the lines (each rate / 21 samples) and a cleared work buffer of workSize
-// samples (at least one), and sets wide where the processor has AVX. Starts from a zeroed
+// samples (at least one), and chooses the path. Starts from a zeroed
 // or freed record. 0; -1 without record; -2 when an allocation failed (the record then
 // holds nothing).
 DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_t sampleRate, std::int32_t role);
@@ -45,7 +49,7 @@ DspResult comb_diffuser_init(CombDiffuser* d, std::int32_t workSize, std::int32_
 DspResult comb_diffuser_set(CombDiffuser* d, std::int32_t ms, float diffuse);
 // out[i] = (0.25 d) x wet[i] x 3 + (1 - d) x in[i]. The comb outputs are summed from
 // zero in every piece of at most workSize samples, so the result does not depend on how
-// a stream is cut into calls. The four combs are walked together, and every line four
+// a stream is cut into calls. The four combs are walked together, and every line several
 // samples at a time where it does not wrap; each sample's arithmetic is that of
 // comb_process_add and allpass_process. out may be in. -3 without a work buffer (out
 // untouched).

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/line_walk.h"
 #include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
-#include "plugins/delay/line_runs.h"
 
 namespace {
 
@@ -34,41 +34,18 @@ void set_high_pass(Biquad* f, std::int32_t rate) {
 std::int32_t low_pass_frequency(float damp) { return qx::trunc_int(damp * 10000.0f + 1000.0f); }
 
 // The left and right sections of one filter side by side, the left in lane 0 and the right
-// in lane 1 (lanes 2 and 3 stay 0). Each lane takes the steps of BiquadSection::run in the
-// same order and precision, so each channel gets the samples biquad_process would give;
-// the two recurrences share one chain of instructions.
-struct SectionPair {
-  __m128 b0, b1, b2, a1, a2, inv, x1, x2, y1, y2;
-  SectionPair(const Biquad& l, const Biquad& r)
-      : b0(_mm_setr_ps(l.b0, r.b0, 0.0f, 0.0f)),
-        b1(_mm_setr_ps(l.b1, r.b1, 0.0f, 0.0f)),
-        b2(_mm_setr_ps(l.b2, r.b2, 0.0f, 0.0f)),
-        a1(_mm_setr_ps(l.a1, r.a1, 0.0f, 0.0f)),
-        a2(_mm_setr_ps(l.a2, r.a2, 0.0f, 0.0f)),
-        inv(_mm_setr_ps(1.0f / l.a0, 1.0f / r.a0, 0.0f, 0.0f)),
-        x1(_mm_setr_ps(l.x1, r.x1, 0.0f, 0.0f)),
-        x2(_mm_setr_ps(l.x2, r.x2, 0.0f, 0.0f)),
-        y1(_mm_setr_ps(l.y1, r.y1, 0.0f, 0.0f)),
-        y2(_mm_setr_ps(l.y2, r.y2, 0.0f, 0.0f)) {}
-  __m128 run(__m128 x) {
-    const __m128 y = ((((b0 * x + b1 * x1) + b2 * x2) - a1 * y1) - a2 * y2) * inv;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-  }
-  void store(Biquad& l, Biquad& r) const {
-    l.x1 = x1[0];
-    l.x2 = x2[0];
-    l.y1 = y1[0];
-    l.y2 = y2[0];
-    r.x1 = x1[1];
-    r.x2 = x2[1];
-    r.y1 = y1[1];
-    r.y2 = y2[1];
-  }
-};
+// in lane 1 (lanes 2 and 3 stay 0): each lane takes the steps of biquad_process in the
+// same order and precision, and the two recurrences share one chain of instructions.
+BiquadLanes<Lanes4> section_pair(const Biquad& l, const Biquad& r) {
+  const BiquadSection left(l), right(r);
+  const BiquadSection* const sections[2] = {&left, &right};
+  return biquad_gather<Lanes4>(sections);
+}
+
+void store_pair(const BiquadLanes<Lanes4>& pair, Biquad& l, Biquad& r) {
+  Biquad* const filters[2] = {&l, &r};
+  biquad_scatter(pair, filters);
+}
 
 // Lane 0 from a, lane 1 from b, lanes 2 and 3 zero.
 __m128 pair(const float* a, const float* b) { return _mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b)); }
@@ -85,27 +62,23 @@ void stereo_piece(DelayEngine* e, float* outL, float* outR, const float* inL, co
   // and the high-pass of that into the line. Both filters' recurrences run in one loop,
   // so that the processor overlaps them; the lines are walked in runs without a wrap.
   const __m128 fb = _mm_setr_ps(e->feedbackLeft, e->feedbackRight, 0.0f, 0.0f);
-  SectionPair low(e->lowPassLeft, e->lowPassRight), high(e->highPassLeft, e->highPassRight);
-  DelayLine& left = e->delayLeft;
-  DelayLine& right = e->delayRight;
-  for (std::int32_t i = 0; i < n;) {
-    const std::int32_t run = std::min({n - i, run_left(left), run_left(right)});
-    float* const slotL = left.position;
-    float* const slotR = right.position;
-    for (std::int32_t j = 0; j < run; ++j) {
-      const __m128 y = low.run(pair(slotL + j, slotR + j));
-      yL[i + j] = y[0];
-      yR[i + j] = y[1];
-      const __m128 x = high.run(y * fb + pair(inL + i + j, inR + i + j));
-      slotL[j] = x[0];
-      slotR[j] = x[1];
-    }
-    advance(left, run);
-    advance(right, run);
-    i += run;
-  }
-  low.store(e->lowPassLeft, e->lowPassRight);
-  high.store(e->highPassLeft, e->highPassRight);
+  BiquadLanes<Lanes4> low = section_pair(e->lowPassLeft, e->lowPassRight);
+  BiquadLanes<Lanes4> high = section_pair(e->highPassLeft, e->highPassRight);
+  lines_walk(
+      n,
+      [&](std::int32_t i, std::int32_t m, float* slotL, float* slotR) {
+        for (std::int32_t j = 0; j < m; ++j) {
+          const __m128 y = low.run(pair(slotL + j, slotR + j));
+          yL[i + j] = y[0];
+          yR[i + j] = y[1];
+          const __m128 x = high.run(y * fb + pair(inL + i + j, inR + i + j));
+          slotL[j] = x[0];
+          slotR[j] = x[1];
+        }
+      },
+      e->delayLeft, e->delayRight);
+  store_pair(low, e->lowPassLeft, e->lowPassRight);
+  store_pair(high, e->highPassLeft, e->highPassRight);
   comb_diffuser_process(&e->diffuserLeft, xL, yL, n);
   comb_diffuser_process(&e->diffuserRight, xR, yR, n);
   const float cross = e->crossover, other = e->crossoverComplement, mix = e->mix, dry = 1.0f - e->mix;
@@ -123,18 +96,16 @@ void mono_piece(DelayEngine* e, float* out, const float* in, std::int32_t n) {
   // line: one loop, so that the two recurrences overlap.
   const float fb = e->feedbackLeft;
   BiquadSection high(e->highPassLeft), low(e->lowPassLeft);
-  DelayLine& line = e->delayLeft;
-  for (std::int32_t i = 0; i < n;) {
-    const std::int32_t run = std::min(n - i, run_left(line));
-    float* const slot = line.position;
-    for (std::int32_t j = 0; j < run; ++j) {
-      const float delayed = slot[j];
-      y[i + j] = delayed;
-      slot[j] = low.run(high.run(fb * delayed + in[i + j]));
-    }
-    advance(line, run);
-    i += run;
-  }
+  lines_walk(
+      n,
+      [&](std::int32_t i, std::int32_t m, float* slot) {
+        for (std::int32_t j = 0; j < m; ++j) {
+          const float delayed = slot[j];
+          y[i + j] = delayed;
+          slot[j] = low.run(high.run(fb * delayed + in[i + j]));
+        }
+      },
+      e->delayLeft);
   high.store(e->highPassLeft);
   low.store(e->lowPassLeft);
   comb_diffuser_process(&e->diffuserLeft, x, y, n);

@@ -9,7 +9,7 @@
 // size, and any split of a stream into blocks gives the same output bit for bit.
 //
 // The left and right loop filters run side by side in the lanes of SSE2 registers, and the
-// diffusers four samples at a time; every lane repeats one channel's arithmetic of one
+// diffusers several samples at a time; every lane repeats one channel's arithmetic of one
 // sample, in the same order and precision, so the samples are those of the filters,
 // lines and diffusers run one sample after another.
 #pragma once

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/line_walk.h"
 #include "dsp/work_buffer.h"
 #include "framework/core/numeric.h"
 
@@ -85,24 +86,6 @@ bool core_built(const ReverbCore& c) {
 // The laid-out input of the early taps: the longest history (sampleRate / 8) and this
 // many blocks after it before it slides back.
 constexpr std::int32_t kLinearBlocks = 4;
-
-// The circular walk of the library's lines: runs without a wrap inside, and a position
-// left beyond a shortened end takes one sample there before returning to the start.
-// run(slot, i, m) handles samples i..i+m-1 on slots slot..slot+m-1.
-template <typename Line, typename Run>
-QX_REVERB_INLINE void walk(Line* line, std::int32_t count, Run run) {
-  float* const start = line->start;
-  float* const end = line->end;
-  float* pos = line->position;
-  for (std::int32_t i = 0; i < count;) {
-    const std::int32_t m = pos < end ? std::min(static_cast<std::int32_t>(end - pos), count - i) : 1;
-    run(pos, i, m);
-    i += m;
-    pos += m;
-    if (pos >= end) pos = start;
-  }
-  line->position = pos;
-}
 
 bool line_ready(const CircularLine& l) { return l.data != nullptr && l.capacity >= 1; }
 
@@ -253,29 +236,9 @@ QX_REVERB_INLINE void comb_input(ReverbCore* c, const float* in, std::int32_t n)
       combIn[i] = static_cast<float>(0.4 * static_cast<double>(early[i]) + static_cast<double>(combIn[i]));
     return;
   }
-  walk(line, n,
-       [=](float* slot, std::int32_t i, std::int32_t m) { pre_delay_run(slot, combIn + i, early + i, in + i, m); });
-}
-
-// The four combs in one pass: each line's slot is read and rewritten as comb_process does,
-// and the outputs are summed in the order of the four calls (the first writes, the others
-// add: d3 + (d2 + (d1 + d0))).
-QX_REVERB_INLINE void combs_run(float* __restrict s0, float* __restrict s1, float* __restrict s2, float* __restrict s3,
-                                const float* g, float* __restrict out, const float* __restrict in, std::int32_t m) {
-  const float g0 = g[0], g1 = g[1], g2 = g[2], g3 = g[3];
-  for (std::int32_t j = 0; j < m; ++j) {
-    const float x = in[j];
-    const float d0 = s0[j], d1 = s1[j], d2 = s2[j], d3 = s3[j];
-    s0[j] = d0 * g0 + x;
-    s1[j] = d1 * g1 + x;
-    s2[j] = d2 * g2 + x;
-    s3[j] = d3 * g3 + x;
-    float sum = d0;
-    sum = d1 + sum;
-    sum = d2 + sum;
-    sum = d3 + sum;
-    out[j] = sum;
-  }
+  lines_walk(
+      n, [=](std::int32_t i, std::int32_t m, float* slot) { pre_delay_run(slot, combIn + i, early + i, in + i, m); },
+      *line);
 }
 
 QX_REVERB_INLINE void combs(ReverbCore* c, std::int32_t n) {
@@ -288,35 +251,25 @@ QX_REVERB_INLINE void combs(ReverbCore* c, std::int32_t n) {
       for (std::int32_t q = 1; q < kReverbLines; ++q) comb_process_add(&lines[q], wet, combIn, n);
       return;
     }
+  // As comb_process of the first line and comb_process_add of the others: the sum from -0.
   const float g[kReverbLines] = {lines[0].gain, lines[1].gain, lines[2].gain, lines[3].gain};
-  float* pos[kReverbLines];
-  for (std::int32_t k = 0; k < kReverbLines; ++k) pos[k] = lines[k].position;
-  for (std::int32_t i = 0; i < n;) {
-    // The longest run in which no line wraps; one sample where a line stands beyond its end.
-    std::int32_t m = n - i;
-    for (std::int32_t k = 0; k < kReverbLines; ++k)
-      m = std::min(m, pos[k] < lines[k].end ? static_cast<std::int32_t>(lines[k].end - pos[k]) : 1);
-    combs_run(pos[0], pos[1], pos[2], pos[3], g, wet + i, combIn + i, m);
-    i += m;
-    for (std::int32_t k = 0; k < kReverbLines; ++k) {
-      pos[k] += m;
-      if (pos[k] >= lines[k].end) pos[k] = lines[k].start;
-    }
-  }
-  for (std::int32_t k = 0; k < kReverbLines; ++k) lines[k].position = pos[k];
+  lines_walk(
+      n,
+      [&](std::int32_t i, std::int32_t m, float* s0, float* s1, float* s2, float* s3) {
+        four_combs_run(s0, s1, s2, s3, g, wet + i, combIn + i, m, -0.0f);
+      },
+      lines[0], lines[1], lines[2], lines[3]);
 }
 
-// allpass_process on a run of slots, in place: w = (float)(0.8 x + (double)(g d)),
-// y = d - g w. The last allpass also adds the early reflections to its output, rounded
-// as an operation of its own.
+// allpass_process on a run of slots, in place (allpass_step). The last allpass also adds
+// the early reflections to its output, rounded as an operation of its own.
 template <bool AddEarly>
 QX_REVERB_INLINE void allpass_run(float* __restrict slot, float* __restrict io, const float* __restrict early, float g,
                                   std::int32_t m) {
   for (std::int32_t j = 0; j < m; ++j) {
-    const float d = slot[j];
-    const float w = static_cast<float>(0.8 * static_cast<double>(io[j]) + static_cast<double>(g * d));
+    float w;
+    const float y = allpass_step(io[j], slot[j], g, w);
     slot[j] = w;
-    const float y = d - g * w;
     io[j] = AddEarly ? y + early[j] : y;
   }
 }
@@ -332,47 +285,41 @@ QX_REVERB_INLINE void allpass(ReverbCore* c, AllpassLine* line, std::int32_t n) 
     return;
   }
   const float g = line->gain;
-  walk(line, n,
-       [=](float* slot, std::int32_t i, std::int32_t m) { allpass_run<AddEarly>(slot, wet + i, early + i, g, m); });
+  lines_walk(
+      n, [=](std::int32_t i, std::int32_t m, float* slot) { allpass_run<AddEarly>(slot, wet + i, early + i, g, m); },
+      *line);
 }
 
 // The last allpass, the shortest (a few samples at the usual rates), stepped one sample at
 // a time beside the filters: there it fills time the filters' recurrences leave free,
 // where in runs as short as its line it would cost more than the longer ones.
 struct ShortAllpass {
-  float* pos;
-  float* start;
-  float* end;
+  LineCursor line;
   float g;
-  explicit ShortAllpass(const AllpassLine& l) : pos(l.position), start(l.start), end(l.end), g(l.gain) {}
-  // The step of the library's circular walk, also from a position beyond a shortened end.
-  void advance() {
-    float* const next = pos + 1;
-    pos = next >= end ? start : next;
-  }
+  explicit ShortAllpass(const AllpassLine& l) : line(l), g(l.gain) {}
   float run(float x) {
-    const float d = *pos;
-    const float w = static_cast<float>(0.8 * static_cast<double>(x) + static_cast<double>(g * d));
-    *pos = w;
-    advance();
-    return d - g * w;
+    float w;
+    const float y = allpass_step(x, *line.position, g, w);
+    *line.position = w;
+    line.advance(1);
+    return y;
   }
-  void store(AllpassLine& l) const { l.position = pos; }
+  void store(AllpassLine& l) const { l.position = line.position; }
 };
 
 // The last allpass of one sample, and the early reflections added to its output.
 QX_REVERB_INLINE float last_allpass(ShortAllpass& fourth, float x, float early) { return fourth.run(x) + early; }
 
-// The last allpass of two cores side by side in lanes 0 and 1.
-QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m128 x, __m128 g) {
-  const __m128 d = _mm_unpacklo_ps(_mm_load_ss(a.pos), _mm_load_ss(b.pos));
-  const __m128d sum = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(0.8), _mm_cvtps_pd(x)), _mm_cvtps_pd(_mm_mul_ps(g, d)));
-  const __m128 w = _mm_cvtpd_ps(sum);
-  _mm_store_ss(a.pos, w);
-  _mm_store_ss(b.pos, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));
-  a.advance();
-  b.advance();
-  return _mm_sub_ps(d, _mm_mul_ps(g, w));
+// The last allpass of two cores side by side in lanes 0 and 1 (lanes 2 and 3 carry zeros).
+QX_REVERB_INLINE __m128 short_allpass_pair(ShortAllpass& a, ShortAllpass& b, __m128 x, SseLanes2 g) {
+  const SseLanes2 d{_mm_unpacklo_ps(_mm_load_ss(a.line.position), _mm_load_ss(b.line.position))};
+  SseLanes2 w;
+  const SseLanes2 y = allpass_step(SseLanes2{x}, d, g, w);
+  _mm_store_ss(a.line.position, w.v);
+  _mm_store_ss(b.line.position, _mm_shuffle_ps(w.v, w.v, _MM_SHUFFLE(1, 1, 1, 1)));
+  a.line.advance(1);
+  b.line.advance(1);
+  return y.v;
 }
 
 // Early reflections, pre-delay, combs and allpasses: the unfiltered wet signal in c->wet.
@@ -399,11 +346,22 @@ QX_REVERB_INLINE void core_filter(ReverbCore* c, std::int32_t n) {
   high.store(c->highPass);
 }
 
-// The last allpass, the early reflections added to it and the filters of two cores. The two low-passes and the
-// two high-passes run in the four lanes of one vector, each lane stepped exactly as
-// BiquadSection::run steps it; the high-pass lanes run two samples behind the low-pass
-// lanes, on the low-pass output two steps old, so that the one recurrence of a vector
-// step is the feedback of the step before it.
+// The last allpass, the early reflections added to it and the filters of two cores. The
+// two low-passes and the two high-passes run in the four lanes of one vector, each lane
+// stepped exactly as BiquadSection::run steps it; the high-pass lanes run two samples
+// behind the low-pass lanes, on the low-pass output two steps old, so that the one
+// recurrence of a vector step is the feedback of the step before it. The allpass runs
+// two samples ahead of the low-passes, so that their inputs are ready before they are
+// needed. Vector step i (2 <= i < n), cores A and B side by side:
+//
+//   sample:              i-2        i-1        i          i+1        i+2
+//   allpass pair                                                     ap(i+2)  (while i < n-2)
+//   low-pass lanes 0, 1                        in: ap(i)
+//   high-pass lanes 2, 3 in: low(i-2)
+//   written:             wet[i-2] = high(i-2)
+//
+// Before the steps: the allpass of samples 0..3 and the low-passes of 0 and 1, one core
+// at a time. After them: the high-passes of n-2 and n-1, on the low-pass history.
 QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t n) {
   float* const wetA = a->wet;
   float* const wetB = b->wet;
@@ -417,43 +375,25 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
       wetB[i] = highB.run(lowB.run(last_allpass(fourthB, wetB[i], earlyB[i])));
     }
   } else {
-    // The allpass runs two samples ahead of the filters, so that the filters' inputs are
-    // ready before they are needed. The first four samples through the allpass alone;
-    // the first two of them through the low-passes alone, whose outputs wait in the
-    // low-pass history for the high-pass lanes.
     for (std::int32_t i = 0; i < 4; ++i) {
       wetA[i] = last_allpass(fourthA, wetA[i], earlyA[i]);
       wetB[i] = last_allpass(fourthB, wetB[i], earlyB[i]);
     }
+    // The low-pass outputs of samples 0 and 1 wait in the low-pass history for the
+    // high-pass lanes.
     lowA.run(wetA[0]);
     lowB.run(wetB[0]);
     lowA.run(wetA[1]);
     lowB.run(wetB[1]);
     __m128 next = _mm_unpacklo_ps(_mm_load_ss(wetA + 2), _mm_load_ss(wetB + 2));
     __m128 later = _mm_unpacklo_ps(_mm_load_ss(wetA + 3), _mm_load_ss(wetB + 3));
-    const __m128 g4 = _mm_setr_ps(fourthA.g, fourthB.g, 0.0f, 0.0f);
-    const __m128 b0 = _mm_setr_ps(lowA.b0, lowB.b0, highA.b0, highB.b0);
-    const __m128 b1 = _mm_setr_ps(lowA.b1, lowB.b1, highA.b1, highB.b1);
-    const __m128 b2 = _mm_setr_ps(lowA.b2, lowB.b2, highA.b2, highB.b2);
-    const __m128 a1 = _mm_setr_ps(lowA.a1, lowB.a1, highA.a1, highB.a1);
-    const __m128 a2 = _mm_setr_ps(lowA.a2, lowB.a2, highA.a2, highB.a2);
-    const __m128 inv = _mm_setr_ps(lowA.inv, lowB.inv, highA.inv, highB.inv);
-    __m128 x1 = _mm_setr_ps(lowA.x1, lowB.x1, highA.x1, highB.x1);
-    __m128 x2 = _mm_setr_ps(lowA.x2, lowB.x2, highA.x2, highB.x2);
-    __m128 y1 = _mm_setr_ps(lowA.y1, lowB.y1, highA.y1, highB.y1);
-    __m128 y2 = _mm_setr_ps(lowA.y2, lowB.y2, highA.y2, highB.y2);  // lanes 0, 1: the high-pass input
+    const SseLanes2 gPair{_mm_setr_ps(fourthA.g, fourthB.g, 0.0f, 0.0f)};
+    BiquadSection* const sections[4] = {&lowA, &lowB, &highA, &highB};
+    BiquadLanes<Lanes4> quad = biquad_gather<Lanes4>(sections);
     // One step of the four sections on the allpass output of sample i (lanes 0 and 1).
     const auto filter = [&](__m128 fresh, std::int32_t i) {
-      const __m128 x = _mm_movelh_ps(fresh, y2);
-      const __m128 y = _mm_mul_ps(
-          _mm_sub_ps(_mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, x), _mm_mul_ps(b1, x1)), _mm_mul_ps(b2, x2)),
-                                _mm_mul_ps(a1, y1)),
-                     _mm_mul_ps(a2, y2)),
-          inv);
-      x2 = x1;
-      x1 = x;
-      y2 = y1;
-      y1 = y;
+      // Lanes 2 and 3 take the low-pass outputs of sample i - 2, lanes 0 and 1 of quad.y2.
+      const __m128 y = quad.run(_mm_movelh_ps(fresh, quad.y2));
       // Lanes 2 and 3: the high-pass outputs of sample i - 2.
       _mm_store_ss(wetA + i - 2, _mm_movehl_ps(y, y));
       _mm_store_ss(wetB + i - 2, _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
@@ -461,25 +401,14 @@ QX_REVERB_INLINE void cores_back_pair(ReverbCore* a, ReverbCore* b, std::int32_t
     for (std::int32_t i = 2; i < n - 2; ++i) {
       const __m128 x0 = _mm_unpacklo_ps(_mm_load_ss(wetA + i + 2), _mm_load_ss(wetB + i + 2));
       const __m128 early = _mm_unpacklo_ps(_mm_load_ss(earlyA + i + 2), _mm_load_ss(earlyB + i + 2));
-      const __m128 ahead = _mm_add_ps(short_allpass_pair(fourthA, fourthB, x0, g4), early);
+      const __m128 ahead = _mm_add_ps(short_allpass_pair(fourthA, fourthB, x0, gPair), early);
       filter(next, i);
       next = later;
       later = ahead;
     }
     filter(next, n - 2);
     filter(later, n - 1);
-    alignas(16) float lane[4][4];
-    _mm_store_ps(lane[0], x1);
-    _mm_store_ps(lane[1], x2);
-    _mm_store_ps(lane[2], y1);
-    _mm_store_ps(lane[3], y2);
-    BiquadSection* const sections[4] = {&lowA, &lowB, &highA, &highB};
-    for (std::int32_t k = 0; k < 4; ++k) {
-      sections[k]->x1 = lane[0][k];
-      sections[k]->x2 = lane[1][k];
-      sections[k]->y1 = lane[2][k];
-      sections[k]->y2 = lane[3][k];
-    }
+    biquad_scatter(quad, sections);
     // The high-passes' last two samples, on the low-pass outputs of samples n - 2 and n - 1.
     wetA[n - 2] = highA.run(lowA.y2);
     wetB[n - 2] = highB.run(lowB.y2);
@@ -533,14 +462,16 @@ QX_REVERB_INLINE void cores_run_body(ReverbCore* const* cores, std::int32_t coun
   }
 }
 
-void cores_run_base(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
+// The x86-64 baseline: eight lanes, each operation of which the compiler splits into two
+// of four (SSE2).
+void cores_run_sse2(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
                     std::int32_t total) {
   cores_run_body<8>(cores, count, out, in, total);
 }
 
-// The same code for wider vectors, chosen by init where the processor has them: eight lanes
-// with AVX2, sixteen with AVX-512. The compiler may not fuse multiplies and adds (the build
-// forbids contraction), so every lane computes what the baseline computes.
+// The same code for wider vectors, where init chose them: eight lanes with AVX2, sixteen
+// with AVX-512. The compiler may not fuse multiplies and adds (the build forbids
+// contraction), so every lane computes what the baseline computes.
 __attribute__((target("avx2"))) void cores_run_avx2(ReverbCore* const* cores, std::int32_t count, float* const* out,
                                                     const float* const* in, std::int32_t total) {
   cores_run_body<8>(cores, count, out, in, total);
@@ -551,31 +482,20 @@ __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=51
   cores_run_body<16>(cores, count, out, in, total);
 }
 
+// Cores processed together take the narrowest of their paths.
 void cores_run(ReverbCore* const* cores, std::int32_t count, float* const* out, const float* const* in,
                std::int32_t total) {
-  std::int32_t code = kReverbCodeAvx512;
-  for (std::int32_t c = 0; c < count; ++c) code = std::min(code, cores[c]->code);
-  if (code >= kReverbCodeAvx512)
+  SimdPath path = cores[0]->path;
+  for (std::int32_t c = 1; c < count; ++c) path = std::min(path, cores[c]->path);
+  if (path == SimdPath::kAvx512)
     cores_run_avx512(cores, count, out, in, total);
-  else if (code == kReverbCodeAvx2)
+  else if (path == SimdPath::kAvx2)
     cores_run_avx2(cores, count, out, in, total);
   else
-    cores_run_base(cores, count, out, in, total);
+    cores_run_sse2(cores, count, out, in, total);
 }
 
 }  // namespace
-
-std::int32_t reverb_best_code() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") == 0) return kReverbCodeBaseline;
-  // Sixteen lanes only where 512-bit arithmetic does not slow the core's clock down for
-  // everything else it runs (Intel processors lower it).
-  if (__builtin_cpu_is("amd") != 0 && __builtin_cpu_supports("avx512f") != 0 &&
-      __builtin_cpu_supports("avx512vl") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-      __builtin_cpu_supports("avx512dq") != 0)
-    return kReverbCodeAvx512;
-  return kReverbCodeAvx2;
-}
 
 std::int32_t reverb_scaled(std::int32_t length, std::int32_t sampleRate) {
   return qx::scale_length(length, sampleRate);
@@ -625,7 +545,7 @@ DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sa
   c->maxBlock = maxBlock;
   c->sampleRate = sampleRate;
   c->role = role;
-  c->code = reverb_best_code();
+  c->path = simd_choose(kReverbPaths);
   if (maxBlock < 1 || sampleRate / 8 < 1) return kDspNoMemory;
   const std::int32_t lineLength = sampleRate / 8;
   bool ok = delay_init(&c->preDelay, lineLength) == kDspOk;
@@ -741,7 +661,6 @@ DspResult reverb_engine_init(ReverbEngine* e, std::int32_t maxBlock, std::int32_
   e->sampleRate = sampleRate;
   e->maxBlock = maxBlock;
   e->bypass = 0;
-  e->status = 0;
   for (std::int32_t k = 0; k < 3; ++k) {
     if (reverb_core_init(&e->core[k], maxBlock, sampleRate, k) != kDspOk) {
       reverb_engine_free(e);
@@ -780,7 +699,6 @@ DspResult reverb_engine_set_params(ReverbEngine* e, std::int32_t bypass, float t
 DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float* const* in, std::int32_t count,
                                 std::int32_t channels) {
   if (e == nullptr) return kDspNoRecord;
-  e->status = 0;
   if (channels != 1 && channels != 2) return kDspOk;
   if (out == nullptr || in == nullptr) return kDspNoBuffer;
   for (std::int32_t ch = 0; ch < channels; ++ch)
@@ -793,11 +711,5 @@ DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float*
   // Left and right are reverberated independently; only their filters run side by side.
   ReverbCore* const cores[2] = {&e->core[1], &e->core[2]};
   cores_run(cores, 2, out, in, count);
-  return kDspOk;
-}
-
-DspResult reverb_engine_reset_status(ReverbEngine* e) {
-  if (e == nullptr) return kDspNoRecord;
-  e->status = 0;
   return kDspOk;
 }

@@ -14,16 +14,16 @@
 
 #include "dsp/allpass_comb.h"
 #include "dsp/biquad.h"
+#include "dsp/cpu_features.h"
 #include "dsp/delay_line.h"
 #include "dsp/dsp_result.h"
 #include "dsp/multitap.h"
 #include "plugins/reverb/reverb_tables.h"
 
-// Builds of the processing for instruction sets: four lanes (the x86-64 baseline),
-// eight (AVX2), sixteen (AVX-512).
-inline constexpr std::int32_t kReverbCodeBaseline = 0;
-inline constexpr std::int32_t kReverbCodeAvx2 = 1;
-inline constexpr std::int32_t kReverbCodeAvx512 = 2;
+// The processing is built for three instruction sets, each with the same samples: eight
+// lanes on the x86-64 baseline (SSE2, each operation split into two of four), eight with
+// AVX2, sixteen with AVX-512.
+inline constexpr SimdPaths kReverbPaths = simd_paths(SimdPath::kSse2, SimdPath::kAvx2, SimdPath::kAvx512);
 
 struct ReverbCore {
   DelayLine preDelay;                 // capacity sampleRate / 8
@@ -50,9 +50,9 @@ struct ReverbCore {
   std::int32_t typeIndex;  // last type index set
   std::int32_t dampHz;     // last damping set
   std::int32_t settled;    // non-zero once set: a set with the same values changes nothing
-  // The code that processes the core (kReverbCode...; the same samples from each): init
-  // sets the widest the processor runs well, reverb_best_code().
-  std::int32_t code;
+  // The path that processes the core, one of kReverbPaths: init sets what simd_choose
+  // answers. Cores processed together take the narrowest of theirs.
+  SimdPath path;
 };
 
 struct ReverbEngine {
@@ -61,7 +61,6 @@ struct ReverbEngine {
   std::int32_t maxBlock;    // largest block given to init
   std::int32_t bypass;      // non-zero: process leaves the outputs alone
   ReverbCore core[3];       // role 0 (mono), 1 (left), 2 (right)
-  std::int64_t status;      // set to 0 by init, every process call and reverb_engine_reset_status
 };
 
 // Lines and work buffers sized for `sampleRate` (the longest lengths any type asks at that
@@ -86,17 +85,12 @@ DspResult reverb_engine_set_params(ReverbEngine* e, std::int32_t bypass, float t
 // has given each output its input).
 DspResult reverb_engine_process(ReverbEngine* e, float* const* out, const float* const* in, std::int32_t count,
                                 std::int32_t channels);
-DspResult reverb_engine_reset_status(ReverbEngine* e);
 
 DspResult reverb_core_init(ReverbCore* c, std::int32_t maxBlock, std::int32_t sampleRate, std::int32_t role);
 DspResult reverb_core_free(ReverbCore* c);
 DspResult reverb_core_set(ReverbCore* c, std::int32_t typeIndex, std::int32_t timeMs, float density,
                           std::int32_t preDelaySamples, std::int32_t dampHz, std::int32_t mixPercent);
 DspResult reverb_core_process(ReverbCore* c, float* out, const float* in, std::int32_t count);
-
-// The widest code this processor runs well: AVX-512 on AMD processors that have it, else
-// AVX2 where present, else the baseline.
-std::int32_t reverb_best_code();
 
 // A table length at `sampleRate`: trunc(length x rate / 44100).
 std::int32_t reverb_scaled(std::int32_t length, std::int32_t sampleRate);

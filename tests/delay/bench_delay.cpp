@@ -6,6 +6,7 @@
 // instructions where the processor would use AVX.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <vector>
 
 #include "framework/core/denormals.h"
@@ -16,9 +17,10 @@ namespace {
 
 void run(benchmark::State& state, int channels, float diffuse, int block = 512, bool baseline = false) {
   const int rate = 48000;
+  std::optional<SimdCap> cap;
+  if (baseline) cap.emplace(SimdPath::kSse2);
   DelayEngine e{};
   delay_engine_init(&e, block, 2, rate);
-  if (baseline) e.diffuserLeft.wide = e.diffuserRight.wide = false;
   const std::vector<float> l = qx::test::noise(block, 1u, 0.5f), r = qx::test::noise(block, 2u, 0.5f);
   std::vector<float> ol(block), orr(block);
   const float* in[2] = {l.data(), r.data()};

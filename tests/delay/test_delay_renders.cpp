@@ -8,7 +8,8 @@
 // and runs with and without subnormals flushed.
 //
 // Where the processor has AVX the diffusers' allpasses use it; every case is rendered with
-// the x86-64 baseline path as well, and both must give the recorded samples.
+// the x86-64 baseline path as well (capped through dsp/cpu_features.h), and both must give
+// the recorded samples.
 //
 // QX_DELAY_RENDERS_PRINT=1 prints the table of checksums instead of comparing.
 #include <gtest/gtest.h>
@@ -125,16 +126,13 @@ std::vector<float> input(int frames, int rate, std::uint64_t seed) {
   return x;
 }
 
-// The paths a diffuser can take on this processor: the baseline, and AVX where init chose it.
-std::vector<bool> diffuser_paths() {
-  CombDiffuser d = zeroed<CombDiffuser>();
-  comb_diffuser_init(&d, 16, 1000, 1);
-  const bool avx = d.wide;
-  comb_diffuser_free(&d);
-  return avx ? std::vector<bool>{false, true} : std::vector<bool>{false};
-}
+// The paths a diffuser can take on this processor: the baseline, and AVX where it has it.
+SimdPathList diffuser_paths() { return simd_runnable(kDiffuserPaths); }
 
-std::uint64_t render(const Case& c, bool wide) {
+const char* path_name(SimdPath p) { return p == SimdPath::kAvx ? " (AVX)" : ""; }
+
+std::uint64_t render(const Case& c, SimdPath path) {
+  const SimdCap cap(path);
   const int frames = c.rate * 3 / 2 + 777;
   const std::uint64_t seed = static_cast<std::uint64_t>(c.rate) * 31u + static_cast<std::uint64_t>(c.channels) * 7u +
                              static_cast<std::uint64_t>(c.values) * 1000003u + (c.flush ? 0u : 17u) +
@@ -148,7 +146,8 @@ std::uint64_t render(const Case& c, bool wide) {
   Random rng{seed ^ 0x5deece66dull};
   DelayEngine e = zeroed<DelayEngine>();
   EXPECT_EQ(delay_engine_init(&e, c.maxBlock, 2, c.rate), 0);
-  e.diffuserLeft.wide = e.diffuserRight.wide = wide;
+  EXPECT_EQ(e.diffuserLeft.path, path);
+  EXPECT_EQ(e.diffuserRight.path, path);
   std::optional<qx::DenormalGuard> flush;
   if (c.flush) flush.emplace();
   Settings s = c.values == Values::kWide ? wide_values(rng) : processor_values(rng);
@@ -165,7 +164,6 @@ std::uint64_t render(const Case& c, bool wide) {
     }
     if (c.resetAndRebuild && !rebuilt && at >= 2 * frames / 3) {
       EXPECT_EQ(delay_engine_init(&e, c.maxBlock, 2, c.rate), 0);
-      e.diffuserLeft.wide = e.diffuserRight.wide = wide;
       rebuilt = true;
     }
     apply(&e, s);
@@ -231,13 +229,13 @@ const Case kCases[] = {
 
 TEST(DelayEngineRenders, SamplesKeepTheirBits) {
   const bool print = std::getenv("QX_DELAY_RENDERS_PRINT") != nullptr;
-  for (const bool wide : diffuser_paths())
+  for (const SimdPath path : diffuser_paths())
     for (const Case& c : kCases) {
-      const std::uint64_t h = render(c, wide);
+      const std::uint64_t h = render(c, path);
       if (print)
-        std::printf("%s%s: 0x%016llxull\n", c.name, wide ? " (AVX)" : "", static_cast<unsigned long long>(h));
+        std::printf("%s%s: 0x%016llxull\n", c.name, path_name(path), static_cast<unsigned long long>(h));
       else
-        EXPECT_EQ(h, c.expected) << c.name << (wide ? " (AVX)" : "");
+        EXPECT_EQ(h, c.expected) << c.name << path_name(path);
     }
 }
 
@@ -268,16 +266,17 @@ TEST(DelayEngineRenders, DiffuserSamplesKeepTheirBits) {
   };
   // clang-format on
   const bool print = std::getenv("QX_DELAY_RENDERS_PRINT") != nullptr;
-  for (const bool wide : diffuser_paths())
+  for (const SimdPath path : diffuser_paths())
     for (const DiffuserCase& c : cases) {
       const int frames = c.rate + 999;
       const std::uint64_t seed = static_cast<std::uint64_t>(c.rate) * 13u + static_cast<std::uint64_t>(c.role);
       const std::vector<float> in = input(frames, c.rate, seed);
       std::vector<float> out = c.inPlace ? in : std::vector<float>(in.size(), 0.0f);
       Random rng{seed * 3u + 1u};
+      const SimdCap cap(path);
       CombDiffuser d = zeroed<CombDiffuser>();
       ASSERT_EQ(comb_diffuser_init(&d, c.workSize, c.rate, c.role), 0);
-      d.wide = wide;
+      ASSERT_EQ(d.path, path);
       qx::DenormalGuard flush;
       for (int at = 0; at < frames;) {
         const int n = std::min(1 + rng.below(2 * c.workSize + 5), frames - at);
@@ -291,17 +290,18 @@ TEST(DelayEngineRenders, DiffuserSamplesKeepTheirBits) {
       for (float v : out) fingerprint.add(v);
       const std::uint64_t h = fingerprint.h;
       if (print)
-        std::printf("diffuser %d role %d%s: 0x%016llxull\n", c.rate, c.role, wide ? " (AVX)" : "",
+        std::printf("diffuser %d role %d%s: 0x%016llxull\n", c.rate, c.role, path_name(path),
                     static_cast<unsigned long long>(h));
       else
-        EXPECT_EQ(h, c.expected) << c.rate << " role " << c.role << (wide ? " (AVX)" : "");
+        EXPECT_EQ(h, c.expected) << c.rate << " role " << c.role << path_name(path);
     }
 }
 
 // The same render twice gives the same checksum: the comparison above measures the
 // engine, not a stray input.
 TEST(DelayEngineRenders, ARenderIsRepeatable) {
-  for (int k : {1, 11, 21}) EXPECT_EQ(render(kCases[k], false), render(kCases[k], false)) << kCases[k].name;
+  for (int k : {1, 11, 21})
+    EXPECT_EQ(render(kCases[k], SimdPath::kSse2), render(kCases[k], SimdPath::kSse2)) << kCases[k].name;
 }
 
 }  // namespace

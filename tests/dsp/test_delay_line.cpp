@@ -123,36 +123,6 @@ TEST(DelayLine, UnevenBlocksWithLengthChangesMatchModel) {
   delay_free(&l);
 }
 
-// A peek gives exactly what the next steps of processing give, and leaves the line as it
-// was: on a full cycle, across the wrap, and from a position left beyond a shortened end.
-TEST(DelayLine, PeekGivesTheNextOutputsAndChangesNothing) {
-  struct Case {
-    int length, fed, shortenTo, count;
-  };
-  for (const Case& c : {Case{7, 3, -1, 7}, Case{7, 12, -1, 5}, Case{6, 4, 2, 3}, Case{5, 0, -1, 1}}) {
-    DelayLine l = zeroed<DelayLine>();
-    ASSERT_EQ(delay_init(&l, c.length), 0);
-    std::vector<float> in = noise(c.fed + c.count, 11), scratch(in.size());
-    delay_process(&l, scratch.data(), in.data(), c.fed);
-    if (c.shortenTo >= 0) delay_set_length(&l, c.shortenTo);
-    const DelayLine before = l;
-    const std::vector<float> stored(l.data, l.data + l.capacity);
-    std::vector<float> peeked(c.count, -9.0f), processed(c.count);
-    ASSERT_EQ(delay_peek(&l, peeked.data(), c.count), 0);
-    EXPECT_EQ(l.position, before.position);
-    EXPECT_EQ(l.end, before.end);
-    EXPECT_TRUE(same_samples(std::vector<float>(l.data, l.data + l.capacity), stored));
-    delay_process(&l, processed.data(), in.data() + c.fed, c.count);
-    EXPECT_TRUE(same_samples(peeked, processed)) << c.length << " " << c.fed << " " << c.shortenTo;
-    delay_free(&l);
-  }
-  float o[1] = {3};
-  EXPECT_EQ(delay_peek(nullptr, o, 1), -1);
-  DelayLine none = zeroed<DelayLine>();
-  EXPECT_EQ(delay_peek(&none, o, 1), -3);
-  EXPECT_EQ(o[0], 3.0f);
-}
-
 TEST(DelayLine, RefusalsAndMissingBuffers) {
   DelayLine l = zeroed<DelayLine>();
   EXPECT_EQ(delay_init(&l, -1), -2);

@@ -2,13 +2,14 @@
 // (chamber, Time 0.5, Delay 0.2, Density 0.2, Damp 0.5, Mix 0.5), in 512-frame blocks,
 // with subnormals flushed as the processor runs it. Also each type at its longest time,
 // and the initial values through each narrower build of the processing than the one init
-// chose (code 0: four lanes, the x86-64 baseline; 1: AVX2).
+// chooses (path 1: the x86-64 baseline, eight lanes split into SSE2 halves; 3: AVX2).
 // Counters: per_frame (seconds per stereo frame) and core_percent (share of one core
 // at 48 kHz, in %).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/core/denormals.h"
@@ -21,18 +22,17 @@ namespace {
 constexpr int kBlock = 512;
 constexpr int kRate = 48000;
 
-void run(benchmark::State& state, float type, float time, std::int32_t code = -1) {
+void run(benchmark::State& state, float type, float time, std::optional<SimdPath> path = std::nullopt) {
   qx::DenormalGuard flush;
+  std::optional<SimdCap> cap;
+  if (path) cap.emplace(*path);
   auto e = std::make_unique<ReverbEngine>();
   std::memset(static_cast<void*>(e.get()), 0, sizeof(ReverbEngine));
   reverb_engine_init(e.get(), kBlock, 2, kRate);
-  if (code >= 0) {
-    if (code > e->core[0].code) {
-      state.SkipWithError("this processor does not run that code");
-      reverb_engine_free(e.get());
-      return;
-    }
-    for (ReverbCore& c : e->core) c.code = code;
+  if (path && e->core[0].path != *path) {
+    state.SkipWithError("this processor does not run that path");
+    reverb_engine_free(e.get());
+    return;
   }
   const int frames = kRate * 2;
   const std::vector<float> left = qx::test::noise(frames, 99u, 0.5f), right = qx::test::noise(frames, 98u, 0.5f);
@@ -59,10 +59,13 @@ void run(benchmark::State& state, float type, float time, std::int32_t code = -1
 void BM_ReverbInitialValues(benchmark::State& state) { run(state, 0.5f, 0.5f); }
 BENCHMARK(BM_ReverbInitialValues);
 
-void BM_ReverbInitialValuesCode(benchmark::State& state) {
-  run(state, 0.5f, 0.5f, static_cast<std::int32_t>(state.range(0)));
+void BM_ReverbInitialValuesPath(benchmark::State& state) {
+  run(state, 0.5f, 0.5f, static_cast<SimdPath>(state.range(0)));
 }
-BENCHMARK(BM_ReverbInitialValuesCode)->ArgName("code")->DenseRange(kReverbCodeBaseline, kReverbCodeAvx2);
+BENCHMARK(BM_ReverbInitialValuesPath)
+    ->ArgName("path")
+    ->Arg(static_cast<int>(SimdPath::kSse2))
+    ->Arg(static_cast<int>(SimdPath::kAvx2));
 
 void BM_ReverbTypeLongest(benchmark::State& state) { run(state, static_cast<float>(state.range(0)) * 0.25f, 1.0f); }
 BENCHMARK(BM_ReverbTypeLongest)->ArgName("type_quarter")->DenseRange(0, 4);

@@ -568,7 +568,6 @@ TEST(ReverbEngine, UnbuiltEngineLeavesItsOutputsAlone) {
   EXPECT_EQ(reverb_engine_set_params(nullptr, 0, 0, 0, 0, 0, 0, 0), kDspNoRecord);
   EXPECT_EQ(reverb_engine_process(nullptr, nullptr, nullptr, 1, 2), kDspNoRecord);
   EXPECT_EQ(reverb_core_set(nullptr, 0, 0, 0, 0, 1000, 0), kDspNoRecord);
-  EXPECT_EQ(reverb_engine_reset_status(nullptr), kDspNoRecord);
 }
 
 }  // namespace

@@ -66,10 +66,11 @@ struct RenderCase {
   std::uint64_t expected;
 };
 
-std::uint64_t render_digest(const RenderCase& k, std::int32_t code) {
+std::uint64_t render_digest(const RenderCase& k, SimdPath path) {
   Random r{k.seed};
+  const SimdCap cap(path);
   qx::test::Reverb engine(k.maxBlock, k.rate);
-  for (ReverbCore& c : engine->core) c.code = code;
+  EXPECT_EQ(engine->core[0].path, path);
   std::vector<float> inL(static_cast<std::size_t>(k.frames)), inR(inL.size());
   float amp = 0.5f;
   for (std::size_t i = 0; i < inL.size(); ++i) {
@@ -133,12 +134,12 @@ TEST(ReverbRenders, KeepEverySampleOfTheirOutput) {
   };
   const unsigned saved = _mm_getcsr();
   for (const RenderCase& k : cases)
-    for (std::int32_t code = reverb_best_code(); code >= kReverbCodeBaseline; --code) {
+    for (const SimdPath path : simd_runnable(kReverbPaths)) {
       _mm_setcsr(k.flush ? (saved | qx::DenormalGuard::kFlushBits) : (saved & ~qx::DenormalGuard::kFlushBits));
-      const std::uint64_t got = render_digest(k, code);
+      const std::uint64_t got = render_digest(k, path);
       _mm_setcsr(saved);
-      EXPECT_EQ(got, k.expected) << "seed " << k.seed << " at " << k.rate << " Hz, code " << code << ": 0x" << std::hex
-                                 << got;
+      EXPECT_EQ(got, k.expected) << "seed " << k.seed << " at " << k.rate << " Hz, path " << static_cast<int>(path)
+                                 << ": 0x" << std::hex << got;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/display/two_trace_block.h"
 #include "plugins/saturator/saturator_engine.h"
 #include "tests/support/level_engine.h"
 #include "tests/support/samples.h"
@@ -414,8 +415,13 @@ TEST(SaturatorEngine, RendersKeepTheirFingerprints) {
       {384000, 1, 0, 0x11814f4adb0f9b28ull}, {384000, 1, 1, 0xe5587dd24418fd77ull},
       {384000, 2, 0, 0x359e872573610847ull}, {384000, 2, 1, 0xe5660085c7aba2cfull},
   };
-  for (const Case& c : cases) {
-    const std::uint64_t got = render::render_engine(c.rate, c.channels, c.mode);
-    EXPECT_EQ(got, c.want) << c.rate << " " << c.channels << " " << c.mode << ": 0x" << std::hex << got;
+  // Through the block loop's value-by-value path and its four-frame path alike.
+  for (const SimdPath path : simd_runnable(qx::kTwoTracePaths)) {
+    const SimdCap cap(path);
+    for (const Case& c : cases) {
+      const std::uint64_t got = render::render_engine(c.rate, c.channels, c.mode);
+      EXPECT_EQ(got, c.want) << c.rate << " " << c.channels << " " << c.mode << " path " << static_cast<int>(path)
+                             << ": 0x" << std::hex << got;
+    }
   }
 }
