@@ -91,7 +91,7 @@ inline std::vector<std::vector<float>> ringing_inputs(std::size_t n, int rate) {
   return {noise(n, 21u, 1.0f), std::vector<float>(n, 1.0f), square};
 }
 
-// What hosts and the reference validator take as silence once the reported tail has
+// What hosts and the VST3 SDK's validator take as silence once the reported tail has
 // passed: every sample below this in magnitude.
 inline constexpr float kSilenceThreshold = 1e-7f;
 
