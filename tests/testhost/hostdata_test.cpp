@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
 
 #include "tools/testhost/alloc_counter.h"
 
@@ -151,4 +153,49 @@ TEST(AllocationCounter, CountsOnlyWatchedThreads) {
   const RtCounts c = rtCounts();
   EXPECT_EQ(c.allocations, 2u);
   EXPECT_EQ(c.frees, 2u);
+}
+
+// Every thread's allocations count in the program's total, each once (operator new does
+// not count again in the malloc it reaches); malloc itself where the build owns it.
+TEST(AllocationCounter, CountsEveryThreadOnceEach) {
+  long viaNew = -1, viaMalloc = -1;
+  std::thread other([&] {
+    const AllocationCount news;
+    auto* q = new int(3);
+    escape(q);
+    viaNew = news.count();
+    delete q;
+    const AllocationCount mallocs;
+    void* p = std::malloc(32);
+    escape(p);
+    viaMalloc = mallocs.count();
+    std::free(p);
+  });
+  other.join();
+  EXPECT_EQ(viaNew, 1);
+  EXPECT_EQ(viaMalloc, rtCounterAvailable() ? 1 : 0);
+}
+
+// The chosen allocation through operator new fails, in the form the caller asked for;
+// later ones succeed again.
+TEST(AllocationCounter, FailsTheChosenAllocation) {
+  {
+    FailingAllocation fail(1);
+    auto* first = new (std::nothrow) int(1);
+    auto* second = new (std::nothrow) int(2);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(allocations_counted(), 2);
+    auto* third = new int(3);
+    EXPECT_NE(third, nullptr);
+    delete first;
+    delete third;
+  }
+  {
+    FailingAllocation fail(0);
+    EXPECT_THROW(escape(new int(4)), std::bad_alloc);
+  }
+  auto* after = new int(5);
+  escape(after);
+  delete after;
 }
