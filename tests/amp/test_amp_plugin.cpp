@@ -401,20 +401,22 @@ TEST_F(AmpPlugin, MetersAndBypass) {
     const auto* meterOut = out.find(kTagMeterOut);
     ASSERT_NE(meterIn, nullptr);
     ASSERT_NE(meterOut, nullptr);
-    ASSERT_EQ(out.queues.size(), 2u);
-    EXPECT_EQ(out.queues[0].id, kTagMeterIn);  // input first
-    ASSERT_EQ(meterIn->points.size(), 1u);
-    ASSERT_EQ(meterOut->points.size(), 1u);
-    EXPECT_EQ(meterIn->points[0].offset, 0);
+    ASSERT_EQ(out.getParameterCount(), 2);
+    EXPECT_EQ(out.at(0)->id(), kTagMeterIn);  // input first
+    ASSERT_EQ(meterIn->points().size(), 1u);
+    ASSERT_EQ(meterOut->points().size(), 1u);
+    EXPECT_EQ(meterIn->writes(), 1);
+    EXPECT_EQ(meterOut->writes(), 1);
+    EXPECT_EQ(meterIn->points()[0].offset, 0);
     if (bypassed) {
-      EXPECT_EQ(meterIn->points[0].value, 0.0);
-      EXPECT_EQ(meterOut->points[0].value, 0.0);
+      EXPECT_EQ(meterIn->points()[0].value, 0.0);
+      EXPECT_EQ(meterOut->points()[0].value, 0.0);
     } else {
-      EXPECT_GT(meterIn->points[0].value, 0.0);
-      EXPECT_GT(meterOut->points[0].value, 0.0);
+      EXPECT_GT(meterIn->points()[0].value, 0.0);
+      EXPECT_GT(meterOut->points()[0].value, 0.0);
       float peak = 0;
       for (float x : lastOut) peak = std::max(peak, std::fabs(x));
-      EXPECT_EQ(meterOut->points[0].value, static_cast<double>(peak));
+      EXPECT_EQ(meterOut->points()[0].value, static_cast<double>(peak));
     }
   }
 }

@@ -7,7 +7,7 @@
 
 #include "framework/core/finite_input.h"
 #include "tests/fixture/fixture_processor.h"
-#include "tests/support/host_doubles.h"
+#include "tools/testhost/hostdata.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -27,9 +27,9 @@ static void BM_FixtureBlock(benchmark::State& state) {
   in.numChannels = out.numChannels = 2;
   in.channelBuffers32 = ins;
   out.channelBuffers32 = outs;
-  qx::test::Changes changes;
-  changes.add(qx::fixture::kParamGain, {0.4, 0.5});
-  qx::test::Changes outChanges;
+  qx::testhost::ParameterChanges changes(1, 2), outChanges(8, 2);
+  changes.add(qx::fixture::kParamGain, 0, 0.4);
+  changes.add(qx::fixture::kParamGain, 1, 0.5);
   ProcessData data{};
   data.symbolicSampleSize = kSample32;
   data.numSamples = frames;
@@ -39,7 +39,7 @@ static void BM_FixtureBlock(benchmark::State& state) {
   data.inputParameterChanges = &changes;
   data.outputParameterChanges = &outChanges;
   for (auto _ : state) {
-    outChanges.queues.clear();
+    outChanges.clear();
     p->process(data);
     benchmark::DoNotOptimize(outL.data());
   }

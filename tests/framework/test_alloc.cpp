@@ -38,7 +38,7 @@ TEST(Processor, ProcessAllocatesNothing) {
 
   for (int32 samples : {64, 1, 0, 200 /* longer than announced: in pieces */}) {
     data.numSamples = samples;
-    outChanges.queues.clear();
+    outChanges.clear();
     const qx::test::AllocationCount count;
     const tresult r = p->process(data);
     EXPECT_EQ(count.count(), 0) << samples << " samples";

@@ -160,9 +160,9 @@ struct StereoRun {
     return p->process(d);
   }
   double meter(ParamID id) const {
-    const Queue* q = outChanges.find(id);
-    if (!q || q->points.size() != 1 || q->points[0].offset != 0) return -1.0;
-    return q->points[0].value;
+    const ParamValueQueue* q = outChanges.find(id);
+    if (!q || q->points().size() != 1 || q->writes() != 1 || q->points()[0].offset != 0) return -1.0;
+    return q->points()[0].value;
   }
 };
 

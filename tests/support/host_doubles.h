@@ -1,8 +1,9 @@
 #pragma once
-// Minimal host-side objects for driving a plug-in in unit tests: parameter queues that
-// count which points were read, a parameter-change list, byte streams, and a component
-// handler that records what a controller tells the host.
-#include <array>
+// Minimal host-side objects for driving a plug-in in unit tests: parameter changes (the
+// test host's lists, whose queues count which points were read), byte streams, and a
+// component handler that records what a controller tells the host.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tools/testhost/hostdata.h"
 
 namespace qx::test {
 
@@ -25,94 +27,40 @@ using namespace Steinberg::Vst;
   uint32 PLUGIN_API addRef() override { return 1; } \
   uint32 PLUGIN_API release() override { return 1; }
 
-// A list of fixed capacity: the doubles allocate nothing while a block runs, so that
-// allocation counts see only the plug-in.
-template <typename T, size_t N = 32>
-struct FixedList {
-  std::array<T, N> items{};
-  size_t count = 0;
-  void push_back(const T& v) {
-    if (count < N) items[count++] = v;
-  }
-  size_t size() const { return count; }
-  bool empty() const { return count == 0; }
-  void clear() { count = 0; }
-  T& operator[](size_t i) { return items[i]; }
-  const T& operator[](size_t i) const { return items[i]; }
-  std::vector<T> toVector() const { return std::vector<T>(items.begin(), items.begin() + long(count)); }
-};
+// Parameter changes and events are the test host's own lists (tools/testhost/hostdata.h):
+// one kind for the host and the tests.
+using qx::testhost::EventList;
+using qx::testhost::ParamValueQueue;
 
-class Queue final : public IParamValueQueue {
+// A list of parameter changes as a test uses it: room for 64 queues of 16 points, reserved
+// up front (nothing is allocated while a block runs, so that allocation counts see only
+// the plug-in). A test that adds more than it holds, or a plug-in that writes more, fails
+// the test: a point is never lost unnoticed.
+class Changes : public qx::testhost::ParameterChanges {
  public:
-  explicit Queue(ParamID id) : id(id) {}
-  struct Point {
-    int32 offset;
-    ParamValue value;
-  };
-  ParamID id;
-  FixedList<Point> points;
-  FixedList<int32> readIndices;  // every index getPoint was asked for
+  explicit Changes(int32 maxQueues = 64, int32 pointsPerQueue = 16) : ParameterChanges(maxQueues, pointsPerQueue) {}
+  ~Changes() override { expectRoom(); }
+  Changes(const Changes&) = delete;
+  Changes& operator=(const Changes&) = delete;
 
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  QX_TEST_NO_REFCOUNT
-  ParamID PLUGIN_API getParameterId() override { return id; }
-  int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
-  tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override {
-    readIndices.push_back(index);
-    if (index < 0 || index >= getPointCount()) return kResultFalse;
-    offset = points[static_cast<size_t>(index)].offset;
-    value = points[static_cast<size_t>(index)].value;
-    return kResultTrue;
-  }
-  tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override {
-    index = getPointCount();
-    points.push_back({offset, value});
-    return kResultTrue;
-  }
-};
-
-class Changes final : public IParameterChanges {
- public:
-  Changes() { queues.reserve(64); }  // queue addresses stay stable within a test
-  std::vector<Queue> queues;
-  bool refuseNewQueues = false;
-
-  Queue& add(ParamID id, std::vector<ParamValue> values) {
-    queues.emplace_back(id);
+  using ParameterChanges::add;
+  // A queue for id holding `values` at offsets 0, 1, 2, ... (none: an empty queue).
+  ParamValueQueue* add(ParamID id, const std::vector<ParamValue>& values) {
+    ParamValueQueue* q = queueFor(id);
+    EXPECT_NE(q, nullptr) << "no room for a queue of " << id;
+    if (q == nullptr) return nullptr;
     int32 offset = 0;
-    for (ParamValue v : values) queues.back().points.push_back({offset++, v});
-    return queues.back();
+    for (ParamValue v : values) EXPECT_TRUE(add(id, offset++, v)) << "no room for a point of " << id;
+    return q;
   }
-  const Queue* find(ParamID id) const {
-    for (const auto& q : queues)
-      if (q.id == id) return &q;
-    return nullptr;
+  // Empties the list, failing the test if anything was refused for want of room.
+  void clear() {
+    expectRoom();
+    ParameterChanges::clear();
   }
 
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  QX_TEST_NO_REFCOUNT
-  int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
-  IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-    if (index < 0 || index >= getParameterCount()) return nullptr;
-    return &queues[static_cast<size_t>(index)];
-  }
-  IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
-    for (size_t i = 0; i < queues.size(); ++i)
-      if (queues[i].id == id) {
-        index = static_cast<int32>(i);
-        return &queues[i];
-      }
-    if (refuseNewQueues) return nullptr;
-    queues.emplace_back(id);
-    index = static_cast<int32>(queues.size() - 1);
-    return &queues.back();
-  }
+ private:
+  void expectRoom() const { EXPECT_EQ(refused(), 0) << "queues or points refused: the list is too small"; }
 };
 
 // The bytes a stream holds.

@@ -121,8 +121,8 @@ struct PluginPair {
   MessageLog log;
   Processor* processor = nullptr;
   Controller* controller = nullptr;
-  qx::testhost::ParameterChanges inParams{64, 16};
-  qx::testhost::ParameterChanges outParams{64, 16};
+  Changes inParams;
+  Changes outParams;
   std::vector<float> in[2], out[2];      // the last run(left, right)
   std::vector<std::vector<float>> outs;  // what the last runChannels left in the outputs
   int32 channels = 2;
@@ -184,7 +184,7 @@ struct PluginPair {
     active = false;
   }
   // A change for the next block (its last point is what the processor reads).
-  void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
+  void set(ParamID id, ParamValue v) { EXPECT_TRUE(inParams.add(id, 0, v)) << id; }
 
   // One block: channel 0 of the input is left (channel 1 right); outputs kept in out[].
   void run(const std::vector<float>& left, const std::vector<float>& right) { runFilled(left, right, outputFill); }

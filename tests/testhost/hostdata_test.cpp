@@ -39,6 +39,33 @@ TEST(ParamValueQueue, RefusesPointsBeyondCapacityWithoutAllocating) {
   for (int32 i = 0; i < 3; ++i) EXPECT_EQ(q.addPoint(i, 0.5, index), kResultOk);
   EXPECT_EQ(q.addPoint(3, 0.5, index), kOutOfMemory);
   EXPECT_EQ(q.getPointCount(), 3);
+  EXPECT_EQ(q.refused(), 1);  // counted, so that a test can fail on it
+  EXPECT_EQ(q.writes(), 3);
+  q.reset(2);
+  EXPECT_EQ(q.refused(), 0);
+  EXPECT_EQ(q.writes(), 0);
+}
+
+TEST(ParamValueQueue, CountsTheReadsOfEachPoint) {
+  ParamValueQueue q(4);
+  q.reset(1);
+  int32 index = 0;
+  for (int32 i = 0; i < 3; ++i) q.addPoint(i, 0.25 * i, index);
+  int32 offset = 0;
+  ParamValue v = 0;
+  q.getPoint(2, offset, v);
+  q.getPoint(2, offset, v);
+  q.getPoint(7, offset, v);
+  EXPECT_EQ(q.reads(), 3);
+  EXPECT_EQ(q.readsOf(2), 2);
+  EXPECT_EQ(q.readsOf(0), 0);
+  EXPECT_EQ(q.readsOf(7), 0);
+  q.reset(1);
+  q.addPoint(0, 0.5, index);
+  q.addPoint(1, 0.5, index);
+  q.addPoint(2, 0.5, index);
+  EXPECT_EQ(q.reads(), 0);
+  EXPECT_EQ(q.readsOf(2), 0);
 }
 
 TEST(ParameterChanges, OneQueuePerParameterInFirstUseOrder) {
@@ -52,7 +79,10 @@ TEST(ParameterChanges, OneQueuePerParameterInFirstUseOrder) {
   EXPECT_EQ(pc.addParameterData(100, index), a);  // same ID: same queue
   EXPECT_EQ(index, 0);
   EXPECT_EQ(pc.addParameterData(300, index), nullptr);  // full
+  EXPECT_EQ(pc.refused(), 1);
   EXPECT_EQ(pc.getParameterCount(), 2);
+  EXPECT_EQ(pc.at(1), b);
+  EXPECT_EQ(pc.at(2), nullptr);
   EXPECT_EQ(pc.getParameterData(1), b);
   EXPECT_EQ(pc.getParameterData(2), nullptr);
   EXPECT_EQ(pc.getParameterData(-1), nullptr);
@@ -60,6 +90,7 @@ TEST(ParameterChanges, OneQueuePerParameterInFirstUseOrder) {
   // Host side: the points of a queue with three points arrive in order.
   pc.clear();
   EXPECT_EQ(pc.getParameterCount(), 0);
+  EXPECT_EQ(pc.refused(), 0);
   EXPECT_TRUE(pc.add(5, 0, 0.1));
   EXPECT_TRUE(pc.add(5, 32, 0.2));
   EXPECT_TRUE(pc.add(5, 63, 0.3));
