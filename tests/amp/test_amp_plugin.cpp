@@ -637,23 +637,23 @@ TEST_F(AmpPlugin, ParametersAndTexts) {
 
 TEST_F(AmpPlugin, ProfileRadioGroup) {
   controller->setParamNormalized(kParamFile, 0.8);  // before any state: stored as it is
-  handler.calls.clear();
+  handler.clear();
   // The unlit Profile 3 clicked (a select button toggles 0 to 1).
   EXPECT_EQ(controller->setParamNormalized(kParamProfile3, 1.0), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamProfile3), 0.8);
   for (ParamID p : {kParamProfile1, kParamProfile2, kParamProfile4, kParamFile})
     EXPECT_EQ(controller->getParamNormalized(p), 0.0) << p;
-  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 112", "perform 112 0.000", "end 112", "begin 113",
-                                                     "perform 113 0.000", "end 113", "begin 115", "perform 115 0.000",
-                                                     "end 115", "begin 116", "perform 116 0.000", "end 116"}));
+  EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 112", "perform 112 0.000", "end 112", "begin 113",
+                                                       "perform 113 0.000", "end 113", "begin 115", "perform 115 0.000",
+                                                       "end 115", "begin 116", "perform 116 0.000", "end 116"}));
   // The lit one clicked again (it keeps 0.8): nothing moves.
   EXPECT_EQ(controller->setParamNormalized(kParamProfile3, 0.8), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamProfile3), 0.8);
   // Exactly 0 is stored as it is.
-  handler.calls.clear();
+  handler.clear();
   EXPECT_EQ(controller->setParamNormalized(kParamProfile3, 0.0), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamProfile3), 0.0);
-  EXPECT_TRUE(handler.calls.empty());
+  EXPECT_TRUE(handler.edits.empty());
   // Meters without an editor: dropped, answered kResultOk.
   EXPECT_EQ(controller->setParamNormalized(kTagMeterIn, 1.0), kResultOk);
   EXPECT_EQ(controller->setParamNormalized(kTagMeterOut, 1.0), kResultOk);
@@ -708,7 +708,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
 
     // File clicked with no file chosen yet: lit, and the dialog opens.
     gDialog.answer = {"C:\\IR\\room.wav"};
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(22 + 90, 334 + 5);
     screen.mouseUp(22 + 90, 334 + 5);
     ASSERT_EQ(gDialog.runs, 1);
@@ -723,7 +723,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
 
     // A click on the lit File button opens the dialog again; cancelling lights Profile 1.
     gDialog.answer = {};
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(22 + 90, 334 + 5);
     screen.mouseUp(22 + 90, 334 + 5);
     EXPECT_EQ(gDialog.runs, 2);
@@ -828,7 +828,7 @@ TEST_F(AmpDialogProcess, OnlyTheUsersCancelFollowsTheCancelRule) {
       ASSERT_TRUE(screen.isOpen());
       screen.mouseDown(22 + 90, 334 + 5);  // the lit File button clicked
       screen.mouseUp(22 + 90, 334 + 5);
-      handler.calls.clear();
+      handler.clear();
       for (int i = 0; i < (c.userCancels ? 400 : 20) && handler.performs().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         screen.advanceTime(50);

@@ -176,7 +176,7 @@ TEST_F(Skeleton, TerminateKeepsParametersAndClearsTheEditor) {
   EXPECT_EQ(text(100, 1.0), "On");  // the SDK's own text of an on/off parameter
   // The component handler stays: edits still reach the host.
   EXPECT_EQ(controller->beginEdit(101), kResultOk);
-  EXPECT_EQ(handler.calls.back(), "begin 101");
+  EXPECT_EQ(handler.calls().back(), "begin 101");
   view->release();
 }
 
@@ -574,31 +574,31 @@ TEST_F(Skeleton, PushButtonInTheEditor) {
     screen.mouseDown(px, py);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 1, rx, ry)));
-    EXPECT_EQ(handler.calls, std::vector<std::string>{"begin 118"});
+    EXPECT_EQ(handler.calls(), std::vector<std::string>{"begin 118"});
     // Release inside: toggles to 1, reported with the value the controller holds.
     screen.mouseUp(px, py);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 2, rx, ry)));
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", "perform 118 1.000", "end 118"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 118", "perform 118 1.000", "end 118"}));
     EXPECT_EQ(controller->getParamNormalized(118), 1.0);
 
     // Press inside, release outside: no toggle, the edit still ends; the pressed frame goes.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, py);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 3, rx, ry)));
     screen.mouseMoved(300, 300);
     screen.mouseUp(300, 300);
     screen.render();
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", "end 118"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 118", "end 118"}));
     EXPECT_EQ(controller->getParamNormalized(118), 1.0);
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 2, rx, ry)));
 
     // Right click: not handled, no edit.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, py, VSTGUI::OffscreenEditor::kRight);
     screen.mouseUp(px, py, VSTGUI::OffscreenEditor::kRight);
-    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_TRUE(handler.edits.empty());
 
     // The host changes the parameter: the button follows.
     controller->setParamNormalized(118, 0.0);
@@ -619,22 +619,22 @@ TEST_F(Skeleton, ReturnKeyTogglesTheFocusedButton) {
     screen.mouseDown(px, py);
     screen.mouseUp(px, py);
     EXPECT_EQ(controller->getParamNormalized(118), 1.0);
-    handler.calls.clear();
+    handler.clear();
     struct Case {
       Steinberg::int32 modifiers;
       Steinberg::int32 result;
       double after;
     } cases[] = {{VSTGUI::MODIFIER_SHIFT, -1, 1.0}, {VSTGUI::MODIFIER_CONTROL, -1, 1.0}, {0, 1, 0.0}, {0, 1, 1.0}};
     for (const auto& c : cases) {
-      handler.calls.clear();
+      handler.clear();
       EXPECT_EQ(screen.keyDown(VSTGUI::VKEY_RETURN, c.modifiers), c.result) << c.modifiers;
       EXPECT_EQ(controller->getParamNormalized(118), c.after);
       if (c.result == 1) {
         char perform[32];
         std::snprintf(perform, sizeof perform, "perform 118 %.3f", c.after);
-        EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", perform, "end 118"}));
+        EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 118", perform, "end 118"}));
       } else {
-        EXPECT_TRUE(handler.calls.empty());
+        EXPECT_TRUE(handler.edits.empty());
       }
     }
   }
@@ -652,25 +652,25 @@ TEST_F(Skeleton, SelectButtonKeepsAPartialValueAndReportsIt) {
     const int lx = 22 + 7, ly = 289 + 5;  // the lamp
     screen.mouseDown(px, py);
     screen.mouseUp(px, py);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
     EXPECT_EQ(controller->getParamNormalized(113), 0.8);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(lx, ly), strip_pixel("menu_speaker_2.png", 22, 289, 11, 1, lx, ly)));
 
     // A second click leaves 0.8 and reports it again.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, py);
     screen.mouseUp(px, py);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
     EXPECT_EQ(controller->getParamNormalized(113), 0.8);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(lx, ly), strip_pixel("menu_speaker_2.png", 22, 289, 11, 1, lx, ly)));
 
     // Profile 1 is off until clicked; it then holds exactly 1.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, 274 + 5);
     screen.mouseUp(px, 274 + 5);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 112", "perform 112 1.000", "end 112"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 112", "perform 112 1.000", "end 112"}));
   }
   view->release();
 }

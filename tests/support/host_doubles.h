@@ -98,25 +98,31 @@ inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
   return s;
 }
 
-// A component handler that keeps what the controller tells it: the restart flags and
-// their count, and every edit as "begin <id>", "perform <id> <value>" or "end <id>".
+// A component handler that keeps what the controller (or its editor) tells the host: the
+// restart flags and their count, and every edit in order, with the value the controller
+// held for the parameter at that moment when it is given the controller.
 struct RecordingHandler : IComponentHandler {
+  struct Edit {
+    char kind;  // 'b' begin, 'p' perform, 'e' end
+    ParamID id;
+    ParamValue value;  // of a perform (0 for the others)
+    ParamValue held;   // the controller's value then (-1 without a controller)
+  };
   std::atomic<int32> flags{0};
   std::atomic<int> restarts{0};
-  std::vector<std::string> calls;
+  std::vector<Edit> edits;
+  IEditController* controller = nullptr;
 
   tresult PLUGIN_API beginEdit(ParamID id) override {
-    calls.push_back("begin " + std::to_string(id));
+    edits.push_back({'b', id, 0, held(id)});
     return kResultOk;
   }
   tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
-    calls.push_back(buf);
+    edits.push_back({'p', id, v, held(id)});
     return kResultOk;
   }
   tresult PLUGIN_API endEdit(ParamID id) override {
-    calls.push_back("end " + std::to_string(id));
+    edits.push_back({'e', id, 0, held(id)});
     return kResultOk;
   }
   tresult PLUGIN_API restartComponent(int32 f) override {
@@ -124,12 +130,25 @@ struct RecordingHandler : IComponentHandler {
     ++restarts;
     return kResultOk;
   }
+  void clear() { edits.clear(); }
+  // The edits as "begin <id>", "perform <id> <value>" or "end <id>".
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const Edit& e : edits) out.push_back(text(e));
+    return out;
+  }
   // Only the performs, as "id value".
   std::vector<std::string> performs() const {
     std::vector<std::string> out;
-    for (const auto& c : calls)
-      if (c.rfind("perform ", 0) == 0) out.push_back(c.substr(8));
+    for (const Edit& e : edits)
+      if (e.kind == 'p') out.push_back(text(e).substr(8));
     return out;
+  }
+  // The kinds of the edits in order, as "bpe".
+  std::string kinds() const {
+    std::string s;
+    for (const Edit& e : edits) s += e.kind;
+    return s;
   }
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
@@ -141,6 +160,16 @@ struct RecordingHandler : IComponentHandler {
   }
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
+
+ private:
+  ParamValue held(ParamID id) const { return controller != nullptr ? controller->getParamNormalized(id) : -1; }
+  static std::string text(const Edit& e) {
+    if (e.kind == 'b') return "begin " + std::to_string(e.id);
+    if (e.kind == 'e') return "end " + std::to_string(e.id);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "perform %u %.3f", e.id, e.value);
+    return buf;
+  }
 };
 
 }  // namespace qx::test
