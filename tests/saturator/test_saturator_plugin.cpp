@@ -187,7 +187,7 @@ std::uint64_t render_processor(double rate, int32 channels, int mode) {
     p.run(noise(n, rng.next24(), amp), noise(n, rng.next24(), amp));
     f.add(p.out[0]);
     if (channels == 2) f.add(p.out[1]);
-    const MessageLog::Entry* sent = p.log.last("Process Data");
+    const ConnectionPeer::Entry* sent = p.log.last("Process Data");
     EXPECT_NE(sent, nullptr);
     if (sent != nullptr) f.add(sent->core);
     p.log.entries.clear();

@@ -1,7 +1,7 @@
 // A plug-in's processor and controller as a host holds them: initialised (every set-up
 // call's result checked), the controller given a component handler that records what it
-// is told, the two connected to each other (or the processor to a log of its messages, or
-// to nothing), and blocks run through the processor with parameter changes in and output
+// is told, the two connected to each other (or the processor to a peer that keeps its
+// messages, or to nothing), and blocks run through the processor with parameter changes in and output
 // values out.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/connection_peer.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/parameters.h"
 #include "tests/support/signals.h"
@@ -32,54 +33,6 @@ namespace qx::test {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-// A connection peer that keeps what the processor sends: each message's id, its "Core"
-// bytes and its "State" value.
-struct MessageLog : IConnectionPoint {
-  struct Entry {
-    std::string id;
-    std::vector<unsigned char> core;
-    double state = -1.0;
-  };
-  std::vector<Entry> entries;
-
-  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API notify(IMessage* message) override {
-    Entry e;
-    e.id = message->getMessageID() != nullptr ? message->getMessageID() : "";
-    if (IAttributeList* a = message->getAttributes()) {
-      const void* data = nullptr;
-      uint32 size = 0;
-      if (a->getBinary("Core", data, size) == kResultOk && data != nullptr)
-        e.core.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
-      a->getFloat("State", e.state);
-    }
-    entries.push_back(std::move(e));
-    return kResultOk;
-  }
-  // The last message with this id, or null.
-  const Entry* last(const char* id) const {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-      if (it->id == id) return &*it;
-    return nullptr;
-  }
-  int count(const char* id) const {
-    int n = 0;
-    for (const Entry& e : entries) n += e.id == id;
-    return n;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = this;
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
 
 // One block's buffers and process data, made once, so that a test can run the processor
 // again and again without allocating anything itself.
@@ -108,7 +61,7 @@ struct FixedBlock {
 // What the processor is connected to.
 enum class Peer {
   Controller,  // the controller, and the controller to the processor: as a host does
-  Log,         // a MessageLog that keeps the processor's messages
+  Log,         // a ConnectionPeer that keeps the processor's messages
   None,        // nothing
 };
 inline constexpr Peer kMessagesToLog = Peer::Log;
@@ -118,7 +71,7 @@ template <class Processor, class Controller>
 struct PluginPair {
   HostApplication host;
   RecordingHandler handler;
-  MessageLog log;
+  ConnectionPeer log;
   Processor* processor = nullptr;
   Controller* controller = nullptr;
   Changes inParams;
