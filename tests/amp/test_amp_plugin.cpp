@@ -25,6 +25,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 #include "tests/support/wav.h"
 #include "tests/support/wide_block.h"
@@ -96,19 +97,9 @@ class AmpPlugin : public ::testing::Test {
     phase += n;
     float* ins[2] = {l.data(), r.data()};
     float* outs[2] = {ol.data(), or_.data()};
-    AudioBusBuffers ib{}, ob{};
-    ib.numChannels = ob.numChannels = 2;
-    ib.channelBuffers32 = ins;
-    ob.channelBuffers32 = outs;
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = kSample32;
-    d.numSamples = n;
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &ib;
-    d.outputs = &ob;
-    d.inputParameterChanges = in;
-    d.outputParameterChanges = out;
+    AudioBusBuffers ib = qx::test::bus_of(ins, 2), ob = qx::test::bus_of(outs, 2);
+    ProcessData d =
+        qx::test::process_data({.frames = n, .inputs = &ib, .outputs = &ob, .inChanges = in, .outChanges = out});
     ASSERT_EQ(processor->process(d), kResultOk);
     lastOut = ol;
   }
@@ -228,18 +219,9 @@ std::vector<float> render(PlugProcessor& p, const std::vector<float>& input, int
     std::vector<float> inR = in;
     float* ins[2] = {in.data(), inR.data()};
     float* outs[2] = {l.data() + start, r.data() + start};
-    AudioBusBuffers ib{}, ob{};
-    ib.numChannels = ob.numChannels = 2;
-    ib.channelBuffers32 = ins;
-    ob.channelBuffers32 = outs;
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = kSample32;
-    d.numSamples = n;
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &ib;
-    d.outputs = &ob;
-    d.inputParameterChanges = start == 0 ? first : nullptr;
+    AudioBusBuffers ib = qx::test::bus_of(ins, 2), ob = qx::test::bus_of(outs, 2);
+    ProcessData d =
+        qx::test::process_data({.frames = n, .inputs = &ib, .outputs = &ob, .inChanges = start == 0 ? first : nullptr});
     EXPECT_EQ(p.process(d), kResultOk);
   }
   l.insert(l.end(), r.begin(), r.end());

@@ -20,6 +20,7 @@
 #include "tests/support/connection_peer.h"
 #include "tests/support/flush_probe.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 #include "tests/support/wide_block.h"
 
 using namespace Steinberg;
@@ -171,16 +172,9 @@ struct Block {
     if (frames > 1) inL[1] = -loud;
     ins[0] = inL.data(), ins[1] = inR.data();
     outs[0] = outL.data(), outs[1] = outR.data();
-    in.numChannels = out.numChannels = 2;
-    in.channelBuffers32 = ins;
-    out.channelBuffers32 = outs;
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.inputParameterChanges = &changes;
+    in = bus_of(ins, 2);
+    out = bus_of(outs, 2);
+    data = process_data({.frames = frames, .inputs = &in, .outputs = &out, .inChanges = &changes});
   }
 };
 

@@ -12,6 +12,7 @@
 #include "tests/fixture/fixture_controller.h"
 #include "tests/fixture/fixture_processor.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 #include "tests/support/wide_block.h"
 
@@ -84,19 +85,10 @@ struct Block {
       inR[i] = -0.25f * float(i + 1) / kFrames;
       outL[i] = outR[i] = 7.0f;
     }
-    in.numChannels = 2;
-    in.channelBuffers32 = ins;
-    out.numChannels = 2;
-    out.channelBuffers32 = outs;
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = kFrames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.inputParameterChanges = &inChanges;
-    data.outputParameterChanges = &outChanges;
+    in = bus_of(ins, 2);
+    out = bus_of(outs, 2);
+    data = process_data(
+        {.frames = kFrames, .inputs = &in, .outputs = &out, .inChanges = &inChanges, .outChanges = &outChanges});
   }
 };
 
@@ -327,10 +319,9 @@ TEST(Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk) {
   }
   // The flush a validator sends: nothing but a parameter change.
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
-  ProcessData flush{};
   Changes changes;
   changes.add(102, {0.125});
-  flush.inputParameterChanges = &changes;
+  ProcessData flush = process_data({.inChanges = &changes});
   EXPECT_EQ(p->process(flush), kResultOk);
   EXPECT_DOUBLE_EQ(p->value(1), 0.125);
 }
@@ -341,19 +332,11 @@ TEST(Processor, Block64LeavesOutputsUntouched) {
   double outL[4] = {9, 9, 9, 9}, outR[4] = {9, 9, 9, 9};
   double* ins[2] = {inL, inR};
   double* outs[2] = {outL, outR};
-  AudioBusBuffers in{}, out{};
-  in.numChannels = out.numChannels = 2;
-  in.channelBuffers64 = ins;
-  out.channelBuffers64 = outs;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample64;
-  data.numSamples = 4;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
+  AudioBusBuffers in = bus_of(ins, 2), out = bus_of(outs, 2);
   Changes changes;
   changes.add(qx::fixture::kParamGain, {0.25});
-  data.inputParameterChanges = &changes;
+  ProcessData data =
+      process_data({.frames = 4, .inputs = &in, .outputs = &out, .inChanges = &changes, .sampleSize = kSample64});
   ASSERT_EQ(p->process(data), kResultOk);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(outL[i], 9.0);

@@ -26,6 +26,7 @@
 #include "tests/support/connection_peer.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/parameters.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 #include "tools/testhost/hostdata.h"
 
@@ -33,30 +34,6 @@ namespace qx::test {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
-
-// One block's buffers and process data, made once, so that a test can run the processor
-// again and again without allocating anything itself.
-struct FixedBlock {
-  std::vector<std::vector<float>> in, out;
-  std::vector<float*> inPtr, outPtr;
-  AudioBusBuffers inBus{}, outBus{};
-  ProcessData data{};
-
-  FixedBlock(const std::vector<std::vector<float>>& input, IParameterChanges* changes) : in(input), out(input) {
-    for (auto& c : in) inPtr.push_back(c.data());
-    for (auto& c : out) outPtr.push_back(c.data());
-    inBus.numChannels = outBus.numChannels = static_cast<int32>(in.size());
-    inBus.channelBuffers32 = inPtr.data();
-    outBus.channelBuffers32 = outPtr.data();
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = in.empty() ? 0 : static_cast<int32>(in[0].size());
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
-  }
-};
 
 // What the processor is connected to.
 enum class Peer {
@@ -170,9 +147,7 @@ struct PluginPair {
     for (std::size_t start = 0; start < left.size(); start += static_cast<std::size_t>(block)) {
       const int32 n = static_cast<int32>(std::min(static_cast<std::size_t>(block), left.size() - start));
       float* ch[2] = {left.data() + start, right.data() + start};
-      AudioBusBuffers bus{};
-      bus.numChannels = 2;
-      bus.channelBuffers32 = ch;
+      AudioBusBuffers bus = bus_of(ch, 2);
       process(n, bus, bus);
     }
   }
@@ -235,28 +210,16 @@ struct PluginPair {
     out[1].assign(n, fill);
     float* inPtr[2] = {in[0].data(), in[1].data()};
     float* outPtr[2] = {out[0].data(), out[1].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = channels;
-    inBus.channelBuffers32 = inPtr;
-    outBus.numChannels = channels;
-    outBus.channelBuffers32 = outPtr;
+    AudioBusBuffers inBus = bus_of(inPtr, channels), outBus = bus_of(outPtr, channels);
     process(n, inBus, outBus);
   }
 
   // One block of n frames on the given buses, with the queued changes in and the output
   // values out.
   void process(int32 n, AudioBusBuffers& inBus, AudioBusBuffers& outBus) {
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = n;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
+    ProcessData data = process_data(
+        {.frames = n, .inputs = &inBus, .outputs = &outBus, .inChanges = &inParams, .outChanges = &outParams});
     outParams.clear();
-    data.inputParameterChanges = &inParams;
-    data.outputParameterChanges = &outParams;
     EXPECT_EQ(processor->process(data), kResultOk);
     inParams.clear();
   }
