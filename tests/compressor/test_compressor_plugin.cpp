@@ -151,21 +151,13 @@ TEST(CompressorProcessor, MetersAndBypass) {
 
 TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
   Compressor p;
-  auto* s = new MemoryStream;
-  {
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(7);
-    w.writeFloat(0.1f);
-    w.writeFloat(0.2f);
-    w.writeFloat(std::nanf(""));  // no parameter can hold it: the reading stops here
-  }
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  // No parameter can hold the NaN: the reading stops there.
+  const auto s = stream_with(effect_state(7, {0.1f, 0.2f, std::nanf("")}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
   EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
   EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
   EXPECT_EQ(p.controller->getParamNormalized(103), 0.5);
-  s->release();
 }
 
 TEST(CompressorController, SetActiveAndOtherMessages) {

@@ -798,15 +798,6 @@ TEST_P(LevelPlugins, TextsAndTheirReadBack) {
 
 // ---- state
 
-std::vector<char> stream_bytes(int32 bypass, const std::vector<float>& values) {
-  std::vector<char> bytes = le32(static_cast<uint32>(bypass));
-  for (float v : values) {
-    const std::vector<char> f = leFloat(v);
-    bytes.insert(bytes.end(), f.begin(), f.end());
-  }
-  return bytes;
-}
-
 // A stream with the bypass word and every value is taken whole and written back byte for
 // byte; any shorter stream changes nothing in the processor, while the controller applies
 // the fields before the cut and answers kResultFalse.
@@ -823,7 +814,7 @@ TEST_P(LevelPlugins, StateIsAllOrNothing) {
     SCOPED_TRACE(std::to_string(length) + " bytes");
     const auto p = r.kind->make();
     const std::vector<char> fresh = p->processorState();
-    std::vector<char> bytes = stream_bytes(1, r.cut);
+    std::vector<char> bytes = effect_state(1, r.cut);
     bytes.resize(length, 0);
     ByteStream cut(bytes);
     EXPECT_EQ(p->component()->setState(&cut), kResultFalse);
@@ -852,7 +843,7 @@ TEST_P(LevelPlugins, StateIsAllOrNothing) {
   EXPECT_TRUE(p->isBypassed());
   for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(p->value(i), static_cast<double>(r.whole[i])) << r.stateIds[i];
   const std::vector<char> written = p->processorState();
-  EXPECT_EQ(written, stream_bytes(1, r.whole));
+  EXPECT_EQ(written, effect_state(1, r.whole));
   MemoryStream* cut = stream_of(0, r.cut);
   EXPECT_EQ(p->component()->setState(cut), kResultFalse);
   cut->release();

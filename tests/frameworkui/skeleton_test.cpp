@@ -25,6 +25,11 @@ namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using qx::test::cat;
+using qx::test::effect_state;
+using qx::test::le32;
+using qx::test::leFloat;
+using qx::test::stream_with;
 
 constexpr int32 kMeterIn = 401, kMeterOut = 402, kFileName = 301;
 
@@ -248,33 +253,12 @@ TEST(ReadLinearText, LeadingNumberHeldWithinTheRange) {
   EXPECT_FALSE(qx::read_linear_text(nullptr, 1, 0, v));
 }
 
-// A little-endian state stream.
-struct StateWriter {
-  MemoryStream* stream = new MemoryStream;
-  ~StateWriter() { stream->release(); }
-  void i32(int32 v) {
-    int32 w = 0;
-    stream->write(&v, 4, &w);
-  }
-  void f32(float v) {
-    int32 w = 0;
-    stream->write(&v, 4, &w);
-  }
-  IBStream* rewound() {
-    stream->seek(0, IBStream::kIBSeekSet, nullptr);
-    return stream;
-  }
-};
-
 TEST_F(Skeleton, ComponentStateGoesThroughTheControllersOwnSetter) {
-  StateWriter w;
-  w.i32(7);      // bypass: non-zero
-  w.f32(0.25f);  // Gain
-  w.f32(0.9f);   // a slot without a parameter
-  w.f32(0.8f);   // Profile 1
-  w.f32(0.75f);  // a meter tag: goes to the view route, no editor open
+  // Bypass non-zero, Gain, a slot without a parameter, Profile 1, and a meter tag (which
+  // goes to the view route, with no editor open).
+  const auto state = stream_with(effect_state(7, {0.25f, 0.9f, 0.8f, 0.75f}));
   controller->recordSets = true;
-  EXPECT_EQ(controller->setComponentState(w.rewound()), kResultOk);
+  EXPECT_EQ(controller->setComponentState(state), kResultOk);
   const std::vector<std::pair<ParamID, ParamValue>> expected = {
       {100, 1.0}, {101, 0.25}, {112, static_cast<double>(0.8f)}, {kMeterIn, 0.75}};
   EXPECT_EQ(controller->setCalls, expected);
@@ -284,14 +268,10 @@ TEST_F(Skeleton, ComponentStateGoesThroughTheControllersOwnSetter) {
 }
 
 TEST_F(Skeleton, ComponentStateStopsAtTheFirstFailedRead) {
-  StateWriter w;
-  w.i32(0);
-  w.f32(0.125f);
-  w.i32(0x1234);  // two bytes of the next float are missing below
-  // Cut the stream in the middle of the third field.
-  w.stream->setSize(10);
+  std::vector<char> bytes = cat({le32(0), leFloat(0.125f), le32(0x1234)});
+  bytes.resize(10);  // cut in the middle of the third field
   controller->recordSets = true;
-  EXPECT_EQ(controller->setComponentState(w.rewound()), kResultFalse);
+  EXPECT_EQ(controller->setComponentState(stream_with(bytes)), kResultFalse);
   const std::vector<std::pair<ParamID, ParamValue>> expected = {{100, 0.0}, {101, 0.125}};
   EXPECT_EQ(controller->setCalls, expected);
   EXPECT_EQ(controller->getParamNormalized(101), 0.125);
@@ -300,8 +280,7 @@ TEST_F(Skeleton, ComponentStateStopsAtTheFirstFailedRead) {
   EXPECT_EQ(controller->setComponentState(nullptr), kResultFalse);
   EXPECT_TRUE(controller->setCalls.empty());
 
-  StateWriter empty;
-  EXPECT_EQ(controller->setComponentState(empty.rewound()), kResultFalse);
+  EXPECT_EQ(controller->setComponentState(stream_with({})), kResultFalse);
   EXPECT_TRUE(controller->setCalls.empty());
 }
 
@@ -316,16 +295,11 @@ TEST_F(Skeleton, ComponentStateRefusesValuesNoParameterCanHold) {
       {0.5f, 7.0f, 5},  // a slot without a parameter only has to be finite
   };
   for (const Case& c : cases) {
-    StateWriter w;
-    w.i32(1);
-    w.f32(c.gain);
-    w.f32(c.spare);
-    w.f32(0.5f);
-    w.f32(0.5f);
+    const auto state = stream_with(effect_state(1, {c.gain, c.spare, 0.5f, 0.5f}));
     controller->setCalls.clear();
     controller->recordSets = true;
     const tresult expected = c.applied == 5 ? kResultOk : kResultFalse;
-    EXPECT_EQ(controller->setComponentState(w.rewound()), expected) << c.gain << " " << c.spare;
+    EXPECT_EQ(controller->setComponentState(state), expected) << c.gain << " " << c.spare;
     const std::size_t calls = c.applied == 5 ? 4 : c.applied;  // the spare slot sets nothing
     EXPECT_EQ(controller->setCalls.size(), calls) << c.gain << " " << c.spare;
     EXPECT_TRUE(std::isfinite(controller->getParamNormalized(101)));

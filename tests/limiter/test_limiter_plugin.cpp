@@ -205,20 +205,12 @@ TEST(LimiterController, TextsFollowTheEngineAndTypedNumbersRead) {
 
 TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
   Limiter p;
-  auto* s = new MemoryStream;
-  {
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(7);
-    w.writeFloat(0.1f);
-    w.writeFloat(0.2f);
-  }
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  const auto s = stream_with(effect_state(7, {0.1f, 0.2f}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
   EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
   EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
   EXPECT_EQ(p.controller->getParamNormalized(104), 0.2);
-  s->release();
   // The processor's own stream is read whole.
   MemoryStream state;
   ASSERT_EQ(p.processor->getState(&state), kResultOk);

@@ -86,16 +86,34 @@ inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts) {
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
+// Floats one after the other, little-endian (the drum sampler's state).
+inline std::vector<char> leFloats(const std::vector<float>& values) {
+  std::vector<char> out;
+  for (float v : values) {
+    const std::vector<char> f = leFloat(v);
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+// The bytes of an effect's state: an int32 bypass word and floats, little-endian.
+inline std::vector<char> effect_state(int32 bypass, const std::vector<float>& values) {
+  return cat({le32(static_cast<uint32>(bypass)), leFloats(values)});
+}
 
-// A state stream as the effects write it: an int32 bypass word and floats, little-endian,
-// positioned at its start. The caller releases it.
-inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
-  auto* s = new MemoryStream;
-  IBStreamer w(s, kLittleEndian);
-  w.writeInt32(bypass);
-  for (float v : values) w.writeFloat(v);
+// A stream holding a copy of `bytes`, positioned at its start.
+inline IPtr<MemoryStream> stream_with(const std::vector<char>& bytes) {
+  auto s = owned(new MemoryStream);
+  int32 written = 0;
+  s->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
   s->seek(0, IBStream::kIBSeekSet, nullptr);
   return s;
+}
+
+// An effect's state stream (effect_state), positioned at its start. The caller releases it.
+inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
+  IPtr<MemoryStream> s = stream_with(effect_state(bypass, values));
+  s->addRef();
+  return s.get();
 }
 
 // A component handler that keeps what the controller (or its editor) tells the host: the
