@@ -3,6 +3,7 @@
 // that a test can run it again and again without allocating.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -57,6 +58,34 @@ inline AudioBusBuffers bus_of(double** channels, int32 count) {
   bus.channelBuffers64 = channels;
   return bus;
 }
+
+// `count` stereo buses over one buffer of `frames` samples per channel (an instrument's
+// outputs): channel c of the buffer at channels[c], bus b over channels 2b and 2b + 1.
+struct StereoBuses {
+  int32 frames;
+  std::vector<float> buffer;
+  std::vector<float*> channels;
+  std::vector<AudioBusBuffers> buses;
+
+  StereoBuses(int32 count, int32 frames)
+      : frames(frames),
+        buffer(static_cast<std::size_t>(2 * count * frames), 0.0f),
+        channels(static_cast<std::size_t>(2 * count)),
+        buses(static_cast<std::size_t>(count)) {
+    for (std::size_t c = 0; c < channels.size(); ++c)
+      channels[c] = buffer.data() + c * static_cast<std::size_t>(frames);
+    for (std::size_t b = 0; b < buses.size(); ++b) buses[b] = bus_of(channels.data() + 2 * b, 2);
+  }
+  StereoBuses(const StereoBuses&) = delete;
+  StereoBuses& operator=(const StereoBuses&) = delete;
+  int32 count() const { return static_cast<int32>(buses.size()); }
+  // The energy of the first `frames` samples of channel c.
+  double energy(std::size_t c) const {
+    double e = 0;
+    for (int32 i = 0; i < frames; ++i) e += double(channels[c][i]) * channels[c][i];
+    return e;
+  }
+};
 
 // One block's buffers and process data, made once: `input` in, as many output channels
 // (holding a copy of the input), one input and one output bus.
