@@ -14,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -339,15 +338,14 @@ void state_to_controller(Plugin& p) {
 // meters handed to the controller after each, the views' timer every fifth block.
 template <class Envelope>
 void feed_noise_bursts(Plugin& p, Editor& e, int blocks, Envelope envelope, std::initializer_list<ParamID> meters) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  Lcg rng{7u};
   const int block = 441;
   for (int b = 0; b < blocks; ++b) {
     const float level = envelope(b);
     std::vector<float> l(block), r(block);
     for (int i = 0; i < block; ++i) {
-      l[i] = level * noise(rng);
-      r[i] = level * noise(rng);
+      l[i] = level * rng.uniform(-1.0f, 1.0f);
+      r[i] = level * rng.uniform(-1.0f, 1.0f);
     }
     p.run(l, r);
     for (ParamID meter : meters) p.controller()->setParamNormalized(meter, p.output(meter));
