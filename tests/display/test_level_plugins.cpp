@@ -41,6 +41,7 @@
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 #include "tests/support/view_canvas.h"
+#include "tests/support/view_creators.h"
 #include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -121,24 +122,6 @@ class PluginOf final : public Plugin {
 
  private:
   PluginPair<Processor, Controller> p;
-};
-
-// The view creators an editor resolves its class names through, registered for as long
-// as the object lives (two plug-ins register different views under one name).
-class Creators {
- public:
-  virtual ~Creators() = default;
-};
-
-template <class... C>
-class CreatorsOf final : public Creators {
- public:
-  ~CreatorsOf() override {
-    std::apply([](const auto&... c) { (VSTGUI::UIViewFactory::unregisterViewCreator(c), ...); }, creators);
-  }
-
- private:
-  std::tuple<C...> creators;  // each registers itself when made
 };
 
 // What the table knows of a plug-in's types: its pair, its level view and the creators of
