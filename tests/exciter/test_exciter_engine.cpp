@@ -11,6 +11,7 @@
 
 #include "plugins/exciter/exciter_engine.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/engine_tail.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 
@@ -317,18 +318,19 @@ int measured_tail(int rate) {
   return worst;
 }
 
-// At 384,000 Hz the single-precision coefficients of the 30 Hz high-pass put its slow pole
-// nearer 1 than designed: the decay lasts longer in time than at low rates.
-TEST(ExciterEngine, ReportedTailCoversTheMeasuredDecay) {
-  for (int rate : {1000, 11025, 44100, 96000, 384000}) {
-    const int tail = exciter_tail_samples(rate);
-    const int measured = measured_tail(rate);
-    EXPECT_LE(measured, tail) << rate;
-    EXPECT_GT(measured, tail * 3 / 4) << rate << ": the tail is far longer than the sound";
-    std::printf("%d Hz: tail %d samples, measured decay %d samples\n", rate, tail, measured);
-  }
-  EXPECT_EQ(exciter_tail_samples(0), 0);
-  EXPECT_GT(exciter_tail_samples(2147483647), 0);
-}
+// The exciter engine's row of the tail table: its ring at five rates. At 384,000 Hz the
+// single-precision coefficients of the 30 Hz high-pass put its slow pole nearer 1 than
+// designed: the ring lasts longer in time than at low rates.
+struct ExciterTail {
+  static int tail(int rate) { return exciter_tail_samples(rate); }
+  static int ring(int rate) { return measured_tail(rate); }
+  static constexpr qx::test::TailRow kRows[] = {
+      {1000, 363, 377}, {11025, 4022, 4175}, {44100, 16088, 16701}, {96000, 35721, 37092}, {384000, 185758, 194614},
+  };
+};
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Exciter, EngineTail, ::ExciterTail);
+}  // namespace qx::test
