@@ -16,6 +16,7 @@
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/support/level_editor.h"
+#include "tests/support/level_latency.h"
 #include "tests/support/plugin_pair.h"
 #include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
@@ -93,41 +94,22 @@ TEST(CompressorProcessor, SettingsFromNormalisedValues) {
   EXPECT_EQ(s.rms, 0);
 }
 
-TEST(CompressorProcessor, LatencyFollowsTheArrangementAndTheHostIsTold) {
-  Compressor p;
-  EXPECT_EQ(p.processor->getLatencySamples(), 256u);  // stereo by default
-  SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
-  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 512u);
-  EXPECT_EQ(p.handler.restarts.load(), 1);
-  EXPECT_EQ(p.handler.flags.load() & kLatencyChanged, kLatencyChanged);
-  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  EXPECT_EQ(p.handler.restarts.load(), 1);  // unchanged: nothing to tell
-  SpeakerArrangement wrong = SpeakerArr::k51;
-  EXPECT_EQ(p.processor->setBusArrangements(&wrong, 1, &stereo, 1), kResultFalse);
-  EXPECT_EQ(p.processor->getLatencySamples(), 512u);
-  EXPECT_EQ(p.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 256u);
-  EXPECT_EQ(p.handler.restarts.load(), 2);
-}
-
-// An impulse comes out exactly at the reported latency, compressed or bypassed, so a
-// host that compensates keeps the track aligned either way.
-TEST(CompressorProcessor, ImpulseArrivesAtTheReportedLatencyInBypassToo) {
-  for (int32 channels : {1, 2})
-    for (bool bypass : {false, true}) {
-      Compressor p;
-      p.activate(44100.0, 4096, channels);
-      p.set(kParamBypass, bypass ? 1.0 : 0.0);
-      std::vector<float> impulse(2048, 0.0f), out;
-      impulse[0] = 0.25f;
-      p.run(impulse, impulse);
-      const uint32 latency = p.processor->getLatencySamples();
-      EXPECT_EQ(latency, channels == 1 ? 512u : 256u);
-      EXPECT_EQ(peak_index(p.out[0]), static_cast<int>(latency)) << channels << " " << bypass;
-      EXPECT_EQ(p.out[0][latency], bypass ? 0.25f : 0.25f * 1.0034717f) << channels << " " << bypass;
-    }
-}
+// The compressor's row of the latency tests it shares with the limiter
+// (tests/support/level_latency.h): 256 samples in stereo, 512 in mono; an input it does
+// not take leaves the latency alone.
+struct CompressorLatency {
+  using Pair = Compressor;
+  static constexpr uint32 kStereo = 256, kMono = 512;
+  static constexpr ArrangementStep kSteps[] = {
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, 512, 1},
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, 512, 1},  // unchanged: nothing to tell
+      {SpeakerArr::k51, SpeakerArr::kStereo, kResultFalse, 512, 1},
+      {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultOk, 256, 2},
+  };
+  static constexpr int32 kMaxBlock = 4096, kFrames = 2048;
+  static constexpr float kImpulse = 0.25f, kThrough = 1.0034717f;
+  static void configure(Pair&) {}
+};
 
 TEST(CompressorProcessor, MetersAndBypass) {
   Compressor p;
@@ -505,3 +487,7 @@ TEST(QXPushOnButton, SwitchesOnlyOn) {
 }
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Compressor, Latency, ::CompressorLatency);
+}  // namespace qx::test
