@@ -17,6 +17,7 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/instrument_host.h"
+#include "tests/support/parameters.h"
 #include "tests/support/process_data.h"
 
 using namespace Steinberg;
@@ -50,13 +51,8 @@ struct Controller {
     EXPECT_EQ(c->initialize(nullptr), kResultOk);
   }
   ~Controller() { c->terminate(); }
-  std::string text(ParamID tag, double value) {
-    String128 s{};
-    EXPECT_EQ(c->getParamStringByValue(tag, value, s), kResultOk);
-    std::string out;
-    for (int i = 0; s[i]; ++i) out += static_cast<char>(s[i]);
-    return out;
-  }
+  // The controller's text for a value ("<fail>" when it refuses).
+  std::string text(ParamID tag, double value) { return qx::test::text_of(c, tag, value); }
 };
 
 TEST(DrumProcessor, FreshActivationPlaysTheStandardKit) {
