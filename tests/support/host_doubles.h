@@ -22,11 +22,6 @@ namespace qx::test {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-// Objects live on the test's stack: reference counting is a no-op.
-#define QX_TEST_NO_REFCOUNT                         \
-  uint32 PLUGIN_API addRef() override { return 1; } \
-  uint32 PLUGIN_API release() override { return 1; }
-
 // Parameter changes and events are the test host's own lists (tools/testhost/hostdata.h):
 // one kind for the host and the tests.
 using qx::testhost::EventList;
