@@ -16,5 +16,5 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQX_SANITIZE=ON \
 cmake --build build/asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/asan --output-on-failure -j"$jobs" -LE 'no-sanitizer'
+ctest --test-dir build/asan --output-on-failure -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"

@@ -25,6 +25,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 #include "tests/support/wav.h"
 #include "tests/support/wide_block.h"
@@ -111,19 +112,9 @@ class AmpPlugin : public ::testing::Test {
     phase += n;
     float* ins[2] = {l.data(), r.data()};
     float* outs[2] = {ol.data(), or_.data()};
-    AudioBusBuffers ib{}, ob{};
-    ib.numChannels = ob.numChannels = 2;
-    ib.channelBuffers32 = ins;
-    ob.channelBuffers32 = outs;
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = kSample32;
-    d.numSamples = n;
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &ib;
-    d.outputs = &ob;
-    d.inputParameterChanges = in;
-    d.outputParameterChanges = out;
+    AudioBusBuffers ib = qx::test::bus_of(ins, 2), ob = qx::test::bus_of(outs, 2);
+    ProcessData d =
+        qx::test::process_data({.frames = n, .inputs = &ib, .outputs = &ob, .inChanges = in, .outChanges = out});
     ASSERT_EQ(processor->process(d), kResultOk);
     lastOut = ol;
   }
@@ -243,18 +234,9 @@ std::vector<float> render(PlugProcessor& p, const std::vector<float>& input, int
     std::vector<float> inR = in;
     float* ins[2] = {in.data(), inR.data()};
     float* outs[2] = {l.data() + start, r.data() + start};
-    AudioBusBuffers ib{}, ob{};
-    ib.numChannels = ob.numChannels = 2;
-    ib.channelBuffers32 = ins;
-    ob.channelBuffers32 = outs;
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = kSample32;
-    d.numSamples = n;
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &ib;
-    d.outputs = &ob;
-    d.inputParameterChanges = start == 0 ? first : nullptr;
+    AudioBusBuffers ib = qx::test::bus_of(ins, 2), ob = qx::test::bus_of(outs, 2);
+    ProcessData d =
+        qx::test::process_data({.frames = n, .inputs = &ib, .outputs = &ob, .inChanges = start == 0 ? first : nullptr});
     EXPECT_EQ(p.process(d), kResultOk);
   }
   l.insert(l.end(), r.begin(), r.end());
@@ -416,20 +398,22 @@ TEST_F(AmpPlugin, MetersAndBypass) {
     const auto* meterOut = out.find(kTagMeterOut);
     ASSERT_NE(meterIn, nullptr);
     ASSERT_NE(meterOut, nullptr);
-    ASSERT_EQ(out.queues.size(), 2u);
-    EXPECT_EQ(out.queues[0].id, kTagMeterIn);  // input first
-    ASSERT_EQ(meterIn->points.size(), 1u);
-    ASSERT_EQ(meterOut->points.size(), 1u);
-    EXPECT_EQ(meterIn->points[0].offset, 0);
+    ASSERT_EQ(out.getParameterCount(), 2);
+    EXPECT_EQ(out.at(0)->id(), kTagMeterIn);  // input first
+    ASSERT_EQ(meterIn->points().size(), 1u);
+    ASSERT_EQ(meterOut->points().size(), 1u);
+    EXPECT_EQ(meterIn->writes(), 1);
+    EXPECT_EQ(meterOut->writes(), 1);
+    EXPECT_EQ(meterIn->points()[0].offset, 0);
     if (bypassed) {
-      EXPECT_EQ(meterIn->points[0].value, 0.0);
-      EXPECT_EQ(meterOut->points[0].value, 0.0);
+      EXPECT_EQ(meterIn->points()[0].value, 0.0);
+      EXPECT_EQ(meterOut->points()[0].value, 0.0);
     } else {
-      EXPECT_GT(meterIn->points[0].value, 0.0);
-      EXPECT_GT(meterOut->points[0].value, 0.0);
+      EXPECT_GT(meterIn->points()[0].value, 0.0);
+      EXPECT_GT(meterOut->points()[0].value, 0.0);
       float peak = 0;
       for (float x : lastOut) peak = std::max(peak, std::fabs(x));
-      EXPECT_EQ(meterOut->points[0].value, static_cast<double>(peak));
+      EXPECT_EQ(meterOut->points()[0].value, static_cast<double>(peak));
     }
   }
 }
@@ -650,23 +634,23 @@ TEST_F(AmpPlugin, ParametersAndTexts) {
 
 TEST_F(AmpPlugin, ProfileRadioGroup) {
   controller->setParamNormalized(kParamFile, 0.8);  // before any state: stored as it is
-  handler.calls.clear();
+  handler.clear();
   // The unlit Profile 3 clicked (a select button toggles 0 to 1).
   EXPECT_EQ(controller->setParamNormalized(kParamProfile3, 1.0), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamProfile3), 0.8);
   for (ParamID p : {kParamProfile1, kParamProfile2, kParamProfile4, kParamFile})
     EXPECT_EQ(controller->getParamNormalized(p), 0.0) << p;
-  EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 112", "perform 112 0.000", "end 112", "begin 113",
-                                                     "perform 113 0.000", "end 113", "begin 115", "perform 115 0.000",
-                                                     "end 115", "begin 116", "perform 116 0.000", "end 116"}));
+  EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 112", "perform 112 0.000", "end 112", "begin 113",
+                                                       "perform 113 0.000", "end 113", "begin 115", "perform 115 0.000",
+                                                       "end 115", "begin 116", "perform 116 0.000", "end 116"}));
   // The lit one clicked again (it keeps 0.8): nothing moves.
   EXPECT_EQ(controller->setParamNormalized(kParamProfile3, 0.8), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamProfile3), 0.8);
   // Exactly 0 is stored as it is.
-  handler.calls.clear();
+  handler.clear();
   EXPECT_EQ(controller->setParamNormalized(kParamProfile3, 0.0), kResultOk);
   EXPECT_EQ(controller->getParamNormalized(kParamProfile3), 0.0);
-  EXPECT_TRUE(handler.calls.empty());
+  EXPECT_TRUE(handler.edits.empty());
   // Meters without an editor: dropped, answered kResultOk.
   EXPECT_EQ(controller->setParamNormalized(kTagMeterIn, 1.0), kResultOk);
   EXPECT_EQ(controller->setParamNormalized(kTagMeterOut, 1.0), kResultOk);
@@ -721,7 +705,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
 
     // File clicked with no file chosen yet: lit, and the dialog opens.
     gDialog.answer = {"C:\\IR\\room.wav"};
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(22 + 90, 334 + 5);
     screen.mouseUp(22 + 90, 334 + 5);
     ASSERT_EQ(gDialog.runs, 1);
@@ -736,7 +720,7 @@ TEST_F(AmpPlugin, FileDialogInTheEditor) {
 
     // A click on the lit File button opens the dialog again; cancelling lights Profile 1.
     gDialog.answer = {};
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(22 + 90, 334 + 5);
     screen.mouseUp(22 + 90, 334 + 5);
     EXPECT_EQ(gDialog.runs, 2);
@@ -841,7 +825,7 @@ TEST_F(AmpDialogProcess, OnlyTheUsersCancelFollowsTheCancelRule) {
       ASSERT_TRUE(screen.isOpen());
       screen.mouseDown(22 + 90, 334 + 5);  // the lit File button clicked
       screen.mouseUp(22 + 90, 334 + 5);
-      handler.calls.clear();
+      handler.clear();
       for (int i = 0; i < (c.userCancels ? 400 : 20) && handler.performs().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         screen.advanceTime(50);
@@ -1022,7 +1006,7 @@ TEST_F(AmpPlugin, OneDialogPerClickWhateverTheHostDoesWithTheEdit) {
   const Answers sequences[] = {
       {{"/ir/a.wav"}}, {{}}, {{"/ir/a.wav"}, {}}, {{}, {"/ir/b.wav"}}, {{"/ir/a.wav"}, {"C:\\IR\\b.wav"}}};
   std::vector<char> bytes = state_bytes(0, std::vector<float>(20, 0.0f), "");
-  handler.handBackTo = controller;
+  handler.controller = controller;
   for (const auto& host : hosts) {
     for (const Answers& answers : sequences) {
       handler.handBack = HandBack::None;
@@ -1030,7 +1014,7 @@ TEST_F(AmpPlugin, OneDialogPerClickWhateverTheHostDoesWithTheEdit) {
       qx::test::ByteStream state(copy);
       ASSERT_EQ(controller->setComponentState(&state), kResultOk);
       handler.handBack = host.handBack;
-      handler.held.clear();
+      handler.keptBack.clear();
       IPlugView* view = controller->createView("editor");
       ASSERT_NE(view, nullptr);
       {

@@ -10,6 +10,7 @@
 
 #include "plugins/bass/bass_engine.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/engine_tail.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 
@@ -396,17 +397,17 @@ int measured_tail(int rate) {
   return worst;
 }
 
-TEST(BassEngine, ReportedTailCoversTheMeasuredDecay) {
-  for (int rate : {1000, 11025, 44100, 96000, 384000}) {
-    const int tail = bass_tail_samples(rate);
-    const int measured = measured_tail(rate);
-    EXPECT_LE(measured, tail) << rate;
-    EXPECT_GT(measured, tail * 3 / 4) << rate << ": the tail is far longer than the sound";
-    std::printf("%d Hz: tail %d samples, measured decay %d samples\n", rate, tail, measured);
-  }
-  EXPECT_EQ(bass_tail_samples(0), 0);
-  EXPECT_GT(bass_tail_samples(384000), 0);
-  EXPECT_GT(bass_tail_samples(2147483647), 0);
-}
+// The bass engine's row of the tail table: its ring at five rates.
+struct BassTail {
+  static int tail(int rate) { return bass_tail_samples(rate); }
+  static int ring(int rate) { return measured_tail(rate); }
+  static constexpr qx::test::TailRow kRows[] = {
+      {1000, 120, 124}, {11025, 1325, 1415}, {44100, 4568, 5031}, {96000, 9956, 10979}, {384000, 41409, 45605},
+  };
+};
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Bass, EngineTail, ::BassTail);
+}  // namespace qx::test

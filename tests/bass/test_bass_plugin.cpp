@@ -13,6 +13,7 @@
 #include "plugins/bass/bass_controller.h"
 #include "plugins/bass/bass_processor.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/fx_plugin.h"
 #include "tests/support/plugin_pair.h"
 #include "tests/support/signals.h"
 #include "tests/support/view_canvas.h"
@@ -129,17 +130,6 @@ TEST(BassProcessor, AnyHostBlockSplitGivesTheSameAudio) {
   };
   EXPECT_EQ(qx::test::blocks_that_change_the_audio<Bass>(signal, {1, 3, 7, 64, 513}, configure),
             std::vector<std::size_t>{});
-}
-
-TEST(BassProcessor, TailFollowsTheRateAndCoversTheSound) {
-  Bass b;
-  b.activate(44100, 512);
-  EXPECT_EQ(b.processor->getTailSamples(), static_cast<uint32>(bass_tail_samples(44100)));
-  EXPECT_GE(b.processor->getTailSamples(), 4410u);  // the sub-octave plays out 100 ms
-  b.processor->setActive(false);
-  b.activate(96000, 512);
-  EXPECT_EQ(b.processor->getTailSamples(), static_cast<uint32>(bass_tail_samples(96000)));
-  EXPECT_GE(b.processor->getTailSamples(), 9600u);
 }
 
 TEST(BassProcessor, FailingBuildsGiveSilenceOrCopiesNeverStaleSamples) {
@@ -271,58 +261,40 @@ TEST(BassController, MetersWithoutAnEditorAreDropped) {
   EXPECT_EQ(b.controller->createView(nullptr), nullptr);
 }
 
-//--- editor --------------------------------------------------------------------------------
+//--- the rows of the tests the exciter shares (tests/support/fx_plugin.h) -----------------
 
-class BassEditor : public ::testing::Test {
- protected:
-  void SetUp() override { VSTGUI::setResourceFolder(QX_BASS_RESOURCES); }
-  void TearDown() override { VSTGUI::setResourceFolder(""); }
+struct BassRow {
+  using Pair = Bass;
+  static int tail(int rate) { return bass_tail_samples(rate); }
+  // The sub-octave plays out 100 ms.
+  static constexpr qx::test::RateTail kRates[] = {{44100, true, 4410}, {96000, true, 9600}};
+  static qx::test::EditorRow row() {
+    return {.resources = QX_BASS_RESOURCES,
+            .before = {{kParamCabinet, 0.5}, {kParamDrive, 0.8}},
+            .width = 441,
+            .height = 182,
+            .meters = {{kTagMeterOut, {13, 10, 220, 22}, 1.0, 1.0f}},  // the title strip lights with the level
+            .withoutView = {kTagMeterIn},
+            .drawn = {{376, 14, 48, 16},
+                      {35, 67, 80, 64},
+                      {125, 67, 80, 64},
+                      {215, 67, 80, 64},
+                      {313, 100, 40, 32},
+                      {369, 100, 40, 32},
+                      {319, 46, 86, 17},
+                      {13, 10, 220, 22},
+                      {45, 47, 60, 16},
+                      {135, 47, 60, 16},
+                      {225, 47, 60, 16},
+                      {310, 80, 50, 16},
+                      {365, 80, 50, 16}},
+            .screenshot = "/tmp/qxbass_editor.png"};
+  }
 };
 
-TEST_F(BassEditor, ShowsEveryControlAndTheMeter) {
-  Bass b;
-  b.controller->setParamNormalized(kParamCabinet, 0.5);
-  b.controller->setParamNormalized(kParamDrive, 0.8);
-  IPlugView* view = b.controller->createView("editor");
-  ASSERT_NE(view, nullptr);
-  {
-    VSTGUI::OffscreenEditor screen(view);
-    ASSERT_TRUE(screen.isOpen());
-    EXPECT_EQ(screen.width(), 441);
-    EXPECT_EQ(screen.height(), 182);
-    VST3EditorEx* editor = b.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->controller, b.controller);
-    ASSERT_NE(editor->meterOut(), nullptr);
-    EXPECT_EQ(editor->meterIn(), nullptr);  // no view carries 401
-
-    // The title strip lights with the level.
-    b.controller->setParamNormalized(kTagMeterOut, 0.0);
-    const std::vector<uint32> dark = qx::test::pixels_of(screen, 13, 10, 220, 22);
-    b.controller->setParamNormalized(kTagMeterOut, 1.0);
-    EXPECT_EQ(editor->meterOut()->getValue(), 1.0f);
-    EXPECT_NE(qx::test::pixels_of(screen, 13, 10, 220, 22), dark);
-    EXPECT_TRUE(screen.savePNG("/tmp/qxbass_editor.png"));
-
-    struct Spot {
-      int x, y, w, h;
-    } spots[] = {{376, 14, 48, 16},  {35, 67, 80, 64},  {125, 67, 80, 64}, {215, 67, 80, 64}, {313, 100, 40, 32},
-                 {369, 100, 40, 32}, {319, 46, 86, 17}, {13, 10, 220, 22}, {45, 47, 60, 16},  {135, 47, 60, 16},
-                 {225, 47, 60, 16},  {310, 80, 50, 16}, {365, 80, 50, 16}};
-    for (const auto& s : spots) EXPECT_TRUE(qx::test::drawn(screen, s.x, s.y, s.w, s.h)) << s.x << "," << s.y;
-    EXPECT_EQ(editor->notify(nullptr, "any message"), VSTGUI::kMessageNotified);
-  }
-  // Closed: the views are gone, and with them the meter pointer.
-  ASSERT_NE(b.controller->getEditor(), nullptr);
-  EXPECT_EQ(b.controller->getEditor()->meterOut(), nullptr);
-  EXPECT_EQ(b.controller->setParamNormalized(kTagMeterOut, 0.3), kResultOk);
-  {
-    VSTGUI::OffscreenEditor again(view);  // reopened: the pointer is set again
-    EXPECT_NE(b.controller->getEditor()->meterOut(), nullptr);
-  }
-  view->release();
-  EXPECT_EQ(b.controller->getEditor(), nullptr);
-  EXPECT_EQ(b.controller->setParamNormalized(kTagMeterOut, 0.3), kResultOk);
-}
-
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Bass, PluginTail, ::BassRow);
+INSTANTIATE_TYPED_TEST_SUITE_P(Bass, EffectEditor, ::BassRow);
+}  // namespace qx::test

@@ -14,6 +14,7 @@
 #include "plugins/clipper/clipper_controller.h"
 #include "plugins/clipper/clipper_processor.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/support/curve_plugin.h"
 #include "tests/support/level_editor.h"
 #include "tests/support/parameters.h"
 #include "tests/support/plugin_pair.h"
@@ -36,12 +37,6 @@ using Clipper = PluginPair<PlugProcessor, PlugController>;
 using VSTGUI::CColor;
 using VSTGUI::CRect;
 
-ClipperEngine record_of(const std::vector<unsigned char>& core) {
-  ClipperEngine e{};
-  if (core.size() == sizeof e) std::memcpy(&e, core.data(), sizeof e);
-  return e;
-}
-
 float saved_display(PlugProcessor* processor) {
   MemoryStream out;
   processor->getState(&out);
@@ -57,19 +52,27 @@ float saved_display(PlugProcessor* processor) {
 
 // ---- processor --------------------------------------------------------------------------
 
-TEST(ClipperProcessor, InitialValuesGiveTheEngineSettings) {
-  for (double rate : {44100.0, 96000.0, 1000.0}) {
-    Clipper p;
-    p.activate(rate);
-    p.run(64, 0.0f, 0.0f);
-    const ClipperEngine& e = p.processor->engineRecord();
-    EXPECT_EQ(e.gain, static_cast<float>(std::pow(2.0, 6.0 * 0.334 - 2.0))) << rate;
-    EXPECT_NEAR(e.gain, 1.0028f, 1e-4f);
-    EXPECT_EQ(e.limit, static_cast<float>(0.8 * 0.755 + 0.2));
-    EXPECT_EQ(e.soft, 0.5f);
-    EXPECT_EQ(e.sampleRate, 44100);
-    EXPECT_EQ(e.samplesPerSlot, 220);
-  }
+// The clipper's row of the tests it shares with the saturator (tests/support/curve_plugin.h).
+struct ClipperRow {
+  using Pair = Clipper;
+  using Engine = ClipperEngine;
+  static constexpr double kRates[] = {44100.0, 96000.0, 1000.0};
+  static constexpr double kInitialGain = 0.334;
+  static constexpr float kGainAbout = 1.0028f;
+  static constexpr float kInitialLimit = static_cast<float>(0.8 * 0.755 + 0.2);
+  static void expectInitial(const Engine& e) { EXPECT_EQ(e.soft, 0.5f); }
+  static float curve(float x, const Engine& e) { return knee_clip(x, e.limit, e.soft); }
+  static float ceiling(const Engine& e) { return e.limit; }
+
+  using Processor = PlugProcessor;
+  using Controller = PlugController;
+  using View = DiagramClipView;
+  static const char* uiDir() { return QX_CLIPPER_UI_DIR; }
+  static constexpr TraceRoute kRoutes[] = {{kTagPushInput, 0.5, Lane::Input, 49},
+                                           {kTagPushOutput, 3.0, Lane::Output, 98}};
+};
+
+TEST(ClipperProcessor, SettingsFromNormalisedValues) {
   const ClipperSettings lo = clipper_settings(0.0, 0.0, 0.0), hi = clipper_settings(1.0, 1.0, 1.0),
                         mid = clipper_settings(0.5, 0.5, 0.5);
   EXPECT_EQ(lo.gain, 0.25f);
@@ -100,34 +103,6 @@ TEST(ClipperProcessor, DisplayIsStoredTruncated) {
   EXPECT_EQ(saved_display(p.processor), 0.0f);
 }
 
-TEST(ClipperProcessor, MessagesBypassAndOtherChannelCounts) {
-  Clipper p(kMessagesToLog);
-  p.activate();
-  EXPECT_EQ(p.log.last("setActive")->state, 1.0);
-  p.set(kParamGain, 1.0);
-  const auto left = noise(1000, 1u, 0.9f), right = noise(1000, 2u, 0.9f);
-  p.run(left, right);
-  ASSERT_EQ(p.log.last("Process Data")->core.size(), 2104u);
-  ClipperEngine sent = record_of(p.log.last("Process Data")->core);
-  EXPECT_EQ(sent.inTrace.index, 4);
-  EXPECT_LE(sent.outPeak, sent.limit);
-  EXPECT_EQ(p.out[0][3], knee_clip(left[3] * 16.0f, sent.limit, 0.5f));
-  p.set(kParamBypass, 1.0);
-  p.run(left, right);
-  EXPECT_EQ(p.out[0], left);
-  EXPECT_EQ(p.out[1], right);
-  sent = record_of(p.log.last("Process Data")->core);
-  EXPECT_EQ(sent.inPeak + sent.outPeak, 0.0f);
-  EXPECT_GT(sent.inTrace.slot[2], 0.5f);
-  // Three channels from a host that ignored the bus rule: passed through.
-  p.set(kParamBypass, 0.0);
-  std::vector<std::vector<float>> three = {noise(128, 3u, 0.9f), noise(128, 4u, 0.9f), noise(128, 5u, 0.9f)};
-  p.runChannels(three, 7.0f);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.outs[c], three[c]) << c;
-  p.deactivate();
-  EXPECT_EQ(p.log.last("setActive")->state, 0.0);
-}
-
 // ---- controller -------------------------------------------------------------------------
 
 // ---- editor and view ----------------------------------------------------------------------
@@ -136,10 +111,7 @@ class ClipperEditor : public LevelEditorTest<PlugProcessor, PlugController, Diag
   const char* uiDir() const override { return QX_CLIPPER_UI_DIR; }
 };
 
-TEST_F(ClipperEditor, ViewFollowsTheParameters) {
-  EXPECT_EQ(off->width(), 286);
-  EXPECT_EQ(off->height(), 141);
-  EXPECT_EQ(diagram->getViewSize(), CRect(13, 15, 112, 114));
+TEST_F(ClipperEditor, CurveFollowsTheParameters) {
   // Opening asked the labels for their texts (controller defaults 0.5).
   EXPECT_EQ(diagram->getLimit(), 0.6f);
   EXPECT_EQ(diagram->getSoft(), 0.5f);
@@ -150,13 +122,6 @@ TEST_F(ClipperEditor, ViewFollowsTheParameters) {
   EXPECT_EQ(diagram->curveRows()[98], 16);
   text_of(p.controller, kParamSoft, 0.0);  // a hard clip at 1: the diagonal
   EXPECT_EQ(diagram->curveRows()[49], 49);
-  EXPECT_EQ(p.controller->setParamNormalized(kParamDisplay, 1.0), kResultOk);
-  EXPECT_EQ(diagram->getDisplay(), 1.0f);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushInput, 0.5), kResultOk);
-  EXPECT_EQ(diagram->inputColumns()[99], 49);
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushOutput, 3.0), kResultOk);
-  EXPECT_EQ(diagram->outputColumns()[99], 98);
 }
 
 // ---- the view on its own --------------------------------------------------------------
@@ -298,3 +263,8 @@ TEST(DiagramClipView, DefinedStartAndSpareValue) {
 }
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Clipper, CurvePlugin, ::ClipperRow);
+INSTANTIATE_TYPED_TEST_SUITE_P(Clipper, CurvePluginEditor, ::ClipperRow);
+}  // namespace qx::test

@@ -16,7 +16,9 @@
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "tests/support/level_editor.h"
+#include "tests/support/level_latency.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/scrolling_editor.h"
 #include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -93,41 +95,22 @@ TEST(CompressorProcessor, SettingsFromNormalisedValues) {
   EXPECT_EQ(s.rms, 0);
 }
 
-TEST(CompressorProcessor, LatencyFollowsTheArrangementAndTheHostIsTold) {
-  Compressor p;
-  EXPECT_EQ(p.processor->getLatencySamples(), 256u);  // stereo by default
-  SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
-  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 512u);
-  EXPECT_EQ(p.handler.restarts.load(), 1);
-  EXPECT_EQ(p.handler.flags.load() & kLatencyChanged, kLatencyChanged);
-  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  EXPECT_EQ(p.handler.restarts.load(), 1);  // unchanged: nothing to tell
-  SpeakerArrangement wrong = SpeakerArr::k51;
-  EXPECT_EQ(p.processor->setBusArrangements(&wrong, 1, &stereo, 1), kResultFalse);
-  EXPECT_EQ(p.processor->getLatencySamples(), 512u);
-  EXPECT_EQ(p.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 256u);
-  EXPECT_EQ(p.handler.restarts.load(), 2);
-}
-
-// An impulse comes out exactly at the reported latency, compressed or bypassed, so a
-// host that compensates keeps the track aligned either way.
-TEST(CompressorProcessor, ImpulseArrivesAtTheReportedLatencyInBypassToo) {
-  for (int32 channels : {1, 2})
-    for (bool bypass : {false, true}) {
-      Compressor p;
-      p.activate(44100.0, 4096, channels);
-      p.set(kParamBypass, bypass ? 1.0 : 0.0);
-      std::vector<float> impulse(2048, 0.0f), out;
-      impulse[0] = 0.25f;
-      p.run(impulse, impulse);
-      const uint32 latency = p.processor->getLatencySamples();
-      EXPECT_EQ(latency, channels == 1 ? 512u : 256u);
-      EXPECT_EQ(peak_index(p.out[0]), static_cast<int>(latency)) << channels << " " << bypass;
-      EXPECT_EQ(p.out[0][latency], bypass ? 0.25f : 0.25f * 1.0034717f) << channels << " " << bypass;
-    }
-}
+// The compressor's row of the latency tests it shares with the limiter
+// (tests/support/level_latency.h): 256 samples in stereo, 512 in mono; an input it does
+// not take leaves the latency alone.
+struct CompressorLatency {
+  using Pair = Compressor;
+  static constexpr uint32 kStereo = 256, kMono = 512;
+  static constexpr ArrangementStep kSteps[] = {
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, 512, 1},
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, 512, 1},  // unchanged: nothing to tell
+      {SpeakerArr::k51, SpeakerArr::kStereo, kResultFalse, 512, 1},
+      {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultOk, 256, 2},
+  };
+  static constexpr int32 kMaxBlock = 4096, kFrames = 2048;
+  static constexpr float kImpulse = 0.25f, kThrough = 1.0034717f;
+  static void configure(Pair&) {}
+};
 
 TEST(CompressorProcessor, MetersAndBypass) {
   Compressor p;
@@ -151,21 +134,13 @@ TEST(CompressorProcessor, MetersAndBypass) {
 
 TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
   Compressor p;
-  auto* s = new MemoryStream;
-  {
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(7);
-    w.writeFloat(0.1f);
-    w.writeFloat(0.2f);
-    w.writeFloat(std::nanf(""));  // no parameter can hold it: the reading stops here
-  }
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  // No parameter can hold the NaN: the reading stops there.
+  const auto s = stream_with(effect_state(7, {0.1f, 0.2f, std::nanf("")}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
   EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
   EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
   EXPECT_EQ(p.controller->getParamNormalized(103), 0.5);
-  s->release();
 }
 
 TEST(CompressorController, SetActiveAndOtherMessages) {
@@ -186,39 +161,33 @@ class CompressorEditor : public LevelEditorTest<PlugProcessor, PlugController, D
   const char* uiDir() const override { return QX_COMPRESSOR_UI_DIR; }
 };
 
-TEST_F(CompressorEditor, DisplayViewsAndParameterRoutes) {
-  EXPECT_EQ(off->width(), 290);
-  EXPECT_EQ(off->height(), 232);
-  ASSERT_NE(editor->meterIn(), nullptr);
-  ASSERT_NE(editor->meterOut(), nullptr);
-  ASSERT_NE(editor->meterComp(), nullptr);
-  EXPECT_EQ(diagram->getViewSize(), CRect(18, 18, 117, 117));
-  // Opening asked the labels for their texts: the view has the controller's defaults.
+// The compressor's row of the editor tests it shares with the limiter
+// (tests/support/scrolling_editor.h).
+struct CompressorEditorRow {
+  using Processor = PlugProcessor;
+  using Controller = PlugController;
+  using View = DiagramCompressView;
+  static const char* uiDir() { return QX_COMPRESSOR_UI_DIR; }
+  static constexpr int kWidth = 290, kHeight = 232;
+  static constexpr MeterValue kMeters[] = {{kTagMeterIn, 0.5}, {kTagMeterOut, 0.75}, {kTagMeterComp, 0.25}};
+  static constexpr tresult kDisplayAnswer = kResultOk;
+  static constexpr bool kDisplayStored = true;
+  static constexpr TraceRoute kRoutes[] = {{kTagPushOutput, 0.5, Lane::Output, 49}, {kTagPushGain, 1.0, Lane::Gain, 0}};
+  static constexpr bool kLimitRedrawsAtOnce = true;
+};
+
+// Opening asked the labels for their texts: the view has the controller's defaults; a
+// text request for Gain, Limit or Ratio sets the view's level of it.
+TEST_F(CompressorEditor, TextRequestsSetTheViewsLevels) {
   EXPECT_EQ(diagram->getGainLevel(), 3.0f);
   EXPECT_EQ(diagram->getLimitLevel(), -12.0f);
   EXPECT_EQ(diagram->getRatio(), 5.5f);
-  // A text request for 102 sets the view's limit.
   EXPECT_EQ(text_of(p.controller, 102, 0.75), "-6.0 dB");
   EXPECT_EQ(diagram->getLimitLevel(), -6.0f);
   text_of(p.controller, 101, 0.0);
   EXPECT_EQ(diagram->getGainLevel(), -6.0f);
   text_of(p.controller, 103, 1.0);
   EXPECT_EQ(diagram->getRatio(), 10.0f);
-  // Meters: shown, not stored.
-  EXPECT_EQ(p.controller->setParamNormalized(304, 0.5), kResultOk);
-  EXPECT_EQ(editor->meterIn()->getValue(), 0.5f);
-  EXPECT_EQ(p.controller->getParamNormalized(304), 0.0);
-  EXPECT_EQ(p.controller->setParamNormalized(306, 0.25), kResultOk);
-  EXPECT_EQ(editor->meterComp()->getValue(), 0.25f);
-  // Display: the view's mode and the stored parameter.
-  EXPECT_EQ(p.controller->setParamNormalized(400, 1.0), kResultOk);
-  EXPECT_EQ(diagram->getDisplay(), 1.0f);
-  EXPECT_EQ(p.controller->getParamNormalized(400), 1.0);
-  // The second route into the traces.
-  EXPECT_EQ(p.controller->setParamNormalized(302, 0.5), kResultOk);
-  EXPECT_EQ(diagram->outputColumns()[99], 49);
-  EXPECT_EQ(p.controller->setParamNormalized(303, 1.0), kResultOk);
-  EXPECT_EQ(diagram->gainColumns()[99], 0);
 }
 
 // A host that opens a second editor: both level displays and both sets of meters are
@@ -281,70 +250,13 @@ TEST(CompressorTwoEditors, EitherClosedFirstLeavesTheOtherWorking) {
   VSTGUI::setResourceFolder("");
 }
 
-TEST_F(CompressorEditor, ScrollAndClickCycle) {
+// The row of a gain: 98 for none, 0 for full scale, held where nothing is defined.
+TEST(DiagramCompressView, ColumnOfAGain) {
   EXPECT_EQ(DiagramCompressView::column(1.0f), 0);
   EXPECT_EQ(DiagramCompressView::column(0.0f), 98);
   EXPECT_EQ(DiagramCompressView::column(0.5f), 49);
   EXPECT_EQ(DiagramCompressView::column(std::nanf("")), 98);
   EXPECT_EQ(DiagramCompressView::column(1e30f), 98 - 1000000);
-  // Five input pushes with the divisor 4: the fifth scrolls twice.
-  for (int k = 1; k <= 5; ++k) {
-    diagram->pushInputLevel(0.1f * k);
-    diagram->pushOutputLevel(0.05f * k);
-  }
-  EXPECT_EQ(diagram->getScrollCounter(), 0);
-  const auto& in = diagram->inputColumns();
-  const auto& out = diagram->outputColumns();
-  for (int i = 97; i <= 99; ++i) EXPECT_EQ(in[i], DiagramCompressView::column(0.5f)) << i;
-  EXPECT_EQ(in[96], 100);
-  // The previous output is repeated in 97..99 until the next push overwrites 99.
-  EXPECT_EQ(out[97], DiagramCompressView::column(0.2f));
-  EXPECT_EQ(out[98], DiagramCompressView::column(0.2f));
-  EXPECT_EQ(out[99], DiagramCompressView::column(0.25f));
-  // Clicks anywhere in the view cycle the divisor 1, 2, 4, 0, 1.
-  std::vector<std::int32_t> divisors;
-  for (int k = 0; k < 5; ++k) {
-    off->mouseDown(30 + k, 100);
-    off->mouseUp(30 + k, 100);
-    divisors.push_back(diagram->getScrollDivisor());
-  }
-  EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 4, 0, 1}));
-  EXPECT_EQ(diagram->getClickMode(), 1);
-  // Divisor 0: every input push scrolls two columns.
-  for (int k = 0; k < 3; ++k) {
-    off->mouseDown(30, 100);
-    off->mouseUp(30, 100);
-  }
-  ASSERT_EQ(diagram->getScrollDivisor(), 0);
-  const int before = in[90];
-  diagram->pushInputLevel(1.0f);
-  EXPECT_EQ(in[97], 0);
-  EXPECT_EQ(in[88], before);
-}
-
-TEST_F(CompressorEditor, TimerRedrawsOnlyWhenDataArrived) {
-  off->render();
-  off->advanceTime(50);
-  double l, t, r, b;
-  off->render(false);
-  EXPECT_FALSE(off->dirtyBounds(l, t, r, b));
-  EXPECT_EQ(diagram->isDataDirty(), 0);
-  diagram->pushGainLevel(0.5f);
-  EXPECT_FALSE(off->dirtyBounds(l, t, r, b));  // waits for the timer
-  off->advanceTime(50);
-  ASSERT_TRUE(off->dirtyBounds(l, t, r, b));
-  EXPECT_LE(l, 18);
-  EXPECT_LE(t, 18);
-  EXPECT_GE(r, 117);
-  EXPECT_GE(b, 117);
-  EXPECT_EQ(diagram->isDataDirty(), 0);
-  // setLimit asks for the redraw at once.
-  off->render(false);
-  diagram->setLimit(0.5f);
-  EXPECT_TRUE(off->dirtyBounds(l, t, r, b));
-  EXPECT_EQ(diagram->newCopy(), nullptr);
-  EXPECT_EQ(diagram->notify(nullptr, "something else"), VSTGUI::kMessageUnknown);
-  EXPECT_EQ(diagram->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
 }
 
 // ---- the view's drawing on its own ------------------------------------------------------
@@ -513,3 +425,8 @@ TEST(QXPushOnButton, SwitchesOnlyOn) {
 }
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Compressor, Latency, ::CompressorLatency);
+INSTANTIATE_TYPED_TEST_SUITE_P(Compressor, ScrollingLevelEditor, ::CompressorEditorRow);
+}  // namespace qx::test

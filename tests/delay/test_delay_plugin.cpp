@@ -15,6 +15,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/process_data.h"
 #include "tests/support/wide_block.h"
 #include "tools/testhost/hostdata.h"
 #include "tools/testhost/module.h"
@@ -39,17 +40,12 @@ class DelayPlugin : public ::testing::Test {
   // One block of both channels; changes go in with it.
   void block(std::vector<float>& left, std::vector<float>& right, int32 sampleSize = kSample32) {
     float* io[2] = {left.data(), right.data()};
-    AudioBusBuffers in{}, out{};
-    in.numChannels = out.numChannels = 2;
-    in.channelBuffers32 = out.channelBuffers32 = io;
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = sampleSize;
-    d.numSamples = static_cast<int32>(left.size());
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &in;
-    d.outputs = &out;
-    d.inputParameterChanges = &changes;
+    AudioBusBuffers in = qx::test::bus_of(io, 2), out = qx::test::bus_of(io, 2);
+    ProcessData d = qx::test::process_data({.frames = static_cast<int32>(left.size()),
+                                            .inputs = &in,
+                                            .outputs = &out,
+                                            .inChanges = &changes,
+                                            .sampleSize = sampleSize});
     ASSERT_EQ(processor->process(d), kResultOk);
     changes.clear();
   }
@@ -63,7 +59,7 @@ class DelayPlugin : public ::testing::Test {
   qx::test::PluginPair<PlugProcessor, PlugController> pair;
   PlugProcessor*& processor = pair.processor;
   PlugController*& controller = pair.controller;
-  qx::testhost::ParameterChanges& changes = pair.inParams;
+  qx::test::Changes& changes = pair.inParams;
 };
 
 TEST_F(DelayPlugin, InitialValuesInEngineUnits) {

@@ -26,28 +26,16 @@
 #include "plugins/delay/comb_diffuser.h"
 #include "plugins/delay/delay_engine.h"
 #include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
 using qx::test::Fnv64;
 using qx::test::zeroed;
 
-// A fixed generator, so that the streams do not depend on the standard library: 64 bits
-// of state, the top 32 of which it gives (the streams the checksums were recorded from).
-struct Random {
-  std::uint64_t s;
-  std::uint32_t next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>(s >> 32);
-  }
-  float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }  // [0, 1)
-  int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
-  // 0 and 1 come often: the ends of a range are where a rewrite goes wrong.
-  float value() {
-    const int k = below(10);
-    return k == 0 ? 0.0f : k == 1 ? 1.0f : unit();
-  }
-};
+// A fixed generator, so that the streams do not depend on the standard library (the
+// stream the checksums were recorded from).
+using Random = qx::test::Lcg64Top32;
 
 enum class Values {
   kHeld,     // one random set for the whole stream

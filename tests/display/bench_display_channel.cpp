@@ -10,32 +10,26 @@
 
 #include "framework/display/display_channel.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/support/connection_peer.h"
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-struct Receiver : IConnectionPoint {
-  qx::TraceFeed feed;
-  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API notify(IMessage* message) override {
-    tresult r = kResultFalse;
-    qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
-    return r;
-  }
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
+// A component whose peer is the controller's side: every message into the feed at once.
 struct Component : ComponentBase {
   HostApplication host;
-  Receiver peer;
+  qx::test::ConnectionPeer peer;
+  qx::TraceFeed feed;
+  Component() {
+    peer.keep = false;
+    peer.answer = [this](IMessage* message) {
+      tresult r = kResultFalse;
+      qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
+      return r;
+    };
+  }
 };
 
 // Args: finished slots per block (a 512-frame block at 44.1 kHz finishes 2 or 3), and
@@ -46,7 +40,7 @@ void BM_ProcessDataToFeed(benchmark::State& state) {
   c->connect(&c->peer);
   int readers[2] = {};
   const auto views = static_cast<int>(state.range(1));
-  for (int v = 0; v < views; ++v) c->peer.feed.open(&readers[v]);
+  for (int v = 0; v < views; ++v) c->feed.open(&readers[v]);
   qx::ProcessDataSender sender;
   const qx::TraceLayout& layout = qx::kCompressorTraces;
   sender.prepare(*c, layout.recordSize);
@@ -61,7 +55,7 @@ void BM_ProcessDataToFeed(benchmark::State& state) {
   for (auto _ : state) {
     sender.send(*c, record.data(), layout.recordSize);
     if (++blocks % 8 == 0)
-      for (int v = 0; v < views; ++v) c->peer.feed.drain(&readers[v], [](const qx::TraceSlotValues&) {});
+      for (int v = 0; v < views; ++v) c->feed.drain(&readers[v], [](const qx::TraceSlotValues&) {});
   }
   state.SetItemsProcessed(state.iterations());
   sender.release();

@@ -12,46 +12,18 @@
 #include "framework/display/display_channel.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/connection_peer.h"
 
 namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using qx::test::ConnectionPeer;
 
-// The peer of a processor: keeps what each "Process Data" carried.
-struct Peer : IConnectionPoint {
-  std::vector<std::vector<unsigned char>> records;
-  std::vector<std::string> ids;
-  IMessage* held = nullptr;  // a host that keeps the message to deliver it later
-  bool hold = false;
-  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API notify(IMessage* message) override {
-    ids.emplace_back(message->getMessageID());
-    const void* data = nullptr;
-    uint32 size = 0;
-    if (message->getAttributes()->getBinary(qx::kCoreAttribute, data, size) == kResultOk) {
-      const auto* bytes = static_cast<const unsigned char*>(data);
-      records.emplace_back(bytes, bytes + size);
-    }
-    if (hold) {
-      message->addRef();
-      held = message;
-    }
-    return kResultOk;
-  }
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
-// A component connected to a Peer, with a host that hands out messages.
+// A component connected to a peer, with a host that hands out messages.
 struct Sender : ComponentBase {
   HostApplication host;
-  Peer peer;
+  ConnectionPeer peer;
   Sender() {
     initialize(&host);
     connect(&peer);
@@ -211,7 +183,7 @@ TEST(DisplayChannel, PooledMessagesAreReusedOnlyWhenNobodyHoldsThem) {
   s.peer.hold = false;
   held[2]->release();
   EXPECT_TRUE(sender.send(s, b.data(), 3208));
-  EXPECT_EQ(s.peer.records.back(), b);
+  EXPECT_EQ(s.peer.entries.back().core, b);
   sender.release();
   for (std::size_t i = 0; i < held.size(); ++i)
     if (i != 2) held[i]->release();
@@ -224,32 +196,21 @@ TEST(DisplayChannel, PooledMessagesAreReusedOnlyWhenNobodyHoldsThem) {
 TEST(DisplayChannel, SendingAndReceivingAllocateNothing) {
   // The processor's message goes straight to the controller side, as with a host that
   // delivers it on the audio thread before sendMessage returns.
-  struct Controller : IConnectionPoint {
-    qx::TraceFeed feed;
-    int reader = 0;
-    int delivered = 0;
-    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API notify(IMessage* message) override {
-      tresult r = kResultFalse;
-      qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, feed, r);
-      ++delivered;
-      return r;
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-      *obj = nullptr;
-      return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-  };
   struct Comp : ComponentBase {
     HostApplication host;
-    Controller peer;
+    ConnectionPeer peer;  // the controller's side: into the feed, nothing kept
+    qx::TraceFeed feed;
+    int reader = 0;
   } c;
+  c.peer.keep = false;
+  c.peer.answer = [&c](IMessage* message) {
+    tresult r = kResultFalse;
+    qx::receive_display_message(message, qx::kCompressorTraces, qx::compressor_trace_value, c.feed, r);
+    return r;
+  };
   c.initialize(&c.host);
   c.connect(&c.peer);
-  c.peer.feed.open(&c.peer.reader);
+  c.feed.open(&c.reader);
   qx::ProcessDataSender sender;
   sender.prepare(c, 3208);
   const std::vector<unsigned char> record = record_of(qx::kCompressorTraces, 4);
@@ -257,7 +218,7 @@ TEST(DisplayChannel, SendingAndReceivingAllocateNothing) {
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(sender.send(c, record.data(), 3208));
   EXPECT_EQ(qx::test::allocations() - before, 0);
   EXPECT_EQ(c.peer.delivered, 10);
-  EXPECT_EQ(c.peer.feed.waiting(), 40u);
+  EXPECT_EQ(c.feed.waiting(), 40u);
   sender.release();
   c.disconnect(&c.peer);
   c.terminate();
@@ -265,7 +226,7 @@ TEST(DisplayChannel, SendingAndReceivingAllocateNothing) {
 
 TEST(DisplayChannel, HostWithoutMessagesGetsNone) {
   struct Bare : ComponentBase {
-    Peer peer;
+    ConnectionPeer peer;
   } bare;
   bare.connect(&bare.peer);
   qx::ProcessDataSender sender;
@@ -274,30 +235,23 @@ TEST(DisplayChannel, HostWithoutMessagesGetsNone) {
   std::vector<unsigned char> a(3208, 0);
   EXPECT_FALSE(sender.send(bare, a.data(), 3208));
   qx::send_set_active(bare, true);
-  EXPECT_TRUE(bare.peer.ids.empty());
+  EXPECT_TRUE(bare.peer.entries.empty());
   bare.disconnect(&bare.peer);
 }
 
 TEST(DisplayChannel, SetActiveCarriesTheState) {
-  struct Reader : Peer {
-    std::vector<double> states;
-    tresult PLUGIN_API notify(IMessage* message) override {
-      double v = -1;
-      message->getAttributes()->getFloat("State", v);
-      states.push_back(v);
-      return Peer::notify(message);
-    }
-  };
   struct Comp : ComponentBase {
     HostApplication host;
-    Reader peer;
+    ConnectionPeer peer;
   } c;
   c.initialize(&c.host);
   c.connect(&c.peer);
   qx::send_set_active(c, true);
   qx::send_set_active(c, false);
-  EXPECT_EQ(c.peer.ids, (std::vector<std::string>{"setActive", "setActive"}));
-  EXPECT_EQ(c.peer.states, (std::vector<double>{1.0, 0.0}));
+  EXPECT_EQ(c.peer.ids(), (std::vector<std::string>{"setActive", "setActive"}));
+  ASSERT_EQ(c.peer.entries.size(), 2u);
+  EXPECT_EQ(c.peer.entries[0].state, 1.0);
+  EXPECT_EQ(c.peer.entries[1].state, 0.0);
   c.disconnect(&c.peer);
   c.terminate();
 }

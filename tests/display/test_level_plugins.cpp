@@ -14,7 +14,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +41,7 @@
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 #include "tests/support/view_canvas.h"
+#include "tests/support/view_creators.h"
 #include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -122,24 +122,6 @@ class PluginOf final : public Plugin {
 
  private:
   PluginPair<Processor, Controller> p;
-};
-
-// The view creators an editor resolves its class names through, registered for as long
-// as the object lives (two plug-ins register different views under one name).
-class Creators {
- public:
-  virtual ~Creators() = default;
-};
-
-template <class... C>
-class CreatorsOf final : public Creators {
- public:
-  ~CreatorsOf() override {
-    std::apply([](const auto&... c) { (VSTGUI::UIViewFactory::unregisterViewCreator(c), ...); }, creators);
-  }
-
- private:
-  std::tuple<C...> creators;  // each registers itself when made
 };
 
 // What the table knows of a plug-in's types: its pair, its level view and the creators of
@@ -339,15 +321,14 @@ void state_to_controller(Plugin& p) {
 // meters handed to the controller after each, the views' timer every fifth block.
 template <class Envelope>
 void feed_noise_bursts(Plugin& p, Editor& e, int blocks, Envelope envelope, std::initializer_list<ParamID> meters) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+  Lcg rng{7u};
   const int block = 441;
   for (int b = 0; b < blocks; ++b) {
     const float level = envelope(b);
     std::vector<float> l(block), r(block);
     for (int i = 0; i < block; ++i) {
-      l[i] = level * noise(rng);
-      r[i] = level * noise(rng);
+      l[i] = level * rng.uniform(-1.0f, 1.0f);
+      r[i] = level * rng.uniform(-1.0f, 1.0f);
     }
     p.run(l, r);
     for (ParamID meter : meters) p.controller()->setParamNormalized(meter, p.output(meter));
@@ -493,11 +474,11 @@ std::int32_t fourband_column(float v) { return DiagramFourBandView::barHeight(st
 constexpr int32 kAutomate = ParameterInfo::kCanAutomate;
 constexpr int32 kBypassFlags = ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass;
 
-const Row kRows[] = {
-    {
-        "QXCompress",
-        &kCompressor,
-        QX_COMPRESSOR_RESOURCES,
+const Row kCompressorRow = {
+    .name = "QXCompress",
+    .kind = &kCompressor,
+    .resources = QX_COMPRESSOR_RESOURCES,
+    .parameters =
         {
             {100, "Bypass", "", "", 1, 0, kBypassFlags},
             {101, "Gain", "Gain", "dB", 0, 0.5, kAutomate},
@@ -510,6 +491,7 @@ const Row kRows[] = {
             {108, "Peek", "", "", 1, 0, kAutomate},
             {400, "Display", "", "", 1, 0, kAutomate},
         },
+    .texts =
         {
             {101, 0.5, "3.0 dB"},
             {101, 0.0, "-6.0 dB"},
@@ -524,31 +506,32 @@ const Row kRows[] = {
             {400, 0.5, "Waveform"},
             {400, 1.0, "Curve"},
         },
-        {101, 102, 103, 104, 105, 106, 107, 108, 400},
-        {0.335f, 0.75f, 0.175f, 0.35f, 0.705f, 0.0f, 0.0f, 1.0f, 0.0f},
-        {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f},
-        {0.125f, 0.625f, 0.5f, 0.875f, 0.375f, 1.0f, 1.0f, 0.0f},
-        104,
-        {{{101, 0.7}, {103, 0.8}}, {{107, 1.0}, {106, 1.0}, {104, 0.0}}},
-        44100.0,
-        8192,
-        compressor_column,
-        4,
-        -1,
-        true,
-        "DiagramCompressView",
-        "Diagram Compress View",
-        CRect(18, 18, 117, 117),
-        push_levels,
-        {0.5f},
-        feed_compressor,
-        check_bars_and_gain_line,
-        nullptr,
-    },
-    {
-        "QXLimit",
-        &kLimiter,
-        QX_LIMITER_RESOURCES,
+    .stateIds = {101, 102, 103, 104, 105, 106, 107, 108, 400},
+    .initial = {0.335f, 0.75f, 0.175f, 0.35f, 0.705f, 0.0f, 0.0f, 1.0f, 0.0f},
+    .whole = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f},
+    .cut = {0.125f, 0.625f, 0.5f, 0.875f, 0.375f, 1.0f, 1.0f, 0.0f},
+    .changing = 104,
+    .splitSettings = {{{101, 0.7}, {103, 0.8}}, {{107, 1.0}, {106, 1.0}, {104, 0.0}}},
+    .splitRate = 44100.0,
+    .splitMaxBlock = 8192,
+    .column = compressor_column,
+    .scrollCounterAfterFourSlots = 4,
+    .slotInColumn98 = -1,
+    .inputTraceIsTheInput = true,
+    .viewName = "DiagramCompressView",
+    .viewDisplayName = "Diagram Compress View",
+    .viewRect = CRect(18, 18, 117, 117),
+    .fillView = push_levels,
+    .displaysThatDrawNothing = {0.5f},
+    .feedScreenshot = feed_compressor,
+    .checkScreenshot = check_bars_and_gain_line,
+    .feedCurve = nullptr,
+};
+const Row kLimiterRow = {
+    .name = "QXLimit",
+    .kind = &kLimiter,
+    .resources = QX_LIMITER_RESOURCES,
+    .parameters =
         {
             {100, "Bypass", "", "", 1, 0, kBypassFlags},
             {101, "Gain", "Gain", "dB", 0, 0.2, kAutomate},
@@ -556,6 +539,7 @@ const Row kRows[] = {
             {104, "Lookahead", "Lookahead", "ms", 0, 0.2, kAutomate},
             {105, "Release", "Release", "ms", 0, 0.6, kAutomate},
         },
+    .texts =
         {
             {101, 0.2, "-2.4 dB"},
             {101, 1.0, "12.0 dB"},
@@ -572,31 +556,32 @@ const Row kRows[] = {
             {102, 1e30, "0.0 dB", false},
             {105, std::nan(""), "1 ms", false},
         },
-        {101, 102, 104, 105},
-        {0.665f, 0.995f, 0.355f, 0.335f},
-        {0.25f, 0.25f, 0.25f, 0.25f},
-        {0.125f, 0.625f, 0.875f},
-        105,
-        {{{105, 0.02}}},
-        48000.0,
-        8192,
-        qx::LevelView::column,
-        4,
-        -1,
-        true,
-        "DiagramLimitView",
-        "Diagram Limit View",
-        CRect(18, 18, 117, 117),
-        push_levels,
-        {1.0f},
-        feed_limiter,
-        check_bars_and_gain_line,
-        nullptr,
-    },
-    {
-        "QXSaturate",
-        &kSaturator,
-        QX_SATURATOR_RESOURCES,
+    .stateIds = {101, 102, 104, 105},
+    .initial = {0.665f, 0.995f, 0.355f, 0.335f},
+    .whole = {0.25f, 0.25f, 0.25f, 0.25f},
+    .cut = {0.125f, 0.625f, 0.875f},
+    .changing = 105,
+    .splitSettings = {{{105, 0.02}}},
+    .splitRate = 48000.0,
+    .splitMaxBlock = 8192,
+    .column = qx::LevelView::column,
+    .scrollCounterAfterFourSlots = 4,
+    .slotInColumn98 = -1,
+    .inputTraceIsTheInput = true,
+    .viewName = "DiagramLimitView",
+    .viewDisplayName = "Diagram Limit View",
+    .viewRect = CRect(18, 18, 117, 117),
+    .fillView = push_levels,
+    .displaysThatDrawNothing = {1.0f},
+    .feedScreenshot = feed_limiter,
+    .checkScreenshot = check_bars_and_gain_line,
+    .feedCurve = nullptr,
+};
+const Row kSaturatorRow = {
+    .name = "QXSaturate",
+    .kind = &kSaturator,
+    .resources = QX_SATURATOR_RESOURCES,
+    .parameters =
         {
             {100, "Bypass", "", "", 1, 0, kBypassFlags},
             {101, "Gain", "Gain", "dB", 0, 0.5, kAutomate},
@@ -605,6 +590,7 @@ const Row kRows[] = {
             {201, "Mode", "", "", 1, 0, kAutomate},
             {400, "Display", "", "", 1, 0, kAutomate},
         },
+    .texts =
         {
             {101, 0.0, "-12.0 dB"},
             {101, 0.5, "6.0 dB"},
@@ -622,31 +608,32 @@ const Row kRows[] = {
             {102, 1e30, "1000000019%", false},
             {101, 1e30, "1000000000.0 dB", false},
         },
-        {101, 102, 103, 201, 400},
-        {0.332, 0.5, 0.5, 0.0, 0.0},
-        {0.25f, 0.75f, 0.125f, 1.0f, 1.0f},
-        {0.5f, 0.5f, 0.5f, 0.0f},
-        201,
-        {{{101, 0.7}, {201, 0.0}}, {{101, 0.7}, {201, 1.0}}},
-        48000.0,
-        512,
-        DiagramSaturationView::halfHeight,
-        4,
-        -1,
-        true,
-        "DiagramSaturationView",
-        "Diagram Saturation View",
-        kLevelViewRect,
-        push_levels,
-        {0.5f},
-        feed_saturator,
-        check_saturator,
-        feed_saturator_curve,
-    },
-    {
-        "QXClip",
-        &kClipper,
-        QX_CLIPPER_RESOURCES,
+    .stateIds = {101, 102, 103, 201, 400},
+    .initial = {0.332, 0.5, 0.5, 0.0, 0.0},
+    .whole = {0.25f, 0.75f, 0.125f, 1.0f, 1.0f},
+    .cut = {0.5f, 0.5f, 0.5f, 0.0f},
+    .changing = 201,
+    .splitSettings = {{{101, 0.7}, {201, 0.0}}, {{101, 0.7}, {201, 1.0}}},
+    .splitRate = 48000.0,
+    .splitMaxBlock = 512,
+    .column = DiagramSaturationView::halfHeight,
+    .scrollCounterAfterFourSlots = 4,
+    .slotInColumn98 = -1,
+    .inputTraceIsTheInput = true,
+    .viewName = "DiagramSaturationView",
+    .viewDisplayName = "Diagram Saturation View",
+    .viewRect = kLevelViewRect,
+    .fillView = push_levels,
+    .displaysThatDrawNothing = {0.5f},
+    .feedScreenshot = feed_saturator,
+    .checkScreenshot = check_saturator,
+    .feedCurve = feed_saturator_curve,
+};
+const Row kClipperRow = {
+    .name = "QXClip",
+    .kind = &kClipper,
+    .resources = QX_CLIPPER_RESOURCES,
+    .parameters =
         {
             {100, "Bypass", "", "", 1, 0, kBypassFlags},
             {101, "Gain", "Gain", "dB", 0, 0.5, kAutomate},
@@ -654,6 +641,7 @@ const Row kRows[] = {
             {103, "Soft", "Soft", "%", 0, 0.5, kAutomate},
             {400, "Display", "", "", 1, 0, kAutomate},
         },
+    .texts =
         {
             {101, 1.0, "24.0 dB"},
             {101, 0.0, "-12.0 dB"},
@@ -675,31 +663,32 @@ const Row kRows[] = {
             {103, 1e30, "999999999%", false},
             {102, -1e30, "-999999979%", false},
         },
-        {101, 102, 103, 400},
-        {0.334, 0.755, 0.5, 0.0},
-        {0.25f, 0.75f, 0.125f, 1.0f},
-        {0.5f, 0.5f, 0.5f},
-        103,
-        {{{101, 0.8}, {103, 0.3}}},
-        96000.0,
-        1024,
-        DiagramClipView::barHeight,
-        1,
-        1,
-        true,
-        "DiagramClipView",
-        "Diagram Clip View",
-        kLevelViewRect,
-        push_levels,
-        {0.5f},
-        feed_clipper,
-        check_clipper,
-        feed_clipper_curve,
-    },
-    {
-        "QX4BandClip",
-        &kFourBand,
-        QX_FOURBAND_RESOURCES,
+    .stateIds = {101, 102, 103, 400},
+    .initial = {0.334, 0.755, 0.5, 0.0},
+    .whole = {0.25f, 0.75f, 0.125f, 1.0f},
+    .cut = {0.5f, 0.5f, 0.5f},
+    .changing = 103,
+    .splitSettings = {{{101, 0.8}, {103, 0.3}}},
+    .splitRate = 96000.0,
+    .splitMaxBlock = 1024,
+    .column = DiagramClipView::barHeight,
+    .scrollCounterAfterFourSlots = 1,
+    .slotInColumn98 = 1,
+    .inputTraceIsTheInput = true,
+    .viewName = "DiagramClipView",
+    .viewDisplayName = "Diagram Clip View",
+    .viewRect = kLevelViewRect,
+    .fillView = push_levels,
+    .displaysThatDrawNothing = {0.5f},
+    .feedScreenshot = feed_clipper,
+    .checkScreenshot = check_clipper,
+    .feedCurve = feed_clipper_curve,
+};
+const Row kFourBandRow = {
+    .name = "QX4BandClip",
+    .kind = &kFourBand,
+    .resources = QX_FOURBAND_RESOURCES,
+    .parameters =
         {
             {100, "Bypass", "", "", 1, 0, kBypassFlags},
             {401, "Learn", "", "", 1, 0, kAutomate},
@@ -712,6 +701,7 @@ const Row kRows[] = {
             {200, "Band", "Band", "%", 0, 0, kAutomate},
             {400, "Display", "", "", 1, 0, kAutomate},
         },
+    .texts =
         {
             {101, 0.0, "-12.0 dB"},
             {101, 1.0, "24.0 dB"},
@@ -725,28 +715,30 @@ const Row kRows[] = {
             {400, 1.0, "Curve"},
             {400, 0.5, "Waveform"},
         },
-        {101, 102, 103, 104, 105, 106, 200, 400},
-        {0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0},
-        {0.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0.25f, 0.75f, 1.0f},
-        {0.1f, 0.2f, 0.3f, 0.4f, 0.625f, 0.875f, 0.25f},
-        200,
-        {{{101, 0.5}, {106, 0.3}}, {{200, 0.5}, {101, 0.7}}},
-        44100.0,
-        512,
-        fourband_column,
-        1,
-        1,
-        false,
-        "DiagramClipView",
-        "Diagram Clip View",
-        CRect(15, 15, 114, 114),
-        push_levels_and_band_level,
-        {0.5f},
-        feed_fourband,
-        check_fourband,
-        nullptr,
-    },
+    .stateIds = {101, 102, 103, 104, 105, 106, 200, 400},
+    .initial = {0.3333333, 0.755, 0.755, 0.755, 0.755, 0.5, 0.0, 0.0},
+    .whole = {0.5f, 0.1f, 0.2f, 0.3f, 0.4f, 0.25f, 0.75f, 1.0f},
+    .cut = {0.1f, 0.2f, 0.3f, 0.4f, 0.625f, 0.875f, 0.25f},
+    .changing = 200,
+    .splitSettings = {{{101, 0.5}, {106, 0.3}}, {{200, 0.5}, {101, 0.7}}},
+    .splitRate = 44100.0,
+    .splitMaxBlock = 512,
+    .column = fourband_column,
+    .scrollCounterAfterFourSlots = 1,
+    .slotInColumn98 = 1,
+    .inputTraceIsTheInput = false,
+    .viewName = "DiagramClipView",
+    .viewDisplayName = "Diagram Clip View",
+    .viewRect = CRect(15, 15, 114, 114),
+    .fillView = push_levels_and_band_level,
+    .displaysThatDrawNothing = {0.5f},
+    .feedScreenshot = feed_fourband,
+    .checkScreenshot = check_fourband,
+    .feedCurve = nullptr,
 };
+
+// The table: a row per plug-in.
+const Row* const kRows[] = {&kCompressorRow, &kLimiterRow, &kSaturatorRow, &kClipperRow, &kFourBandRow};
 
 // ---- the tests ------------------------------------------------------------------------------
 
@@ -760,16 +752,12 @@ std::string row_name(const ::testing::TestParamInfo<const Row*>& info) { return 
 // Rows print as their plug-in's name (in test listings too).
 void PrintTo(const Row* row, std::ostream* os) { *os << row->name; }
 
-std::vector<const Row*> all_rows() {
-  std::vector<const Row*> rows;
-  for (const Row& r : kRows) rows.push_back(&r);
-  return rows;
-}
+std::vector<const Row*> all_rows() { return {std::begin(kRows), std::end(kRows)}; }
 
 std::vector<const Row*> rows_with_a_curve_display() {
   std::vector<const Row*> rows;
-  for (const Row& r : kRows)
-    if (r.feedCurve != nullptr) rows.push_back(&r);
+  for (const Row* r : kRows)
+    if (r->feedCurve != nullptr) rows.push_back(r);
   return rows;
 }
 
@@ -798,15 +786,6 @@ TEST_P(LevelPlugins, TextsAndTheirReadBack) {
 
 // ---- state
 
-std::vector<char> stream_bytes(int32 bypass, const std::vector<float>& values) {
-  std::vector<char> bytes = le32(static_cast<uint32>(bypass));
-  for (float v : values) {
-    const std::vector<char> f = leFloat(v);
-    bytes.insert(bytes.end(), f.begin(), f.end());
-  }
-  return bytes;
-}
-
 // A stream with the bypass word and every value is taken whole and written back byte for
 // byte; any shorter stream changes nothing in the processor, while the controller applies
 // the fields before the cut and answers kResultFalse.
@@ -823,7 +802,7 @@ TEST_P(LevelPlugins, StateIsAllOrNothing) {
     SCOPED_TRACE(std::to_string(length) + " bytes");
     const auto p = r.kind->make();
     const std::vector<char> fresh = p->processorState();
-    std::vector<char> bytes = stream_bytes(1, r.cut);
+    std::vector<char> bytes = effect_state(1, r.cut);
     bytes.resize(length, 0);
     ByteStream cut(bytes);
     EXPECT_EQ(p->component()->setState(&cut), kResultFalse);
@@ -852,7 +831,7 @@ TEST_P(LevelPlugins, StateIsAllOrNothing) {
   EXPECT_TRUE(p->isBypassed());
   for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(p->value(i), static_cast<double>(r.whole[i])) << r.stateIds[i];
   const std::vector<char> written = p->processorState();
-  EXPECT_EQ(written, stream_bytes(1, r.whole));
+  EXPECT_EQ(written, effect_state(1, r.whole));
   MemoryStream* cut = stream_of(0, r.cut);
   EXPECT_EQ(p->component()->setState(cut), kResultFalse);
   cut->release();

@@ -17,8 +17,10 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/fixture/fixture_ids.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/connection_peer.h"
 #include "tests/support/flush_probe.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 #include "tests/support/wide_block.h"
 
 using namespace Steinberg;
@@ -39,9 +41,9 @@ struct LevelRecord {
   std::int32_t frames;  // frames of the last engine call
 };
 
-// The controller's side of the connection, keeping what arrives without allocating: the
+// What reaches the controller's side of the connection, kept without allocating: the
 // order of messages and engine events, the last "State" and the last "Core".
-struct Peer : IConnectionPoint {
+struct Trail {
   std::array<const char*, 64> events{};
   std::size_t eventCount = 0;
   double lastState = -1.0;
@@ -58,10 +60,7 @@ struct Peer : IConnectionPoint {
     std::memcpy(&r, lastRecord.data(), sizeof r);
     return r;
   }
-
-  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API notify(IMessage* message) override {
+  tresult take(IMessage* message) {
     const std::string id = message->getMessageID();  // short: no allocation
     IAttributeList* attributes = message->getAttributes();
     if (id == qx::kSetActiveMessage) {
@@ -78,12 +77,6 @@ struct Peer : IConnectionPoint {
     }
     return kResultOk;
   }
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
 };
 
 constexpr ParamID kGain = 101;
@@ -99,17 +92,17 @@ struct LevelDesc {
 // leaves other counts alone.
 class LevelFake : public qx::LevelProcessor<LevelFake, LevelDesc, LevelRecord> {
  public:
-  Peer* peer = nullptr;
+  Trail* trail = nullptr;
   FlushSeen lastFlush;
   bool everyCallFlushed = true;
 
   void engine_activate() {
     engine.built = 1;
-    if (peer) peer->note("activate");
+    if (trail) trail->note("activate");
   }
   void engine_deactivate() {
     engine.built = 0;
-    if (peer) peer->note("deactivate");
+    if (trail) trail->note("deactivate");
   }
   void engine_set_params() {
     engine.gain = static_cast<float>(2.0 * value(0));
@@ -138,15 +131,18 @@ class LevelFake : public qx::LevelProcessor<LevelFake, LevelDesc, LevelRecord> {
   }
 };
 
-// A processor initialised with a host that hands out messages, connected to a Peer,
-// set up for `maxBlock` frames at 44.1 kHz.
+// A processor initialised with a host that hands out messages, connected to a peer that
+// keeps the trail of what arrives, set up for `maxBlock` frames at 44.1 kHz.
 struct Connected {
   HostApplication host;
-  Peer peer;
+  ConnectionPeer peer;
+  Trail trail;
   IPtr<LevelFake> p{new LevelFake, false};
 
   explicit Connected(int32 maxBlock = 64) {
-    p->peer = &peer;
+    peer.keep = false;
+    peer.answer = [this](IMessage* message) { return trail.take(message); };
+    p->trail = &trail;
     EXPECT_EQ(p->initialize(&host), kResultOk);
     p->connect(&peer);
     ProcessSetup setup{kRealtime, kSample32, maxBlock, 44100.0};
@@ -176,28 +172,21 @@ struct Block {
     if (frames > 1) inL[1] = -loud;
     ins[0] = inL.data(), ins[1] = inR.data();
     outs[0] = outL.data(), outs[1] = outR.data();
-    in.numChannels = out.numChannels = 2;
-    in.channelBuffers32 = ins;
-    out.channelBuffers32 = outs;
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.inputParameterChanges = &changes;
+    in = bus_of(ins, 2);
+    out = bus_of(outs, 2);
+    data = process_data({.frames = frames, .inputs = &in, .outputs = &out, .inChanges = &changes});
   }
 };
 
 TEST(LevelProcessor, SetActiveIsSentBeforeTheEngineIsBuiltOrReset) {
   Connected c;
   ASSERT_EQ(c.p->setActive(true), kResultOk);
-  EXPECT_EQ(c.peer.lastState, 1.0);
+  EXPECT_EQ(c.trail.lastState, 1.0);
   EXPECT_EQ(c.p->engineRecord().built, 1);
   ASSERT_EQ(c.p->setActive(false), kResultOk);
-  EXPECT_EQ(c.peer.lastState, 0.0);
+  EXPECT_EQ(c.trail.lastState, 0.0);
   EXPECT_EQ(c.p->engineRecord().built, 0);
-  EXPECT_EQ(c.peer.eventList(), (std::vector<std::string>{"setActive 1", "activate", "setActive 0", "deactivate"}));
+  EXPECT_EQ(c.trail.eventList(), (std::vector<std::string>{"setActive 1", "activate", "setActive 0", "deactivate"}));
 }
 
 // After the engine's work, every block that gets past the early return sends the record
@@ -208,13 +197,13 @@ TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
   Block b(8);
   b.changes.add(kGain, {0.25});
   ASSERT_EQ(c.p->process(b.data), kResultOk);
-  ASSERT_EQ(c.peer.records, 1);
-  EXPECT_EQ(c.peer.lastSize, sizeof(LevelRecord));
-  EXPECT_EQ(std::memcmp(c.peer.lastRecord.data(), &c.p->engineRecord(), sizeof(LevelRecord)), 0);
-  EXPECT_EQ(c.peer.record().calls, 1);
-  EXPECT_EQ(c.peer.record().inPeak, 0.8f);
-  EXPECT_EQ(c.peer.record().outPeak, 0.4f);
-  EXPECT_EQ(c.peer.eventList().back(), "Process Data");
+  ASSERT_EQ(c.trail.records, 1);
+  EXPECT_EQ(c.trail.lastSize, sizeof(LevelRecord));
+  EXPECT_EQ(std::memcmp(c.trail.lastRecord.data(), &c.p->engineRecord(), sizeof(LevelRecord)), 0);
+  EXPECT_EQ(c.trail.record().calls, 1);
+  EXPECT_EQ(c.trail.record().inPeak, 0.8f);
+  EXPECT_EQ(c.trail.record().outPeak, 0.4f);
+  EXPECT_EQ(c.trail.eventList().back(), "Process Data");
 
   struct Early {
     const char* what;
@@ -230,7 +219,7 @@ TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
     quiet.changes.add(kGain, {1.0});
     e.spoil(quiet.data);
     ASSERT_EQ(c.p->process(quiet.data), kResultOk) << e.what;
-    EXPECT_EQ(c.peer.records, 1) << e.what;
+    EXPECT_EQ(c.trail.records, 1) << e.what;
     EXPECT_EQ(c.p->engineRecord().gain, 0.5f) << e.what << ": the settings did not reach the engine";
     EXPECT_EQ(c.p->value(0), 1.0) << e.what << ": the value is stored";
   }
@@ -240,8 +229,8 @@ TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
   Block wide(8);
   wide.data.symbolicSampleSize = kSample64;
   ASSERT_EQ(c.p->process(wide.data), kResultOk);
-  EXPECT_EQ(c.peer.records, 2);
-  EXPECT_EQ(c.peer.record().calls, 0);
+  EXPECT_EQ(c.trail.records, 2);
+  EXPECT_EQ(c.trail.record().calls, 0);
   EXPECT_EQ(wide.outL, std::vector<float>(8, 9.0f));
   c.p->setActive(false);
 }
@@ -255,8 +244,8 @@ TEST(LevelProcessor, TheWholeBlockGoesToTheEngineInOneCall) {
     Block b(frames);
     b.changes.add(kGain, {0.25});
     ASSERT_EQ(c.p->process(b.data), kResultOk);
-    EXPECT_EQ(c.peer.record().calls, 1) << frames;
-    EXPECT_EQ(c.peer.record().frames, frames) << frames;
+    EXPECT_EQ(c.trail.record().calls, 1) << frames;
+    EXPECT_EQ(c.trail.record().frames, frames) << frames;
     for (std::size_t i = 0; i < b.inL.size(); ++i) {
       ASSERT_EQ(b.outL[i], b.inL[i] * 0.5f) << frames << " " << i;
       ASSERT_EQ(b.outR[i], b.inR[i] * 0.5f) << frames << " " << i;
@@ -271,17 +260,17 @@ TEST(LevelProcessor, BypassedBlockSendsItsLevelsCleared) {
   Block bypassed(8);
   bypassed.changes.add(qx::kBypassId, {1.0});
   ASSERT_EQ(c.p->process(bypassed.data), kResultOk);
-  EXPECT_EQ(c.peer.record().calls, 1) << "the bypassed engine still runs (it copies)";
-  EXPECT_EQ(c.peer.record().inPeak, 0.0f);
-  EXPECT_EQ(c.peer.record().outPeak, 0.0f);
-  EXPECT_EQ(c.peer.record().gainLevel, 1.0f) << "the plug-in's own clearing replaces the shape's";
+  EXPECT_EQ(c.trail.record().calls, 1) << "the bypassed engine still runs (it copies)";
+  EXPECT_EQ(c.trail.record().inPeak, 0.0f);
+  EXPECT_EQ(c.trail.record().outPeak, 0.0f);
+  EXPECT_EQ(c.trail.record().gainLevel, 1.0f) << "the plug-in's own clearing replaces the shape's";
   EXPECT_EQ(bypassed.outL, bypassed.inL);
 
   Block on(8);
   on.changes.add(qx::kBypassId, {0.0});
   ASSERT_EQ(c.p->process(on.data), kResultOk);
-  EXPECT_EQ(c.peer.record().inPeak, 0.8f);
-  EXPECT_EQ(c.peer.record().gainLevel, 0.5f);
+  EXPECT_EQ(c.trail.record().inPeak, 0.8f);
+  EXPECT_EQ(c.trail.record().gainLevel, 0.5f);
   c.p->setActive(false);
 }
 
@@ -322,7 +311,7 @@ TEST(LevelProcessor, ChannelCountsTheEngineLeavesAloneCarryTheirInput) {
         EXPECT_TRUE(b.carriesInput(i)) << k.ins << " in, " << k.outs << " out, channel " << ch;
       }
     }
-    EXPECT_EQ(c.peer.records, 1);
+    EXPECT_EQ(c.trail.records, 1);
     c.p->setActive(false);
   }
 }
@@ -338,7 +327,7 @@ TEST(LevelProcessor, ProcessAllocatesNothing) {
     ASSERT_EQ(c.p->process(b.data), kResultOk);
   }
   EXPECT_EQ(allocations.count(), 0);
-  EXPECT_EQ(c.peer.records, 8);
+  EXPECT_EQ(c.trail.records, 8);
   c.p->setActive(false);
 }
 
@@ -356,7 +345,7 @@ TEST(LevelProcessor, EngineRunsFlushedAndTheHostKeepsItsMode) {
         ASSERT_EQ(c.p->process(b.data), kResultOk);
         after = _mm_getcsr();
       }
-      ASSERT_EQ(c.peer.record().calls, 1);
+      ASSERT_EQ(c.trail.record().calls, 1);
       const FlushSeen& seen = c.p->lastFlush;
       EXPECT_TRUE(c.p->everyCallFlushed) << frames << " frames, host mode 0x" << std::hex << mode << ": FTZ "
                                          << seen.ftz << " DAZ " << seen.daz << " result flushed " << seen.resultFlushed

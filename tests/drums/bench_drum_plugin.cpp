@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugins/drums/drum_processor.h"
+#include "tests/support/process_data.h"
 #include "tools/testhost/hostdata.h"
 
 using namespace Steinberg;
@@ -24,24 +25,15 @@ void run(benchmark::State& state, bool voices) {
   ProcessSetup setup{kRealtime, kSample32, frames, 48000.0};
   proc->setupProcessing(setup);
   proc->setActive(true);
-  std::vector<float> buffers(16 * static_cast<size_t>(frames), 0.f);
-  std::array<float*, 16> channels{};
-  std::array<AudioBusBuffers, 8> buses{};
-  for (int c = 0; c < 16; ++c) channels[c] = buffers.data() + c * frames;
-  for (int b = 0; b < 8; ++b) {
-    buses[b].numChannels = 2;
-    buses[b].channelBuffers32 = channels.data() + 2 * b;
-  }
+  qx::test::StereoBuses outputs(8, frames);
   qx::testhost::ParameterChanges in, out;
   qx::testhost::EventList events;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = frames;
-  data.numOutputs = 8;
-  data.outputs = buses.data();
-  data.inputParameterChanges = &in;
-  data.outputParameterChanges = &out;
-  data.inputEvents = &events;
+  ProcessData data = qx::test::process_data({.frames = frames,
+                                             .outputs = outputs.buses.data(),
+                                             .outputBuses = 8,
+                                             .inChanges = &in,
+                                             .outChanges = &out,
+                                             .events = &events});
   long block = 0;
   for (auto _ : state) {
     events.clear();
@@ -53,7 +45,7 @@ void run(benchmark::State& state, bool voices) {
         events.addEvent(e);
       }
     proc->process(data);
-    benchmark::DoNotOptimize(buffers[0]);
+    benchmark::DoNotOptimize(outputs.buffer[0]);
     ++block;
   }
   proc->setActive(false);

@@ -13,6 +13,8 @@
 #include "platform/vst2/aeffect.h"
 #include "plugins/drums/drum_controller.h"
 #include "pluginterfaces/vst/ivstunits.h"
+#include "tests/support/parameters.h"
+#include "tests/support/view_canvas.h"
 #include "tools/testhost/module.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -24,11 +26,8 @@ namespace {
 
 const std::string kBundle = QX_DRUMS_BUNDLE;
 
-std::string utf8(const TChar* s) {
-  std::string out;
-  for (int i = 0; s[i] && i < 128; ++i) out += static_cast<char>(s[i]);
-  return out;
-}
+using qx::test::pixels_of;
+using qx::test::utf8;
 
 TEST(DrumBundle, ProgramListAndPitchNamesAsTheTestHostReadsThem) {
   std::string err;
@@ -109,14 +108,6 @@ struct Editor : ::testing::Test {
   QXDrums::VST3EditorEx* editor() const { return dynamic_cast<QXDrums::VST3EditorEx*>(view); }
 };
 
-// Pixels of a rectangle of the last render.
-std::vector<uint32> area(const VSTGUI::OffscreenEditor& ed, int x, int y, int w, int h) {
-  std::vector<uint32> px;
-  for (int j = y; j < y + h; ++j)
-    for (int i = x; i < x + w; ++i) px.push_back(ed.pixel(i, j));
-  return px;
-}
-
 TEST_F(Editor, OpensAtTheBackgroundSizeWithItsSwitchesAndMeter) {
   ViewRect r{};
   ASSERT_EQ(view->getSize(&r), kResultTrue);
@@ -134,23 +125,19 @@ TEST_F(Editor, OpensAtTheBackgroundSizeWithItsSwitchesAndMeter) {
 
     // Rock (the kit row), and one name further down each group's menu.
     controller->setParamNormalized(101, 0.25);
-    ed.render();
-    const auto kitRock = area(ed, 20, 25, 430, 17);
-    const auto kickFirst = area(ed, 20, 60, 60, 136);
+    const auto kitRock = pixels_of(ed, 20, 25, 430, 17);
+    const auto kickFirst = pixels_of(ed, 20, 60, 60, 136);
     controller->setParamNormalized(101, 0.5);
     controller->setParamNormalized(102, 0.25);
-    ed.render();
-    EXPECT_NE(area(ed, 20, 25, 430, 17), kitRock) << "the kit row follows the controller";
-    EXPECT_NE(area(ed, 20, 60, 60, 136), kickFirst) << "the kick menu follows the controller";
+    EXPECT_NE(pixels_of(ed, 20, 25, 430, 17), kitRock) << "the kit row follows the controller";
+    EXPECT_NE(pixels_of(ed, 20, 60, 60, 136), kickFirst) << "the kick menu follows the controller";
 
     // The velocity meter: the processor's 201 reaches the view.
     controller->setParamNormalized(201, 0.0);
-    ed.render();
-    const auto low = area(ed, 289, 60, 4, 25);
+    const auto low = pixels_of(ed, 289, 60, 4, 25);
     EXPECT_EQ(controller->setParamNormalized(201, 1.0), kResultOk);
     EXPECT_FLOAT_EQ(editor()->meterView()->getValue(), 1.f);
-    ed.render();
-    EXPECT_NE(area(ed, 289, 60, 4, 25), low);
+    EXPECT_NE(pixels_of(ed, 289, 60, 4, 25), low);
 
     // A picture to look at: kit Brush, a few choices away from the first, a loud note.
     controller->setParamNormalized(101, 0.5);

@@ -15,10 +15,15 @@
 #include "plugins/drums/drum_controller.h"
 #include "plugins/drums/drum_processor.h"
 #include "public.sdk/source/common/memorystream.h"
-#include "tools/testhost/hostdata.h"
+#include "tests/support/host_doubles.h"
+#include "tests/support/instrument_host.h"
+#include "tests/support/parameters.h"
+#include "tests/support/process_data.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using qx::test::leFloats;
+using qx::test::stream_with;
 using Steinberg::Vst::QXDrums::PlugController;
 using Steinberg::Vst::QXDrums::PlugProcessor;
 
@@ -27,93 +32,16 @@ namespace {
 constexpr int32 kFrames = 256;
 constexpr int kKick = 0, kSnare = 1, kKick2 = 2, kSnare2 = 3, kToms = 20, kHiHat = 7, kCrash = 12, kRide = 15;
 
-// A host around one processor: eight stereo buses, input and output lists.
-struct Host {
-  IPtr<PlugProcessor> proc;
-  qx::testhost::ParameterChanges in, out;
-  qx::testhost::EventList events;
-  std::vector<float> buffers = std::vector<float>(16 * kFrames, 0.f);
-  std::array<float*, 16> channels{};
-  std::array<AudioBusBuffers, 8> buses{};
-  ProcessData data{};
-
-  explicit Host(bool activate = true) : proc(owned(new PlugProcessor)) {
-    EXPECT_EQ(proc->initialize(nullptr), kResultOk);
-    ProcessSetup setup{kRealtime, kSample32, kFrames, 48000.0};
-    EXPECT_EQ(proc->setupProcessing(setup), kResultOk);
-    if (activate) {
-      EXPECT_EQ(proc->setActive(true), kResultOk);
-    }
-    for (int c = 0; c < 16; ++c) channels[c] = buffers.data() + c * kFrames;
-    for (int b = 0; b < 8; ++b) {
-      buses[b].numChannels = 2;
-      buses[b].channelBuffers32 = channels.data() + 2 * b;
-    }
-  }
-  ~Host() { proc->terminate(); }
-
-  tresult run(int32 frames = kFrames, int32 numOutputs = 8) {
-    data = ProcessData{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numOutputs = numOutputs;
-    data.outputs = numOutputs > 0 ? buses.data() : nullptr;
-    data.inputParameterChanges = &in;
-    data.outputParameterChanges = &out;
-    data.inputEvents = &events;
-    out.clear();
-    const tresult r = proc->process(data);
-    in.clear();
-    events.clear();
-    return r;
-  }
-  void note(int16 pitch, float velocity, int32 offset = 0) {
-    auto e = qx::testhost::makeNoteOn(offset, 0, pitch, velocity, -1);
-    events.addEvent(e);
-  }
-  void noteOff(int16 pitch, float velocity) {
-    auto e = qx::testhost::makeNoteOff(0, 0, pitch, velocity, -1);
-    events.addEvent(e);
-  }
-  // The value written for `id`, or NaN when the block wrote none.
-  double sent(ParamID id) {
-    auto* q = out.find(id);
-    if (!q || q->points().empty()) return std::nan("");
-    EXPECT_EQ(q->points().back().offset, 0);
-    return q->points().back().value;
-  }
+// A host around one processor: eight stereo buses, input and output lists, notes.
+struct Host : qx::test::InstrumentHost<PlugProcessor> {
+  explicit Host(bool activate = true) : InstrumentHost(8, kFrames, 48000.0, activate) {}
   int32 choice(int slot) const { return proc->engineRecord().slots[slot].choice; }
-  double energy(int channel) const {
-    double e = 0;
-    for (int i = 0; i < kFrames; ++i) e += double(channels[channel][i]) * channels[channel][i];
-    return e;
-  }
-  double energyAll() const {
-    double e = 0;
-    for (int c = 0; c < 16; ++c) e += energy(c);
-    return e;
-  }
 };
 
 // Choices for the codes 151 to 158 as the engine plays them.
 std::array<int32, 8> playedChoices(const Host& h) {
   return {h.choice(kKick), h.choice(kSnare), h.choice(kKick2), h.choice(kSnare2),
           h.choice(kToms), h.choice(kHiHat), h.choice(kCrash), h.choice(kRide)};
-}
-
-std::vector<char> stateBytes(const std::vector<float>& values) {
-  std::vector<char> bytes(values.size() * 4);
-  std::memcpy(bytes.data(), values.data(), bytes.size());  // the platform is little-endian
-  return bytes;
-}
-
-IPtr<MemoryStream> streamOf(const std::vector<char>& bytes) {
-  auto s = owned(new MemoryStream);
-  int32 written = 0;
-  s->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
-  return s;
 }
 
 struct Controller {
@@ -123,13 +51,8 @@ struct Controller {
     EXPECT_EQ(c->initialize(nullptr), kResultOk);
   }
   ~Controller() { c->terminate(); }
-  std::string text(ParamID tag, double value) {
-    String128 s{};
-    EXPECT_EQ(c->getParamStringByValue(tag, value, s), kResultOk);
-    std::string out;
-    for (int i = 0; s[i]; ++i) out += static_cast<char>(s[i]);
-    return out;
-  }
+  // The controller's text for a value ("<fail>" when it refuses).
+  std::string text(ParamID tag, double value) { return qx::test::text_of(c, tag, value); }
 };
 
 TEST(DrumProcessor, FreshActivationPlaysTheStandardKit) {
@@ -328,7 +251,7 @@ TEST(DrumProcessor, StateHasTwoLives) {
   h.run();
   // Kit Rock with group values that differ from the kit's.
   const std::vector<float> values{0.25f, 0.5f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.875f};
-  auto s = streamOf(stateBytes(values));
+  auto s = stream_with(leFloats(values));
   ASSERT_EQ(h.proc->setState(s), kResultOk);
   h.run();
   // Stored group choices; kick 2 and snare 2 from the kit.
@@ -340,7 +263,7 @@ TEST(DrumProcessor, StateHasTwoLives) {
   int64 size = 0;
   saved->seek(0, IBStream::kIBSeekEnd, &size);
   ASSERT_EQ(size, 32);
-  EXPECT_EQ(std::memcmp(saved->getData(), stateBytes(values).data(), 32), 0);
+  EXPECT_EQ(std::memcmp(saved->getData(), leFloats(values).data(), 32), 0);
 
   // A new activation keeps the stored group choices.
   h.proc->setActive(false);
@@ -387,7 +310,7 @@ void expectHitsPlay(Host& h, const std::array<int32, 8>& choices) {
   for (const GroupHit& hit : kGroupHits) {
     h.note(hit.pitch, 1.f);
     h.run();
-    const std::vector<float> got(h.channels[2 * hit.bus], h.channels[2 * hit.bus] + 2 * kFrames);
+    const std::vector<float> got(h.outputs.channels[2 * hit.bus], h.outputs.channels[2 * hit.bus] + 2 * kFrames);
     const std::vector<float> want = referenceHit(choices, hit);
     EXPECT_GT(h.energy(2 * hit.bus), 0.0) << hit.pitch;
     EXPECT_EQ(got, want) << "note " << hit.pitch;
@@ -409,12 +332,12 @@ TEST(DrumProcessor, StoredChoicesPlayWhateverTheHostsOrder) {
   for (Order order : {StateThenActivation, ActivationThenState, StateThenReactivation}) {
     Host h(false);
     if (order != ActivationThenState) {
-      ASSERT_EQ(h.proc->setState(streamOf(stateBytes(values))), kResultOk);
+      ASSERT_EQ(h.proc->setState(stream_with(leFloats(values))), kResultOk);
     }
     ASSERT_EQ(h.proc->setActive(true), kResultOk);
     h.run();
     if (order == ActivationThenState) {
-      ASSERT_EQ(h.proc->setState(streamOf(stateBytes(values))), kResultOk);
+      ASSERT_EQ(h.proc->setState(stream_with(leFloats(values))), kResultOk);
     }
     if (order == StateThenReactivation) {
       h.run();
@@ -427,7 +350,7 @@ TEST(DrumProcessor, StoredChoicesPlayWhateverTheHostsOrder) {
     auto saved = owned(new MemoryStream);
     ASSERT_EQ(h.proc->getState(saved), kResultOk);
     ASSERT_EQ(saved->getSize(), 32);
-    EXPECT_EQ(std::memcmp(saved->getData(), stateBytes(values).data(), 32), 0) << order;
+    EXPECT_EQ(std::memcmp(saved->getData(), leFloats(values).data(), 32), 0) << order;
     saved->seek(0, IBStream::kIBSeekSet, nullptr);
     Controller k;
     ASSERT_EQ(k.c->setComponentState(saved), kResultOk);
@@ -462,7 +385,7 @@ TEST(DrumProcessor, AGroupChoiceAfterAKitChangeSurvivesReactivation) {
 TEST(DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing) {
   Host h;
   h.run();
-  auto s = streamOf(stateBytes({0.5f, 1.f, 1.f, 1.f, 1.f}));
+  auto s = stream_with(leFloats({0.5f, 1.f, 1.f, 1.f, 1.f}));
   EXPECT_EQ(h.proc->setState(s), kResultFalse);
   h.run();
   EXPECT_EQ(playedChoices(h), (std::array<int32, 8>{0, 0, 1, 1, 0, 0, 0, 0}));
@@ -472,7 +395,7 @@ TEST(DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing) {
   EXPECT_EQ(h.proc->setState(nullptr), kResultFalse);
   // A value no parameter can hold ends the stream like a failed read.
   for (float bad : {std::nanf(""), INFINITY, 1.5f, -0.25f}) {
-    s = streamOf(stateBytes({0.75f, 0.25f, bad, 1.f, 1.f, 1.f, 1.f, 1.f}));
+    s = stream_with(leFloats({0.75f, 0.25f, bad, 1.f, 1.f, 1.f, 1.f, 1.f}));
     EXPECT_EQ(h.proc->setState(s), kResultFalse);
     EXPECT_EQ(h.proc->param(0), 0.75);
     EXPECT_EQ(h.proc->param(1), 0.25);
@@ -485,11 +408,11 @@ TEST(DrumProcessor, ShortStateKeepsWhatItReadAndAppliesNothing) {
 TEST(DrumProcessor, StateReachesTheEngineInABlockThatEndsEarly) {
   Host h;
   h.run();
-  auto s = streamOf(stateBytes({0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
+  auto s = stream_with(leFloats({0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
   ASSERT_EQ(h.proc->setState(s), kResultOk);
   h.run(0);  // no samples
   EXPECT_EQ(h.choice(kKick), 8);
-  s = streamOf(stateBytes({0.f, 0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
+  s = stream_with(leFloats({0.f, 0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f}));
   ASSERT_EQ(h.proc->setState(s), kResultOk);
   h.run(kFrames, 0);  // no output bus
   EXPECT_EQ(h.choice(kKick), 4);
@@ -524,9 +447,9 @@ TEST(DrumProcessor, FewerBusesGetSoundOnWhatThereIs) {
   // Two buses: Main stereo and Kick with one channel; a sentinel sits where the Kick's
   // second channel pointer would be.
   std::vector<float> sentinel(kFrames, 7.f);
-  float* kickChannels[2] = {h.channels[2], sentinel.data()};
-  h.buses[1].numChannels = 1;
-  h.buses[1].channelBuffers32 = kickChannels;
+  float* kickChannels[2] = {h.outputs.channels[2], sentinel.data()};
+  h.outputs.buses[1].numChannels = 1;
+  h.outputs.buses[1].channelBuffers32 = kickChannels;
   h.note(36, 1.f);  // kick: its bus, mono
   h.note(38, 1.f);  // snare: no bus, through Main
   h.run(kFrames, 2);
@@ -536,7 +459,7 @@ TEST(DrumProcessor, FewerBusesGetSoundOnWhatThereIs) {
   for (float x : sentinel) ASSERT_EQ(x, 7.f);
   for (int c = 3; c < 16; ++c) EXPECT_EQ(h.energy(c), 0.0) << c;  // buffers of buses the host did not pass
   // A bus without buffers at all is skipped.
-  h.buses[1].channelBuffers32 = nullptr;
+  h.outputs.buses[1].channelBuffers32 = nullptr;
   h.note(36, 1.f);
   EXPECT_EQ(h.run(kFrames, 2), kResultOk);
 }
@@ -548,17 +471,10 @@ TEST(DrumProcessor, SixtyFourBitBlocksLeaveOutputsAlone) {
   std::array<double*, 16> ch{};
   for (int c = 0; c < 16; ++c) ch[c] = buf.data() + c * kFrames;
   std::array<AudioBusBuffers, 8> buses{};
-  for (int b = 0; b < 8; ++b) {
-    buses[b].numChannels = 2;
-    buses[b].channelBuffers64 = ch.data() + 2 * b;
-  }
+  for (int b = 0; b < 8; ++b) buses[b] = qx::test::bus_of(ch.data() + 2 * b, 2);
   h.note(36, 1.f, 10);
-  ProcessData d{};
-  d.symbolicSampleSize = kSample64;
-  d.numSamples = kFrames;
-  d.numOutputs = 8;
-  d.outputs = buses.data();
-  d.inputEvents = &h.events;
+  ProcessData d = qx::test::process_data(
+      {.frames = kFrames, .outputs = buses.data(), .outputBuses = 8, .events = &h.events, .sampleSize = kSample64});
   EXPECT_EQ(h.proc->process(d), kResultOk);
   h.events.clear();
   for (double x : buf) ASSERT_EQ(x, 3.0);
@@ -574,7 +490,7 @@ TEST(DrumProcessor, UiThreadChangesWhileProcessing) {
   std::atomic<bool> done{false};
   std::thread ui([&] {
     for (int i = 0; i < 300; ++i) {
-      auto s = streamOf(stateBytes({float(i % 5) * 0.25f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 0.f}));
+      auto s = stream_with(leFloats({float(i % 5) * 0.25f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 0.f}));
       h.proc->setState(s);
       if (i % 50 == 0) {
         h.proc->setActive(false);
@@ -682,18 +598,18 @@ TEST(DrumController, ParametersUnitAndBusUnit) {
 
 TEST(DrumController, ComponentState) {
   Controller k;
-  auto s = streamOf(stateBytes({0.25f, 0.5f, 1.f, 0.f, 1.f, 0.f, 1.f, 0.5f}));
+  auto s = stream_with(leFloats({0.25f, 0.5f, 1.f, 0.f, 1.f, 0.f, 1.f, 0.5f}));
   EXPECT_EQ(k.c->setComponentState(s), kResultOk);
   EXPECT_EQ(k.c->getParamNormalized(101), 0.25);
   EXPECT_EQ(k.c->getParamNormalized(103), 1.0);
   EXPECT_EQ(k.c->getParamNormalized(107), 1.0);
-  s = streamOf(stateBytes({0.75f, 0.125f}));
+  s = stream_with(leFloats({0.75f, 0.125f}));
   EXPECT_EQ(k.c->setComponentState(s), kResultFalse);
   EXPECT_EQ(k.c->getParamNormalized(101), 0.75);
   EXPECT_EQ(k.c->getParamNormalized(102), 0.125);
   EXPECT_EQ(k.c->getParamNormalized(103), 1.0);
   EXPECT_EQ(k.c->setComponentState(nullptr), kResultFalse);
-  s = streamOf(stateBytes({0.5f, std::nanf(""), 0.f}));
+  s = stream_with(leFloats({0.5f, std::nanf(""), 0.f}));
   EXPECT_EQ(k.c->setComponentState(s), kResultFalse);
   EXPECT_EQ(k.c->getParamNormalized(101), 0.5);
   EXPECT_EQ(k.c->getParamNormalized(102), 0.125);

@@ -11,6 +11,7 @@
 
 #include "plugins/exciter/exciter_engine.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/engine_tail.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 
@@ -127,8 +128,8 @@ TEST(ExciterEngine, MetersAreTheLargestCurveInputsOfBothChannels) {
   const int rate = 44100;
   const Channels in = {qx::test::mix(2048, rate, 0.3f, 1u), qx::test::mix(2048, rate, 0.9f, 2u)};
   Params p = busy();
-  Engine amp(2048, rate);
-  amp.run(p, in, 2048);
+  Engine exciter(2048, rate);
+  exciter.run(p, in, 2048);
 
   // The same filters by hand: the meters are the largest (band x drive x 5) and
   // (band x drive x 16), over both channels, and at least 0.
@@ -147,8 +148,8 @@ TEST(ExciterEngine, MetersAreTheLargestCurveInputsOfBothChannels) {
       hi = std::max(hi, (b[i] * p.hiDrive) * 16.0f);
     }
   }
-  EXPECT_EQ(amp.e.loMeter, lo);
-  EXPECT_EQ(amp.e.hiMeter, hi);
+  EXPECT_EQ(exciter.e.loMeter, lo);
+  EXPECT_EQ(exciter.e.hiMeter, hi);
   EXPECT_GT(lo, 0.0f);
 
   // A low band that stays below 0 leaves its meter at 0.
@@ -159,16 +160,16 @@ TEST(ExciterEngine, MetersAreTheLargestCurveInputsOfBothChannels) {
 
 TEST(ExciterEngine, FilterDesigns) {
   for (int rate : {1000, 11025, 44100, 384000}) {
-    Engine amp(64, rate);
+    Engine exciter(64, rate);
     Params p = busy();
-    amp.set(p);
+    exciter.set(p);
     Biquad cut{}, hi{}, lo{};
     biquad_coefficients(&cut, kBiquadHighPass, std::min(60.0f / static_cast<float>(rate), 1.0f), 0.2f);
     biquad_init(&hi, rate);
     biquad_set(&hi, kBiquadHighPass, p.hiHz, 1, 0.2f);
     biquad_init(&lo, rate);
     biquad_set(&lo, kBiquadLowPass, p.loHz, 1, 0.3f);
-    for (const ExciterChain& c : amp.e.chain) {
+    for (const ExciterChain& c : exciter.e.chain) {
       for (auto [got, want] : {std::pair{&c.loCut, &cut}, std::pair{&c.hiPass, &hi}, std::pair{&c.loPass, &lo}}) {
         EXPECT_EQ(got->b0, want->b0) << rate;
         EXPECT_EQ(got->b1, want->b1) << rate;
@@ -191,15 +192,15 @@ TEST(ExciterEngine, BypassLeavesMonoAndStereoAloneWithMetersAtZero) {
     Params p = busy();
     p.bypass = 1;
     p.solo = 1;  // bypass comes first
-    Engine amp(512, 44100);
-    amp.set(p);
+    Engine exciter(512, 44100);
+    exciter.set(p);
     Channels out(block.size(), std::vector<float>(300, 7.0f));
     float* o[2] = {out[0].data(), out.back().data()};
     const float* i[2] = {block[0].data(), block.back().data()};
-    exciter_process(&amp.e, o, i, 300, static_cast<int>(block.size()));
+    exciter_process(&exciter.e, o, i, 300, static_cast<int>(block.size()));
     EXPECT_EQ(out, Channels(block.size(), std::vector<float>(300, 7.0f)));
-    EXPECT_EQ(amp.e.loMeter, 0.0f);
-    EXPECT_EQ(amp.e.hiMeter, 0.0f);
+    EXPECT_EQ(exciter.e.loMeter, 0.0f);
+    EXPECT_EQ(exciter.e.hiMeter, 0.0f);
   }
 }
 
@@ -215,13 +216,13 @@ TEST(ExciterEngine, MonoRunsChannelZerosChain) {
 
 TEST(ExciterEngine, OtherChannelCountsLeaveTheOutputsAlone) {
   const std::vector<float> in = qx::test::mix(256, 44100);
-  Engine amp(256, 44100);
-  amp.set(busy());
+  Engine exciter(256, 44100);
+  exciter.set(busy());
   std::vector<float> o0(256, 7.0f), o1(256, 7.0f), o2(256, 7.0f);
   float* outs[3] = {o0.data(), o1.data(), o2.data()};
   const float* ins[3] = {in.data(), in.data(), in.data()};
   for (int channels : {0, 3}) {
-    exciter_process(&amp.e, outs, ins, 256, channels);
+    exciter_process(&exciter.e, outs, ins, 256, channels);
     EXPECT_EQ(o0, std::vector<float>(256, 7.0f)) << channels;
     EXPECT_EQ(o2, std::vector<float>(256, 7.0f)) << channels;
   }
@@ -237,10 +238,10 @@ TEST(ExciterEngine, FiltersAtOrAboveNyquistStayBoundedForMinutes) {
       p.lo = p.hi = p.loDrive = p.hiDrive = 1.0f;
       p.hiHz = hiHz;
       p.loHz = 200;
-      Engine amp(4096, rate);
+      Engine exciter(4096, rate);
       float peak = 0.0f;
       for (int k = 0; k < 2 * 60 * rate / 4096 + 1; ++k) {  // two minutes
-        const Channels out = amp.run(p, block, 4096);
+        const Channels out = exciter.run(p, block, 4096);
         for (const auto& channel : out)
           for (float y : channel) peak = std::max(peak, std::fabs(y));
       }
@@ -309,25 +310,27 @@ int measured_tail(int rate) {
     for (float drive : {0.1f, 1.0f}) {
       Params p;
       p.lo = p.hi = 1.0f, p.loHz = 80, p.hiHz = 3000, p.loDrive = drive, p.hiDrive = 1.0f;
-      Engine amp(4096, rate);
-      worst = std::max(worst, qx::test::decay_length(amp.run(p, {in}, 4096)[0], signal, qx::test::kSilenceThreshold));
+      Engine exciter(4096, rate);
+      worst =
+          std::max(worst, qx::test::decay_length(exciter.run(p, {in}, 4096)[0], signal, qx::test::kSilenceThreshold));
     }
   }
   return worst;
 }
 
-// At 384,000 Hz the single-precision coefficients of the 30 Hz high-pass put its slow pole
-// nearer 1 than designed: the decay lasts longer in time than at low rates.
-TEST(ExciterEngine, ReportedTailCoversTheMeasuredDecay) {
-  for (int rate : {1000, 11025, 44100, 96000, 384000}) {
-    const int tail = exciter_tail_samples(rate);
-    const int measured = measured_tail(rate);
-    EXPECT_LE(measured, tail) << rate;
-    EXPECT_GT(measured, tail * 3 / 4) << rate << ": the tail is far longer than the sound";
-    std::printf("%d Hz: tail %d samples, measured decay %d samples\n", rate, tail, measured);
-  }
-  EXPECT_EQ(exciter_tail_samples(0), 0);
-  EXPECT_GT(exciter_tail_samples(2147483647), 0);
-}
+// The exciter engine's row of the tail table: its ring at five rates. At 384,000 Hz the
+// single-precision coefficients of the 30 Hz high-pass put its slow pole nearer 1 than
+// designed: the ring lasts longer in time than at low rates.
+struct ExciterTail {
+  static int tail(int rate) { return exciter_tail_samples(rate); }
+  static int ring(int rate) { return measured_tail(rate); }
+  static constexpr qx::test::TailRow kRows[] = {
+      {1000, 363, 377}, {11025, 4022, 4175}, {44100, 16088, 16701}, {96000, 35721, 37092}, {384000, 185758, 194614},
+  };
+};
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Exciter, EngineTail, ::ExciterTail);
+}  // namespace qx::test

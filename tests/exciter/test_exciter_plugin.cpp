@@ -13,6 +13,7 @@
 #include "plugins/exciter/exciter_controller.h"
 #include "plugins/exciter/exciter_processor.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/fx_plugin.h"
 #include "tests/support/plugin_pair.h"
 #include "tests/support/signals.h"
 #include "tests/support/view_canvas.h"
@@ -144,19 +145,6 @@ TEST(ExciterProcessor, AnyHostBlockSplitGivesTheSameAudio) {
   };
   EXPECT_EQ(qx::test::blocks_that_change_the_audio<Exciter>(signal, {1, 3, 7, 64, 513}, configure),
             std::vector<std::size_t>{});
-}
-
-TEST(ExciterProcessor, TailFollowsTheRate) {
-  Exciter x;
-  ProcessSetup setup{kRealtime, kSample32, 512, 22050};
-  x.processor->setupProcessing(setup);
-  EXPECT_EQ(x.processor->getTailSamples(), static_cast<uint32>(exciter_tail_samples(22050)));  // not built yet
-  x.activate(44100, 512);
-  EXPECT_EQ(x.processor->getTailSamples(), static_cast<uint32>(exciter_tail_samples(44100)));
-  EXPECT_GE(x.processor->getTailSamples(), 44100u * 7 / 100);  // the 30 Hz filter rings on
-  x.processor->setActive(false);
-  x.activate(192000, 512);
-  EXPECT_EQ(x.processor->getTailSamples(), static_cast<uint32>(exciter_tail_samples(192000)));
 }
 
 TEST(ExciterModule, CurvesWithoutACaller) {
@@ -299,58 +287,44 @@ TEST(ExciterController, MeterValuesNeverBecomeParameterValues) {
   EXPECT_EQ(x.controller->getParamNormalized(kParamHiMeter), 0.0);
 }
 
-//--- editor --------------------------------------------------------------------------------
+//--- the rows of the tests the bass amp shares (tests/support/fx_plugin.h) ---------------
 
-class ExciterEditor : public ::testing::Test {
- protected:
-  void SetUp() override { VSTGUI::setResourceFolder(QX_EXCITER_RESOURCES); }
-  void TearDown() override { VSTGUI::setResourceFolder(""); }
+struct ExciterRow {
+  using Pair = Exciter;
+  static int tail(int rate) { return exciter_tail_samples(rate); }
+  // Set up but not built yet, then built: the 30 Hz filter rings on.
+  static constexpr qx::test::RateTail kRates[] = {{22050, false, 0}, {44100, true, 44100 * 7 / 100}, {192000, true, 0}};
+  static qx::test::EditorRow row() {
+    return {.resources = QX_EXCITER_RESOURCES,
+            .before = {{kParamSolo, 1.0}},
+            .width = 414,
+            .height = 182,
+            .meters = {{kParamLoMeter, {150, 43, 50, 16}, 0.6, 0.6f},
+                       {kParamHiMeter, {343, 43, 50, 16}, 1.7, 1.0f}},  // above 1: the top frame
+            .withoutView = {kTagMeterIn, kTagMeterOut},
+            .drawn = {{336, 14, 60, 16},
+                      {270, 14, 60, 16},
+                      {22, 70, 80, 64},
+                      {102, 95, 40, 32},
+                      {152, 95, 40, 32},
+                      {215, 70, 80, 64},
+                      {295, 95, 40, 32},
+                      {345, 95, 40, 32},
+                      {34, 50, 60, 16},
+                      {227, 50, 60, 16},
+                      {94, 77, 60, 16},
+                      {144, 77, 60, 16},
+                      {287, 77, 60, 16},
+                      {336, 77, 60, 16},
+                      {150, 43, 50, 16},
+                      {343, 43, 50, 16}},
+            .screenshot = "/tmp/qxexiter_editor.png"};
+  }
 };
 
-TEST_F(ExciterEditor, ShowsEveryControlAndTheBandMeters) {
-  Exciter x;
-  x.controller->setParamNormalized(kParamSolo, 1.0);
-  IPlugView* view = x.controller->createView("editor");
-  ASSERT_NE(view, nullptr);
-  {
-    VSTGUI::OffscreenEditor screen(view);
-    ASSERT_TRUE(screen.isOpen());
-    EXPECT_EQ(screen.width(), 414);
-    EXPECT_EQ(screen.height(), 182);
-    VST3EditorEx* editor = x.controller->getEditor();
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->controller, x.controller);
-    ASSERT_NE(editor->meterLo(), nullptr);
-    ASSERT_NE(editor->meterHi(), nullptr);
-    EXPECT_EQ(editor->meterIn(), nullptr);
-    EXPECT_EQ(editor->meterOut(), nullptr);
-
-    auto area = [&](int x0, int y0) { return qx::test::pixels_of(screen, x0, y0, 50, 16); };
-    x.controller->setParamNormalized(kParamLoMeter, 0.0);
-    x.controller->setParamNormalized(kParamHiMeter, 0.0);
-    const std::vector<uint32> loOff = area(150, 43), hiOff = area(343, 43);
-    x.controller->setParamNormalized(kParamLoMeter, 0.6);
-    x.controller->setParamNormalized(kParamHiMeter, 1.7);  // above 1: the top frame
-    EXPECT_EQ(editor->meterLo()->getValue(), 0.6f);
-    EXPECT_EQ(editor->meterHi()->getValue(), 1.0f);
-    EXPECT_NE(area(150, 43), loOff);
-    EXPECT_NE(area(343, 43), hiOff);
-    EXPECT_TRUE(screen.savePNG("/tmp/qxexiter_editor.png"));
-
-    struct Spot {
-      int x, y, w, h;
-    } spots[] = {{336, 14, 60, 16}, {270, 14, 60, 16}, {22, 70, 80, 64},  {102, 95, 40, 32},
-                 {152, 95, 40, 32}, {215, 70, 80, 64}, {295, 95, 40, 32}, {345, 95, 40, 32},
-                 {34, 50, 60, 16},  {227, 50, 60, 16}, {94, 77, 60, 16},  {144, 77, 60, 16},
-                 {287, 77, 60, 16}, {336, 77, 60, 16}, {150, 43, 50, 16}, {343, 43, 50, 16}};
-    for (const auto& s : spots) EXPECT_TRUE(qx::test::drawn(screen, s.x, s.y, s.w, s.h)) << s.x << "," << s.y;
-    EXPECT_EQ(editor->notify(nullptr, "any message"), VSTGUI::kMessageNotified);
-  }
-  EXPECT_EQ(x.controller->getEditor()->meterLo(), nullptr);
-  EXPECT_EQ(x.controller->getEditor()->meterHi(), nullptr);
-  view->release();
-  EXPECT_EQ(x.controller->getEditor(), nullptr);
-  EXPECT_EQ(x.controller->setParamNormalized(kParamLoMeter, 0.3), kResultOk);
-}
-
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Exciter, PluginTail, ::ExciterRow);
+INSTANTIATE_TYPED_TEST_SUITE_P(Exciter, EffectEditor, ::ExciterRow);
+}  // namespace qx::test

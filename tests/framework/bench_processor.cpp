@@ -7,7 +7,8 @@
 
 #include "framework/core/finite_input.h"
 #include "tests/fixture/fixture_processor.h"
-#include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
+#include "tools/testhost/hostdata.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -23,23 +24,14 @@ static void BM_FixtureBlock(benchmark::State& state) {
   std::vector<float> outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames));
   float* ins[2] = {inL.data(), inR.data()};
   float* outs[2] = {outL.data(), outR.data()};
-  AudioBusBuffers in{}, out{};
-  in.numChannels = out.numChannels = 2;
-  in.channelBuffers32 = ins;
-  out.channelBuffers32 = outs;
-  qx::test::Changes changes;
-  changes.add(qx::fixture::kParamGain, {0.4, 0.5});
-  qx::test::Changes outChanges;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = frames;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
-  data.inputParameterChanges = &changes;
-  data.outputParameterChanges = &outChanges;
+  AudioBusBuffers in = qx::test::bus_of(ins, 2), out = qx::test::bus_of(outs, 2);
+  qx::testhost::ParameterChanges changes(1, 2), outChanges(8, 2);
+  changes.add(qx::fixture::kParamGain, 0, 0.4);
+  changes.add(qx::fixture::kParamGain, 1, 0.5);
+  ProcessData data = qx::test::process_data(
+      {.frames = frames, .inputs = &in, .outputs = &out, .inChanges = &changes, .outChanges = &outChanges});
   for (auto _ : state) {
-    outChanges.queues.clear();
+    outChanges.clear();
     p->process(data);
     benchmark::DoNotOptimize(outL.data());
   }

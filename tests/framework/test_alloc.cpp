@@ -5,6 +5,7 @@
 #include "tests/fixture/fixture_processor.h"
 #include "tests/support/alloc_counter.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 
 namespace {
 using namespace Steinberg;
@@ -20,25 +21,17 @@ TEST(Processor, ProcessAllocatesNothing) {
   float inL[200]{}, inR[200]{}, outL[200]{}, outR[200]{};
   float* ins[2] = {inL, inR};
   float* outs[2] = {outL, outR};
-  AudioBusBuffers in{}, out{};
-  in.numChannels = out.numChannels = 2;
-  in.channelBuffers32 = ins;
-  out.channelBuffers32 = outs;
+  AudioBusBuffers in = qx::test::bus_of(ins, 2), out = qx::test::bus_of(outs, 2);
   qx::test::Changes changes;
   changes.add(qx::fixture::kParamGain, {0.1, 0.2, 0.3});
   changes.add(qx::fixture::kParamBypass, {0.0});
   qx::test::Changes outChanges;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample32;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
-  data.inputParameterChanges = &changes;
-  data.outputParameterChanges = &outChanges;
+  ProcessData data =
+      qx::test::process_data({.inputs = &in, .outputs = &out, .inChanges = &changes, .outChanges = &outChanges});
 
   for (int32 samples : {64, 1, 0, 200 /* longer than announced: in pieces */}) {
     data.numSamples = samples;
-    outChanges.queues.clear();
+    outChanges.clear();
     const qx::test::AllocationCount count;
     const tresult r = p->process(data);
     EXPECT_EQ(count.count(), 0) << samples << " samples";

@@ -15,6 +15,7 @@
 #include "tests/fixture/fixture_ids.h"
 #include "tests/support/flush_probe.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -144,25 +145,18 @@ struct StereoRun {
   tresult through(IAudioProcessor* p) {
     float* ins[2] = {inL.data(), inR.data()};
     float* outs[2] = {outL.data(), outR.data()};
-    AudioBusBuffers ib{}, ob{};
-    ib.numChannels = ob.numChannels = 2;
-    ib.channelBuffers32 = ins;
-    ob.channelBuffers32 = outs;
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = kSample32;
-    d.numSamples = static_cast<int32>(inL.size());
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &ib;
-    d.outputs = &ob;
-    d.inputParameterChanges = &inChanges;
-    d.outputParameterChanges = &outChanges;
+    AudioBusBuffers ib = bus_of(ins, 2), ob = bus_of(outs, 2);
+    ProcessData d = process_data({.frames = static_cast<int32>(inL.size()),
+                                  .inputs = &ib,
+                                  .outputs = &ob,
+                                  .inChanges = &inChanges,
+                                  .outChanges = &outChanges});
     return p->process(d);
   }
   double meter(ParamID id) const {
-    const Queue* q = outChanges.find(id);
-    if (!q || q->points.size() != 1 || q->points[0].offset != 0) return -1.0;
-    return q->points[0].value;
+    const ParamValueQueue* q = outChanges.find(id);
+    if (!q || q->points().size() != 1 || q->writes() != 1 || q->points()[0].offset != 0) return -1.0;
+    return q->points()[0].value;
   }
 };
 

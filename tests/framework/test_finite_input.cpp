@@ -19,6 +19,7 @@
 #include "platform/vst2/aeffect.h"
 #include "tests/fixture/fixture_processor.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 
@@ -211,15 +212,9 @@ struct Block {
       ins.push_back(in[static_cast<std::size_t>(c)].data());
       outs.push_back(shared ? ins.back() : out[static_cast<std::size_t>(c)].data());
     }
-    inBus.numChannels = outBus.numChannels = channels;
-    inBus.channelBuffers32 = ins.data();
-    outBus.channelBuffers32 = outs.data();
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = &changes;
+    inBus = qx::test::bus_of(ins.data(), channels);
+    outBus = qx::test::bus_of(outs.data(), channels);
+    data = qx::test::process_data({.frames = frames, .inputs = &inBus, .outputs = &outBus, .inChanges = &changes});
   }
   float outAt(int c, int i) const { return outs[static_cast<std::size_t>(c)][i]; }
 };

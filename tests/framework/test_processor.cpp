@@ -1,6 +1,7 @@
 // The processor skeleton, on the fixture's processor and on test-only descriptions that
 // take the other shapes plug-ins use (all-or-nothing state, switch words, extra slots,
 // a stream order that is not the parameter order).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "tests/fixture/fixture_controller.h"
 #include "tests/fixture/fixture_processor.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 #include "tests/support/wide_block.h"
 
@@ -83,19 +85,10 @@ struct Block {
       inR[i] = -0.25f * float(i + 1) / kFrames;
       outL[i] = outR[i] = 7.0f;
     }
-    in.numChannels = 2;
-    in.channelBuffers32 = ins;
-    out.numChannels = 2;
-    out.channelBuffers32 = outs;
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = kFrames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    data.inputParameterChanges = &inChanges;
-    data.outputParameterChanges = &outChanges;
+    in = bus_of(ins, 2);
+    out = bus_of(outs, 2);
+    data = process_data(
+        {.frames = kFrames, .inputs = &in, .outputs = &out, .inChanges = &inChanges, .outChanges = &outChanges});
   }
 };
 
@@ -188,15 +181,65 @@ TEST(Processor, BusArrangementRule) {
 TEST(Processor, QueueWithThreePointsAppliesOnlyTheThird) {
   auto p = makeInitialised<FixtureProcessor>();
   Block b;
-  Queue& q = b.inChanges.add(qx::fixture::kParamGain, {0.1, 0.9, 0.3});
+  const ParamValueQueue* q = b.inChanges.add(qx::fixture::kParamGain, {0.1, 0.9, 0.3});
+  ASSERT_NE(q, nullptr);
   ASSERT_EQ(p->process(b.data), kResultOk);
   EXPECT_DOUBLE_EQ(p->value(0), 0.3);
-  EXPECT_EQ(q.readIndices.toVector(), std::vector<int32>({2}));
+  EXPECT_EQ(q->reads(), 1);  // one read, of the third point
+  EXPECT_EQ(q->readsOf(2), 1);
   // Gain 0.3 maps to 0.6, applied to the whole block.
   for (int32 i = 0; i < Block::kFrames; ++i) {
     EXPECT_EQ(b.outL[i], b.inL[i] * 0.6f);
     EXPECT_EQ(b.outR[i], b.inR[i] * 0.6f);
   }
+}
+
+// What `body` reports as failures of the running test, kept from it, as one text.
+template <class Body>
+std::string failures_of(Body body) {
+  ::testing::TestPartResultArray results;
+  {
+    ::testing::ScopedFakeTestPartResultReporter keep(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    body();
+  }
+  std::string all;
+  for (int i = 0; i < results.size(); ++i) all += std::string(results.GetTestPartResult(i).message()) + "\n";
+  return all;
+}
+
+// The tests' list of changes never loses a point unnoticed: one a test adds past its room,
+// or one a plug-in writes past it, fails the test.
+TEST(HostDoubles, AListTooSmallFailsTheTest) {
+  EXPECT_NE(failures_of([] {
+              Changes c(1, 2);
+              c.add(qx::fixture::kParamGain, {0.1, 0.2, 0.3});
+            }).find("no room for a point of 101"),
+            std::string::npos);
+  EXPECT_NE(failures_of([] {
+              Changes c(1, 2);
+              c.add(qx::fixture::kParamGain, {0.1});
+              c.add(qx::fixture::kParamBypass, {1.0});
+            }).find("no room for a queue of 100"),
+            std::string::npos);
+  // As a plug-in that writes past the room: found when the list is emptied, and when it goes.
+  for (bool emptied : {true, false})
+    EXPECT_NE(failures_of([emptied] {
+                Changes out(1, 1);
+                IParameterChanges& list = out;
+                int32 index = 0;
+                IParamValueQueue* q = list.addParameterData(401, index);
+                q->addPoint(0, 0.5, index);
+                EXPECT_EQ(q->addPoint(8, 0.5, index), kOutOfMemory);
+                if (emptied) out.clear();
+              }).find("the list is too small"),
+              std::string::npos)
+        << emptied;
+  EXPECT_EQ(failures_of([] {
+              Changes c(1, 2);
+              c.add(qx::fixture::kParamGain, {0.1, 0.2});
+            }),
+            "");
 }
 
 TEST(Processor, BypassThresholdIsAboveHalf) {
@@ -271,15 +314,14 @@ TEST(Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk) {
     EXPECT_EQ(p->processCalls, 0);  // no audio reached the engine
     EXPECT_EQ(p->setParamsCalls, earlyReturn ? 0 : 1);
     EXPECT_EQ(p->blockDoneCalls, earlyReturn ? 0 : 1);
-    EXPECT_EQ(b.outChanges.queues.empty(), earlyReturn);  // meters only past the early return
+    EXPECT_EQ(b.outChanges.getParameterCount() == 0, earlyReturn);  // meters only past the early return
     EXPECT_EQ(b.outL[0], 7.0f);
   }
   // The flush a validator sends: nothing but a parameter change.
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
-  ProcessData flush{};
   Changes changes;
   changes.add(102, {0.125});
-  flush.inputParameterChanges = &changes;
+  ProcessData flush = process_data({.inChanges = &changes});
   EXPECT_EQ(p->process(flush), kResultOk);
   EXPECT_DOUBLE_EQ(p->value(1), 0.125);
 }
@@ -290,19 +332,11 @@ TEST(Processor, Block64LeavesOutputsUntouched) {
   double outL[4] = {9, 9, 9, 9}, outR[4] = {9, 9, 9, 9};
   double* ins[2] = {inL, inR};
   double* outs[2] = {outL, outR};
-  AudioBusBuffers in{}, out{};
-  in.numChannels = out.numChannels = 2;
-  in.channelBuffers64 = ins;
-  out.channelBuffers64 = outs;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample64;
-  data.numSamples = 4;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
+  AudioBusBuffers in = bus_of(ins, 2), out = bus_of(outs, 2);
   Changes changes;
   changes.add(qx::fixture::kParamGain, {0.25});
-  data.inputParameterChanges = &changes;
+  ProcessData data =
+      process_data({.frames = 4, .inputs = &in, .outputs = &out, .inChanges = &changes, .sampleSize = kSample64});
   ASSERT_EQ(p->process(data), kResultOk);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(outL[i], 9.0);
@@ -317,16 +351,17 @@ TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
   Block b;
   ASSERT_EQ(p->process(b.data), kResultOk);
-  ASSERT_EQ(b.outChanges.queues.size(), 3u);
-  EXPECT_EQ(b.outChanges.queues[0].id, 403u);
-  EXPECT_EQ(b.outChanges.queues[1].id, 404u);
-  EXPECT_EQ(b.outChanges.queues[2].id, 101u);  // the plug-in's own outputs come after the meters
+  ASSERT_EQ(b.outChanges.getParameterCount(), 3);
+  EXPECT_EQ(b.outChanges.at(0)->id(), 403u);
+  EXPECT_EQ(b.outChanges.at(1)->id(), 404u);
+  EXPECT_EQ(b.outChanges.at(2)->id(), 101u);  // the plug-in's own outputs come after the meters
   EXPECT_EQ(p->extraOutputCalls, 1);
   EXPECT_EQ(p->blockDoneCalls, 1);
-  ASSERT_EQ(b.outChanges.queues[0].points.size(), 1u);
-  EXPECT_EQ(b.outChanges.queues[0].points[0].offset, 0);
-  EXPECT_EQ(b.outChanges.queues[0].points[0].value, 0.125);
-  EXPECT_EQ(b.outChanges.queues[1].points[0].value, 0.875);
+  ASSERT_EQ(b.outChanges.at(0)->points().size(), 1u);
+  EXPECT_EQ(b.outChanges.at(0)->writes(), 1);
+  EXPECT_EQ(b.outChanges.at(0)->points()[0].offset, 0);
+  EXPECT_EQ(b.outChanges.at(0)->points()[0].value, 0.125);
+  EXPECT_EQ(b.outChanges.at(1)->points()[0].value, 0.875);
 
   // No output list: nothing sent, nothing breaks. A list that gives no queue: skipped.
   b.data.outputParameterChanges = nullptr;
@@ -334,18 +369,21 @@ TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
   EXPECT_EQ(p->extraOutputCalls, 1);
   EXPECT_EQ(p->blockDoneCalls, 2);
   Block b2;
-  b2.outChanges.refuseNewQueues = true;
+  qx::testhost::ParameterChanges refusing(0, 0);
+  b2.data.outputParameterChanges = &refusing;
   EXPECT_EQ(p->process(b2.data), kResultOk);
-  EXPECT_TRUE(b2.outChanges.queues.empty());
+  EXPECT_EQ(refusing.getParameterCount(), 0);
+  EXPECT_GT(refusing.refused(), 0);  // it asked
 
   // The fixture's meter is its output peak.
   auto f = makeInitialised<FixtureProcessor>();
   Block b3;
   ASSERT_EQ(f->process(b3.data), kResultOk);
-  const Queue* meter = b3.outChanges.find(qx::fixture::kTagMeter);
+  const ParamValueQueue* meter = b3.outChanges.find(qx::fixture::kTagMeter);
   ASSERT_NE(meter, nullptr);
-  ASSERT_EQ(meter->points.size(), 1u);
-  EXPECT_EQ(meter->points[0].value, 0.5);  // unity gain, largest input 0.5
+  ASSERT_EQ(meter->points().size(), 1u);
+  EXPECT_EQ(meter->writes(), 1);
+  EXPECT_EQ(meter->points()[0].value, 0.5);  // unity gain, largest input 0.5
 }
 
 // A meter above full scale, or a value gone bad, still reaches the host as a normalised value.
@@ -358,10 +396,11 @@ TEST(Processor, OutputValuesStayInTheUnitRange) {
   for (const auto& k : cases) {
     Changes out;
     qx::send_output_value(&out, 401, k.sent);
-    const Queue* q = out.find(401);
+    const ParamValueQueue* q = out.find(401);
     ASSERT_NE(q, nullptr);
-    ASSERT_EQ(q->points.size(), 1u);
-    EXPECT_EQ(q->points[0].value, k.got) << k.sent;
+    ASSERT_EQ(q->points().size(), 1u);
+    EXPECT_EQ(q->writes(), 1);
+    EXPECT_EQ(q->points()[0].value, k.got) << k.sent;
   }
 }
 

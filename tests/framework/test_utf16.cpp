@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/sdk/utf16_to_utf8.h"
+#include "tests/support/signals.h"
 
 namespace {
 
@@ -139,26 +139,25 @@ TEST(Utf16ToUtf8, FullBuffersStopAtTheirLimit) {
 // Random texts: the result is always strict UTF-8; a text without a lone surrogate comes
 // back unchanged when decoded, and every lone surrogate becomes exactly one U+FFFD.
 TEST(Utf16ToUtf8, RandomTextsGiveValidUtf8) {
-  std::mt19937 rng(20240601);
-  std::uniform_int_distribution<int> kind(0, 9), len(0, 40);
-  std::uniform_int_distribution<int> ascii(1, 0x7F), bmp(0x80, 0xFFFF), plane(0x10000, 0x10FFFF),
-      surrogate(0xD800, 0xDFFF);
+  qx::test::Lcg rng{20240601u};
+  // A random choice of lo .. hi.
+  auto in = [&rng](int lo, int hi) { return lo + rng.below(hi - lo + 1); };
   for (int round = 0; round < 4000; ++round) {
     std::u16string text;
     std::u32string expected;
-    const int n = len(rng);
+    const int n = in(0, 40);
     for (int k = 0; k < n; ++k) {
-      switch (kind(rng)) {
+      switch (in(0, 9)) {
         case 0:
         case 1:
         case 2:
         case 3:
-          text += static_cast<char16_t>(ascii(rng));
+          text += static_cast<char16_t>(in(1, 0x7F));
           expected += static_cast<char32_t>(text.back());
           break;
         case 4:
         case 5: {
-          int c = bmp(rng);
+          int c = in(0x80, 0xFFFF);
           if (c >= 0xD800 && c < 0xE000) c = 0xE000 + (c & 0xFFF);
           text += static_cast<char16_t>(c);
           expected += static_cast<char32_t>(c);
@@ -166,7 +165,7 @@ TEST(Utf16ToUtf8, RandomTextsGiveValidUtf8) {
         }
         case 6:
         case 7: {
-          const int c = plane(rng) - 0x10000;
+          const int c = in(0x10000, 0x10FFFF) - 0x10000;
           text += static_cast<char16_t>(0xD800 + (c >> 10));
           text += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
           expected += static_cast<char32_t>(c + 0x10000);
@@ -174,7 +173,7 @@ TEST(Utf16ToUtf8, RandomTextsGiveValidUtf8) {
         }
         default: {
           // A lone surrogate: kept lone by a letter after it.
-          text += static_cast<char16_t>(surrogate(rng));
+          text += static_cast<char16_t>(in(0xD800, 0xDFFF));
           text += u'.';
           expected += U"\xFFFD.";
           break;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/ui/qxbuttons.h"
@@ -93,13 +94,64 @@ TEST(ButtonToggle, OnlyExactZeroAndOne) {
   for (const auto& c : cases) EXPECT_EQ(qx::toggled_value(c.in), c.out) << c.in;
 }
 
+// A frame of a strip: the button's value, whether it is pressed, and the frame shown.
+struct FrameCase {
+  float value;
+  bool pressed;
+  int frame;
+};
+
+// What each type draws from its strip: the push button four frames (off, off pressed, on,
+// on pressed), the select button two (off, on) and no pressed frame of its own.
 template <class Button>
-void click_cases() {
+struct Strip;
+template <>
+struct Strip<QXPushButton> {
+  static constexpr int kFrames = 4, kWidth = 27;
+  static constexpr FrameCase kOffsets[] = {{0.0f, false, 0}, {0.0f, true, 1}, {1.0f, false, 2}, {1.0f, true, 3},
+                                           {0.5f, false, 0}, {0.5f, true, 1}, {0.8f, false, 2}, {0.8f, true, 3}};
+  static constexpr FrameCase kDrawn[] = {
+      {0.0f, false, 0}, {0.0f, true, 1}, {1.0f, false, 2}, {1.0f, true, 3}, {0.8f, false, 2}};
+  static constexpr int kOnFrame = 2;
+};
+template <>
+struct Strip<QXSelectButton> {
+  static constexpr int kFrames = 2, kWidth = 183;
+  static constexpr FrameCase kOffsets[] = {
+      {0.0f, true, 0}, {0.5f, true, 0}, {0.51f, true, 1}, {0.8f, true, 1}, {1.0f, true, 1}};
+  static constexpr FrameCase kDrawn[] = {{0.0f, false, 0}, {0.5f, false, 0}, {0.8f, false, 1}, {1.0f, false, 1}};
+  static constexpr int kOnFrame = 1;
+};
+
+// Draws the button into an offscreen image and answers the colour at the view's centre.
+CColor drawn_colour(CControl* button) {
+  std::unique_ptr<COffscreenContext, void (*)(COffscreenContext*)> ctx(COffscreenContext::create(60, 60),
+                                                                       [](COffscreenContext* c) { c->forget(); });
+  button->setDirty(true);
+  button->draw(ctx.get());
+  EXPECT_FALSE(button->isDirty());
+  const CRect r = button->getViewSize();
+  return ctx->getPixel(static_cast<int32>(r.left + r.getWidth() / 2), static_cast<int32>(r.top + r.getHeight() / 2));
+}
+
+// What both button types do alike, as one typed test for the two.
+template <class Button>
+class EitherButton : public ::testing::Test {};
+using ButtonTypes = ::testing::Types<QXPushButton, QXSelectButton>;
+struct ButtonName {
+  template <class Button>
+  static std::string GetName(int) {
+    return std::is_same_v<Button, QXPushButton> ? "QXPushButton" : "QXSelectButton";
+  }
+};
+TYPED_TEST_SUITE(EitherButton, ButtonTypes, ButtonName);
+
+TYPED_TEST(EitherButton, ClickTogglesAndReports) {
   struct Case {
     float start, after;
   } cases[] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {0.8f, 0.8f}, {0.3f, 0.3f}};
   for (const auto& c : cases) {
-    ButtonFixture<Button> f(c.start);
+    ButtonFixture<TypeParam> f(c.start);
     EXPECT_EQ(f.press(20, 25), kMouseEventHandled);
     EXPECT_TRUE(f.button->isEditing());
     EXPECT_EQ(f.release(20, 25), kMouseEventHandled);
@@ -113,15 +165,11 @@ void click_cases() {
   }
 }
 
-TEST(QXPushButton, ClickTogglesAndReports) { click_cases<QXPushButton>(); }
-TEST(QXSelectButton, ClickTogglesAndReports) { click_cases<QXSelectButton>(); }
-
-template <class Button>
-void release_outside() {
+TYPED_TEST(EitherButton, ReleaseOutsideEndsTheEditWithoutToggle) {
   // The view spans x 10..36, y 20..30; right and bottom edges lie outside.
   const double outside[][2] = {{37, 25}, {9.9, 25}, {20, 31}, {20, 19}, {500, 500}};
   for (const auto& p : outside) {
-    ButtonFixture<Button> f(0.0f);
+    ButtonFixture<TypeParam> f(0.0f);
     f.press(20, 25);
     EXPECT_EQ(f.release(p[0], p[1]), kMouseEventHandled);
     EXPECT_EQ(f.button->getValue(), 0.0f);
@@ -130,31 +178,15 @@ void release_outside() {
     EXPECT_FALSE(f.button->isEditing());
   }
   // The corner left/top is inside.
-  ButtonFixture<Button> f(0.0f);
+  ButtonFixture<TypeParam> f(0.0f);
   f.press(10, 20);
   f.release(10, 20);
   EXPECT_EQ(f.button->getValue(), 1.0f);
 }
 
-TEST(QXPushButton, ReleaseOutsideEndsTheEditWithoutToggle) { release_outside<QXPushButton>(); }
-TEST(QXSelectButton, ReleaseOutsideEndsTheEditWithoutToggle) { release_outside<QXSelectButton>(); }
-
-TEST(QXPushButton, PressedFlagFollowsTheLeftButton) {
-  ButtonFixture<QXPushButton> f(0.0f);
-  EXPECT_EQ(f.button->isPressed(), 0);
-  f.press(20, 25);
-  EXPECT_EQ(f.button->isPressed(), 1);
-  CPoint moved(400, 400);
-  EXPECT_EQ(f.button->onMouseMoved(moved, CButtonState(kLButton)), kMouseEventHandled);
-  EXPECT_EQ(f.button->isPressed(), 1);
-  f.release(400, 400);
-  EXPECT_EQ(f.button->isPressed(), 0);
-}
-
-template <class Button>
-void right_click() {
+TYPED_TEST(EitherButton, OtherButtonsAreNotHandled) {
   for (int32 b : {int32(kRButton), int32(kMButton), int32(0)}) {
-    ButtonFixture<Button> f(0.0f);
+    ButtonFixture<TypeParam> f(0.0f);
     EXPECT_EQ(f.press(20, 25, b), kMouseEventNotHandled);
     EXPECT_FALSE(f.button->isEditing());
     EXPECT_TRUE(f.listener.events.empty());
@@ -165,17 +197,8 @@ void right_click() {
   }
 }
 
-TEST(QXPushButton, OtherButtonsAreNotHandled) {
-  right_click<QXPushButton>();
-  ButtonFixture<QXPushButton> f(0.0f);
-  f.press(20, 25, kRButton);
-  EXPECT_EQ(f.button->isPressed(), 0);
-}
-TEST(QXSelectButton, OtherButtonsAreNotHandled) { right_click<QXSelectButton>(); }
-
-template <class Button>
-void cancel() {
-  ButtonFixture<Button> f(0.0f);
+TYPED_TEST(EitherButton, CancelEndsTheEdit) {
+  ButtonFixture<TypeParam> f(0.0f);
   f.press(20, 25);
   EXPECT_EQ(f.button->onMouseCancel(), kMouseEventHandled);
   EXPECT_FALSE(f.button->isEditing());
@@ -186,17 +209,7 @@ void cancel() {
   EXPECT_EQ(f.listener.count("end"), 1);
 }
 
-TEST(QXPushButton, CancelEndsTheEdit) {
-  cancel<QXPushButton>();
-  ButtonFixture<QXPushButton> f(0.0f);
-  f.press(20, 25);
-  f.button->onMouseCancel();
-  EXPECT_EQ(f.button->isPressed(), 0);
-}
-TEST(QXSelectButton, CancelEndsTheEdit) { cancel<QXSelectButton>(); }
-
-template <class Button>
-void keys() {
+TYPED_TEST(EitherButton, ReturnWithoutModifierToggles) {
   struct Case {
     unsigned char virt, modifier;
     int32 result;
@@ -210,7 +223,7 @@ void keys() {
       {0, 0, -1, 0.0f},
   };
   for (const auto& c : cases) {
-    ButtonFixture<Button> f(0.0f);
+    ButtonFixture<TypeParam> f(0.0f);
     EXPECT_EQ(f.key(c.virt, c.modifier), c.result) << int(c.virt) << "/" << int(c.modifier);
     EXPECT_EQ(f.button->getValue(), c.after);
     if (c.result == 1) {
@@ -222,92 +235,66 @@ void keys() {
       EXPECT_TRUE(f.listener.events.empty());
     }
   }
-  ButtonFixture<Button> f(0.8f);
+  ButtonFixture<TypeParam> f(0.8f);
   EXPECT_EQ(f.key(VKEY_RETURN, 0), 1);
   EXPECT_EQ(f.button->getValue(), 0.8f);
   EXPECT_EQ(f.listener.count("change"), 1);
 }
 
-TEST(QXPushButton, ReturnWithoutModifierToggles) { keys<QXPushButton>(); }
-TEST(QXSelectButton, ReturnWithoutModifierToggles) { keys<QXSelectButton>(); }
-
-TEST(QXPushButton, FrameOffsets) {
-  BitmapHolder strip(CBitmap::loadFromFile(write_strip(27, 11, 4)));
+TYPED_TEST(EitherButton, FrameOffsets) {
+  BitmapHolder strip(CBitmap::loadFromFile(write_strip(Strip<TypeParam>::kWidth, 11, Strip<TypeParam>::kFrames)));
   ASSERT_NE(strip.bitmap, nullptr);
-  struct Case {
-    float value;
-    bool pressed;
-    double offset;
-  } cases[] = {{0.0f, false, 0}, {0.0f, true, 11}, {1.0f, false, 22}, {1.0f, true, 33},
-               {0.5f, false, 0}, {0.5f, true, 11}, {0.8f, false, 22}, {0.8f, true, 33}};
-  for (const auto& c : cases) {
-    ButtonFixture<QXPushButton> f(c.value, strip.bitmap);
+  for (const FrameCase& c : Strip<TypeParam>::kOffsets) {
+    ButtonFixture<TypeParam> f(c.value, strip.bitmap);
     if (c.pressed) f.press(20, 25);
-    EXPECT_EQ(f.button->frameOffset(), c.offset) << c.value << " " << c.pressed;
+    EXPECT_EQ(f.button->frameOffset(), 11.0 * c.frame) << c.value << " " << c.pressed;
   }
 }
 
-TEST(QXSelectButton, FrameOffsets) {
-  BitmapHolder strip(CBitmap::loadFromFile(write_strip(183, 11, 2)));
+TYPED_TEST(EitherButton, DrawsTheFrameOfItsState) {
+  BitmapHolder strip(CBitmap::loadFromFile(write_strip(27, 11, Strip<TypeParam>::kFrames)));
   ASSERT_NE(strip.bitmap, nullptr);
-  const std::pair<float, double> cases[] = {{0.0f, 0}, {0.5f, 0}, {0.51f, 11}, {0.8f, 11}, {1.0f, 11}};
-  for (const auto& [value, offset] : cases) {
-    ButtonFixture<QXSelectButton> f(value, strip.bitmap);
-    f.press(20, 25);  // no pressed frame
-    EXPECT_EQ(f.button->frameOffset(), offset) << value;
-  }
-}
-
-// Draws the button into an offscreen image and answers the colour at the view's centre.
-CColor drawn_colour(CControl* button) {
-  std::unique_ptr<COffscreenContext, void (*)(COffscreenContext*)> ctx(COffscreenContext::create(60, 60),
-                                                                       [](COffscreenContext* c) { c->forget(); });
-  button->setDirty(true);
-  button->draw(ctx.get());
-  EXPECT_FALSE(button->isDirty());
-  const CRect r = button->getViewSize();
-  return ctx->getPixel(static_cast<int32>(r.left + r.getWidth() / 2), static_cast<int32>(r.top + r.getHeight() / 2));
-}
-
-TEST(QXPushButton, DrawsTheFrameForValueAndPress) {
-  BitmapHolder strip(CBitmap::loadFromFile(write_strip(27, 11, 4)));
-  ASSERT_NE(strip.bitmap, nullptr);
-  struct Case {
-    float value;
-    bool pressed;
-    int frame;
-  } cases[] = {{0.0f, false, 0}, {0.0f, true, 1}, {1.0f, false, 2}, {1.0f, true, 3}, {0.8f, false, 2}};
-  for (const auto& c : cases) {
-    ButtonFixture<QXPushButton> f(c.value, strip.bitmap);
+  for (const FrameCase& c : Strip<TypeParam>::kDrawn) {
+    ButtonFixture<TypeParam> f(c.value, strip.bitmap);
     if (c.pressed) f.press(20, 25);
     EXPECT_EQ(drawn_colour(f.button), kFrameColours[c.frame]) << c.value << " " << c.pressed;
   }
   // Nothing but the frame: pixels just outside the view stay untouched.
-  ButtonFixture<QXPushButton> f(1.0f, strip.bitmap);
+  ButtonFixture<TypeParam> f(1.0f, strip.bitmap);
   std::unique_ptr<COffscreenContext, void (*)(COffscreenContext*)> ctx(COffscreenContext::create(60, 60),
                                                                        [](COffscreenContext* c) { c->forget(); });
   f.button->draw(ctx.get());
   EXPECT_EQ(ctx->getPixel(9, 25).alpha, 0);
   EXPECT_EQ(ctx->getPixel(37, 25).alpha, 0);
   EXPECT_EQ(ctx->getPixel(20, 31).alpha, 0);
-  EXPECT_EQ(ctx->getPixel(36, 30), kFrameColours[2]);
+  EXPECT_EQ(ctx->getPixel(36, 30), kFrameColours[Strip<TypeParam>::kOnFrame]);
 }
 
-TEST(QXSelectButton, DrawsOffAndOnFrames) {
-  BitmapHolder strip(CBitmap::loadFromFile(write_strip(27, 11, 2)));
-  ASSERT_NE(strip.bitmap, nullptr);
-  const std::pair<float, int> cases[] = {{0.0f, 0}, {0.5f, 0}, {0.8f, 1}, {1.0f, 1}};
-  for (const auto& [value, frame] : cases) {
-    ButtonFixture<QXSelectButton> f(value, strip.bitmap);
-    EXPECT_EQ(drawn_colour(f.button), kFrameColours[frame]) << value;
-  }
+TYPED_TEST(EitherButton, DrawWithoutBitmapOnlyClearsDirty) {
+  ButtonFixture<TypeParam> f(1.0f);
+  EXPECT_EQ(drawn_colour(f.button).alpha, 0);
 }
 
-TEST(Buttons, DrawWithoutBitmapOnlyClearsDirty) {
-  ButtonFixture<QXPushButton> p(1.0f);
-  EXPECT_EQ(drawn_colour(p.button).alpha, 0);
-  ButtonFixture<QXSelectButton> s(1.0f);
-  EXPECT_EQ(drawn_colour(s.button).alpha, 0);
+// The push button's pressed flag follows the left button only, and a cancel drops it.
+TEST(QXPushButton, PressedFlagFollowsTheLeftButton) {
+  ButtonFixture<QXPushButton> f(0.0f);
+  EXPECT_EQ(f.button->isPressed(), 0);
+  f.press(20, 25);
+  EXPECT_EQ(f.button->isPressed(), 1);
+  CPoint moved(400, 400);
+  EXPECT_EQ(f.button->onMouseMoved(moved, CButtonState(kLButton)), kMouseEventHandled);
+  EXPECT_EQ(f.button->isPressed(), 1);
+  f.release(400, 400);
+  EXPECT_EQ(f.button->isPressed(), 0);
+
+  ButtonFixture<QXPushButton> right(0.0f);
+  right.press(20, 25, kRButton);
+  EXPECT_EQ(right.button->isPressed(), 0);
+
+  ButtonFixture<QXPushButton> cancelled(0.0f);
+  cancelled.press(20, 25);
+  cancelled.button->onMouseCancel();
+  EXPECT_EQ(cancelled.button->isPressed(), 0);
 }
 
 TEST(Buttons, SizeToFitTakesOneFrame) {

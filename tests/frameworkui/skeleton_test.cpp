@@ -25,6 +25,11 @@ namespace {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using qx::test::cat;
+using qx::test::effect_state;
+using qx::test::le32;
+using qx::test::leFloat;
+using qx::test::stream_with;
 
 constexpr int32 kMeterIn = 401, kMeterOut = 402, kFileName = 301;
 
@@ -176,7 +181,7 @@ TEST_F(Skeleton, TerminateKeepsParametersAndClearsTheEditor) {
   EXPECT_EQ(text(100, 1.0), "On");  // the SDK's own text of an on/off parameter
   // The component handler stays: edits still reach the host.
   EXPECT_EQ(controller->beginEdit(101), kResultOk);
-  EXPECT_EQ(handler.calls.back(), "begin 101");
+  EXPECT_EQ(handler.calls().back(), "begin 101");
   view->release();
 }
 
@@ -248,33 +253,12 @@ TEST(ReadLinearText, LeadingNumberHeldWithinTheRange) {
   EXPECT_FALSE(qx::read_linear_text(nullptr, 1, 0, v));
 }
 
-// A little-endian state stream.
-struct StateWriter {
-  MemoryStream* stream = new MemoryStream;
-  ~StateWriter() { stream->release(); }
-  void i32(int32 v) {
-    int32 w = 0;
-    stream->write(&v, 4, &w);
-  }
-  void f32(float v) {
-    int32 w = 0;
-    stream->write(&v, 4, &w);
-  }
-  IBStream* rewound() {
-    stream->seek(0, IBStream::kIBSeekSet, nullptr);
-    return stream;
-  }
-};
-
 TEST_F(Skeleton, ComponentStateGoesThroughTheControllersOwnSetter) {
-  StateWriter w;
-  w.i32(7);      // bypass: non-zero
-  w.f32(0.25f);  // Gain
-  w.f32(0.9f);   // a slot without a parameter
-  w.f32(0.8f);   // Profile 1
-  w.f32(0.75f);  // a meter tag: goes to the view route, no editor open
+  // Bypass non-zero, Gain, a slot without a parameter, Profile 1, and a meter tag (which
+  // goes to the view route, with no editor open).
+  const auto state = stream_with(effect_state(7, {0.25f, 0.9f, 0.8f, 0.75f}));
   controller->recordSets = true;
-  EXPECT_EQ(controller->setComponentState(w.rewound()), kResultOk);
+  EXPECT_EQ(controller->setComponentState(state), kResultOk);
   const std::vector<std::pair<ParamID, ParamValue>> expected = {
       {100, 1.0}, {101, 0.25}, {112, static_cast<double>(0.8f)}, {kMeterIn, 0.75}};
   EXPECT_EQ(controller->setCalls, expected);
@@ -284,14 +268,10 @@ TEST_F(Skeleton, ComponentStateGoesThroughTheControllersOwnSetter) {
 }
 
 TEST_F(Skeleton, ComponentStateStopsAtTheFirstFailedRead) {
-  StateWriter w;
-  w.i32(0);
-  w.f32(0.125f);
-  w.i32(0x1234);  // two bytes of the next float are missing below
-  // Cut the stream in the middle of the third field.
-  w.stream->setSize(10);
+  std::vector<char> bytes = cat({le32(0), leFloat(0.125f), le32(0x1234)});
+  bytes.resize(10);  // cut in the middle of the third field
   controller->recordSets = true;
-  EXPECT_EQ(controller->setComponentState(w.rewound()), kResultFalse);
+  EXPECT_EQ(controller->setComponentState(stream_with(bytes)), kResultFalse);
   const std::vector<std::pair<ParamID, ParamValue>> expected = {{100, 0.0}, {101, 0.125}};
   EXPECT_EQ(controller->setCalls, expected);
   EXPECT_EQ(controller->getParamNormalized(101), 0.125);
@@ -300,8 +280,7 @@ TEST_F(Skeleton, ComponentStateStopsAtTheFirstFailedRead) {
   EXPECT_EQ(controller->setComponentState(nullptr), kResultFalse);
   EXPECT_TRUE(controller->setCalls.empty());
 
-  StateWriter empty;
-  EXPECT_EQ(controller->setComponentState(empty.rewound()), kResultFalse);
+  EXPECT_EQ(controller->setComponentState(stream_with({})), kResultFalse);
   EXPECT_TRUE(controller->setCalls.empty());
 }
 
@@ -316,16 +295,11 @@ TEST_F(Skeleton, ComponentStateRefusesValuesNoParameterCanHold) {
       {0.5f, 7.0f, 5},  // a slot without a parameter only has to be finite
   };
   for (const Case& c : cases) {
-    StateWriter w;
-    w.i32(1);
-    w.f32(c.gain);
-    w.f32(c.spare);
-    w.f32(0.5f);
-    w.f32(0.5f);
+    const auto state = stream_with(effect_state(1, {c.gain, c.spare, 0.5f, 0.5f}));
     controller->setCalls.clear();
     controller->recordSets = true;
     const tresult expected = c.applied == 5 ? kResultOk : kResultFalse;
-    EXPECT_EQ(controller->setComponentState(w.rewound()), expected) << c.gain << " " << c.spare;
+    EXPECT_EQ(controller->setComponentState(state), expected) << c.gain << " " << c.spare;
     const std::size_t calls = c.applied == 5 ? 4 : c.applied;  // the spare slot sets nothing
     EXPECT_EQ(controller->setCalls.size(), calls) << c.gain << " " << c.spare;
     EXPECT_TRUE(std::isfinite(controller->getParamNormalized(101)));
@@ -574,31 +548,31 @@ TEST_F(Skeleton, PushButtonInTheEditor) {
     screen.mouseDown(px, py);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 1, rx, ry)));
-    EXPECT_EQ(handler.calls, std::vector<std::string>{"begin 118"});
+    EXPECT_EQ(handler.calls(), std::vector<std::string>{"begin 118"});
     // Release inside: toggles to 1, reported with the value the controller holds.
     screen.mouseUp(px, py);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 2, rx, ry)));
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", "perform 118 1.000", "end 118"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 118", "perform 118 1.000", "end 118"}));
     EXPECT_EQ(controller->getParamNormalized(118), 1.0);
 
     // Press inside, release outside: no toggle, the edit still ends; the pressed frame goes.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, py);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 3, rx, ry)));
     screen.mouseMoved(300, 300);
     screen.mouseUp(300, 300);
     screen.render();
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", "end 118"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 118", "end 118"}));
     EXPECT_EQ(controller->getParamNormalized(118), 1.0);
     EXPECT_TRUE(close_colour(screen.pixel(rx, ry), strip_pixel("bt_phase.png", 238, 334, 11, 2, rx, ry)));
 
     // Right click: not handled, no edit.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, py, VSTGUI::OffscreenEditor::kRight);
     screen.mouseUp(px, py, VSTGUI::OffscreenEditor::kRight);
-    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_TRUE(handler.edits.empty());
 
     // The host changes the parameter: the button follows.
     controller->setParamNormalized(118, 0.0);
@@ -619,22 +593,22 @@ TEST_F(Skeleton, ReturnKeyTogglesTheFocusedButton) {
     screen.mouseDown(px, py);
     screen.mouseUp(px, py);
     EXPECT_EQ(controller->getParamNormalized(118), 1.0);
-    handler.calls.clear();
+    handler.clear();
     struct Case {
       Steinberg::int32 modifiers;
       Steinberg::int32 result;
       double after;
     } cases[] = {{VSTGUI::MODIFIER_SHIFT, -1, 1.0}, {VSTGUI::MODIFIER_CONTROL, -1, 1.0}, {0, 1, 0.0}, {0, 1, 1.0}};
     for (const auto& c : cases) {
-      handler.calls.clear();
+      handler.clear();
       EXPECT_EQ(screen.keyDown(VSTGUI::VKEY_RETURN, c.modifiers), c.result) << c.modifiers;
       EXPECT_EQ(controller->getParamNormalized(118), c.after);
       if (c.result == 1) {
         char perform[32];
         std::snprintf(perform, sizeof perform, "perform 118 %.3f", c.after);
-        EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 118", perform, "end 118"}));
+        EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 118", perform, "end 118"}));
       } else {
-        EXPECT_TRUE(handler.calls.empty());
+        EXPECT_TRUE(handler.edits.empty());
       }
     }
   }
@@ -652,25 +626,25 @@ TEST_F(Skeleton, SelectButtonKeepsAPartialValueAndReportsIt) {
     const int lx = 22 + 7, ly = 289 + 5;  // the lamp
     screen.mouseDown(px, py);
     screen.mouseUp(px, py);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
     EXPECT_EQ(controller->getParamNormalized(113), 0.8);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(lx, ly), strip_pixel("menu_speaker_2.png", 22, 289, 11, 1, lx, ly)));
 
     // A second click leaves 0.8 and reports it again.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, py);
     screen.mouseUp(px, py);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 113", "perform 113 0.800", "end 113"}));
     EXPECT_EQ(controller->getParamNormalized(113), 0.8);
     screen.render();
     EXPECT_TRUE(close_colour(screen.pixel(lx, ly), strip_pixel("menu_speaker_2.png", 22, 289, 11, 1, lx, ly)));
 
     // Profile 1 is off until clicked; it then holds exactly 1.
-    handler.calls.clear();
+    handler.clear();
     screen.mouseDown(px, 274 + 5);
     screen.mouseUp(px, 274 + 5);
-    EXPECT_EQ(handler.calls, (std::vector<std::string>{"begin 112", "perform 112 1.000", "end 112"}));
+    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"begin 112", "perform 112 1.000", "end 112"}));
   }
   view->release();
 }

@@ -12,6 +12,7 @@
 #include "plugins/limiter/limiter_processor.h"
 #include "tests/support/level_editor.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/scrolling_editor.h"
 #include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -33,27 +34,32 @@ class LimiterEditor : public LevelEditorTest<PlugProcessor, PlugController, Diag
   const char* uiDir() const override { return QX_LIMITER_UI_DIR; }
 };
 
-TEST_F(LimiterEditor, DisplayViewsAndParameterRoutes) {
-  EXPECT_EQ(off->width(), 356);
-  EXPECT_EQ(off->height(), 147);
-  ASSERT_NE(editor->meterComp(), nullptr);
-  EXPECT_EQ(diagram->getViewSize(), CRect(18, 18, 117, 117));
+// The limiter's row of the editor tests it shares with the compressor
+// (tests/support/scrolling_editor.h): Display sets the view's mode, then the base answers (it
+// knows no such parameter); a new limit waits for the timer.
+struct LimiterEditorRow {
+  using Processor = PlugProcessor;
+  using Controller = PlugController;
+  using View = DiagramLimitView;
+  static const char* uiDir() { return QX_LIMITER_UI_DIR; }
+  static constexpr int kWidth = 356, kHeight = 147;
+  static constexpr MeterValue kMeters[] = {{kTagMeterComp, 0.25}};
+  static constexpr tresult kDisplayAnswer = kResultFalse;
+  static constexpr bool kDisplayStored = false;
+  static constexpr TraceRoute kRoutes[] = {
+      {kTagPushOutput, 0.5, Lane::Output, 49},
+      {kTagPushGain, 1.2, Lane::Gain, -19},  // 98 - trunc(117.6): above the view
+      {kTagPushInput, 1.7, Lane::Input, 0},  // held at 1
+  };
+  static constexpr bool kLimitRedrawsAtOnce = false;
+};
+
+// The meter's strip, the view's limit, and the labels showing the controller's texts of
+// its defaults: what the engine applies.
+TEST_F(LimiterEditor, MeterStripLimitAndLabels) {
   EXPECT_EQ(editor->meterComp()->getViewSize(), CRect(133, 18, 234, 31));
-  // The meter: shown, not stored.
-  EXPECT_EQ(p.controller->setParamNormalized(kTagMeterComp, 0.25), kResultOk);
-  EXPECT_EQ(editor->meterComp()->getValue(), 0.25f);
-  EXPECT_EQ(p.controller->getParamNormalized(kTagMeterComp), 0.0);
-  // 400 sets the view's mode, then the base answers (it knows no such parameter).
-  EXPECT_EQ(p.controller->setParamNormalized(kTagDisplay, 1.0), kResultFalse);
-  EXPECT_EQ(diagram->getDisplay(), 1.0f);
-  // The second route into the traces.
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushOutput, 0.5), kResultOk);
-  EXPECT_EQ(diagram->outputColumns()[99], 49);
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushGain, 1.2), kResultOk);
-  EXPECT_EQ(diagram->gainColumns()[99], -19);  // 98 - trunc(117.6): above the view
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushInput, 1.7), kResultOk);
-  EXPECT_EQ(diagram->inputColumns()[99], 0);  // held at 1
-  // The labels show the controller's texts of its defaults: what the engine applies.
+  diagram->setLimit(0.5f);
+  EXPECT_EQ(diagram->getLimit(), 0.5f);
   struct Label {
     ParamID tag;
     const char* text;
@@ -68,44 +74,6 @@ TEST_F(LimiterEditor, DisplayViewsAndParameterRoutes) {
     ASSERT_NE(label, nullptr) << l.tag;
     EXPECT_EQ(label->getText().getString(), l.text) << l.tag;
   }
-}
-
-TEST_F(LimiterEditor, ScrollTimerAndClickCycle) {
-  // Five input pushes with the divisor 4: the fifth scrolls twice.
-  for (int k = 1; k <= 5; ++k) {
-    diagram->pushInputLevel(0.1f * k);
-    diagram->pushOutputLevel(0.05f * k);
-  }
-  EXPECT_EQ(diagram->getScrollCounter(), 0);
-  const auto& in = diagram->inputColumns();
-  const auto& out = diagram->outputColumns();
-  for (int i = 97; i <= 99; ++i) EXPECT_EQ(in[i], DiagramLimitView::column(0.5f)) << i;
-  EXPECT_EQ(in[96], 100);
-  EXPECT_EQ(out[98], DiagramLimitView::column(0.2f));
-  EXPECT_EQ(out[99], DiagramLimitView::column(0.25f));
-  // Clicks anywhere in the view cycle the divisor 1, 2, 4, 0, 1.
-  std::vector<std::int32_t> divisors;
-  for (int k = 0; k < 5; ++k) {
-    off->mouseDown(30 + k, 100);
-    off->mouseUp(30 + k, 100);
-    divisors.push_back(diagram->getScrollDivisor());
-  }
-  EXPECT_EQ(divisors, (std::vector<std::int32_t>{1, 2, 4, 0, 1}));
-  // The timer asks for a redraw only when data arrived.
-  off->render();
-  off->advanceTime(50);
-  double l, t, r, b;
-  off->render(false);
-  EXPECT_FALSE(off->dirtyBounds(l, t, r, b));
-  diagram->setLimit(0.5f);
-  EXPECT_EQ(diagram->getLimit(), 0.5f);
-  EXPECT_FALSE(off->dirtyBounds(l, t, r, b));  // waits for the timer
-  off->advanceTime(50);
-  EXPECT_TRUE(off->dirtyBounds(l, t, r, b));
-  EXPECT_EQ(diagram->isDataDirty(), 0);
-  EXPECT_EQ(diagram->newCopy(), nullptr);
-  EXPECT_EQ(diagram->notify(nullptr, "something else"), VSTGUI::kMessageUnknown);
-  EXPECT_EQ(diagram->notify(nullptr, VSTGUI::CVSTGUITimer::kMsgTimer), VSTGUI::kMessageNotified);
 }
 
 // ---- the view's drawing on its own ------------------------------------------------------
@@ -159,3 +127,7 @@ TEST(DiagramLimitView, CreatedViewStartsEmpty) {
 }
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Limiter, ScrollingLevelEditor, ::LimiterEditorRow);
+}  // namespace qx::test

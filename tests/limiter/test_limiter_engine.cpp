@@ -5,12 +5,15 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "plugins/limiter/limiter_engine.h"
+#include "tests/support/signals.h"
 
 namespace {
+
+using qx::test::Lcg;
+using qx::test::noise;
 
 constexpr float kPi = 3.14159265f;
 
@@ -63,14 +66,6 @@ std::vector<float> sine(int n, float amp, float cycles, int silentFirst = 0) {
   std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
   for (int i = silentFirst; i < n; ++i)
     v[i] = amp * std::sin(2.0f * kPi * cycles * static_cast<float>(i - silentFirst));
-  return v;
-}
-
-std::vector<float> noise(int n, unsigned seed, float amp) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-amp, amp);
-  std::vector<float> v(static_cast<std::size_t>(n));
-  for (float& x : v) x = d(rng);
   return v;
 }
 
@@ -274,9 +269,9 @@ TEST(LimiterEngine, SustainedLoudSignalLeavesAtTheCeiling) {
 // With a threshold held or raised, random settings, random blocks and random signals
 // (silence, quiet, loud, single spikes, non-finite values): no finite sample leaves above T.
 TEST(LimiterEngine, RandomFramesAndSettingsNeverExceedTheCeiling) {
-  std::mt19937 rng(20240613);
-  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
-  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Lcg rng{20240613u};
+  auto uniform = [&](float lo, float hi) { return rng.uniform(lo, hi); };
+  auto pick = [&](int lo, int hi) { return lo + rng.below(hi - lo + 1); };
   long frames = 0;
   int round = 0;
   while (frames < 2000000) {
@@ -449,11 +444,11 @@ TEST(LimiterEngine, AlternatingChannelCountsStayInsideTheRing) {
   for (int rate : {44100, 44108}) {  // rings of 5512 and 5513 floats
     Engine e(2, rate);
     const Settings s{0, 2.0f, 0.5f, 5512, 100};
-    std::mt19937 rng(5);
+    Lcg rng{5u};
     for (int block = 0; block < 200; ++block) {
       const int channels = 1 + block % 2;
-      const int n = 1 + static_cast<int>(rng() % 997);
-      std::vector<std::vector<float>> in(static_cast<std::size_t>(channels), noise(n, rng(), 1.0f));
+      const int n = 1 + rng.below(997);
+      std::vector<std::vector<float>> in(static_cast<std::size_t>(channels), noise(n, rng.next(), 1.0f));
       const auto out = render(e.get(), s, in, n);
       EXPECT_LE(peak_of(out), 0.5f);
       const std::ptrdiff_t w = e->ringWrite - e->ringStart;

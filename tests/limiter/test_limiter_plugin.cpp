@@ -12,6 +12,7 @@
 #include "plugins/limiter/limiter_controller.h"
 #include "plugins/limiter/limiter_processor.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/support/level_latency.h"
 #include "tests/support/plugin_pair.h"
 #include "tests/support/wide_block.h"
 
@@ -84,43 +85,22 @@ TEST(LimiterProcessor, HostValuesOutsideTheRangeAreHeldAtTheEnds) {
   EXPECT_EQ(e.release, 44);
 }
 
-TEST(LimiterProcessor, LatencyFollowsTheArrangementAndTheHostIsTold) {
-  Limiter p;
-  EXPECT_EQ(p.processor->getLatencySamples(), 2756u);  // stereo by default
-  SpeakerArrangement mono = SpeakerArr::kMono, stereo = SpeakerArr::kStereo;
-  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 5512u);
-  EXPECT_EQ(p.handler.restarts.load(), 1);
-  EXPECT_EQ(p.handler.flags.load() & kLatencyChanged, kLatencyChanged);
-  EXPECT_EQ(p.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
-  EXPECT_EQ(p.handler.restarts.load(), 1);  // unchanged: nothing to tell
-  SpeakerArrangement surround = SpeakerArr::k51;
-  EXPECT_EQ(p.processor->setBusArrangements(&surround, 1, &surround, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 0u);  // not processed: no delay
-  EXPECT_EQ(p.handler.restarts.load(), 2);
-  EXPECT_EQ(p.processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
-  EXPECT_EQ(p.processor->getLatencySamples(), 2756u);
-  EXPECT_EQ(p.handler.restarts.load(), 3);
-}
-
-// An impulse comes out exactly at the reported latency, limited or bypassed, so a host
-// that compensates keeps the track aligned either way.
-TEST(LimiterProcessor, ImpulseArrivesAtTheReportedLatencyInBypassToo) {
-  for (int32 channels : {1, 2})
-    for (bool bypass : {false, true}) {
-      Limiter p;
-      p.activate(44100.0, 8192, channels);
-      p.set(kParamBypass, bypass ? 1.0 : 0.0);
-      p.set(kParamGain, 1.0 / 3.0);  // unity gain
-      std::vector<float> impulse(6000, 0.0f);
-      impulse[0] = 0.5f;
-      p.run(impulse, impulse);
-      const uint32 latency = p.processor->getLatencySamples();
-      EXPECT_EQ(latency, channels == 1 ? 5512u : 2756u);
-      EXPECT_EQ(peak_index(p.out[0]), static_cast<int>(latency)) << channels << " " << bypass;
-      EXPECT_FLOAT_EQ(p.out[0][latency], 0.5f) << channels << " " << bypass;
-    }
-}
+// The limiter's row of the latency tests it shares with the compressor
+// (tests/support/level_latency.h): 2756 samples in stereo, 5512 in mono, none for
+// channels it does not process; the impulse at unity gain.
+struct LimiterLatency {
+  using Pair = Limiter;
+  static constexpr uint32 kStereo = 2756, kMono = 5512;
+  static constexpr ArrangementStep kSteps[] = {
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, 5512, 1},
+      {SpeakerArr::kMono, SpeakerArr::kMono, kResultOk, 5512, 1},  // unchanged: nothing to tell
+      {SpeakerArr::k51, SpeakerArr::k51, kResultOk, 0, 2},         // not processed: no delay
+      {SpeakerArr::kStereo, SpeakerArr::kStereo, kResultOk, 2756, 3},
+  };
+  static constexpr int32 kMaxBlock = 8192, kFrames = 6000;
+  static constexpr float kImpulse = 0.5f, kThrough = 1.0f;
+  static void configure(Pair& p) { p.set(kParamGain, 1.0 / 3.0); }  // unity gain
+};
 
 TEST(LimiterProcessor, MeterAndBypass) {
   Limiter p;
@@ -205,20 +185,12 @@ TEST(LimiterController, TextsFollowTheEngineAndTypedNumbersRead) {
 
 TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
   Limiter p;
-  auto* s = new MemoryStream;
-  {
-    IBStreamer w(s, kLittleEndian);
-    w.writeInt32(7);
-    w.writeFloat(0.1f);
-    w.writeFloat(0.2f);
-  }
-  s->seek(0, IBStream::kIBSeekSet, nullptr);
+  const auto s = stream_with(effect_state(7, {0.1f, 0.2f}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
   EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
   EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
   EXPECT_EQ(p.controller->getParamNormalized(104), 0.2);
-  s->release();
   // The processor's own stream is read whole.
   MemoryStream state;
   ASSERT_EQ(p.processor->getState(&state), kResultOk);
@@ -248,3 +220,7 @@ TEST(LimiterController, DisplayTagsAndMessages) {
 }
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Limiter, Latency, ::LimiterLatency);
+}  // namespace qx::test

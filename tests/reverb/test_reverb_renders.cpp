@@ -17,31 +17,15 @@
 
 #include "framework/core/denormals.h"
 #include "tests/reverb/reverb_test_util.h"
+#include "tests/support/samples.h"
+#include "tests/support/signals.h"
 
 namespace {
 
-struct Random {
-  std::uint64_t state;
-  std::uint32_t next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>(state >> 33);
-  }
-  float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }
-  int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)); }
-};
-
-// FNV-1a over the bytes of each sample.
-std::uint64_t digest(std::uint64_t h, const float* p, int n) {
-  for (int i = 0; i < n; ++i) {
-    std::uint32_t bits;
-    std::memcpy(&bits, p + i, sizeof bits);
-    for (int k = 0; k < 4; ++k) {
-      h ^= (bits >> (8 * k)) & 0xffu;
-      h *= 1099511628211ull;
-    }
-  }
-  return h;
-}
+// The stream the digests were recorded from, and their start: one digit short of FNV's
+// offset basis.
+using Random = qx::test::Lcg64Top31;
+constexpr std::uint64_t kDigestStart = 1469598103934665603ull;
 
 // A value as a host may send it: mostly inside 0..1, sometimes an end, sometimes outside.
 float host_value(Random& r) {
@@ -80,7 +64,7 @@ std::uint64_t render_digest(const RenderCase& k, SimdPath path) {
   }
   std::vector<float> outL(inL.size(), 0.0f), outR(inR.size(), 0.0f);
   qx::test::ReverbValues& v = engine.values;
-  std::uint64_t h = 1469598103934665603ull;
+  qx::test::Fnv64 h{kDigestStart};
   int nextChange = 0;
   for (int pos = 0; pos < k.frames;) {
     const int n = std::min(k.frames - pos, r.range(1, k.longestBlock));
@@ -110,11 +94,11 @@ std::uint64_t render_digest(const RenderCase& k, SimdPath path) {
       in[1] = out[1];
     }
     engine.block(out, in, n, channels);
-    h = digest(h, out[0], n);
-    if (channels == 2) h = digest(h, out[1], n);
+    h.add_samples(out[0], static_cast<std::size_t>(n));
+    if (channels == 2) h.add_samples(out[1], static_cast<std::size_t>(n));
     pos += n;
   }
-  return h;
+  return h.h;
 }
 
 TEST(ReverbRenders, KeepEverySampleOfTheirOutput) {

@@ -12,6 +12,7 @@
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 
 namespace {
@@ -30,18 +31,9 @@ void BM_SaturatorProcessor(benchmark::State& state) {
   std::vector<float> inL(block), inR(block), outL(block), outR(block);
   float* inPtr[2] = {inL.data(), inR.data()};
   float* outPtr[2] = {outL.data(), outR.data()};
-  AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = 2;
-  inBus.channelBuffers32 = inPtr;
-  outBus.channelBuffers32 = outPtr;
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = block;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.inputParameterChanges = &p.inParams;
+  AudioBusBuffers inBus = qx::test::bus_of(inPtr, 2), outBus = qx::test::bus_of(outPtr, 2);
+  ProcessData data =
+      qx::test::process_data({.frames = block, .inputs = &inBus, .outputs = &outBus, .inChanges = &p.inParams});
   p.processor->process(data);  // the mode
   p.inParams.clear();
   int pos = 0;

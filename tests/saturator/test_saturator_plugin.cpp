@@ -15,6 +15,7 @@
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/support/curve_plugin.h"
 #include "tests/support/level_editor.h"
 #include "tests/support/parameters.h"
 #include "tests/support/plugin_pair.h"
@@ -46,23 +47,30 @@ SaturatorEngine record_of(const std::vector<unsigned char>& core) {
 
 // ---- processor --------------------------------------------------------------------------
 
-TEST(SaturatorProcessor, InitialValuesGiveTheEngineSettings) {
-  for (double rate : {44100.0, 48000.0, 8000.0, 384000.0}) {
-    Saturator p;
-    p.activate(rate);
-    p.run(64, 0.0f, 0.0f);
-    const SaturatorEngine& e = p.processor->engineRecord();
-    EXPECT_EQ(e.gain, static_cast<float>(std::pow(2.0, 6.0 * 0.332 - 2.0))) << rate;
-    EXPECT_NEAR(e.gain, 0.9945f, 1e-4f);
-    EXPECT_EQ(e.limit, 0.55f);
+// The saturator's row of the tests it shares with the clipper (tests/support/curve_plugin.h):
+// Mode 0's curve, whose negative shoulder reaches 0.495 + 0.505 x 1.1211 at Limit 0.55.
+struct SaturatorRow {
+  using Pair = Saturator;
+  using Engine = SaturatorEngine;
+  static constexpr double kRates[] = {44100.0, 48000.0, 8000.0, 384000.0};
+  static constexpr double kInitialGain = 0.332;
+  static constexpr float kGainAbout = 0.9945f;
+  static constexpr float kInitialLimit = 0.55f;
+  static void expectInitial(const Engine& e) {
     EXPECT_EQ(e.outGain, 1.0f);
     EXPECT_EQ(e.mode, 0);
-    // Built for two channels at 44,100 Hz whatever the host's rate.
-    EXPECT_EQ(e.channels, 2);
-    EXPECT_EQ(e.sampleRate, 44100);
-    EXPECT_EQ(e.samplesPerSlot, 220);
+    EXPECT_EQ(e.channels, 2);  // built for two channels whatever the host's
   }
-}
+  static float curve(float x, const Engine& e) { return asym_soft_clip(x, e.limit); }
+  static float ceiling(const Engine&) { return 1.0613f; }
+
+  using Processor = PlugProcessor;
+  using Controller = PlugController;
+  using View = DiagramSaturationView;
+  static const char* uiDir() { return QX_SATURATOR_UI_DIR; }
+  static constexpr TraceRoute kRoutes[] = {{kTagPushInput, 0.5, Lane::Input, 25},
+                                           {kTagPushOutput, 2.0, Lane::Output, 49}};
+};
 
 TEST(SaturatorProcessor, SettingsFromNormalisedValues) {
   struct Case {
@@ -85,53 +93,6 @@ TEST(SaturatorProcessor, SettingsFromNormalisedValues) {
     EXPECT_EQ(s.limit, c.want.limit) << c.limit;
     EXPECT_EQ(s.outGain, c.want.outGain) << c.out;
   }
-}
-
-// Messages: "setActive" 1 and 0 around the engine's life, one "Process Data" with the
-// whole record per block. Bypassed: the output is the input, the record's peaks are 0
-// and its input trace still shows the input.
-TEST(SaturatorProcessor, MessagesAndBypass) {
-  Saturator p(kMessagesToLog);
-  p.activate();
-  ASSERT_NE(p.log.last("setActive"), nullptr);
-  EXPECT_EQ(p.log.last("setActive")->state, 1.0);
-  p.set(kParamGain, 1.0);
-  const auto left = noise(1000, 1u, 0.9f), right = noise(1000, 2u, 0.9f);
-  p.run(left, right);
-  ASSERT_EQ(p.log.count("Process Data"), 1);
-  SaturatorEngine sent = record_of(p.log.last("Process Data")->core);
-  ASSERT_EQ(p.log.last("Process Data")->core.size(), 2108u);
-  EXPECT_GT(sent.inPeak, 1.0f);
-  EXPECT_EQ(sent.inTrace.index, 4);
-  p.set(kParamBypass, 1.0);
-  p.run(left, right);
-  EXPECT_EQ(p.out[0], left);
-  EXPECT_EQ(p.out[1], right);
-  sent = record_of(p.log.last("Process Data")->core);
-  EXPECT_EQ(sent.bypass, 1);
-  EXPECT_EQ(sent.inPeak, 0.0f);
-  EXPECT_EQ(sent.outPeak, 0.0f);
-  EXPECT_EQ(sent.inTrace.index, 4);
-  EXPECT_GT(sent.inTrace.slot[0], 0.5f);
-  EXPECT_EQ(sent.outTrace.slot[0], 0.0f);
-  p.deactivate();
-  EXPECT_EQ(p.log.last("setActive")->state, 0.0);
-  EXPECT_EQ(p.processor->engineRecord().sampleRate, 0);
-}
-
-// A host that ignores the bus rule and passes three channels gets them back unchanged.
-TEST(SaturatorProcessor, OtherChannelCountsPassThrough) {
-  Saturator p(kMessagesToLog);
-  p.activate();
-  p.set(kParamGain, 1.0);
-  std::vector<std::vector<float>> three = {noise(256, 3u, 0.9f), noise(256, 4u, 0.9f), noise(256, 5u, 0.9f)};
-  p.runChannels(three, 7.0f);
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.outs[c], three[c]) << c;
-  p.runChannels(three, 7.0f, true);  // in place
-  for (int c = 0; c < 3; ++c) EXPECT_EQ(p.outs[c], three[c]) << c;
-  // Mono, in place: saturated.
-  p.runChannels({three[0]}, 0.0f, true);
-  EXPECT_EQ(p.outs[0][10], asym_soft_clip(three[0][10] * 16.0f, 0.55f));
 }
 
 // A host block longer than the announced 512 frames is never split: one engine call, all
@@ -187,7 +148,7 @@ std::uint64_t render_processor(double rate, int32 channels, int mode) {
     p.run(noise(n, rng.next24(), amp), noise(n, rng.next24(), amp));
     f.add(p.out[0]);
     if (channels == 2) f.add(p.out[1]);
-    const MessageLog::Entry* sent = p.log.last("Process Data");
+    const ConnectionPeer::Entry* sent = p.log.last("Process Data");
     EXPECT_NE(sent, nullptr);
     if (sent != nullptr) f.add(sent->core);
     p.log.entries.clear();
@@ -224,10 +185,7 @@ class SaturatorEditor : public LevelEditorTest<PlugProcessor, PlugController, Di
   const char* uiDir() const override { return QX_SATURATOR_UI_DIR; }
 };
 
-TEST_F(SaturatorEditor, ViewFollowsTheParameters) {
-  EXPECT_EQ(off->width(), 286);
-  EXPECT_EQ(off->height(), 141);
-  EXPECT_EQ(diagram->getViewSize(), CRect(13, 15, 112, 114));
+TEST_F(SaturatorEditor, CurveFollowsTheParameters) {
   // Opening asked the labels for their texts: Limit's sets the curve (controller default 0.5).
   EXPECT_EQ(diagram->getLimit(), 0.55f);
   EXPECT_EQ(text_of(p.controller, 102, 1.0), "100%");
@@ -241,15 +199,6 @@ TEST_F(SaturatorEditor, ViewFollowsTheParameters) {
   EXPECT_EQ(diagram->curveHeights()[98], 49 + 31);
   p.controller->setParamNormalized(kParamMode, 0.5);  // only 1.0 draws the sine curve
   EXPECT_EQ(diagram->curveHeights()[98], 98);
-  EXPECT_EQ(p.controller->setParamNormalized(kParamDisplay, 1.0), kResultOk);
-  EXPECT_EQ(diagram->getDisplay(), 1.0f);
-  EXPECT_EQ(p.controller->getParamNormalized(kParamDisplay), 1.0);
-  // The second route into the levels: shown, not stored.
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushInput, 0.5), kResultOk);
-  EXPECT_EQ(diagram->inputColumns()[99], 25);
-  EXPECT_EQ(p.controller->setParamNormalized(kTagPushOutput, 2.0), kResultOk);
-  EXPECT_EQ(diagram->outputColumns()[99], 49);
-  EXPECT_EQ(diagram->getNewestOutput(), 1.0f);
 }
 
 // ---- the view on its own --------------------------------------------------------------
@@ -402,3 +351,8 @@ TEST(DiagramSaturationView, DirtyFlagAndDefinedStart) {
 }
 
 }  // namespace
+
+namespace qx::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Saturator, CurvePlugin, ::SaturatorRow);
+INSTANTIATE_TYPED_TEST_SUITE_P(Saturator, CurvePluginEditor, ::SaturatorRow);
+}  // namespace qx::test

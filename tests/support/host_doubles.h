@@ -1,8 +1,9 @@
 #pragma once
-// Minimal host-side objects for driving a plug-in in unit tests: parameter queues that
-// count which points were read, a parameter-change list, byte streams, and a component
-// handler that records what a controller tells the host.
-#include <array>
+// Minimal host-side objects for driving a plug-in in unit tests: parameter changes (the
+// test host's lists, whose queues count which points were read), byte streams, and a
+// component handler that records what a controller tells the host.
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -15,105 +16,47 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tools/testhost/hostdata.h"
 
 namespace qx::test {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-// Objects live on the test's stack: reference counting is a no-op.
-#define QX_TEST_NO_REFCOUNT                         \
-  uint32 PLUGIN_API addRef() override { return 1; } \
-  uint32 PLUGIN_API release() override { return 1; }
+// Parameter changes and events are the test host's own lists (tools/testhost/hostdata.h):
+// one kind for the host and the tests.
+using qx::testhost::EventList;
+using qx::testhost::ParamValueQueue;
 
-// A list of fixed capacity: the doubles allocate nothing while a block runs, so that
-// allocation counts see only the plug-in.
-template <typename T, size_t N = 32>
-struct FixedList {
-  std::array<T, N> items{};
-  size_t count = 0;
-  void push_back(const T& v) {
-    if (count < N) items[count++] = v;
-  }
-  size_t size() const { return count; }
-  bool empty() const { return count == 0; }
-  void clear() { count = 0; }
-  T& operator[](size_t i) { return items[i]; }
-  const T& operator[](size_t i) const { return items[i]; }
-  std::vector<T> toVector() const { return std::vector<T>(items.begin(), items.begin() + long(count)); }
-};
-
-class Queue final : public IParamValueQueue {
+// A list of parameter changes as a test uses it: room for 64 queues of 16 points, reserved
+// up front (nothing is allocated while a block runs, so that allocation counts see only
+// the plug-in). A test that adds more than it holds, or a plug-in that writes more, fails
+// the test: a point is never lost unnoticed.
+class Changes : public qx::testhost::ParameterChanges {
  public:
-  explicit Queue(ParamID id) : id(id) {}
-  struct Point {
-    int32 offset;
-    ParamValue value;
-  };
-  ParamID id;
-  FixedList<Point> points;
-  FixedList<int32> readIndices;  // every index getPoint was asked for
+  explicit Changes(int32 maxQueues = 64, int32 pointsPerQueue = 16) : ParameterChanges(maxQueues, pointsPerQueue) {}
+  ~Changes() override { expectRoom(); }
+  Changes(const Changes&) = delete;
+  Changes& operator=(const Changes&) = delete;
 
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  QX_TEST_NO_REFCOUNT
-  ParamID PLUGIN_API getParameterId() override { return id; }
-  int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
-  tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override {
-    readIndices.push_back(index);
-    if (index < 0 || index >= getPointCount()) return kResultFalse;
-    offset = points[static_cast<size_t>(index)].offset;
-    value = points[static_cast<size_t>(index)].value;
-    return kResultTrue;
-  }
-  tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override {
-    index = getPointCount();
-    points.push_back({offset, value});
-    return kResultTrue;
-  }
-};
-
-class Changes final : public IParameterChanges {
- public:
-  Changes() { queues.reserve(64); }  // queue addresses stay stable within a test
-  std::vector<Queue> queues;
-  bool refuseNewQueues = false;
-
-  Queue& add(ParamID id, std::vector<ParamValue> values) {
-    queues.emplace_back(id);
+  using ParameterChanges::add;
+  // A queue for id holding `values` at offsets 0, 1, 2, ... (none: an empty queue).
+  ParamValueQueue* add(ParamID id, const std::vector<ParamValue>& values) {
+    ParamValueQueue* q = queueFor(id);
+    EXPECT_NE(q, nullptr) << "no room for a queue of " << id;
+    if (q == nullptr) return nullptr;
     int32 offset = 0;
-    for (ParamValue v : values) queues.back().points.push_back({offset++, v});
-    return queues.back();
+    for (ParamValue v : values) EXPECT_TRUE(add(id, offset++, v)) << "no room for a point of " << id;
+    return q;
   }
-  const Queue* find(ParamID id) const {
-    for (const auto& q : queues)
-      if (q.id == id) return &q;
-    return nullptr;
+  // Empties the list, failing the test if anything was refused for want of room.
+  void clear() {
+    expectRoom();
+    ParameterChanges::clear();
   }
 
-  tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  QX_TEST_NO_REFCOUNT
-  int32 PLUGIN_API getParameterCount() override { return static_cast<int32>(queues.size()); }
-  IParamValueQueue* PLUGIN_API getParameterData(int32 index) override {
-    if (index < 0 || index >= getParameterCount()) return nullptr;
-    return &queues[static_cast<size_t>(index)];
-  }
-  IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override {
-    for (size_t i = 0; i < queues.size(); ++i)
-      if (queues[i].id == id) {
-        index = static_cast<int32>(i);
-        return &queues[i];
-      }
-    if (refuseNewQueues) return nullptr;
-    queues.emplace_back(id);
-    index = static_cast<int32>(queues.size() - 1);
-    return &queues.back();
-  }
+ private:
+  void expectRoom() const { EXPECT_EQ(refused(), 0) << "queues or points refused: the list is too small"; }
 };
 
 // The bytes a stream holds.
@@ -139,23 +82,48 @@ inline std::vector<char> cat(std::initializer_list<std::vector<char>> parts) {
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
+// Floats one after the other, little-endian (the drum sampler's state).
+inline std::vector<char> leFloats(const std::vector<float>& values) {
+  std::vector<char> out;
+  for (float v : values) {
+    const std::vector<char> f = leFloat(v);
+    out.insert(out.end(), f.begin(), f.end());
+  }
+  return out;
+}
+// The bytes of an effect's state: an int32 bypass word and floats, little-endian.
+inline std::vector<char> effect_state(int32 bypass, const std::vector<float>& values) {
+  return cat({le32(static_cast<uint32>(bypass)), leFloats(values)});
+}
 
-// A state stream as the effects write it: an int32 bypass word and floats, little-endian,
-// positioned at its start. The caller releases it.
-inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
-  auto* s = new MemoryStream;
-  IBStreamer w(s, kLittleEndian);
-  w.writeInt32(bypass);
-  for (float v : values) w.writeFloat(v);
+// A stream holding a copy of `bytes`, positioned at its start.
+inline IPtr<MemoryStream> stream_with(const std::vector<char>& bytes) {
+  auto s = owned(new MemoryStream);
+  int32 written = 0;
+  s->write(const_cast<char*>(bytes.data()), static_cast<int32>(bytes.size()), &written);
   s->seek(0, IBStream::kIBSeekSet, nullptr);
   return s;
 }
 
-// A component handler that keeps what the controller tells it: the restart flags and
-// their count, and every edit as "begin <id>", "perform <id> <value>" or "end <id>".
-// It can also hand each performEdit back to a controller's setParamNormalized, as hosts
+// An effect's state stream (effect_state), positioned at its start. The caller releases it.
+inline MemoryStream* stream_of(int32 bypass, const std::vector<float>& values) {
+  IPtr<MemoryStream> s = stream_with(effect_state(bypass, values));
+  s->addRef();
+  return s.get();
+}
+
+// A component handler that keeps what the controller (or its editor) tells the host: the
+// restart flags and their count, and every edit in order, with the value the controller
+// held for the parameter at that moment when it is given the controller. Given the
+// controller, it can also hand each performEdit back to its setParamNormalized, as hosts
 // that keep their own copy of every value do.
 struct RecordingHandler : IComponentHandler {
+  struct Edit {
+    char kind;  // 'b' begin, 'p' perform, 'e' end
+    ParamID id;
+    ParamValue value;  // of a perform (0 for the others)
+    ParamValue held;   // the controller's value then (-1 without a controller)
+  };
   // None: values stay with the host. AtOnce and Twice: handed back once or twice from
   // inside performEdit, while the edit is still on the controller's stack. Later: kept
   // until handBackHeld(), as a host that applies them on its next pass does.
@@ -163,31 +131,29 @@ struct RecordingHandler : IComponentHandler {
 
   std::atomic<int32> flags{0};
   std::atomic<int> restarts{0};
-  std::vector<std::string> calls;
+  std::vector<Edit> edits;
+  IEditController* controller = nullptr;
   HandBack handBack = HandBack::None;
-  IEditController* handBackTo = nullptr;
-  std::vector<std::pair<ParamID, ParamValue>> held;  // HandBack::Later, in the order performed
+  std::vector<std::pair<ParamID, ParamValue>> keptBack;  // HandBack::Later, in the order performed
 
   tresult PLUGIN_API beginEdit(ParamID id) override {
-    calls.push_back("begin " + std::to_string(id));
+    edits.push_back({'b', id, 0, held(id)});
     return kResultOk;
   }
   tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "perform %u %.3f", id, v);
-    calls.push_back(buf);
-    if (handBackTo == nullptr) return kResultOk;
+    edits.push_back({'p', id, v, held(id)});
+    if (controller == nullptr) return kResultOk;
     switch (handBack) {
       case HandBack::None:
         break;
       case HandBack::Twice:
-        handBackTo->setParamNormalized(id, v);
+        controller->setParamNormalized(id, v);
         [[fallthrough]];
       case HandBack::AtOnce:
-        handBackTo->setParamNormalized(id, v);
+        controller->setParamNormalized(id, v);
         break;
       case HandBack::Later:
-        held.emplace_back(id, v);
+        keptBack.emplace_back(id, v);
         break;
     }
     return kResultOk;
@@ -195,14 +161,14 @@ struct RecordingHandler : IComponentHandler {
   // The values HandBack::Later kept, handed back in order, and then those the hand-back
   // itself performed, until none is left.
   void handBackHeld() {
-    while (!held.empty()) {
+    while (!keptBack.empty()) {
       std::vector<std::pair<ParamID, ParamValue>> now;
-      now.swap(held);
-      for (const auto& [id, v] : now) handBackTo->setParamNormalized(id, v);
+      now.swap(keptBack);
+      for (const auto& [id, v] : now) controller->setParamNormalized(id, v);
     }
   }
   tresult PLUGIN_API endEdit(ParamID id) override {
-    calls.push_back("end " + std::to_string(id));
+    edits.push_back({'e', id, 0, held(id)});
     return kResultOk;
   }
   tresult PLUGIN_API restartComponent(int32 f) override {
@@ -210,12 +176,25 @@ struct RecordingHandler : IComponentHandler {
     ++restarts;
     return kResultOk;
   }
+  void clear() { edits.clear(); }
+  // The edits as "begin <id>", "perform <id> <value>" or "end <id>".
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const Edit& e : edits) out.push_back(text(e));
+    return out;
+  }
   // Only the performs, as "id value".
   std::vector<std::string> performs() const {
     std::vector<std::string> out;
-    for (const auto& c : calls)
-      if (c.rfind("perform ", 0) == 0) out.push_back(c.substr(8));
+    for (const Edit& e : edits)
+      if (e.kind == 'p') out.push_back(text(e).substr(8));
     return out;
+  }
+  // The kinds of the edits in order, as "bpe".
+  std::string kinds() const {
+    std::string s;
+    for (const Edit& e : edits) s += e.kind;
+    return s;
   }
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
     if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
@@ -227,6 +206,16 @@ struct RecordingHandler : IComponentHandler {
   }
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
+
+ private:
+  ParamValue held(ParamID id) const { return controller != nullptr ? controller->getParamNormalized(id) : -1; }
+  static std::string text(const Edit& e) {
+    if (e.kind == 'b') return "begin " + std::to_string(e.id);
+    if (e.kind == 'e') return "end " + std::to_string(e.id);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "perform %u %.3f", e.id, e.value);
+    return buf;
+  }
 };
 
 }  // namespace qx::test

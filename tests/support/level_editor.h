@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "tests/support/plugin_pair.h"
 #include "vstgui/lib/resources.h"
@@ -58,5 +60,21 @@ class LevelEditorTest : public ::testing::Test {
 
 // Where the saturator's and the clipper's editors place their level views.
 inline const VSTGUI::CRect kLevelViewRect(13, 15, 112, 114);
+
+// A meter's tag and a value the controller is handed for it.
+struct MeterValue {
+  Steinberg::Vst::ParamID tag;
+  double value;
+};
+
+enum class Lane { Input, Output, Gain };
+
+// A value handed to the controller for `tag` and the newest column of the lane it shows in.
+struct TraceRoute {
+  Steinberg::Vst::ParamID tag;
+  double value;
+  Lane lane;
+  std::int32_t column;
+};
 
 }  // namespace qx::test

@@ -1,7 +1,7 @@
 // A plug-in's processor and controller as a host holds them: initialised (every set-up
 // call's result checked), the controller given a component handler that records what it
-// is told, the two connected to each other (or the processor to a log of its messages, or
-// to nothing), and blocks run through the processor with parameter changes in and output
+// is told, the two connected to each other (or the processor to a peer that keeps its
+// messages, or to nothing), and blocks run through the processor with parameter changes in and output
 // values out.
 #pragma once
 
@@ -23,8 +23,10 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/connection_peer.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/parameters.h"
+#include "tests/support/process_data.h"
 #include "tests/support/signals.h"
 #include "tools/testhost/hostdata.h"
 
@@ -33,82 +35,10 @@ namespace qx::test {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-// A connection peer that keeps what the processor sends: each message's id, its "Core"
-// bytes and its "State" value.
-struct MessageLog : IConnectionPoint {
-  struct Entry {
-    std::string id;
-    std::vector<unsigned char> core;
-    double state = -1.0;
-  };
-  std::vector<Entry> entries;
-
-  tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-  tresult PLUGIN_API notify(IMessage* message) override {
-    Entry e;
-    e.id = message->getMessageID() != nullptr ? message->getMessageID() : "";
-    if (IAttributeList* a = message->getAttributes()) {
-      const void* data = nullptr;
-      uint32 size = 0;
-      if (a->getBinary("Core", data, size) == kResultOk && data != nullptr)
-        e.core.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
-      a->getFloat("State", e.state);
-    }
-    entries.push_back(std::move(e));
-    return kResultOk;
-  }
-  // The last message with this id, or null.
-  const Entry* last(const char* id) const {
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-      if (it->id == id) return &*it;
-    return nullptr;
-  }
-  int count(const char* id) const {
-    int n = 0;
-    for (const Entry& e : entries) n += e.id == id;
-    return n;
-  }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-      *obj = this;
-      return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-};
-
-// One block's buffers and process data, made once, so that a test can run the processor
-// again and again without allocating anything itself.
-struct FixedBlock {
-  std::vector<std::vector<float>> in, out;
-  std::vector<float*> inPtr, outPtr;
-  AudioBusBuffers inBus{}, outBus{};
-  ProcessData data{};
-
-  FixedBlock(const std::vector<std::vector<float>>& input, IParameterChanges* changes) : in(input), out(input) {
-    for (auto& c : in) inPtr.push_back(c.data());
-    for (auto& c : out) outPtr.push_back(c.data());
-    inBus.numChannels = outBus.numChannels = static_cast<int32>(in.size());
-    inBus.channelBuffers32 = inPtr.data();
-    outBus.channelBuffers32 = outPtr.data();
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = in.empty() ? 0 : static_cast<int32>(in[0].size());
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
-  }
-};
-
 // What the processor is connected to.
 enum class Peer {
   Controller,  // the controller, and the controller to the processor: as a host does
-  Log,         // a MessageLog that keeps the processor's messages
+  Log,         // a ConnectionPeer that keeps the processor's messages
   None,        // nothing
 };
 inline constexpr Peer kMessagesToLog = Peer::Log;
@@ -118,11 +48,11 @@ template <class Processor, class Controller>
 struct PluginPair {
   HostApplication host;
   RecordingHandler handler;
-  MessageLog log;
+  ConnectionPeer log;
   Processor* processor = nullptr;
   Controller* controller = nullptr;
-  qx::testhost::ParameterChanges inParams{64, 16};
-  qx::testhost::ParameterChanges outParams{64, 16};
+  Changes inParams;
+  Changes outParams;
   std::vector<float> in[2], out[2];      // the last run(left, right)
   std::vector<std::vector<float>> outs;  // what the last runChannels left in the outputs
   int32 channels = 2;
@@ -184,7 +114,7 @@ struct PluginPair {
     active = false;
   }
   // A change for the next block (its last point is what the processor reads).
-  void set(ParamID id, ParamValue v) { inParams.add(id, 0, v); }
+  void set(ParamID id, ParamValue v) { EXPECT_TRUE(inParams.add(id, 0, v)) << id; }
 
   // One block: channel 0 of the input is left (channel 1 right); outputs kept in out[].
   void run(const std::vector<float>& left, const std::vector<float>& right) { runFilled(left, right, outputFill); }
@@ -217,9 +147,7 @@ struct PluginPair {
     for (std::size_t start = 0; start < left.size(); start += static_cast<std::size_t>(block)) {
       const int32 n = static_cast<int32>(std::min(static_cast<std::size_t>(block), left.size() - start));
       float* ch[2] = {left.data() + start, right.data() + start};
-      AudioBusBuffers bus{};
-      bus.numChannels = 2;
-      bus.channelBuffers32 = ch;
+      AudioBusBuffers bus = bus_of(ch, 2);
       process(n, bus, bus);
     }
   }
@@ -282,28 +210,16 @@ struct PluginPair {
     out[1].assign(n, fill);
     float* inPtr[2] = {in[0].data(), in[1].data()};
     float* outPtr[2] = {out[0].data(), out[1].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = channels;
-    inBus.channelBuffers32 = inPtr;
-    outBus.numChannels = channels;
-    outBus.channelBuffers32 = outPtr;
+    AudioBusBuffers inBus = bus_of(inPtr, channels), outBus = bus_of(outPtr, channels);
     process(n, inBus, outBus);
   }
 
   // One block of n frames on the given buses, with the queued changes in and the output
   // values out.
   void process(int32 n, AudioBusBuffers& inBus, AudioBusBuffers& outBus) {
-    ProcessData data{};
-    data.processMode = kRealtime;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = n;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
+    ProcessData data = process_data(
+        {.frames = n, .inputs = &inBus, .outputs = &outBus, .inChanges = &inParams, .outChanges = &outParams});
     outParams.clear();
-    data.inputParameterChanges = &inParams;
-    data.outputParameterChanges = &outParams;
     EXPECT_EQ(processor->process(data), kResultOk);
     inParams.clear();
   }

@@ -24,7 +24,8 @@ inline bool same_samples(const std::vector<std::vector<float>>& a, const std::ve
 }
 
 // FNV-1a over bytes: a fingerprint of renders, to hold a loop's output and records to
-// what an earlier build of it gave.
+// what an earlier build of it gave. It starts from FNV's offset basis unless given another
+// start (a table of digests recorded from another start keeps it).
 struct Fnv64 {
   std::uint64_t h = 14695981039346656037ull;
   void add(const void* data, std::size_t size) {
@@ -40,6 +41,10 @@ struct Fnv64 {
     std::uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+  }
+  // n samples' bits, each as add(float) takes it.
+  void add_samples(const float* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) add(p[i]);
   }
 };
 

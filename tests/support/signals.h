@@ -1,6 +1,7 @@
-// Test signals every test draws from: one random generator and the noise made with it,
-// musical signals (a bass line, a mix), the inputs that ring longest, and uneven block
-// splits of a stream.
+// Test signals every test draws from: the random generators (a 32-bit one for most tests,
+// and two streams of a 64-bit one that recorded digests depend on) and the noise made
+// with the first, musical signals (a bass line, a mix), the inputs that ring longest, and
+// uneven block splits of a stream.
 #pragma once
 
 #include <cmath>
@@ -28,6 +29,43 @@ struct Lcg {
   int below(int m) { return static_cast<int>(next24() % static_cast<std::uint32_t>(m)); }
   // A value in [lo, hi).
   float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next24()) / 16777216.0f; }
+};
+
+// Knuth's 64-bit linear congruential step (the MMIX constants). The render tests of the
+// delay and the reverb recorded their digests from streams of it, each taking other bits
+// of the state: the two generators below give exactly those streams.
+struct Lcg64 {
+  std::uint64_t state;
+  std::uint64_t step() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state;
+  }
+};
+
+// The top 32 bits of each step (the delay's render tests).
+struct Lcg64Top32 {
+  Lcg64 lcg;
+  std::uint32_t next() { return static_cast<std::uint32_t>(lcg.step() >> 32); }
+  // The top 24 bits of the next number as a value in [0, 1).
+  float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }
+  // A random choice of 0 .. n-1.
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+  // A value in 0..1 where 0 and 1 come often (one in ten each): the ends of a range are
+  // where a rewrite goes wrong.
+  float value() {
+    const int k = below(10);
+    return k == 0 ? 0.0f : k == 1 ? 1.0f : unit();
+  }
+};
+
+// The top 31 bits of each step, bits 33 to 63 (the reverb's render tests).
+struct Lcg64Top31 {
+  Lcg64 lcg;
+  std::uint32_t next() { return static_cast<std::uint32_t>(lcg.step() >> 33); }
+  // Bits 8 to 30 of the next number over 2^24: a value in [0, 0.5).
+  float unit() { return static_cast<float>(next() >> 8) / 16777216.0f; }
+  // A random choice of lo .. hi.
+  int range(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<std::uint32_t>(hi - lo + 1)); }
 };
 
 // Uniform noise in [-amplitude, amplitude), reproducible from its seed. The seed comes
@@ -91,7 +129,7 @@ inline std::vector<std::vector<float>> ringing_inputs(std::size_t n, int rate) {
   return {noise(n, 21u, 1.0f), std::vector<float>(n, 1.0f), square};
 }
 
-// What hosts and the reference validator take as silence once the reported tail has
+// What hosts and the VST3 SDK's validator take as silence once the reported tail has
 // passed: every sample below this in magnitude.
 inline constexpr float kSilenceThreshold = 1e-7f;
 

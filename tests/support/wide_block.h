@@ -7,6 +7,7 @@
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 
 namespace qx::test {
 
@@ -32,21 +33,11 @@ struct WideBlock {
       std::fill(ch.begin(), ch.end(), kMarker);
       outs.push_back(ch.data());
     }
-    AudioBusBuffers ib{}, ob{};
-    ib.numChannels = static_cast<int32>(in.size());
-    ib.channelBuffers32 = ins.data();
-    ob.numChannels = static_cast<int32>(out.size());
-    ob.channelBuffers32 = outs.data();
+    AudioBusBuffers ib = bus_of(ins.data(), static_cast<int32>(in.size()));
+    AudioBusBuffers ob = bus_of(outs.data(), static_cast<int32>(out.size()));
     Changes changes;
     changes.add(bypassId, {bypass ? 1.0 : 0.0});
-    ProcessData d{};
-    d.processMode = kRealtime;
-    d.symbolicSampleSize = kSample32;
-    d.numSamples = frames;
-    d.numInputs = d.numOutputs = 1;
-    d.inputs = &ib;
-    d.outputs = &ob;
-    d.inputParameterChanges = &changes;
+    ProcessData d = process_data({.frames = frames, .inputs = &ib, .outputs = &ob, .inChanges = &changes});
     return p->process(d);
   }
 

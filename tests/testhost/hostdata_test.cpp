@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
 
 #include "tools/testhost/alloc_counter.h"
 
@@ -37,6 +39,33 @@ TEST(ParamValueQueue, RefusesPointsBeyondCapacityWithoutAllocating) {
   for (int32 i = 0; i < 3; ++i) EXPECT_EQ(q.addPoint(i, 0.5, index), kResultOk);
   EXPECT_EQ(q.addPoint(3, 0.5, index), kOutOfMemory);
   EXPECT_EQ(q.getPointCount(), 3);
+  EXPECT_EQ(q.refused(), 1);  // counted, so that a test can fail on it
+  EXPECT_EQ(q.writes(), 3);
+  q.reset(2);
+  EXPECT_EQ(q.refused(), 0);
+  EXPECT_EQ(q.writes(), 0);
+}
+
+TEST(ParamValueQueue, CountsTheReadsOfEachPoint) {
+  ParamValueQueue q(4);
+  q.reset(1);
+  int32 index = 0;
+  for (int32 i = 0; i < 3; ++i) q.addPoint(i, 0.25 * i, index);
+  int32 offset = 0;
+  ParamValue v = 0;
+  q.getPoint(2, offset, v);
+  q.getPoint(2, offset, v);
+  q.getPoint(7, offset, v);
+  EXPECT_EQ(q.reads(), 3);
+  EXPECT_EQ(q.readsOf(2), 2);
+  EXPECT_EQ(q.readsOf(0), 0);
+  EXPECT_EQ(q.readsOf(7), 0);
+  q.reset(1);
+  q.addPoint(0, 0.5, index);
+  q.addPoint(1, 0.5, index);
+  q.addPoint(2, 0.5, index);
+  EXPECT_EQ(q.reads(), 0);
+  EXPECT_EQ(q.readsOf(2), 0);
 }
 
 TEST(ParameterChanges, OneQueuePerParameterInFirstUseOrder) {
@@ -50,7 +79,10 @@ TEST(ParameterChanges, OneQueuePerParameterInFirstUseOrder) {
   EXPECT_EQ(pc.addParameterData(100, index), a);  // same ID: same queue
   EXPECT_EQ(index, 0);
   EXPECT_EQ(pc.addParameterData(300, index), nullptr);  // full
+  EXPECT_EQ(pc.refused(), 1);
   EXPECT_EQ(pc.getParameterCount(), 2);
+  EXPECT_EQ(pc.at(1), b);
+  EXPECT_EQ(pc.at(2), nullptr);
   EXPECT_EQ(pc.getParameterData(1), b);
   EXPECT_EQ(pc.getParameterData(2), nullptr);
   EXPECT_EQ(pc.getParameterData(-1), nullptr);
@@ -58,6 +90,7 @@ TEST(ParameterChanges, OneQueuePerParameterInFirstUseOrder) {
   // Host side: the points of a queue with three points arrive in order.
   pc.clear();
   EXPECT_EQ(pc.getParameterCount(), 0);
+  EXPECT_EQ(pc.refused(), 0);
   EXPECT_TRUE(pc.add(5, 0, 0.1));
   EXPECT_TRUE(pc.add(5, 32, 0.2));
   EXPECT_TRUE(pc.add(5, 63, 0.3));
@@ -151,4 +184,49 @@ TEST(AllocationCounter, CountsOnlyWatchedThreads) {
   const RtCounts c = rtCounts();
   EXPECT_EQ(c.allocations, 2u);
   EXPECT_EQ(c.frees, 2u);
+}
+
+// Every thread's allocations count in the program's total, each once (operator new does
+// not count again in the malloc it reaches); malloc itself where the build owns it.
+TEST(AllocationCounter, CountsEveryThreadOnceEach) {
+  long viaNew = -1, viaMalloc = -1;
+  std::thread other([&] {
+    const AllocationCount news;
+    auto* q = new int(3);
+    escape(q);
+    viaNew = news.count();
+    delete q;
+    const AllocationCount mallocs;
+    void* p = std::malloc(32);
+    escape(p);
+    viaMalloc = mallocs.count();
+    std::free(p);
+  });
+  other.join();
+  EXPECT_EQ(viaNew, 1);
+  EXPECT_EQ(viaMalloc, rtCounterAvailable() ? 1 : 0);
+}
+
+// The chosen allocation through operator new fails, in the form the caller asked for;
+// later ones succeed again.
+TEST(AllocationCounter, FailsTheChosenAllocation) {
+  {
+    FailingAllocation fail(1);
+    auto* first = new (std::nothrow) int(1);
+    auto* second = new (std::nothrow) int(2);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(allocations_counted(), 2);
+    auto* third = new int(3);
+    EXPECT_NE(third, nullptr);
+    delete first;
+    delete third;
+  }
+  {
+    FailingAllocation fail(0);
+    EXPECT_THROW(escape(new int(4)), std::bad_alloc);
+  }
+  auto* after = new int(5);
+  escape(after);
+  delete after;
 }

@@ -1,5 +1,6 @@
-// Shared pieces of the toolkit tests: PNG strips drawn with cairo, the fixture UI description,
-// a controller with parameters and a component handler that records edits.
+// Shared pieces of the toolkit tests: PNG strips drawn with cairo, the fixture UI description
+// and a controller with parameters (the component handler that records edits is the
+// support's, tests/support/host_doubles.h).
 #pragma once
 
 #include <cairo.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "tests/support/host_doubles.h"
 #include "vstgui/offscreen.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
@@ -127,49 +129,6 @@ inline std::string makeFixtureFolder() {
   std::ofstream(dir + "/plug.uidesc") << fixtureDescription();
   return dir;
 }
-
-// Records what the editor reports to the host, with the value the controller held then.
-class RecordingHandler : public IComponentHandler {
- public:
-  struct Event {
-    char kind;  // 'b' begin, 'p' perform, 'e' end
-    ParamID id;
-    ParamValue value;
-    ParamValue held;
-  };
-  EditController* controller{nullptr};
-  std::vector<Event> events;
-
-  tresult PLUGIN_API beginEdit(ParamID id) override {
-    events.push_back({'b', id, 0, held(id)});
-    return kResultOk;
-  }
-  tresult PLUGIN_API performEdit(ParamID id, ParamValue v) override {
-    events.push_back({'p', id, v, held(id)});
-    return kResultOk;
-  }
-  tresult PLUGIN_API endEdit(ParamID id) override {
-    events.push_back({'e', id, 0, held(id)});
-    return kResultOk;
-  }
-  tresult PLUGIN_API restartComponent(int32) override { return kResultOk; }
-  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-    QUERY_INTERFACE(iid, obj, FUnknown::iid, IComponentHandler)
-    QUERY_INTERFACE(iid, obj, IComponentHandler::iid, IComponentHandler)
-    *obj = nullptr;
-    return kNoInterface;
-  }
-  uint32 PLUGIN_API addRef() override { return 1; }
-  uint32 PLUGIN_API release() override { return 1; }
-  std::string kinds() const {
-    std::string s;
-    for (auto& e : events) s += e.kind;
-    return s;
-  }
-
- private:
-  ParamValue held(ParamID id) const { return controller ? controller->getParamNormalized(id) : -1; }
-};
 
 // The fixture's controller: four parameters; the band parameter keeps 0.5 when asked for 1
 // (so the value it holds differs from the control's).

@@ -135,10 +135,10 @@ TEST_F(FixtureEditor, SizeComesFromTheTemplateBeforeOpening) {
 TEST_F(FixtureEditor, KnobDragReportsBeginPerformEndWithTheHeldValue) {
   open();
   ed->drag(20, 20, 20, -20, 4);  // 40 px up: +0.2
-  ASSERT_GE(handler.events.size(), 3u);
-  EXPECT_EQ(handler.events.front().kind, 'b');
-  EXPECT_EQ(handler.events.back().kind, 'e');
-  for (auto& e : handler.events) {
+  ASSERT_GE(handler.edits.size(), 3u);
+  EXPECT_EQ(handler.edits.front().kind, 'b');
+  EXPECT_EQ(handler.edits.back().kind, 'e');
+  for (auto& e : handler.edits) {
     EXPECT_EQ(e.id, kGain);
     if (e.kind == 'p') {
       EXPECT_EQ(e.value, e.held);
@@ -157,11 +157,11 @@ TEST_F(FixtureEditor, WheelAndKeysStepTheKnobAsOneEdit) {
   EXPECT_TRUE(ed->wheel(20, 20, 1.f));
   EXPECT_EQ(handler.kinds(), "bpe");
   EXPECT_NEAR(controller->getParamNormalized(kGain), 0.6, 1e-6);
-  handler.events.clear();
+  handler.edits.clear();
   // A click gives the knob the focus; arrow keys step it, Return is not its key.
   ed->mouseDown(20, 20);
   ed->mouseUp(20, 20);
-  handler.events.clear();
+  handler.edits.clear();
   EXPECT_EQ(ed->keyDown(VSTGUI::VKEY_DOWN), 1);
   EXPECT_EQ(handler.kinds(), "bpe");
   EXPECT_NEAR(controller->getParamNormalized(kGain), 0.5, 1e-6);
@@ -173,14 +173,14 @@ TEST_F(FixtureEditor, HostKeysAndWheelReachTheEditorThroughItsPlugView) {
   EXPECT_EQ(view->onKeyDown(0, VSTGUI::VKEY_UP, 0), kResultFalse);  // no focus yet
   ed->mouseDown(125, 12);                                           // the on/off button takes the focus
   EXPECT_EQ(controller->getParamNormalized(kBypass), 1.0);
-  handler.events.clear();
+  handler.edits.clear();
   EXPECT_EQ(view->onKeyDown(0, VSTGUI::VKEY_RETURN, 1 /* shift */), kResultFalse);
   EXPECT_EQ(view->onKeyDown(0, VSTGUI::VKEY_RETURN, 0), kResultTrue);
   EXPECT_EQ(controller->getParamNormalized(kBypass), 0.0);
   EXPECT_EQ(handler.kinds(), "bpe");
   // The host's wheel has no position: it goes where the mouse was last.
   ed->mouseMoved(20, 20);
-  handler.events.clear();
+  handler.edits.clear();
   EXPECT_EQ(view->onWheel(-1.f), kResultTrue);
   EXPECT_NEAR(controller->getParamNormalized(kGain), 0.4, 1e-6);
   EXPECT_EQ(handler.kinds(), "bpe");
@@ -190,7 +190,7 @@ TEST_F(FixtureEditor, RightClickIsNotHandledAndStartsNoEdit) {
   open();
   EXPECT_EQ(ed->mouseDown(20, 20, OffscreenEditor::kRight), VSTGUI::kMouseEventNotHandled);
   ed->mouseUp(20, 20, OffscreenEditor::kRight);
-  EXPECT_TRUE(handler.events.empty());
+  EXPECT_TRUE(handler.edits.empty());
 }
 
 TEST_F(FixtureEditor, PressInsideReleaseOutsideStillEndsTheEdit) {
@@ -198,9 +198,9 @@ TEST_F(FixtureEditor, PressInsideReleaseOutsideStillEndsTheEdit) {
   EXPECT_EQ(ed->mouseDown(20, 20), VSTGUI::kMouseEventHandled);
   ed->mouseMoved(200, 150);
   ed->mouseUp(230, 150);
-  ASSERT_FALSE(handler.events.empty());
-  EXPECT_EQ(handler.events.front().kind, 'b');
-  EXPECT_EQ(handler.events.back().kind, 'e');
+  ASSERT_FALSE(handler.edits.empty());
+  EXPECT_EQ(handler.edits.front().kind, 'b');
+  EXPECT_EQ(handler.edits.back().kind, 'e');
 }
 
 TEST_F(FixtureEditor, EscapeOrClosingDuringADragCancelsAndEndsTheEdit) {
@@ -210,10 +210,10 @@ TEST_F(FixtureEditor, EscapeOrClosingDuringADragCancelsAndEndsTheEdit) {
   EXPECT_NEAR(controller->getParamNormalized(kGain), 0.6, 1e-6);
   EXPECT_EQ(ed->keyDown(VSTGUI::VKEY_ESCAPE), 1);
   EXPECT_NEAR(controller->getParamNormalized(kGain), 0.5, 1e-6);  // back where it began
-  EXPECT_EQ(handler.events.back().kind, 'e');
+  EXPECT_EQ(handler.edits.back().kind, 'e');
   ed->mouseUp(20, 0);  // nothing left to end
   EXPECT_EQ(handler.kinds(), "bppe");
-  handler.events.clear();
+  handler.edits.clear();
   ed->mouseDown(20, 20);
   ed->mouseMoved(20, 10);
   ed.reset();  // the editor closes mid-drag
@@ -228,7 +228,7 @@ TEST_F(FixtureEditor, SwitchesSelectTheZoneUnderTheMouse) {
   EXPECT_EQ(controller->getParamNormalized(kMode), 1.0);
   ed->render();
   EXPECT_PIXEL(*ed, 55, 15, vswitchColour(2));
-  handler.events.clear();
+  handler.edits.clear();
   // Drag up into the middle third.
   ed->drag(55, 35, 55, 25, 2);
   EXPECT_EQ(controller->getParamNormalized(kMode), 0.5);
@@ -241,7 +241,7 @@ TEST_F(FixtureEditor, PerformEditCarriesTheValueTheControllerHolds) {
   ed->mouseDown(105, 12);  // right third of the horizontal switch asks for 1.0
   ed->mouseUp(105, 12);
   ASSERT_EQ(handler.kinds(), "bpe");
-  EXPECT_EQ(handler.events[1].value, 0.5);  // the controller keeps 0.5
+  EXPECT_EQ(handler.edits[1].value, 0.5);  // the controller keeps 0.5
   ed->render();
   EXPECT_PIXEL(*ed, 85, 12, hswitchColour(1));  // and the switch follows it
 }
@@ -269,7 +269,7 @@ TEST_F(FixtureEditor, ControlsAndLabelsFollowParameterChangesInTheController) {
   EXPECT_PIXEL(*ed, 125, 12, onOffColour(1));
   EXPECT_PIXEL(*ed, 55, 15, vswitchColour(1));
   EXPECT_EQ(findControl<VSTGUI::CTextLabel>(frame(), kGain)->getText().getString(), "G 0.25");
-  EXPECT_TRUE(handler.events.empty());  // following is not editing
+  EXPECT_TRUE(handler.edits.empty());  // following is not editing
 }
 
 TEST_F(FixtureEditor, ChangesFromAnotherThreadWaitForTheEditorsThread) {

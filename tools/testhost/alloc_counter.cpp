@@ -1,6 +1,6 @@
-// Replacement malloc family that forwards to glibc and counts calls made on watched threads.
-// Only the executable defines these, and it exports them (-rdynamic), so every module the
-// host dlopens binds to them; operator new reaches them through libstdc++'s malloc call.
+// The counter's operator new and, where the build owns malloc, the malloc family and
+// pthread_mutex_lock, forwarding to glibc. Only the executable defines these; the test
+// host exports them (-rdynamic), so every module it dlopens binds to them.
 #include "tools/testhost/alloc_counter.h"
 
 #include <dlfcn.h>
@@ -9,20 +9,49 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
+
+// The sanitizers own malloc; ThreadSanitizer's runtime also calls it before this
+// executable's static storage is set up, so a replacement would crash the program at load.
+#if defined(QX_SANITIZE) || defined(__SANITIZE_THREAD__)
+#define QX_MALLOC_OURS 0
+#else
+#define QX_MALLOC_OURS 1
+#endif
 
 namespace qx::testhost {
 
 namespace {
+std::atomic<long> gTotal{0};
 std::atomic<uint64_t> gAllocs{0};
 std::atomic<uint64_t> gFrees{0};
 std::atomic<uint64_t> gLocks{0};
 // initial-exec: reading it never allocates (the executable's TLS block is static).
 __attribute__((tls_model("initial-exec"))) thread_local int tWatched = 0;
+
+// The failure on request (operator new only).
+std::atomic<bool> gArmed{false};
+std::atomic<int> gRemaining{0};
+std::atomic<int> gCounted{0};
+
+// Counts one allocation on this thread.
+inline void countAllocation() {
+  gTotal.fetch_add(1, std::memory_order_relaxed);
+  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+}
+
+// True when this allocation through operator new is the one to fail.
+bool failsNow() {
+  if (!gArmed.load(std::memory_order_relaxed)) return false;
+  gCounted.fetch_add(1, std::memory_order_relaxed);
+  if (gRemaining.fetch_sub(1, std::memory_order_relaxed) != 0) return false;
+  gArmed.store(false, std::memory_order_relaxed);
+  return true;
+}
 }  // namespace
 
-// The sanitizers own malloc; ThreadSanitizer's runtime also calls it before this
-// executable's static storage is set up, so a replacement would crash the program at load.
-#if defined(QX_SANITIZE) || defined(__SANITIZE_THREAD__)
+#if !QX_MALLOC_OURS
 bool rtCounterAvailable() { return false; }
 #else
 bool rtCounterAvailable() { return true; }
@@ -42,35 +71,80 @@ void rtCountsReset() {
   gLocks = 0;
 }
 
+long allocations() { return gTotal.load(); }
+void fail_allocation(int skip) {
+  gCounted = 0;
+  gRemaining = skip;
+  gArmed = skip >= 0;
+}
+void allow_allocations() { gArmed = false; }
+int allocations_counted() { return gCounted.load(); }
+
 }  // namespace qx::testhost
 
-#if !defined(QX_SANITIZE) && !defined(__SANITIZE_THREAD__)
-using qx::testhost::gAllocs;
-using qx::testhost::gFrees;
-using qx::testhost::gLocks;
-using qx::testhost::tWatched;
-
+#if QX_MALLOC_OURS
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
+}
+#endif
 
+namespace {
+using qx::testhost::countAllocation;
+
+// operator new's allocation: counted here, and (where malloc is ours) taken from glibc
+// directly so that the malloc below does not count it again.
+void* allocate(std::size_t n) noexcept {
+  countAllocation();
+  if (qx::testhost::failsNow()) return nullptr;
+#if !QX_MALLOC_OURS
+  return std::malloc(n == 0 ? 1 : n);
+#else
+  return __libc_malloc(n == 0 ? 1 : n);
+#endif
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (void* p = allocate(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  if (void* p = allocate(n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+#if QX_MALLOC_OURS
+using qx::testhost::gFrees;
+using qx::testhost::gLocks;
+using qx::testhost::tWatched;
+
+extern "C" {
 #define QX_EXPORT __attribute__((visibility("default")))
 
 QX_EXPORT void* malloc(size_t n) {
-  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   return __libc_malloc(n);
 }
 
 QX_EXPORT void* calloc(size_t n, size_t s) {
-  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   return __libc_calloc(n, s);
 }
 
 QX_EXPORT void* realloc(void* p, size_t n) {
-  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   return __libc_realloc(p, n);
 }
 
@@ -80,18 +154,18 @@ QX_EXPORT void free(void* p) {
 }
 
 QX_EXPORT void* memalign(size_t a, size_t n) {
-  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   return __libc_memalign(a, n);
 }
 
 QX_EXPORT void* aligned_alloc(size_t a, size_t n) {
-  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   return __libc_memalign(a, n);
 }
 
 QX_EXPORT int posix_memalign(void** out, size_t a, size_t n) {
   if (a < sizeof(void*) || (a & (a - 1)) != 0) return EINVAL;
-  if (tWatched > 0) gAllocs.fetch_add(1, std::memory_order_relaxed);
+  countAllocation();
   void* p = __libc_memalign(a, n);
   if (!p && n) return ENOMEM;
   *out = p;

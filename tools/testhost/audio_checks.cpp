@@ -37,7 +37,7 @@ std::string channelList(const std::vector<int32>& channels) {
 constexpr double kTailNoiseSeconds = 0.25;
 // Its level: full scale, the loudest input a host passes, so that the longest decay shows.
 constexpr float kTailNoiseAmp = 1.0f;
-// The rule of hosts and of the reference validator: once the reported tail and latency have
+// The rule of hosts and of the VST3 SDK's validator: once the reported tail and latency have
 // passed after the input stopped, every output sample lies below this in magnitude.
 constexpr float kTailSilence = 1e-7f;
 // Longest tail the check renders (the delay reports 36 s).

@@ -680,7 +680,7 @@ void ClassChecks::parameterScan(Check& c) {
     const std::string tag = fmt("parameter %u \"%s\"", p.id, title.c_str());
     c.expect(ids.insert(p.id).second, tag + ": ID used twice");
     c.expect(static_cast<int32>(p.id) >= 0 || true,
-             tag);  // IDs are unsigned; the validator's ≥ 0 is about the signed view
+             tag);  // IDs are unsigned; the VST3 SDK validator's ≥ 0 is about the signed view
     c.expect(p.stepCount >= 0, tag + ": negative step count");
     c.expect(!title.empty(), fmt("parameter %u has no title", p.id));
     c.expect(p.defaultNormalizedValue >= 0.0 && p.defaultNormalizedValue <= 1.0,

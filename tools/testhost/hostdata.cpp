@@ -8,19 +8,30 @@ namespace qx::testhost {
 static bool sameIid(const TUID a, const TUID b) { return std::memcmp(a, b, sizeof(TUID)) == 0; }
 
 //------------------------------------------------------------------------------------------
-ParamValueQueue::ParamValueQueue(int32 capacity) : mCapacity(capacity) {
+ParamValueQueue::ParamValueQueue(int32 capacity)
+    : mCapacity(capacity), mReadsOf(static_cast<size_t>(std::max<int32>(capacity, 0)), 0) {
   mPoints.reserve(static_cast<size_t>(capacity));
 }
 
 void ParamValueQueue::reset(ParamID id) {
   mId = id;
+  std::fill(mReadsOf.begin(), mReadsOf.begin() + static_cast<long>(mPoints.size()), 0);
   mPoints.clear();
+  mReads = 0;
+  mWrites = 0;
+  mRefused = 0;
+}
+
+int32 ParamValueQueue::readsOf(int32 index) const {
+  return index >= 0 && index < static_cast<int32>(mPoints.size()) ? mReadsOf[static_cast<size_t>(index)] : 0;
 }
 
 int32 PLUGIN_API ParamValueQueue::getPointCount() { return static_cast<int32>(mPoints.size()); }
 
 tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value) {
+  ++mReads;
   if (index < 0 || index >= getPointCount()) return kInvalidArgument;
+  ++mReadsOf[static_cast<size_t>(index)];
   sampleOffset = mPoints[static_cast<size_t>(index)].offset;
   value = mPoints[static_cast<size_t>(index)].value;
   return kResultOk;
@@ -32,9 +43,14 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue valu
   if (!mPoints.empty() && sampleOffset == mPoints.back().offset) {
     mPoints.back().value = value;
     index = getPointCount() - 1;
+    ++mWrites;
     return kResultOk;
   }
-  if (getPointCount() >= mCapacity) return kOutOfMemory;
+  if (getPointCount() >= mCapacity) {
+    ++mRefused;
+    return kOutOfMemory;
+  }
+  ++mWrites;
   mPoints.push_back({sampleOffset, value});
   index = getPointCount() - 1;
   return kResultOk;
@@ -57,17 +73,37 @@ ParameterChanges::ParameterChanges(int32 maxQueues, int32 pointsPerQueue) {
   for (int32 i = 0; i < maxQueues; ++i) mQueues.push_back(std::make_unique<ParamValueQueue>(pointsPerQueue));
 }
 
-void ParameterChanges::clear() { mUsed = 0; }
+void ParameterChanges::clear() {
+  mUsed = 0;
+  mRefusedQueues = 0;
+}
 
 ParamValueQueue* ParameterChanges::find(ParamID id) {
+  return const_cast<ParamValueQueue*>(static_cast<const ParameterChanges*>(this)->find(id));
+}
+
+const ParamValueQueue* ParameterChanges::find(ParamID id) const {
   for (int32 i = 0; i < mUsed; ++i)
-    if (mQueues[static_cast<size_t>(i)]->getParameterId() == id) return mQueues[static_cast<size_t>(i)].get();
+    if (mQueues[static_cast<size_t>(i)]->id() == id) return mQueues[static_cast<size_t>(i)].get();
   return nullptr;
+}
+
+const ParamValueQueue* ParameterChanges::at(int32 index) const {
+  return index >= 0 && index < mUsed ? mQueues[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int32 ParameterChanges::refused() const {
+  int32 n = mRefusedQueues;
+  for (int32 i = 0; i < mUsed; ++i) n += mQueues[static_cast<size_t>(i)]->refused();
+  return n;
 }
 
 ParamValueQueue* ParameterChanges::queueFor(ParamID id) {
   if (auto* q = find(id)) return q;
-  if (mUsed >= static_cast<int32>(mQueues.size())) return nullptr;
+  if (mUsed >= static_cast<int32>(mQueues.size())) {
+    ++mRefusedQueues;
+    return nullptr;
+  }
   auto& q = *mQueues[static_cast<size_t>(mUsed++)];
   q.reset(id);
   return &q;
@@ -90,7 +126,10 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
       index = i;
       return mQueues[static_cast<size_t>(i)].get();
     }
-  if (mUsed >= static_cast<int32>(mQueues.size())) return nullptr;
+  if (mUsed >= static_cast<int32>(mQueues.size())) {
+    ++mRefusedQueues;
+    return nullptr;
+  }
   index = mUsed;
   auto& q = *mQueues[static_cast<size_t>(mUsed++)];
   q.reset(id);

@@ -18,6 +18,8 @@ namespace qx::testhost {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
+// One parameter's points. Besides the points it keeps what a plug-in asked of it: the
+// reads of each point, and the points it refused for want of room.
 class ParamValueQueue final : public IParamValueQueue {
  public:
   explicit ParamValueQueue(int32 capacity = 1024);
@@ -28,6 +30,14 @@ class ParamValueQueue final : public IParamValueQueue {
     ParamValue value;
   };
   const std::vector<Point>& points() const { return mPoints; }
+  ParamID id() const { return mId; }
+  // getPoint calls since the last reset, for any index, and those for point `index`.
+  int32 reads() const { return mReads; }
+  int32 readsOf(int32 index) const;
+  // addPoint calls since the last reset that kept their point (added or replacing one at
+  // the same offset), and points refused because the queue was full.
+  int32 writes() const { return mWrites; }
+  int32 refused() const { return mRefused; }
 
   ParamID PLUGIN_API getParameterId() override { return mId; }
   int32 PLUGIN_API getPointCount() override;
@@ -42,12 +52,20 @@ class ParamValueQueue final : public IParamValueQueue {
   ParamID mId = 0;
   int32 mCapacity;
   std::vector<Point> mPoints;
+  std::vector<int32> mReadsOf;  // per point, as many as the capacity
+  int32 mReads = 0;
+  int32 mWrites = 0;
+  int32 mRefused = 0;
   std::atomic<uint32> mRefs{1};
 };
 
-class ParameterChanges final : public IParameterChanges {
+// The changes of one block, in either direction: storage for `maxQueues` queues of
+// `pointsPerQueue` points reserved up front. The test programs use it too
+// (tests/support/host_doubles.h).
+class ParameterChanges : public IParameterChanges {
  public:
   explicit ParameterChanges(int32 maxQueues = 512, int32 pointsPerQueue = 1024);
+  virtual ~ParameterChanges() = default;
 
   void clear();
   // Host side: the queue for id, added if needed (nullptr when full).
@@ -55,6 +73,11 @@ class ParameterChanges final : public IParameterChanges {
   // Host side: adds a point to id's queue; false when full or offsets go backwards.
   bool add(ParamID id, int32 offset, ParamValue value);
   ParamValueQueue* find(ParamID id);
+  const ParamValueQueue* find(ParamID id) const;
+  // Host side: the queue at `index` in the order the queues were added (null past them).
+  const ParamValueQueue* at(int32 index) const;
+  // Queues and points refused since the last clear because the list or a queue was full.
+  int32 refused() const;
 
   int32 PLUGIN_API getParameterCount() override { return mUsed; }
   IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
@@ -67,6 +90,7 @@ class ParameterChanges final : public IParameterChanges {
  private:
   std::vector<std::unique_ptr<ParamValueQueue>> mQueues;
   int32 mUsed = 0;
+  int32 mRefusedQueues = 0;
   std::atomic<uint32> mRefs{1};
 };
 
