@@ -14,6 +14,7 @@
 
 #include "plugins/drums/drum_processor.h"
 #include "tests/drums/drum_test_util.h"
+#include "tests/support/process_data.h"
 #include "tests/support/samples.h"
 #include "tools/testhost/hostdata.h"
 
@@ -258,16 +259,10 @@ std::array<std::vector<float>, 2> render_main(const BusCase& layout) {
       const int buffer = layout.map[2 * b + side];
       if (buffer != kNone) pointers[2 * b + n++] = store[buffer].data();
     }
-    buses[b].numChannels = n;
-    buses[b].channelBuffers32 = pointers.data() + 2 * b;
+    buses[b] = qx::test::bus_of(pointers.data() + 2 * b, n);
   }
   qx::testhost::EventList events;
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample32;
-  data.numOutputs = layout.buses;
-  data.outputs = buses.data();
-  data.inputEvents = &events;
+  ProcessData data = qx::test::process_data({.outputs = buses.data(), .outputBuses = layout.buses, .events = &events});
   std::array<std::vector<float>, 2> main;
   for (const Block& block : pattern()) {
     events.clear();

@@ -15,6 +15,7 @@
 #include "tests/fixture/fixture_ids.h"
 #include "tests/fixture/fixture_processor.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/process_data.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 
@@ -68,18 +69,10 @@ std::array<std::vector<float>, 2> render(const Layout& layout, const std::vector
   std::vector<std::vector<float>> buffers(4, std::vector<float>(kFrames));
   float* inPtr[2] = {buffers[layout.in[0]].data(), buffers[layout.in[1]].data()};
   float* outPtr[2] = {buffers[layout.out[0]].data(), buffers[layout.out[1]].data()};
-  AudioBusBuffers inBus{}, outBus{};
-  inBus.numChannels = outBus.numChannels = 2;
-  inBus.channelBuffers32 = inPtr;
-  outBus.channelBuffers32 = outPtr;
+  AudioBusBuffers inBus = qx::test::bus_of(inPtr, 2), outBus = qx::test::bus_of(outPtr, 2);
   qx::test::Changes gain;
   gain.add(qx::fixture::kParamGain, {0.8});
-  ProcessData data{};
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = kFrames;
-  data.numInputs = data.numOutputs = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
+  ProcessData data = qx::test::process_data({.frames = kFrames, .inputs = &inBus, .outputs = &outBus});
   std::array<std::vector<float>, 2> out;
   for (int32 block = 0; block < kBlocks; ++block) {
     for (auto& b : buffers) b.assign(kFrames, 9.0f);
@@ -111,10 +104,7 @@ TEST(SharedChannels, CrossingIsTellingAnOutputFromAnotherChannelsInput) {
   for (const Layout& layout : kLayouts) {
     float* inPtr[2] = {buffers[layout.in[0]].data(), buffers[layout.in[1]].data()};
     float* outPtr[2] = {buffers[layout.out[0]].data(), buffers[layout.out[1]].data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = outBus.numChannels = 2;
-    inBus.channelBuffers32 = inPtr;
-    outBus.channelBuffers32 = outPtr;
+    AudioBusBuffers inBus = qx::test::bus_of(inPtr, 2), outBus = qx::test::bus_of(outPtr, 2);
     EXPECT_EQ(qx::outputs_cross_inputs(inBus, outBus), layout.crossing) << layout.name;
     EXPECT_EQ(qx::buffers_shared(inBus, outBus), layout.crossing || layout.out[0] == layout.out[1]) << layout.name;
     // One input channel, two outputs: the second output may take the input's buffer.

@@ -42,6 +42,7 @@
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/process_data.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/session.h"
 
@@ -126,17 +127,14 @@ StateRun run_state_threads() {
           events.addEvent(choice);
         }
       }
-      ProcessData data{};
-      data.processMode = kRealtime;
-      data.symbolicSampleSize = kSample32;
-      data.numSamples = kFrames;
-      data.numInputs = in.busCount();
-      data.numOutputs = out.busCount();
-      data.inputs = in.buses();
-      data.outputs = out.buses();
-      data.inputParameterChanges = &inParams;
-      data.outputParameterChanges = &outParams;
-      data.inputEvents = instrument ? &events : nullptr;
+      ProcessData data = qx::test::process_data({.frames = kFrames,
+                                                 .inputs = in.buses(),
+                                                 .inputBuses = in.busCount(),
+                                                 .outputs = out.buses(),
+                                                 .outputBuses = out.busCount(),
+                                                 .inChanges = &inParams,
+                                                 .outChanges = &outParams,
+                                                 .events = instrument ? &events : nullptr});
       bool ok = p.processor->process(data) == kResultOk;
       for (int32 b = 0; b < out.busCount(); ++b)
         for (int32 c = 0; c < out.channels(b); ++c)
