@@ -864,14 +864,7 @@ Channels splitInput(const BusLayout& l, int32 frames, int32 silent, uint64_t see
   for (auto& bus : l.audioIn)
     for (int32 ch = 0; ch < bus.channelCount; ++ch) {
       std::vector<float> v(static_cast<size_t>(frames), 0.f);
-      float amp = 0;
-      for (int32 i = silent, left = 0; i < frames; ++i, --left) {
-        if (left <= 0) {
-          left = rng.range(700, 4000);
-          amp = 0.9f * static_cast<float>(std::pow(10.0, -3.0 * rng.uniform()));
-        }
-        v[static_cast<size_t>(i)] = rng.noise(amp);
-      }
+      fill_level_stretches(v, rng, static_cast<size_t>(silent), 700, 4000, 3.0);
       x.push_back(std::move(v));
     }
   return x;

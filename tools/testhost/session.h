@@ -1,6 +1,8 @@
 #pragma once
 // One processing run of an instance: bus layout, buffers, parameter and event lists, and the
 // setupProcessing → setActive → setProcessing → process … → stop sequence of a host.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +35,21 @@ struct Rng {
     return lo + static_cast<int32>(next() % static_cast<uint64_t>(hiExclusive - lo));
   }
 };
+
+// Noise in stretches of random length (`shortest` up to `longest` samples) and random level
+// (0.9 down to 0.9 * 10^-decades), so that level-dependent stages (gates, compressors,
+// meters fed back) change state: written over v from sample `from` on.
+inline void fill_level_stretches(std::vector<float>& v, Rng& rng, std::size_t from, int32 shortest, int32 longest,
+                                 double decades) {
+  float amp = 0;
+  for (std::size_t i = from, left = 0; i < v.size(); ++i, --left) {
+    if (left == 0) {
+      left = static_cast<std::size_t>(rng.range(shortest, longest));
+      amp = 0.9f * static_cast<float>(std::pow(10.0, -decades * rng.uniform()));
+    }
+    v[i] = rng.noise(amp);
+  }
+}
 
 struct OutputScan {
   uint64_t nans = 0, infs = 0, subnormals = 0;

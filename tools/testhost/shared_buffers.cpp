@@ -151,14 +151,7 @@ Tracks shared_buffer_input(int32 channels, int32 frames, uint64_t seed) {
   for (int32 ch = 0; ch < channels; ++ch) {
     Rng rng(seed + 101 * static_cast<uint64_t>(ch + 1));
     std::vector<float> v(static_cast<size_t>(frames));
-    float amp = 0;
-    for (int32 i = 0, left = 0; i < frames; ++i, --left) {
-      if (left <= 0) {
-        left = rng.range(300, 3000);
-        amp = 0.9f * static_cast<float>(std::pow(10.0, -2.0 * rng.uniform()));
-      }
-      v[static_cast<size_t>(i)] = rng.noise(amp);
-    }
+    fill_level_stretches(v, rng, 0, 300, 3000, 2.0);
     x.push_back(std::move(v));
   }
   return x;
