@@ -25,6 +25,7 @@
 #include "plugins/reverb/reverb_controller.h"
 #include "plugins/saturator/saturator_controller.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "tests/support/table_rows.h"
 #include "tools/testhost/hostile_values.h"
 
 namespace {
@@ -171,13 +172,7 @@ TEST_P(HostileValues, StoredValuesGiveSoundTexts) {
   }
 }
 
-std::vector<const Plugin*> all_plugins() {
-  std::vector<const Plugin*> v;
-  for (const Plugin& p : kPlugins) v.push_back(&p);
-  return v;
-}
-
-INSTANTIATE_TEST_SUITE_P(Each, HostileValues, ::testing::ValuesIn(all_plugins()),
-                         [](const ::testing::TestParamInfo<const Plugin*>& info) { return info.param->name; });
+INSTANTIATE_TEST_SUITE_P(Each, HostileValues, ::testing::ValuesIn(qx::test::row_pointers(kPlugins)),
+                         qx::test::RowName());
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "tests/support/plugin_pair.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
+#include "tests/support/table_rows.h"
 #include "tests/support/view_canvas.h"
 #include "tests/support/view_creators.h"
 #include "tests/support/wide_block.h"
@@ -747,8 +748,6 @@ class LevelPlugins : public ::testing::TestWithParam<const Row*> {
   const Row& row() const { return *GetParam(); }
 };
 
-std::string row_name(const ::testing::TestParamInfo<const Row*>& info) { return info.param->name; }
-
 // Rows print as their plug-in's name (in test listings too).
 void PrintTo(const Row* row, std::ostream* os) { *os << row->name; }
 
@@ -1019,7 +1018,7 @@ TEST_P(LevelPlugins, OtherDisplayValuesDrawOnlyTheBitmap) {
   for (float display : row().displaysThatDrawNothing) EXPECT_EQ(drawn(display), 0) << display;
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, LevelPlugins, ::testing::ValuesIn(all_rows()), row_name);
+INSTANTIATE_TEST_SUITE_P(Each, LevelPlugins, ::testing::ValuesIn(all_rows()), qx::test::RowName());
 
 // The curve display with the level of the last slots lit (QX_SCREENSHOT_CURVE names the
 // file): the curve in red, the lit part in cyan.
@@ -1035,6 +1034,6 @@ TEST_P(LevelCurves, ScreenshotOfTheCurve) {
   EXPECT_GT(e.pixels(row().viewRect, 0xFFC83232u), 20);  // red
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, LevelCurves, ::testing::ValuesIn(rows_with_a_curve_display()), row_name);
+INSTANTIATE_TEST_SUITE_P(Each, LevelCurves, ::testing::ValuesIn(rows_with_a_curve_display()), qx::test::RowName());
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "plugins/saturator/saturator_ids.h"
 #include "plugins/saturator/saturator_processor.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/table_rows.h"
 #include "tests/support/view_creators.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -181,13 +182,7 @@ TEST_P(LevelDisplayThreads, NotifyOnTheAudioThreadAgainstTimerAndDrawing) {
   VSTGUI::setResourceFolder("");
 }
 
-std::vector<const Row*> all_rows() {
-  std::vector<const Row*> rows;
-  for (const Row& r : kRows) rows.push_back(&r);
-  return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Each, LevelDisplayThreads, ::testing::ValuesIn(all_rows()),
-                         [](const ::testing::TestParamInfo<const Row*>& info) { return info.param->name; });
+INSTANTIATE_TEST_SUITE_P(Each, LevelDisplayThreads, ::testing::ValuesIn(qx::test::row_pointers(kRows)),
+                         qx::test::RowName());
 
 }  // namespace

@@ -43,6 +43,7 @@
 #include "plugins/saturator/saturator_processor.h"
 #include "tests/support/plugin_pair.h"
 #include "tests/support/process_data.h"
+#include "tests/support/table_rows.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/session.h"
 
@@ -248,13 +249,6 @@ TEST_P(PluginThreads, StateAgainstProcess) {
 
 TEST_P(PluginThreads, Vst2HostAgainstProcessReplacing) { GetParam()->vst2Threads(); }
 
-std::vector<const Row*> all_rows() {
-  std::vector<const Row*> rows;
-  for (const Row& r : kRows) rows.push_back(&r);
-  return rows;
-}
-
-INSTANTIATE_TEST_SUITE_P(Each, PluginThreads, ::testing::ValuesIn(all_rows()),
-                         [](const ::testing::TestParamInfo<const Row*>& info) { return info.param->name; });
+INSTANTIATE_TEST_SUITE_P(Each, PluginThreads, ::testing::ValuesIn(qx::test::row_pointers(kRows)), qx::test::RowName());
 
 }  // namespace
