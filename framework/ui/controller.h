@@ -117,7 +117,6 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
 
   // The editor created last of those still there; null when none is.
   Editor* getEditor() const { return editors.empty() ? nullptr : editors.back(); }
-  std::size_t editorCount() const { return editors.size(); }
 
   // fn(Editor&) for every editor still there, oldest first.
   template <class Fn>

@@ -22,31 +22,75 @@ void toggle(CControl& control) {
 
 bool is_plain_return(const VstKeyCode& key) { return key.virt == VKEY_RETURN && key.modifier == 0; }
 
+}  // namespace
+
+// ---- What both share ---------------------------------------------------------------------
+
+ToggleButton::ToggleButton(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background, int32 extra,
+                           int frameCount)
+    : CControl(size, listener, tag, background), extraValue(extra), frames(frameCount) {}
+
+void ToggleButton::draw(CDrawContext* context) {
+  if (CBitmap* bitmap = getDrawBackground()) bitmap->draw(context, getViewSize(), CPoint(0, frameOffset()), 1.0f);
+  setDirty(false);
+}
+
+CMouseEventResult ToggleButton::onMouseDown(CPoint& /*where*/, const CButtonState& buttons) {
+  if (!buttons.isLeftButton()) return kMouseEventNotHandled;
+  beginEdit();
+  return kMouseEventHandled;
+}
+
+void ToggleButton::finishClick(const CPoint& where, bool redraw) {
+  if (!isEditing()) return;
+  if (getViewSize().pointInside(where)) {
+    toggle(*this);
+    if (redraw) invalid();
+    valueChanged();
+  }
+  endEdit();
+}
+
+CMouseEventResult ToggleButton::onMouseUp(CPoint& where, const CButtonState& /*buttons*/) {
+  finishClick(where, true);
+  return kMouseEventHandled;
+}
+
+CMouseEventResult ToggleButton::onMouseMoved(CPoint& /*where*/, const CButtonState& /*buttons*/) {
+  return kMouseEventHandled;
+}
+
+CMouseEventResult ToggleButton::onMouseCancel() {
+  if (isEditing()) endEdit();
+  return kMouseEventHandled;
+}
+
+int32 ToggleButton::onKeyDown(VstKeyCode& keyCode) {
+  if (!is_plain_return(keyCode)) return -1;
+  toggle(*this);
+  invalid();
+  beginEdit();
+  valueChanged();
+  endEdit();
+  return 1;
+}
+
 // The view keeps its top-left corner and takes the bitmap's width and one frame's height.
-bool size_to_frame(CView& view, int frames) {
-  CBitmap* bitmap = view.getDrawBackground();
+bool ToggleButton::sizeToFit() {
+  CBitmap* bitmap = getDrawBackground();
   if (bitmap == nullptr) return false;
-  CRect r = view.getViewSize();
+  CRect r = getViewSize();
   r.setWidth(bitmap->getWidth());
   r.setHeight(bitmap->getHeight() / frames);
-  view.setViewSize(r, true);
-  view.setMouseableArea(r);
+  setViewSize(r, true);
+  setMouseableArea(r);
   return true;
 }
-
-void draw_frame(CView& view, CDrawContext* context, CCoord offset) {
-  if (CBitmap* bitmap = view.getDrawBackground()) bitmap->draw(context, view.getViewSize(), CPoint(0, offset), 1.0f);
-}
-
-}  // namespace
 
 // ---- QXPushButton ------------------------------------------------------------------------
 
 QXPushButton::QXPushButton(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background, int32 extra)
-    : CControl(size, listener, tag, background), extraValue(extra) {}
-
-QXPushButton::QXPushButton(const QXPushButton& other)
-    : CControl(other), pressed(other.pressed), extraValue(other.extraValue) {}
+    : ToggleButton(size, listener, tag, background, extra, 4) {}
 
 CBaseObject* QXPushButton::newCopy() const { return new QXPushButton(*this); }
 
@@ -57,61 +101,31 @@ CCoord QXPushButton::frameOffset() const {
   return pressed ? h * 0.25 : 0.0;
 }
 
-void QXPushButton::draw(CDrawContext* context) {
-  draw_frame(*this, context, frameOffset());
-  setDirty(false);
-}
-
-CMouseEventResult QXPushButton::onMouseDown(CPoint& /*where*/, const CButtonState& buttons) {
-  if (!buttons.isLeftButton()) return kMouseEventNotHandled;
-  beginEdit();
+CMouseEventResult QXPushButton::onMouseDown(CPoint& where, const CButtonState& buttons) {
+  if (ToggleButton::onMouseDown(where, buttons) != kMouseEventHandled) return kMouseEventNotHandled;
   pressed = 1;
   invalid();
   return kMouseEventHandled;
 }
 
+// The pressed frame goes whether or not the click toggles, so the redraw comes first.
 CMouseEventResult QXPushButton::onMouseUp(CPoint& where, const CButtonState& /*buttons*/) {
   pressed = 0;
   invalid();
-  if (isEditing()) {
-    if (getViewSize().pointInside(where)) {
-      toggle(*this);
-      valueChanged();
-    }
-    endEdit();
-  }
-  return kMouseEventHandled;
-}
-
-CMouseEventResult QXPushButton::onMouseMoved(CPoint& /*where*/, const CButtonState& /*buttons*/) {
+  finishClick(where, false);
   return kMouseEventHandled;
 }
 
 CMouseEventResult QXPushButton::onMouseCancel() {
   pressed = 0;
-  if (isEditing()) endEdit();
-  return kMouseEventHandled;
+  return ToggleButton::onMouseCancel();
 }
-
-int32 QXPushButton::onKeyDown(VstKeyCode& keyCode) {
-  if (!is_plain_return(keyCode)) return -1;
-  toggle(*this);
-  invalid();
-  beginEdit();
-  valueChanged();
-  endEdit();
-  return 1;
-}
-
-bool QXPushButton::sizeToFit() { return size_to_frame(*this, 4); }
 
 // ---- QXSelectButton ----------------------------------------------------------------------
 
 QXSelectButton::QXSelectButton(const CRect& size, IControlListener* listener, int32 tag, CBitmap* background,
                                int32 extra)
-    : CControl(size, listener, tag, background), extraValue(extra) {}
-
-QXSelectButton::QXSelectButton(const QXSelectButton& other) : CControl(other), extraValue(other.extraValue) {}
+    : ToggleButton(size, listener, tag, background, extra, 2) {}
 
 CBaseObject* QXSelectButton::newCopy() const { return new QXSelectButton(*this); }
 
@@ -121,64 +135,29 @@ CCoord QXSelectButton::frameOffset() const {
   return getValue() > 0.5f ? h * 0.5 : 0.0;
 }
 
-void QXSelectButton::draw(CDrawContext* context) {
-  draw_frame(*this, context, frameOffset());
-  setDirty(false);
-}
-
-CMouseEventResult QXSelectButton::onMouseDown(CPoint& /*where*/, const CButtonState& buttons) {
-  if (!buttons.isLeftButton()) return kMouseEventNotHandled;
-  beginEdit();
-  return kMouseEventHandled;
-}
-
-CMouseEventResult QXSelectButton::onMouseUp(CPoint& where, const CButtonState& /*buttons*/) {
-  if (isEditing()) {
-    if (getViewSize().pointInside(where)) {
-      toggle(*this);
-      invalid();
-      valueChanged();
-    }
-    endEdit();
-  }
-  return kMouseEventHandled;
-}
-
-CMouseEventResult QXSelectButton::onMouseMoved(CPoint& /*where*/, const CButtonState& /*buttons*/) {
-  return kMouseEventHandled;
-}
-
-CMouseEventResult QXSelectButton::onMouseCancel() {
-  if (isEditing()) endEdit();
-  return kMouseEventHandled;
-}
-
-int32 QXSelectButton::onKeyDown(VstKeyCode& keyCode) {
-  if (!is_plain_return(keyCode)) return -1;
-  toggle(*this);
-  invalid();
-  beginEdit();
-  valueChanged();
-  endEdit();
-  return 1;
-}
-
-bool QXSelectButton::sizeToFit() { return size_to_frame(*this, 2); }
-
 // ---- Creators ----------------------------------------------------------------------------
+
+namespace {
+
+// An empty button that takes the keyboard focus; the factory then applies the
+// "CControl" attributes from the UI description.
+template <class Button>
+CView* new_button() {
+  auto* button = new Button(CRect(0, 0, 0, 0), nullptr, -1, nullptr, 0);
+  button->setWantsFocus(true);
+  return button;
+}
+
+}  // namespace
 
 CView* QXPushButtonViewCreator::create(const UIAttributes& /*attributes*/,
                                        const IUIDescription* /*description*/) const {
-  auto* button = new QXPushButton(CRect(0, 0, 0, 0), nullptr, -1, nullptr, 0);
-  button->setWantsFocus(true);
-  return button;
+  return new_button<QXPushButton>();
 }
 
 CView* QXSelectButtonViewCreator::create(const UIAttributes& /*attributes*/,
                                          const IUIDescription* /*description*/) const {
-  auto* button = new QXSelectButton(CRect(0, 0, 0, 0), nullptr, -1, nullptr, 0);
-  button->setWantsFocus(true);
-  return button;
+  return new_button<QXSelectButton>();
 }
 
 }  // namespace qx

@@ -15,15 +15,13 @@ namespace qx {
 // 0 becomes 1, 1 becomes 0, any other value stays.
 float toggled_value(float value);
 
-// Four frames stacked vertically: off, off pressed, on, on pressed.
-class QXPushButton : public VSTGUI::CControl {
+// What both buttons share: a bitmap strip of frames stacked vertically, each as high as
+// the view, and the toggle on a left click released inside the view or on a plain
+// Return, each reported inside an edit.
+class ToggleButton : public VSTGUI::CControl {
  public:
-  QXPushButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
-               VSTGUI::CBitmap* background, VSTGUI::int32 extraValue = 0);
-  QXPushButton(const QXPushButton& other);
-  ~QXPushButton() noexcept override = default;
+  ~ToggleButton() noexcept override = default;
 
-  VSTGUI::CBaseObject* newCopy() const override;
   void draw(VSTGUI::CDrawContext* context) override;
   VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
   VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
@@ -32,38 +30,56 @@ class QXPushButton : public VSTGUI::CControl {
   VSTGUI::int32 onKeyDown(VSTGUI::VstKeyCode& keyCode) override;
   bool sizeToFit() override;
 
-  // Vertical offset of the frame drawn for the current value and pressed state.
-  VSTGUI::CCoord frameOffset() const;
-  VSTGUI::int32 isPressed() const { return pressed; }
+  // Vertical offset of the frame drawn for the current state.
+  virtual VSTGUI::CCoord frameOffset() const = 0;
   VSTGUI::int32 getExtraValue() const { return extraValue; }
 
  protected:
-  VSTGUI::int32 pressed = 0;
+  ToggleButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
+               VSTGUI::CBitmap* background, VSTGUI::int32 extraValue, int frames);
+  ToggleButton(const ToggleButton& other) = default;
+
+  // The end of a click: when the edit is still open and the point lies inside the view,
+  // toggle (redrawing when asked) and report, then close the edit.
+  void finishClick(const VSTGUI::CPoint& where, bool redraw);
+
   VSTGUI::int32 extraValue = 0;
+
+ private:
+  int frames;
 };
 
-// Two frames stacked vertically: off, on.
-class QXSelectButton : public VSTGUI::CControl {
+// Four frames: off, off pressed, on, on pressed. The pressed frame shows while the left
+// button is held.
+class QXPushButton : public ToggleButton {
+ public:
+  QXPushButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
+               VSTGUI::CBitmap* background, VSTGUI::int32 extraValue = 0);
+  QXPushButton(const QXPushButton& other) = default;
+  ~QXPushButton() noexcept override = default;
+
+  VSTGUI::CBaseObject* newCopy() const override;
+  VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+  VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+  VSTGUI::CMouseEventResult onMouseCancel() override;
+
+  VSTGUI::CCoord frameOffset() const override;
+  VSTGUI::int32 isPressed() const { return pressed; }
+
+ protected:
+  VSTGUI::int32 pressed = 0;
+};
+
+// Two frames: off, on.
+class QXSelectButton : public ToggleButton {
  public:
   QXSelectButton(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, VSTGUI::int32 tag,
                  VSTGUI::CBitmap* background, VSTGUI::int32 extraValue = 0);
-  QXSelectButton(const QXSelectButton& other);
+  QXSelectButton(const QXSelectButton& other) = default;
   ~QXSelectButton() noexcept override = default;
 
   VSTGUI::CBaseObject* newCopy() const override;
-  void draw(VSTGUI::CDrawContext* context) override;
-  VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-  VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-  VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-  VSTGUI::CMouseEventResult onMouseCancel() override;
-  VSTGUI::int32 onKeyDown(VSTGUI::VstKeyCode& keyCode) override;
-  bool sizeToFit() override;
-
-  VSTGUI::CCoord frameOffset() const;
-  VSTGUI::int32 getExtraValue() const { return extraValue; }
-
- private:
-  VSTGUI::int32 extraValue = 0;
+  VSTGUI::CCoord frameOffset() const override;
 };
 
 // View creators: the UI description places the buttons as class="QXPushButton" and

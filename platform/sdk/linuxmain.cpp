@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstdlib>
 
@@ -47,15 +45,6 @@ std::string bundle_resources_for(const char* modulePath) {
     path.erase(slash);
   }
   return path + "/Resources";
-}
-
-const std::string& module_resources_path() {
-  static const std::string path = [] {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&bundle_resources_for), &info) == 0 || !info.dli_fname) return std::string();
-    return bundle_resources_for(info.dli_fname);
-  }();
-  return path;
 }
 
 }  // namespace qx

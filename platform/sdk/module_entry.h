@@ -24,10 +24,6 @@ namespace qx {
 // first ModuleEntry. Supplied by the framework.
 void module_attached();
 
-// "<bundle>/Contents/Resources" for the module this code is linked into, found from the
-// module's own address (symbolic links resolved). Empty when it cannot be found.
-const std::string& module_resources_path();
-
 // The Resources folder of the bundle that holds the module file at `modulePath`:
 // ".../X.vst3/Contents/x86_64-linux/X.so" gives ".../X.vst3/Contents/Resources".
 // Symbolic links are resolved first; empty when the file does not exist.

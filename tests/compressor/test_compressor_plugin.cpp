@@ -15,6 +15,7 @@
 #include "plugins/compressor/compressor_processor.h"
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/support/control_recorder.h"
 #include "tests/support/level_editor.h"
 #include "tests/support/level_latency.h"
 #include "tests/support/plugin_pair.h"
@@ -362,15 +363,8 @@ TEST(DiagramCompressView, CreatedViewStartsEmpty) {
 
 // ---- QXPushOnButton ------------------------------------------------------------------
 
-struct Recorder : VSTGUI::IControlListener {
-  std::vector<std::string> events;
-  void valueChanged(VSTGUI::CControl* c) override { events.push_back("change " + std::to_string(c->getValue())); }
-  void controlBeginEdit(VSTGUI::CControl*) override { events.push_back("begin"); }
-  void controlEndEdit(VSTGUI::CControl*) override { events.push_back("end"); }
-};
-
 TEST(QXPushOnButton, SwitchesOnlyOn) {
-  Recorder r;
+  ControlRecorder r;
   auto* b = new QXPushOnButton(CRect(10, 10, 58, 24), &r, 5, nullptr);
   VSTGUI::CPoint inside(20, 15), outside(100, 100);
   VSTGUI::CButtonState left(VSTGUI::kLButton);

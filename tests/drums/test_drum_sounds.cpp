@@ -165,6 +165,7 @@ TEST(DrumSounds, CymbalsRingForSecondsAndDrumsAreShort) {
     const Sound s = sample_of(c.id, c.choice);
     EXPECT_GT(ring_time(s), c.minRing) << c.id << "/" << c.choice;
     EXPECT_GT(s.length / kRate, c.minRing) << c.id << "/" << c.choice;
+    EXPECT_LT(s.length / kRate, c.maxLength) << c.id << "/" << c.choice;
   }
   const std::int32_t shortOnes[][2] = {{10, 0}, {10, 1}, {10, 5}, {20, 0}, {20, 3}, {20, 7}, {22, 0},
                                        {23, 0}, {24, 0}, {30, 0}, {34, 1}, {40, 0}, {41, 3}};

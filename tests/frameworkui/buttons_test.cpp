@@ -1,6 +1,5 @@
 // The push and select buttons on their own: toggling, edit reporting, mouse and key
 // rules, frame offsets and what they draw, sizing, copies and the view creators.
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "framework/ui/qxbuttons.h"
+#include "tests/support/control_recorder.h"
+#include "tests/support/strips.h"
 
 QX_REGISTER_BUTTON_VIEW_CREATORS()
 
@@ -20,18 +21,7 @@ using namespace VSTGUI;
 using qx::QXPushButton;
 using qx::QXSelectButton;
 
-// Records what a control tells its listener, in order.
-struct Recorder : IControlListener {
-  std::vector<std::string> events;
-  void valueChanged(CControl* c) override { events.push_back("change " + std::to_string(c->getValue())); }
-  void controlBeginEdit(CControl*) override { events.push_back("begin"); }
-  void controlEndEdit(CControl*) override { events.push_back("end"); }
-  int count(const std::string& prefix) const {
-    int n = 0;
-    for (const auto& e : events) n += e.rfind(prefix, 0) == 0;
-    return n;
-  }
-};
+using Recorder = qx::test::ControlRecorder;
 
 // A strip whose frames are solid, distinct colours: frame k is kFrameColours[k].
 const CColor kFrameColours[4] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {200, 200, 10}};
@@ -40,17 +30,10 @@ std::string write_strip(int w, int h, int frames) {
   static int serial = 0;
   const std::string path =
       ::testing::TempDir() + "qx_strip_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".png";
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h * frames);
-  cairo_t* cr = cairo_create(s);
-  for (int k = 0; k < frames; ++k) {
-    const CColor& c = kFrameColours[k];
-    cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
-    cairo_rectangle(cr, 0, k * h, w, h);
-    cairo_fill(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_write_to_png(s, path.c_str());
-  cairo_surface_destroy(s);
+  std::vector<qx::test::StripColour> colours;
+  for (int k = 0; k < frames; ++k)
+    colours.push_back({kFrameColours[k].red, kFrameColours[k].green, kFrameColours[k].blue});
+  qx::test::write_strip(path, w, h, colours);
   return path;
 }
 

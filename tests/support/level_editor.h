@@ -35,14 +35,6 @@ class LevelEditorTest : public ::testing::Test {
     if (view) view->release();
     VSTGUI::setResourceFolder("");
   }
-  // Pixels of the last render inside the level view (13..111, 15..113) with this
-  // colour (0xAARRGGBB).
-  int viewPixels(Steinberg::uint32 colour) const {
-    int n = 0;
-    for (int y = 15; y < 114; ++y)
-      for (int x = 13; x < 112; ++x) n += off->pixel(x, y) == colour;
-    return n;
-  }
   // Renders and, when the environment names a file, keeps the picture.
   void renderAndKeep(const char* variable) {
     off->render();

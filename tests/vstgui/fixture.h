@@ -3,7 +3,6 @@
 // support's, tests/support/host_doubles.h).
 #pragma once
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "tests/support/host_doubles.h"
+#include "tests/support/strips.h"
 #include "vstgui/offscreen.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
@@ -25,24 +25,7 @@ namespace qx::test {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-struct RGB {
-  int r, g, b;
-};
-
-// A strip of `frames` frames of w x h, frame k filled with colours[k], stacked vertically.
-inline void writeStrip(const std::string& path, int w, int h, const std::vector<RGB>& colours) {
-  const int frames = static_cast<int>(colours.size());
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h * frames);
-  cairo_t* cr = cairo_create(s);
-  for (int k = 0; k < frames; ++k) {
-    cairo_set_source_rgb(cr, colours[k].r / 255., colours[k].g / 255., colours[k].b / 255.);
-    cairo_rectangle(cr, 0, k * h, w, h);
-    cairo_fill(cr);
-  }
-  cairo_destroy(cr);
-  cairo_surface_write_to_png(s, path.c_str());
-  cairo_surface_destroy(s);
-}
+using RGB = StripColour;
 
 inline RGB knobColour(int k) { return {40 + 40 * k, 0, 0}; }
 inline RGB vswitchColour(int k) { return {0, 100 + 50 * k, 0}; }
@@ -120,12 +103,12 @@ inline std::string makeFixtureFolder() {
   const std::string dir = std::filesystem::temp_directory_path().string() + "/qx_vstgui_fixture_" +
                           std::to_string(::getpid()) + "_" + std::to_string(counter++);
   std::filesystem::create_directories(dir);
-  writeStrip(dir + "/back.png", 240, 160, {kBack});
-  writeStrip(dir + "/knob.png", 20, 20, {knobColour(0), knobColour(1), knobColour(2), knobColour(3), knobColour(4)});
-  writeStrip(dir + "/vswitch.png", 20, 30, {vswitchColour(0), vswitchColour(1), vswitchColour(2)});
-  writeStrip(dir + "/hswitch.png", 30, 10, {hswitchColour(0), hswitchColour(1), hswitchColour(2)});
-  writeStrip(dir + "/movie.png", 10, 10, {movieColour(0), movieColour(1), movieColour(2), movieColour(3)});
-  writeStrip(dir + "/onoff.png", 16, 8, {onOffColour(0), onOffColour(1)});
+  write_strip(dir + "/back.png", 240, 160, {kBack});
+  write_strip(dir + "/knob.png", 20, 20, {knobColour(0), knobColour(1), knobColour(2), knobColour(3), knobColour(4)});
+  write_strip(dir + "/vswitch.png", 20, 30, {vswitchColour(0), vswitchColour(1), vswitchColour(2)});
+  write_strip(dir + "/hswitch.png", 30, 10, {hswitchColour(0), hswitchColour(1), hswitchColour(2)});
+  write_strip(dir + "/movie.png", 10, 10, {movieColour(0), movieColour(1), movieColour(2), movieColour(3)});
+  write_strip(dir + "/onoff.png", 16, 8, {onOffColour(0), onOffColour(1)});
   std::ofstream(dir + "/plug.uidesc") << fixtureDescription();
   return dir;
 }

@@ -1,21 +1,13 @@
 // Controls, drawing, dirty areas and timers, tested on a frame of their own.
 #include "fixture.h"
+#include "tests/support/control_recorder.h"
 
 namespace qx::test {
 namespace {
 
 using namespace VSTGUI;
 
-struct Listener : IControlListener {
-  std::string log;
-  std::vector<float> values;
-  void valueChanged(CControl* c) override {
-    log += 'p';
-    values.push_back(c->getValue());
-  }
-  void controlBeginEdit(CControl*) override { log += 'b'; }
-  void controlEndEdit(CControl*) override { log += 'e'; }
-};
+using Listener = ControlRecorder;
 
 // A frame 100 x 100 with one control placed at `rect`.
 struct Stage {
@@ -86,7 +78,7 @@ TEST(Controls, KnobDragsVerticallyWithCaptureAndFineShift) {
   s.frame->platformMouseMoved(CPoint(20, -1000), kLButton);
   EXPECT_EQ(knob->getValue(), 1.f);
   s.frame->platformMouseUp(CPoint(90, 90), kLButton);
-  EXPECT_EQ(s.listener.log, "bpppe");
+  EXPECT_EQ(s.listener.kinds(), "bpppe");
   EXPECT_FALSE(knob->isEditing());
 }
 
@@ -98,7 +90,7 @@ TEST(Controls, ControlClickRestoresTheDefault) {
   s.frame->platformMouseDown(CPoint(20, 20), kLButton | kControl);
   s.frame->platformMouseUp(CPoint(20, 20), kLButton | kControl);
   EXPECT_EQ(knob->getValue(), 0.25f);
-  EXPECT_EQ(s.listener.log, "bpe");
+  EXPECT_EQ(s.listener.kinds(), "bpe");
 }
 
 TEST(Controls, WheelStepsByTheIncrementAndStopsAtTheEnds) {
@@ -112,9 +104,9 @@ TEST(Controls, WheelStepsByTheIncrementAndStopsAtTheEnds) {
   EXPECT_FLOAT_EQ(knob->getValue(), 0.69f);
   EXPECT_TRUE(s.frame->platformWheel(CPoint(15, 15), kMouseWheelAxisY, 50.f, 0));
   EXPECT_EQ(knob->getValue(), 1.f);
-  s.listener.log.clear();
+  s.listener.events.clear();
   s.frame->platformWheel(CPoint(15, 15), kMouseWheelAxisY, 1.f, 0);
-  EXPECT_EQ(s.listener.log, "be");                                                 // at the end: no change reported
+  EXPECT_EQ(s.listener.kinds(), "be");                                             // at the end: no change reported
   EXPECT_FALSE(s.frame->platformWheel(CPoint(50, 50), kMouseWheelAxisY, 1.f, 0));  // nothing there
 }
 
@@ -135,9 +127,9 @@ TEST(Controls, SwitchZonesSplitTheViewEvenly) {
   s.frame->platformMouseMoved(CPoint(5, 400), kLButton);
   s.frame->platformMouseUp(CPoint(5, 400), kLButton);
   EXPECT_EQ(v->getValue(), 1.f);
-  s.listener.log.clear();
+  s.listener.events.clear();
   EXPECT_EQ(s.frame->platformMouseDown(CPoint(5, 5), kRButton), kMouseEventNotHandled);
-  EXPECT_EQ(s.listener.log, "");
+  EXPECT_EQ(s.listener.kinds(), "");
   // Keys step it once it has the focus.
   s.frame->setFocusView(v);
   VstKeyCode up;
@@ -171,7 +163,7 @@ TEST(Controls, KeysGoToTheFocusViewOnly) {
   ret.modifier = MODIFIER_SHIFT;
   EXPECT_EQ(s.frame->platformKeyDown(ret), -1);
   EXPECT_EQ(b->getValue(), 1.f);
-  EXPECT_EQ(s.listener.log, "bpe");
+  EXPECT_EQ(s.listener.kinds(), "bpe");
 }
 
 TEST(Controls, EndEditWithoutBeginReportsNothing) {
@@ -184,7 +176,7 @@ TEST(Controls, EndEditWithoutBeginReportsNothing) {
   c.endEdit();
   c.endEdit();
   EXPECT_FALSE(c.isEditing());
-  EXPECT_EQ(l.log, "be");
+  EXPECT_EQ(l.kinds(), "be");
   c.setValue(std::nanf(""));
   EXPECT_EQ(c.getValue(), 0.f);
 }

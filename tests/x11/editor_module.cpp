@@ -1,13 +1,10 @@
 // A test module with an editor: the fixture's gain effect with a window of its own, used by
 // the test host's editor mode. Its class IDs and VST2 ID are its own.
-#include <array>
 #include <cstring>
 
 #include "framework/core/module.h"
-#include "framework/core/processor.h"
 #include "tests/fixture/fixture_controller.h"
-#include "tests/fixture/fixture_engine.h"
-#include "tests/fixture/fixture_ids.h"
+#include "tests/fixture/fixture_processor.h"
 #include "vstgui/lib/cvstguitimer.h"
 #include "vstgui/plugin-bindings/vst3editor.h"
 #include "vstgui/vstgui.h"
@@ -23,27 +20,8 @@ inline constexpr PluginIdentity kIdentity{"QXEditorTest",
 
 namespace Steinberg::Vst::QXEditorTest {
 
-struct Desc {
-  static constexpr const qx::PluginIdentity& kIdentity = qx::editortest::kIdentity;
-  static constexpr std::array<ParamID, 1> kParams{qx::fixture::kParamGain};
-  static constexpr std::array<double, 1> kInitial{0.5};
-  static constexpr std::array<ParamID, 1> kMeters{qx::fixture::kTagMeter};
-  static constexpr qx::StateForm kStateForm = qx::StateForm::FieldByField;
-};
-
-class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
- public:
-  void engine_set_params() {
-    qx::fixture::gain_set_params(&engine, isBypassed() ? 1 : 0, static_cast<float>(value(0) * 2.0));
-  }
-  void engine_process(float** out, float** in, int32 samples, int32 channels) {
-    qx::fixture::gain_process(&engine, out, in, samples, channels);
-  }
-  double meter_value(std::size_t) { return engine.peak > 1.0f ? 1.0 : engine.peak; }
-
- private:
-  qx::fixture::GainEngine engine{};
-};
+// The fixture's gain effect under this module's own identity.
+using PlugProcessor = QXFixture::GainProcessor<qx::editortest::kIdentity>;
 
 // A view with a 50 ms timer, as the diagram views have: each tick flips its colour
 // (red, green), so a host sees the timer run and the dirty area repainted.

@@ -432,93 +432,46 @@ const HugeSample kHugeSamples[] = {
     {1048576.0f, 10, 2, -1},
 };
 
-}  // namespace
+// The recovery runs' rate and block size.
+constexpr double kRecoveryRate = 44100;
+constexpr int32 kRecoveryBlock = 512;
 
-void hugeInput(Check& c, const CheckTarget& t) {
-  BusLayout layout;
-  {
-    auto in = t.make(c);
-    if (!in) return;
-    layout = scanBuses(in->component());
-    if (!t.isEffect(layout)) return c.skip("not an effect");
-  }
-  const auto sets = valueSets(t, c, 97);
-  if (sets.empty()) return;
-  const int32 channels = std::max(layout.mainInChannels(), 1);
+// A stretch of input below the bound, and what it puts in place of the ordinary sample
+// (time within the stretch, channel, the ordinary sample).
+struct Hostile {
+  const char* name;
+  int64_t length;  // frames
+  std::function<float(int64_t, int32, float)> sample;
+};
 
+std::vector<Hostile> hostileStretches(int32 channels) {
+  const float below = std::nextafter(kInputBound, 0.0f);
+  const double rate = kRecoveryRate;
+  return {
+      {"one sample just below 2^16 (+65535.996 in the first channel, -65535.996 in the last)", 1,
+       [below, channels](int64_t, int32 ch, float x) { return ch == 0              ? below
+                                                              : ch == channels - 1 ? -below
+                                                                                   : x; }},
+      {"a second of a 100 Hz square wave at +-1000", static_cast<int64_t>(rate),
+       [rate](int64_t time, int32, float) {
+         return (time / static_cast<int64_t>(rate / 200)) % 2 ? -1000.0f : 1000.0f;
+       }},
+      {"a second of noise at +-1000", static_cast<int64_t>(rate),
+       [](int64_t, int32, float x) { return x * (1000.0f / kLoudNoise); }},
+  };
+}
+
+// The check's steps and what they share: the plug-in, its layout and value sets, and what
+// the closing note reports.
+class HugeInput {
+ public:
+  HugeInput(Check& check, const CheckTarget& target) : c(check), t(target) {}
+
+  // False when the check has nothing to run (skipped, or a failure recorded).
+  bool prepare();
   // At and above the bound: the output is, sample for sample, what 0 in their places
   // gives, at both ends of the rates hosts use and at block sizes from 1 to 4096.
-  int exactRuns = 0;
-  const int64_t none[2][2] = {{0, 0}, {0, 0}};
-  for (double rate : {44100.0, 384000.0})
-    for (int32 block : {1, 17, 512, 4096})
-      for (size_t set = 0; set < sets.size(); ++set) {
-        // The random and top values at one setting; the default ones at every setting.
-        if (set > 0 && !(rate == 44100.0 && block == 512)) continue;
-        const std::string name = fmt("%s at %.0f Hz in blocks of %d%s", sets[set].first.c_str(), rate, block,
-                                     block % 2 ? " (in-place buffers)" : "");
-        Stream st;
-        st.rate = rate;
-        st.block = block;
-        st.inPlace = block % 2 != 0;
-        const int64_t lead = (static_cast<int64_t>(rate / 10) / block + 1) * block;
-        auto at = [&](const HugeSample& h) {
-          const int64_t start = lead + static_cast<int64_t>(h.blockIndex) * block;
-          return start + (h.where == 0 ? 0 : h.where == 1 ? block / 2 : block - 1);
-        };
-        int64_t last = 0;
-        for (const HugeSample& h : kHugeSamples) last = std::max(last, at(h));
-        {
-          auto in = t.make(c);
-          if (!in) return;
-          Session s(*in);
-          if (!c.expect(s.start(rate, block) == kResultOk, name + ": start failed")) return;
-          // Past the delay a sample takes to reach the output, and on for the tail at one setting.
-          const int64_t after = rate == 44100.0 && block == 512 ? framesAfter(*in, rate)
-                                                                : in->processor()->getLatencySamples() + rate / 4;
-          st.frames = last + 1 + after;
-        }
-        Render spoiled, zeroed;
-        for (bool zero : {false, true}) {
-          st.input = [&, zero](int64_t time, int32 ch, float x) {
-            for (const HugeSample& h : kHugeSamples)
-              if (time == at(h) && (h.channel < 0 || (h.channel % channels) == ch)) return zero ? 0.0f : h.value;
-            return x;
-          };
-          if (!renderStream(c, t, name, sets[set].second, st, true, none, zero ? zeroed : spoiled)) return;
-        }
-        ++exactRuns;
-        if (spoiled.nonFinite) {
-          c.fail(
-              fmt("%s: %lld output samples NaN or infinite after input samples of FLT_MAX, 2^16, 1e30 and 2^20, "
-                  "the first %lld samples after the first of them",
-                  name.c_str(), static_cast<long long>(spoiled.nonFinite),
-                  static_cast<long long>(spoiled.firstNonFinite - lead)));
-          continue;
-        }
-        int64_t differing = 0, firstAt = -1;
-        size_t firstChannel = 0;
-        float got = 0, want = 0;
-        for (size_t k = 0; k < spoiled.kept.size() && k < zeroed.kept.size(); ++k)
-          for (size_t i = 0; i < spoiled.kept[k].size() && i < zeroed.kept[k].size(); ++i)
-            if (std::memcmp(&spoiled.kept[k][i], &zeroed.kept[k][i], sizeof(float)) != 0) {
-              if (firstAt < 0 || static_cast<int64_t>(i) < firstAt) {
-                firstAt = static_cast<int64_t>(i);
-                firstChannel = k;
-                got = spoiled.kept[k][i];
-                want = zeroed.kept[k][i];
-              }
-              ++differing;
-            }
-        if (differing)
-          c.fail(
-              fmt("%s: input samples of FLT_MAX, 2^16, 1e30 and 2^20 not taken as silence: %lld output samples "
-                  "differ from the same input with 0 in their places, the first %lld samples after the first of "
-                  "them, on %s (%.9g, not %.9g)",
-                  name.c_str(), static_cast<long long>(differing), static_cast<long long>(firstAt - lead),
-                  outputChannelName(layout, firstChannel).c_str(), got, want));
-      }
-
+  bool runExact();
   // Below the bound: after one sample just below it or a second at ±1000, no output sample
   // that is not finite, and once the reported tail, the latency and kSettleSeconds have
   // passed, the level of ordinary noise (loud, then quiet) within 0.1 dB of a fresh
@@ -529,96 +482,220 @@ void hugeInput(Check& c, const CheckTarget& t) {
   // of the largest sum it held after that sample has left its window, for good; the bound
   // lies where that error is small: after a sample just below 2^16 its level stays within
   // 0.04 dB (just below 2^20: up to 0.5 dB).
-  const float below = std::nextafter(kInputBound, 0.0f);
-  struct Hostile {
-    const char* name;
-    int64_t length;                                      // frames
-    std::function<float(int64_t, int32, float)> sample;  // time within the hostile stretch
-  };
-  const double rate = 44100;
-  const int32 block = 512;
-  const Hostile hostiles[] = {
-      {"one sample just below 2^16 (+65535.996 in the first channel, -65535.996 in the last)", 1,
-       [&](int64_t, int32 ch, float x) { return ch == 0              ? below
-                                                : ch == channels - 1 ? -below
-                                                                     : x; }},
-      {"a second of a 100 Hz square wave at +-1000", static_cast<int64_t>(rate),
-       [&](int64_t time, int32, float) { return (time / static_cast<int64_t>(rate / 200)) % 2 ? -1000.0f : 1000.0f; }},
-      {"a second of noise at +-1000", static_cast<int64_t>(rate),
-       [](int64_t, int32, float x) { return x * (1000.0f / kLoudNoise); }},
-  };
+  bool runRecovery();
+  void noteRuns();
+
+ private:
+  // Each run step answers false when the check stops (a failure recorded), true to go on.
+  bool exactRun(double rate, int32 block, const std::string& setName, const ValueList& values);
+  void compareWithZeroed(const std::string& name, const Render& spoiled, const Render& zeroed, int64_t lead);
+  bool recoverySet(const std::string& setName, const ValueList& values);
+  bool recoveryRun(const std::string& setName, const ValueList& values, const Hostile& h, uint32 tail, uint32 latency,
+                   std::map<int64_t, Render>& fresh);
+
+  Check& c;
+  const CheckTarget& t;
+  BusLayout layout;
+  std::vector<std::pair<std::string, ValueList>> sets;
+  int32 channels = 1;
+  std::vector<Hostile> hostiles;
+  int exactRuns = 0, recoveryRuns = 0;
   double worst = 0;
   std::string worstWhat;
-  int recoveryRuns = 0;
-  for (const auto& [setName, values] : sets) {
-    uint32 tail = 0, latency = 0;
-    {
-      auto in = t.make(c);
-      if (!in) return;
-      Session s(*in);
-      if (!c.expect(s.start(rate, block) == kResultOk, setName + ": start failed")) return;
-      if (!values.empty()) applyValues(s, values, false);
-      tail = in->processor()->getTailSamples();
-      latency = in->processor()->getLatencySamples();
-    }
-    if (tail == kInfiniteTail) {
-      c.note(setName + ": reports an infinite tail, recovery not verified");
-      continue;
-    }
-    if (tail > kTailLongestSeconds * rate) {
-      c.note(fmt("%s: reports a tail of %u samples, longer than this check renders: recovery not verified",
-                 setName.c_str(), tail));
-      continue;
-    }
-    const int64_t begin = (static_cast<int64_t>(rate / 2) / block) * block + block / 2;
-    std::map<int64_t, Render> fresh;
-    for (const Hostile& h : hostiles) {
-      const int64_t end = begin + h.length;
-      const int64_t from = end + tail + latency + static_cast<int64_t>(kSettleSeconds * rate);
-      const int64_t quietFrom = from + static_cast<int64_t>(rate / 2);
-      // The quiet window opens once the loud noise has left the output (its tail and
-      // latency), which would otherwise drown what a gate held open lets through.
-      const int64_t quietWindow = quietFrom + tail + latency;
-      const int64_t windows[2][2] = {{from, quietFrom}, {quietWindow, quietWindow + static_cast<int64_t>(3 * rate)}};
-      Stream st;
-      st.frames = windows[1][1];
-      st.level = [quietFrom](int64_t time) { return time < quietFrom ? kLoudNoise : kQuietNoise; };
-      // The fresh instance hears the same noise without the hostile stretch (one render serves
-      // every hostile stretch of one length).
-      if (!fresh.count(h.length) && !renderStream(c, t, setName, values, st, false, windows, fresh[h.length])) return;
-      Render heard;
-      st.input = [&](int64_t time, int32 ch, float x) {
-        return time >= begin && time < end ? h.sample(time - begin, ch, x) : x;
-      };
-      const std::string name = setName + ", " + h.name;
-      if (!renderStream(c, t, name, values, st, false, windows, heard)) return;
-      ++recoveryRuns;
-      if (heard.nonFinite) {
-        c.fail(fmt("%s: %lld output samples NaN or infinite, the first %lld samples after the input began",
-                   name.c_str(), static_cast<long long>(heard.nonFinite),
-                   static_cast<long long>(heard.firstNonFinite - begin)));
-        continue;
-      }
-      const double loud = levelDb(heard.energy[0], fresh[h.length].energy[0]);
-      const double quiet = levelDb(heard.energy[1], fresh[h.length].energy[1]);
-      for (double db : {loud, quiet})
-        if (std::fabs(db) > worst) {
-          worst = std::fabs(db);
-          worstWhat = name;
-        }
-      if (!(std::fabs(loud) <= kForgottenDb && std::fabs(quiet) <= kForgottenDb))
-        c.fail(
-            fmt("%s: %.1f s after it (tail %u and latency %u samples, and %.0f s for detectors to settle), the "
-                "level is %+.3f dB off a fresh instance's over 0.5 s of noise at -6 dBFS and %+.3f dB over 3 s "
-                "of noise at -50 dBFS after it; within %.1f dB expected",
-                name.c_str(), static_cast<double>(from - end) / rate, tail, latency, kSettleSeconds, loud, quiet,
-                kForgottenDb));
+};
+
+bool HugeInput::prepare() {
+  {
+    auto in = t.make(c);
+    if (!in) return false;
+    layout = scanBuses(in->component());
+    if (!t.isEffect(layout)) {
+      c.skip("not an effect");
+      return false;
     }
   }
+  sets = valueSets(t, c, 97);
+  if (sets.empty()) return false;
+  channels = std::max(layout.mainInChannels(), 1);
+  hostiles = hostileStretches(channels);
+  return true;
+}
+
+bool HugeInput::runExact() {
+  for (double rate : {44100.0, 384000.0})
+    for (int32 block : {1, 17, 512, 4096})
+      for (size_t set = 0; set < sets.size(); ++set) {
+        // The random and top values at one setting; the default ones at every setting.
+        if (set > 0 && !(rate == 44100.0 && block == 512)) continue;
+        if (!exactRun(rate, block, sets[set].first, sets[set].second)) return false;
+      }
+  return true;
+}
+
+bool HugeInput::exactRun(double rate, int32 block, const std::string& setName, const ValueList& values) {
+  const int64_t none[2][2] = {{0, 0}, {0, 0}};
+  const std::string name =
+      fmt("%s at %.0f Hz in blocks of %d%s", setName.c_str(), rate, block, block % 2 ? " (in-place buffers)" : "");
+  Stream st;
+  st.rate = rate;
+  st.block = block;
+  st.inPlace = block % 2 != 0;
+  const int64_t lead = (static_cast<int64_t>(rate / 10) / block + 1) * block;
+  auto at = [&](const HugeSample& h) {
+    const int64_t start = lead + static_cast<int64_t>(h.blockIndex) * block;
+    return start + (h.where == 0 ? 0 : h.where == 1 ? block / 2 : block - 1);
+  };
+  int64_t last = 0;
+  for (const HugeSample& h : kHugeSamples) last = std::max(last, at(h));
+  {
+    auto in = t.make(c);
+    if (!in) return false;
+    Session s(*in);
+    if (!c.expect(s.start(rate, block) == kResultOk, name + ": start failed")) return false;
+    // Past the delay a sample takes to reach the output, and on for the tail at one setting.
+    const int64_t after =
+        rate == 44100.0 && block == 512 ? framesAfter(*in, rate) : in->processor()->getLatencySamples() + rate / 4;
+    st.frames = last + 1 + after;
+  }
+  Render spoiled, zeroed;
+  for (bool zero : {false, true}) {
+    st.input = [&, zero](int64_t time, int32 ch, float x) {
+      for (const HugeSample& h : kHugeSamples)
+        if (time == at(h) && (h.channel < 0 || (h.channel % channels) == ch)) return zero ? 0.0f : h.value;
+      return x;
+    };
+    if (!renderStream(c, t, name, values, st, true, none, zero ? zeroed : spoiled)) return false;
+  }
+  ++exactRuns;
+  if (spoiled.nonFinite) {
+    c.fail(
+        fmt("%s: %lld output samples NaN or infinite after input samples of FLT_MAX, 2^16, 1e30 and 2^20, "
+            "the first %lld samples after the first of them",
+            name.c_str(), static_cast<long long>(spoiled.nonFinite),
+            static_cast<long long>(spoiled.firstNonFinite - lead)));
+    return true;
+  }
+  compareWithZeroed(name, spoiled, zeroed, lead);
+  return true;
+}
+
+void HugeInput::compareWithZeroed(const std::string& name, const Render& spoiled, const Render& zeroed, int64_t lead) {
+  int64_t differing = 0, firstAt = -1;
+  size_t firstChannel = 0;
+  float got = 0, want = 0;
+  for (size_t k = 0; k < spoiled.kept.size() && k < zeroed.kept.size(); ++k)
+    for (size_t i = 0; i < spoiled.kept[k].size() && i < zeroed.kept[k].size(); ++i)
+      if (std::memcmp(&spoiled.kept[k][i], &zeroed.kept[k][i], sizeof(float)) != 0) {
+        if (firstAt < 0 || static_cast<int64_t>(i) < firstAt) {
+          firstAt = static_cast<int64_t>(i);
+          firstChannel = k;
+          got = spoiled.kept[k][i];
+          want = zeroed.kept[k][i];
+        }
+        ++differing;
+      }
+  if (differing)
+    c.fail(
+        fmt("%s: input samples of FLT_MAX, 2^16, 1e30 and 2^20 not taken as silence: %lld output samples "
+            "differ from the same input with 0 in their places, the first %lld samples after the first of "
+            "them, on %s (%.9g, not %.9g)",
+            name.c_str(), static_cast<long long>(differing), static_cast<long long>(firstAt - lead),
+            outputChannelName(layout, firstChannel).c_str(), got, want));
+}
+
+bool HugeInput::runRecovery() {
+  for (const auto& [setName, values] : sets)
+    if (!recoverySet(setName, values)) return false;
+  return true;
+}
+
+bool HugeInput::recoverySet(const std::string& setName, const ValueList& values) {
+  const double rate = kRecoveryRate;
+  uint32 tail = 0, latency = 0;
+  {
+    auto in = t.make(c);
+    if (!in) return false;
+    Session s(*in);
+    if (!c.expect(s.start(rate, kRecoveryBlock) == kResultOk, setName + ": start failed")) return false;
+    if (!values.empty()) applyValues(s, values, false);
+    tail = in->processor()->getTailSamples();
+    latency = in->processor()->getLatencySamples();
+  }
+  if (tail == kInfiniteTail) {
+    c.note(setName + ": reports an infinite tail, recovery not verified");
+    return true;
+  }
+  if (tail > kTailLongestSeconds * rate) {
+    c.note(fmt("%s: reports a tail of %u samples, longer than this check renders: recovery not verified",
+               setName.c_str(), tail));
+    return true;
+  }
+  std::map<int64_t, Render> fresh;
+  for (const Hostile& h : hostiles)
+    if (!recoveryRun(setName, values, h, tail, latency, fresh)) return false;
+  return true;
+}
+
+// `fresh` keeps the fresh instance's render per stretch length: one serves every stretch of
+// that length.
+bool HugeInput::recoveryRun(const std::string& setName, const ValueList& values, const Hostile& h, uint32 tail,
+                            uint32 latency, std::map<int64_t, Render>& fresh) {
+  const double rate = kRecoveryRate;
+  const int32 block = kRecoveryBlock;
+  const int64_t begin = (static_cast<int64_t>(rate / 2) / block) * block + block / 2;
+  const int64_t end = begin + h.length;
+  const int64_t from = end + tail + latency + static_cast<int64_t>(kSettleSeconds * rate);
+  const int64_t quietFrom = from + static_cast<int64_t>(rate / 2);
+  // The quiet window opens once the loud noise has left the output (its tail and
+  // latency), which would otherwise drown what a gate held open lets through.
+  const int64_t quietWindow = quietFrom + tail + latency;
+  const int64_t windows[2][2] = {{from, quietFrom}, {quietWindow, quietWindow + static_cast<int64_t>(3 * rate)}};
+  Stream st;
+  st.frames = windows[1][1];
+  st.level = [quietFrom](int64_t time) { return time < quietFrom ? kLoudNoise : kQuietNoise; };
+  // The fresh instance hears the same noise without the hostile stretch.
+  if (!fresh.count(h.length) && !renderStream(c, t, setName, values, st, false, windows, fresh[h.length])) return false;
+  Render heard;
+  st.input = [&](int64_t time, int32 ch, float x) {
+    return time >= begin && time < end ? h.sample(time - begin, ch, x) : x;
+  };
+  const std::string name = setName + ", " + h.name;
+  if (!renderStream(c, t, name, values, st, false, windows, heard)) return false;
+  ++recoveryRuns;
+  if (heard.nonFinite) {
+    c.fail(fmt("%s: %lld output samples NaN or infinite, the first %lld samples after the input began", name.c_str(),
+               static_cast<long long>(heard.nonFinite), static_cast<long long>(heard.firstNonFinite - begin)));
+    return true;
+  }
+  const double loud = levelDb(heard.energy[0], fresh[h.length].energy[0]);
+  const double quiet = levelDb(heard.energy[1], fresh[h.length].energy[1]);
+  for (double db : {loud, quiet})
+    if (std::fabs(db) > worst) {
+      worst = std::fabs(db);
+      worstWhat = name;
+    }
+  if (!(std::fabs(loud) <= kForgottenDb && std::fabs(quiet) <= kForgottenDb))
+    c.fail(
+        fmt("%s: %.1f s after it (tail %u and latency %u samples, and %.0f s for detectors to settle), the "
+            "level is %+.3f dB off a fresh instance's over 0.5 s of noise at -6 dBFS and %+.3f dB over 3 s "
+            "of noise at -50 dBFS after it; within %.1f dB expected",
+            name.c_str(), static_cast<double>(from - end) / rate, tail, latency, kSettleSeconds, loud, quiet,
+            kForgottenDb));
+  return true;
+}
+
+void HugeInput::noteRuns() {
   c.note(
       fmt("%d runs with samples at and above 2^16 compared sample for sample with 0 in their places; %d runs "
           "below it compared with a fresh instance, largest difference %.3f dB%s",
           exactRuns, recoveryRuns, worst, worstWhat.empty() ? "" : (" (" + worstWhat + ")").c_str()));
+}
+
+}  // namespace
+
+void hugeInput(Check& c, const CheckTarget& t) {
+  HugeInput check(c, t);
+  if (check.prepare() && check.runExact() && check.runRecovery()) check.noteRuns();
 }
 
 //------------------------------------------------------------------------------------------

@@ -573,37 +573,427 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
   dlclose(lib);
 }
 
-}  // namespace
+//------------------------------------------------------------------------
+// The steps of the mode, in the order they run.
 
-int runEditorMode(int argc, char** argv) {
-  if (argc < 1) {
-    std::fprintf(stderr,
-                 "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout] "
-                 "[--hand-back] [--dialog-tag TAG]\n");
-    return 2;
-  }
-  const std::string bundle = argv[0];
+struct Options {
+  std::string bundle;
   std::string screenshot;
   int cycles = 20;
   bool handBack = false;
   int32 dialogTag = -1;
+};
+
+bool parseOptions(int argc, char** argv, Options& o) {
+  if (argc < 1) {
+    std::fprintf(stderr,
+                 "usage: qx_testhost editor <bundle> [--screenshot out.png] [--cycles N] [--test-layout] "
+                 "[--hand-back] [--dialog-tag TAG]\n");
+    return false;
+  }
+  o.bundle = argv[0];
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc)
-      screenshot = argv[++i];
+      o.screenshot = argv[++i];
     else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc)
-      cycles = std::atoi(argv[++i]);
+      o.cycles = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--test-layout"))
       gLayout = true;
     else if (!std::strcmp(argv[i], "--hand-back"))
-      handBack = true;
+      o.handBack = true;
     else if (!std::strcmp(argv[i], "--dialog-tag") && i + 1 < argc)
-      dialogTag = std::atoi(argv[++i]);
+      o.dialogTag = std::atoi(argv[++i]);
   }
+  return true;
+}
+
+// What every step works with: the plug-in's controller, the host's handler, window and run
+// loop, and the editor's size once it is known.
+struct Host {
+  IEditController* ctrl;
+  ComponentHandler& handler;
+  Display& display;
+  HostRunLoop& loop;
+  size_t hostTimers;  // the host's own: what stays registered while no editor is open
+  int W = 0, H = 0;
+
+  void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)); }
+  bool children(size_t n) {
+    // The plug-in's own connection destroys its window; wait for the server to get there.
+    for (int i = 0; i < 400; ++i) {
+      if (display.children().size() == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void closeView(IPlugView*& view) {
+    if (!view) return;
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    view = nullptr;
+  }
+};
+
+// The host window leaves room around the editor, whose size a first view tells.
+void sizeWindowToEditor(IEditController* ctrl, Display& display) {
+  if (IPlugView* probe = ctrl->createView(Vst::ViewType::kEditor)) {
+    ViewRect r{};
+    if (probe->getSize(&r) == kResultOk) {
+      display.width = std::max(400, r.getWidth() + 100);
+      display.height = std::max(300, r.getHeight() + 100);
+    }
+    probe->release();
+  }
+}
+
+// The editor made, sized and attached to the host window; null when there is none.
+// `fdsBefore` is the number of descriptors open before it was attached.
+IPlugView* openEditor(Host& h, int& fdsBefore) {
+  IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
+  check(view != nullptr, "createView(\"editor\") gives an editor");
+  if (!view) return nullptr;
+  check(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue, "X11EmbedWindowID is supported");
+  ViewRect size{};
+  check(view->getSize(&size) == kResultOk && size.getWidth() > 0 && size.getHeight() > 0, "getSize answers a size");
+  const int W = size.getWidth(), H = size.getHeight();
+  h.W = W;
+  h.H = H;
+  if (gLayout) {
+    check(W == 300 && H == 200, "the size is the template's 300 x 200");
+    check(view->canResize() == kResultFalse, "an editor whose minimum and maximum size agree does not resize");
+  }
+  if (view->canResize() == kResultFalse) {
+    ViewRect bigger{0, 0, W + 200, H + 200};
+    check(view->checkSizeConstraint(&bigger) == kResultTrue && bigger.getWidth() == W && bigger.getHeight() == H,
+          "checkSizeConstraint keeps the size of an editor that does not resize");
+  }
+  fdsBefore = openFdCount();
+  view->setFrame(&h.loop);
+  h.loop.view = view;
+  check(view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk, "attached to the host window");
+  auto kids = h.display.children();
+  int gx = -1, gy = -1, gw = 0, gh = 0;
+  check(kids.size() == 1 && h.display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
+        "one child window of the editor's size at the parent's origin");
+  check(h.loop.fds.size() == 1, "the X connection's descriptor is registered with the host's run loop");
+  check(h.loop.timers.size() > h.hostTimers, "the editor's timers are registered with the host's run loop");
+  return view;
+}
+
+void checkFirstPicture(Host& h, const std::string& screenshot) {
+  Display& display = h.display;
+  h.loop.runFor(200);
+  auto px = display.grab();
+  check(!px.empty(), "the host window can be read back");
+  if (!screenshot.empty()) check(display.savePNG(px, screenshot), "screenshot saved to " + screenshot);
+  check(drawn(px, display, h.W, h.H), "the editor's picture is in the host window");
+  check(at(px, display, h.W + 10, 10) == 0, "outside the editor the host window is untouched");
+  if (!gLayout) return;
+  check(at(px, display, kBackX, kBackY) == kBack,
+        "background bitmap drawn (" + hex(at(px, display, kBackX, kBackY)) + ")");
+  check(at(px, display, kKnobX, kKnobY) == knobFrame(0.5),
+        "knob drawn at its value 0.5 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
+  check(at(px, display, kButtonX, kButtonY) == kButtonOff,
+        "button drawn off (" + hex(at(px, display, kButtonX, kButtonY)) + ")");
+}
+
+void checkTimerTicks(Host& h) {
+  bool seenRed = false, seenGreen = false;
+  h.loop.runUntil([&] {
+    const uint32_t c = at(h.display.grab(), h.display, kTickX, kTickY);
+    seenRed |= c == kTickRed;
+    seenGreen |= c == kTickGreen;
+    return seenRed && seenGreen;
+  });
+  check(seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
+}
+
+// Press, move out of the knob and out of the window, release outside the knob.
+void checkKnobDrag(Host& h) {
+  Display& display = h.display;
+  HostRunLoop& loop = h.loop;
+  h.handler.reset();
+  display.moveTo(kKnobX, kKnobY);
+  loop.runFor(30);
+  display.press(1);
+  loop.runFor(30);
+  display.moveTo(kKnobX, kKnobY - 25);
+  loop.runFor(30);
+  display.moveTo(kKnobX, kKnobY - 100);  // above the editor's window
+  loop.runFor(30);
+  display.moveTo(kKnobX, kKnobY - 50);
+  loop.runFor(30);
+  display.releaseButton(1);
+  loop.runUntil([&] { return kinds(h.handler.edits(), kGain).find('e') != std::string::npos; });
+  const std::string dragEdits = kinds(h.handler.edits(), kGain);
+  check(dragEdits.size() >= 3 && dragEdits.front() == 'b' && dragEdits.back() == 'e' &&
+            dragEdits.find('p') != std::string::npos && std::count(dragEdits.begin(), dragEdits.end(), 'b') == 1,
+        "drag reports beginEdit, performEdit, endEdit (" + dragEdits + ")");
+  check(std::fabs(h.ctrl->getParamNormalized(kGain) - 0.75) < 1e-6,
+        "50 px up moves the gain from 0.5 to 0.75 (" + std::to_string(h.ctrl->getParamNormalized(kGain)) + ")");
+  double lastPerform = -1;
+  for (auto& e : h.handler.edits())
+    if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform) lastPerform = e.value;
+  check(std::fabs(lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
+  loop.runFor(40);
+  const auto px = display.grab();
+  check(at(px, display, kKnobX, kKnobY) == knobFrame(0.75),
+        "the knob is repainted at 0.75 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
+}
+
+void checkWheel(Host& h) {
+  h.handler.reset();
+  h.display.moveTo(kKnobX, kKnobY);
+  h.display.press(4);
+  h.display.releaseButton(4);
+  h.loop.runUntil([&] { return kinds(h.handler.edits(), kGain).find('e') != std::string::npos; });
+  check(std::fabs(h.ctrl->getParamNormalized(kGain) - 0.85) < 1e-6 && kinds(h.handler.edits(), kGain) == "bpe",
+        "one wheel notch up adds the wheel step 0.1 (" + std::to_string(h.ctrl->getParamNormalized(kGain)) + ", " +
+            kinds(h.handler.edits(), kGain) + ")");
+}
+
+void checkHostChangeRepaints(Host& h) {
+  h.ctrl->setParamNormalized(kGain, 0.0);
+  h.loop.runFor(40);
+  const auto px = h.display.grab();
+  check(at(px, h.display, kKnobX, kKnobY) == knobFrame(0.0),
+        "a host change of the gain repaints the knob (" + hex(at(px, h.display, kKnobX, kKnobY)) + ")");
+}
+
+// A click on the button, then Return on the focused button, from the keyboard and from the host.
+void checkButton(Host& h, IPlugView* view) {
+  Display& display = h.display;
+  HostRunLoop& loop = h.loop;
+  ComponentHandler& handler = h.handler;
+  handler.reset();
+  display.moveTo(kButtonX, kButtonY);
+  display.press(1);
+  display.releaseButton(1);
+  loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
+  check(h.ctrl->getParamNormalized(kBypass) == 1.0 && kinds(handler.edits(), kBypass) == "bpe",
+        "a click switches the button on (" + kinds(handler.edits(), kBypass) + ")");
+  loop.runFor(40);
+  const auto px = display.grab();
+  check(at(px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
+  handler.reset();
+  const uint8_t ret = display.keycodeOf(0xff0d);
+  display.fake(2, ret);
+  display.fake(3, ret);
+  loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
+  check(ret != 0 && h.ctrl->getParamNormalized(kBypass) == 0.0 && kinds(handler.edits(), kBypass) == "bpe",
+        "Return on the focused button switches it off (" + kinds(handler.edits(), kBypass) + ")");
+  check(view->onKeyDown(0, 4 /* KEY_RETURN */, 0) == kResultTrue && h.ctrl->getParamNormalized(kBypass) == 1.0,
+        "Return from the host (onKeyDown) reaches the focused button");
+}
+
+// A drag from the editor's centre; whatever edits it makes are bracketed.
+void checkDragBracketed(Host& h) {
+  Display& display = h.display;
+  HostRunLoop& loop = h.loop;
+  h.handler.reset();
+  display.moveTo(h.W / 2, h.H / 2);
+  loop.runFor(30);
+  display.press(1);
+  loop.runFor(30);
+  display.moveTo(h.W / 2, h.H / 2 - 30);
+  loop.runFor(30);
+  display.releaseButton(1);
+  loop.runFor(100);
+  bool bracketed = true;
+  for (auto& e : h.handler.edits()) {
+    const std::string k = kinds(h.handler.edits(), e.id);
+    bracketed &= std::count(k.begin(), k.end(), 'b') == std::count(k.begin(), k.end(), 'e') &&
+                 (k.empty() || (k.front() == 'b' && k.back() == 'e'));
+  }
+  check(bracketed, "a drag in the editor brackets its edits with beginEdit and endEdit");
+}
+
+// One click on every parameter's control, as a user clicks, counting the file dialogs each opens.
+void clickEveryControl(Host& h, const Options& o) {
+  Display& display = h.display;
+  HostRunLoop& loop = h.loop;
+  std::set<int32> settable;
+  for (int32 i = 0, n = h.ctrl->getParameterCount(); i < n; ++i) {
+    Vst::ParameterInfo info{};
+    if (h.ctrl->getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsReadOnly) == 0)
+      settable.insert(static_cast<int32>(info.id));
+  }
+  const auto controls = laidOutControls(o.bundle + "/Contents/Resources/plug.uidesc");
+  DialogProbe dialogs;
+  const bool probing = dialogs.install();
+  int clicks = 0, dialogTagClicks = 0, dialogTagDialogs = 0, total = 0;
+  std::string tooMany;
+  for (const auto& control : controls) {
+    if (!settable.count(control.tag) || control.w <= 0 || control.h <= 0) continue;
+    const int before = dialogs.started();
+    display.moveTo(control.x + control.w / 2, control.y + control.h / 2);
+    loop.runFor(20);
+    display.press(1);
+    display.releaseButton(1);
+    loop.runFor(150);
+    // The dialog runs as a process of its own, which notes its start when the machine
+    // gets to it: the control that opens one is given the time.
+    if (control.tag == o.dialogTag) loop.runUntil([&] { return dialogs.started() > before; }, 5000);
+    // A dialog that started ends (cancelled) and the editor takes its end; a second one,
+    // started by the same click, has had the time to note its start too.
+    if (dialogs.started() > before) loop.runFor(800);
+    const int opened = dialogs.started() - before;
+    ++clicks;
+    total += opened;
+    if (opened > 1)
+      tooMany +=
+          " " + control.viewClass + " of tag " + std::to_string(control.tag) + ": " + std::to_string(opened) + ";";
+    if (control.tag == o.dialogTag) {
+      ++dialogTagClicks;
+      dialogTagDialogs += opened;
+    }
+  }
+  check(probing && clicks > 0,
+        "a click on each of the " + std::to_string(clicks) + " parameter controls the UI description lays out");
+  // A dialog that noted its start only after its click was counted shows here.
+  loop.runFor(500);
+  check(dialogs.started() == total, "every dialog started within its click's time (" +
+                                        std::to_string(dialogs.started()) + " started, " + std::to_string(total) +
+                                        " counted)");
+  check(tooMany.empty(), "no click opens more than one file dialog (" + std::to_string(total) + " in all" +
+                             (tooMany.empty() ? std::string() : "," + tooMany) + ")");
+  if (o.dialogTag >= 0)
+    check(dialogTagClicks > 0 && dialogTagDialogs == dialogTagClicks,
+          "a click on the control of tag " + std::to_string(o.dialogTag) + " opens one file dialog (" +
+              std::to_string(dialogTagClicks) + " clicks, " + std::to_string(dialogTagDialogs) + " dialogs)");
+}
+
+void checkClose(Host& h, IPlugView*& view) {
+  h.closeView(view);
+  check(h.children(0), "removed destroys the editor's window");
+  check(h.loop.fds.empty() && h.loop.timers.size() == h.hostTimers, "removed unregisters every descriptor and timer");
+}
+
+void checkOpenedAgainAndAgain(Host& h, int cycles, int fdsBefore) {
+  if (gLayout) h.ctrl->setParamNormalized(kGain, 0.5);
+  bool allOpened = true, allClean = true;
+  for (int i = 0; i < cycles; ++i) {
+    IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
+    if (!view) {
+      allOpened = false;
+      break;
+    }
+    view->setFrame(&h.loop);
+    allOpened &= view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    h.loop.runFor(i % 4 == 0 ? 60 : 5);
+    h.closeView(view);
+    allClean &= h.loop.fds.empty() && h.loop.timers.size() == h.hostTimers;
+  }
+  check(allOpened, std::to_string(cycles) + " editors opened one after another");
+  check(allClean && h.children(0), "each closed without leaving a window, descriptor handler or timer behind");
+  check(openFdCount() == fdsBefore,
+        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(fdsBefore) + ")");
+}
+
+// Two editors at once: closing the later one leaves the earlier one's timers running.
+void checkTwoEditors(Host& h) {
+  HostRunLoop& loop = h.loop;
+  IPlugView* first = h.ctrl->createView(Vst::ViewType::kEditor);
+  IPlugView* second = h.ctrl->createView(Vst::ViewType::kEditor);
+  first->setFrame(&loop);
+  second->setFrame(&loop);
+  const void* parent = h.parent();
+  check(first->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+            second->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
+            h.display.children().size() == 2 && loop.fds.size() == 2,
+        "two editors open side by side, each with its own window and descriptor");
+  loop.runFor(60);
+  h.closeView(second);
+  bool red = !gLayout, green = !gLayout;
+  loop.runUntil([&] {
+    const uint32_t c = at(h.display.grab(), h.display, kTickX, kTickY);
+    red |= c == kTickRed;
+    green |= c == kTickGreen;
+    return red && green;
+  });
+  check(red && green && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
+        "after the later editor closes, the earlier one's timers still run");
+  h.closeView(first);
+  check(h.children(0) && loop.fds.empty() && loop.timers.size() == h.hostTimers, "and both close cleanly");
+}
+
+// Close while a timer is due: the host's own timer, dispatched first, closes the editor.
+void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
+  HostRunLoop& loop = h.loop;
+  IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
+  view->setFrame(&loop);
+  view->attached(h.parent(), kPlatformTypeX11EmbedWindowID);
+  loop.runFor(60);
+  std::vector<L::ITimerHandler*> stale;
+  std::vector<L::IEventHandler*> staleFds;
+  for (auto& t : loop.timers)
+    if (t.handler != &closer) {
+      t.handler->addRef();
+      stale.push_back(t.handler);
+    }
+  for (auto& f : loop.fds) {
+    f.handler->addRef();
+    staleFds.push_back(f.handler);
+  }
+  closer.action = [&] { h.closeView(view); };
+  closer.armed = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));  // every timer is due now
+  loop.dispatchDueTimers();
+  check(view == nullptr && loop.fds.empty() && loop.timers.size() == h.hostTimers,
+        "closing from a host timer while the editor's timers are due unregisters them");
+  // A careless host that calls handlers it no longer has registered: nothing happens.
+  for (auto* t : stale) {
+    t->onTimer();
+    t->release();
+  }
+  for (auto* f : staleFds) {
+    f->onFDIsSet(0);
+    f->release();
+  }
+  check(h.children(0), "handlers called after the editor closed do nothing");
+  closer.action = nullptr;  // it held this step's view
+}
+
+void checkWithoutRunLoop(Host& h) {
+  Display& display = h.display;
+  HostRunLoop& loop = h.loop;
+  loop.offerRunLoop = false;
+  if (gLayout) h.ctrl->setParamNormalized(kGain, 0.5);
+  IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
+  view->setFrame(&loop);
+  check(view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk && loop.fds.empty() &&
+            loop.timers.size() == h.hostTimers,
+        "without a host run loop the editor opens and registers nothing");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto px = display.grab();
+  check(gLayout ? at(px, display, kKnobX, kKnobY) == knobFrame(0.5) && at(px, display, kBackX, kBackY) == kBack
+                : drawn(px, display, h.W, h.H),
+        "without a host run loop the editor's picture is on screen");
+  if (gLayout) {
+    h.ctrl->setParamNormalized(kGain, 1.0);
+    ViewRect ignored{};
+    view->getSize(&ignored);  // any call from the host lets the editor catch up
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    px = display.grab();
+    check(at(px, display, kKnobX, kKnobY) == knobFrame(1.0),
+          "without a host run loop a host call repaints what changed");
+  }
+  h.closeView(view);
+  check(h.children(0), "and it closes cleanly");
+  loop.offerRunLoop = true;
+}
+
+}  // namespace
+
+int runEditorMode(int argc, char** argv) {
+  Options options;
+  if (!parseOptions(argc, argv, options)) return 2;
 
   std::string error;
-  auto module = Module::load(bundle, error);
+  auto module = Module::load(options.bundle, error);
   if (!module) {
-    std::fprintf(stderr, "cannot load %s: %s\n", bundle.c_str(), error.c_str());
+    std::fprintf(stderr, "cannot load %s: %s\n", options.bundle.c_str(), error.c_str());
     return 1;
   }
   const ClassRecord* cls = nullptr;
@@ -619,23 +1009,15 @@ int runEditorMode(int argc, char** argv) {
     return 1;
   }
   IEditController* ctrl = inst->controller();
-  ComponentHandler& handler = inst->handler();
   // As hosts that keep their own copy of every value: each edit straight back to the
   // controller, from inside performEdit.
-  if (handBack) {
-    handler.handBackTo(ctrl);
+  if (options.handBack) {
+    inst->handler().handBackTo(ctrl);
     std::printf("the host hands every performEdit back to setParamNormalized at once\n");
   }
 
   Display display;
-  if (IPlugView* probe = ctrl->createView(Vst::ViewType::kEditor)) {
-    ViewRect r{};
-    if (probe->getSize(&r) == kResultOk) {
-      display.width = std::max(400, r.getWidth() + 100);
-      display.height = std::max(300, r.getHeight() + 100);
-    }
-    probe->release();
-  }
+  sizeWindowToEditor(ctrl, display);
   if (!display.open()) {
     std::fprintf(stderr, "no X display\n");
     return 1;
@@ -644,329 +1026,30 @@ int runEditorMode(int argc, char** argv) {
   HostRunLoop loop;
   ActionTimer closer;
   loop.registerTimer(&closer, 1);
-  const size_t hostTimers = loop.timers.size();
+  Host host{ctrl, inst->handler(), display, loop, loop.timers.size()};
 
-  auto children = [&](size_t n) {
-    // The plug-in's own connection destroys its window; wait for the server to get there.
-    for (int i = 0; i < 400; ++i) {
-      if (display.children().size() == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  };
-  auto closeView = [&](IPlugView*& view) {
-    if (!view) return;
-    view->removed();
-    view->setFrame(nullptr);
-    view->release();
-    view = nullptr;
-  };
-
-  //--- open, draw, size
-  IPlugView* view = ctrl->createView(Vst::ViewType::kEditor);
-  check(view != nullptr, "createView(\"editor\") gives an editor");
+  int fdsBefore = 0;
+  IPlugView* view = openEditor(host, fdsBefore);
   if (!view) return 1;
-  check(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultTrue, "X11EmbedWindowID is supported");
-  ViewRect size{};
-  check(view->getSize(&size) == kResultOk && size.getWidth() > 0 && size.getHeight() > 0, "getSize answers a size");
-  const int W = size.getWidth(), H = size.getHeight();
+  checkFirstPicture(host, options.screenshot);
   if (gLayout) {
-    check(W == 300 && H == 200, "the size is the template's 300 x 200");
-    check(view->canResize() == kResultFalse, "an editor whose minimum and maximum size agree does not resize");
-  }
-  if (view->canResize() == kResultFalse) {
-    ViewRect bigger{0, 0, W + 200, H + 200};
-    check(view->checkSizeConstraint(&bigger) == kResultTrue && bigger.getWidth() == W && bigger.getHeight() == H,
-          "checkSizeConstraint keeps the size of an editor that does not resize");
-  }
-  const int fdsBefore = openFdCount();
-  view->setFrame(&loop);
-  loop.view = view;
-  check(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)),
-                       kPlatformTypeX11EmbedWindowID) == kResultOk,
-        "attached to the host window");
-  auto kids = display.children();
-  int gx = -1, gy = -1, gw = 0, gh = 0;
-  check(kids.size() == 1 && display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
-        "one child window of the editor's size at the parent's origin");
-  check(loop.fds.size() == 1, "the X connection's descriptor is registered with the host's run loop");
-  check(loop.timers.size() > hostTimers, "the editor's timers are registered with the host's run loop");
-
-  loop.runFor(200);
-  auto px = display.grab();
-  check(!px.empty(), "the host window can be read back");
-  if (!screenshot.empty()) check(display.savePNG(px, screenshot), "screenshot saved to " + screenshot);
-  check(drawn(px, display, W, H), "the editor's picture is in the host window");
-  check(at(px, display, W + 10, 10) == 0, "outside the editor the host window is untouched");
-  if (gLayout) {
-    check(at(px, display, kBackX, kBackY) == kBack,
-          "background bitmap drawn (" + hex(at(px, display, kBackX, kBackY)) + ")");
-    check(at(px, display, kKnobX, kKnobY) == knobFrame(0.5),
-          "knob drawn at its value 0.5 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
-    check(at(px, display, kButtonX, kButtonY) == kButtonOff,
-          "button drawn off (" + hex(at(px, display, kButtonX, kButtonY)) + ")");
-
-    //--- toolkit timers tick and the ticking view repaints
-    bool seenRed = false, seenGreen = false;
-    loop.runUntil([&] {
-      const uint32_t c = at(display.grab(), display, kTickX, kTickY);
-      seenRed |= c == kTickRed;
-      seenGreen |= c == kTickGreen;
-      return seenRed && seenGreen;
-    });
-    check(seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
-
-    //--- drag the knob: press, move out of the knob and out of the window, release outside the knob
-    handler.reset();
-    display.moveTo(kKnobX, kKnobY);
-    loop.runFor(30);
-    display.press(1);
-    loop.runFor(30);
-    display.moveTo(kKnobX, kKnobY - 25);
-    loop.runFor(30);
-    display.moveTo(kKnobX, kKnobY - 100);  // above the editor's window
-    loop.runFor(30);
-    display.moveTo(kKnobX, kKnobY - 50);
-    loop.runFor(30);
-    display.releaseButton(1);
-    loop.runUntil([&] { return kinds(handler.edits(), kGain).find('e') != std::string::npos; });
-    const std::string dragEdits = kinds(handler.edits(), kGain);
-    check(dragEdits.size() >= 3 && dragEdits.front() == 'b' && dragEdits.back() == 'e' &&
-              dragEdits.find('p') != std::string::npos && std::count(dragEdits.begin(), dragEdits.end(), 'b') == 1,
-          "drag reports beginEdit, performEdit, endEdit (" + dragEdits + ")");
-    check(std::fabs(ctrl->getParamNormalized(kGain) - 0.75) < 1e-6,
-          "50 px up moves the gain from 0.5 to 0.75 (" + std::to_string(ctrl->getParamNormalized(kGain)) + ")");
-    double lastPerform = -1;
-    for (auto& e : handler.edits())
-      if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform) lastPerform = e.value;
-    check(std::fabs(lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
-    loop.runFor(40);
-    px = display.grab();
-    check(at(px, display, kKnobX, kKnobY) == knobFrame(0.75),
-          "the knob is repainted at 0.75 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
-
-    //--- wheel
-    handler.reset();
-    display.moveTo(kKnobX, kKnobY);
-    display.press(4);
-    display.releaseButton(4);
-    loop.runUntil([&] { return kinds(handler.edits(), kGain).find('e') != std::string::npos; });
-    check(std::fabs(ctrl->getParamNormalized(kGain) - 0.85) < 1e-6 && kinds(handler.edits(), kGain) == "bpe",
-          "one wheel notch up adds the wheel step 0.1 (" + std::to_string(ctrl->getParamNormalized(kGain)) + ", " +
-              kinds(handler.edits(), kGain) + ")");
-
-    //--- a host change repaints the control
-    ctrl->setParamNormalized(kGain, 0.0);
-    loop.runFor(40);
-    px = display.grab();
-    check(at(px, display, kKnobX, kKnobY) == knobFrame(0.0),
-          "a host change of the gain repaints the knob (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
-
-    //--- click the button, then Return on the focused button
-    handler.reset();
-    display.moveTo(kButtonX, kButtonY);
-    display.press(1);
-    display.releaseButton(1);
-    loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
-    check(ctrl->getParamNormalized(kBypass) == 1.0 && kinds(handler.edits(), kBypass) == "bpe",
-          "a click switches the button on (" + kinds(handler.edits(), kBypass) + ")");
-    loop.runFor(40);
-    px = display.grab();
-    check(at(px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
-    handler.reset();
-    const uint8_t ret = display.keycodeOf(0xff0d);
-    display.fake(2, ret);
-    display.fake(3, ret);
-    loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
-    check(ret != 0 && ctrl->getParamNormalized(kBypass) == 0.0 && kinds(handler.edits(), kBypass) == "bpe",
-          "Return on the focused button switches it off (" + kinds(handler.edits(), kBypass) + ")");
-    check(view->onKeyDown(0, 4 /* KEY_RETURN */, 0) == kResultTrue && ctrl->getParamNormalized(kBypass) == 1.0,
-          "Return from the host (onKeyDown) reaches the focused button");
+    checkTimerTicks(host);
+    checkKnobDrag(host);
+    checkWheel(host);
+    checkHostChangeRepaints(host);
+    checkButton(host, view);
   } else {
-    // Any editor: a drag from its centre; whatever edits it makes are bracketed.
-    handler.reset();
-    display.moveTo(W / 2, H / 2);
-    loop.runFor(30);
-    display.press(1);
-    loop.runFor(30);
-    display.moveTo(W / 2, H / 2 - 30);
-    loop.runFor(30);
-    display.releaseButton(1);
-    loop.runFor(100);
-    bool bracketed = true;
-    for (auto& e : handler.edits()) {
-      const std::string k = kinds(handler.edits(), e.id);
-      bracketed &= std::count(k.begin(), k.end(), 'b') == std::count(k.begin(), k.end(), 'e') &&
-                   (k.empty() || (k.front() == 'b' && k.back() == 'e'));
-    }
-    check(bracketed, "a drag in the editor brackets its edits with beginEdit and endEdit");
-
-    //--- one click on every parameter's control, as a user clicks
-    std::set<int32> settable;
-    for (int32 i = 0, n = ctrl->getParameterCount(); i < n; ++i) {
-      Vst::ParameterInfo info{};
-      if (ctrl->getParameterInfo(i, info) == kResultOk && (info.flags & Vst::ParameterInfo::kIsReadOnly) == 0)
-        settable.insert(static_cast<int32>(info.id));
-    }
-    const auto controls = laidOutControls(bundle + "/Contents/Resources/plug.uidesc");
-    DialogProbe dialogs;
-    const bool probing = dialogs.install();
-    int clicks = 0, dialogTagClicks = 0, dialogTagDialogs = 0, total = 0;
-    std::string tooMany;
-    for (const auto& control : controls) {
-      if (!settable.count(control.tag) || control.w <= 0 || control.h <= 0) continue;
-      const int before = dialogs.started();
-      display.moveTo(control.x + control.w / 2, control.y + control.h / 2);
-      loop.runFor(20);
-      display.press(1);
-      display.releaseButton(1);
-      loop.runFor(150);
-      // The dialog runs as a process of its own, which notes its start when the machine
-      // gets to it: the control that opens one is given the time.
-      if (control.tag == dialogTag) loop.runUntil([&] { return dialogs.started() > before; }, 5000);
-      // A dialog that started ends (cancelled) and the editor takes its end; a second one,
-      // started by the same click, has had the time to note its start too.
-      if (dialogs.started() > before) loop.runFor(800);
-      const int opened = dialogs.started() - before;
-      ++clicks;
-      total += opened;
-      if (opened > 1)
-        tooMany +=
-            " " + control.viewClass + " of tag " + std::to_string(control.tag) + ": " + std::to_string(opened) + ";";
-      if (control.tag == dialogTag) {
-        ++dialogTagClicks;
-        dialogTagDialogs += opened;
-      }
-    }
-    check(probing && clicks > 0,
-          "a click on each of the " + std::to_string(clicks) + " parameter controls the UI description lays out");
-    // A dialog that noted its start only after its click was counted shows here.
-    loop.runFor(500);
-    check(dialogs.started() == total, "every dialog started within its click's time (" +
-                                          std::to_string(dialogs.started()) + " started, " + std::to_string(total) +
-                                          " counted)");
-    check(tooMany.empty(), "no click opens more than one file dialog (" + std::to_string(total) + " in all" +
-                               (tooMany.empty() ? std::string() : "," + tooMany) + ")");
-    if (dialogTag >= 0)
-      check(dialogTagClicks > 0 && dialogTagDialogs == dialogTagClicks,
-            "a click on the control of tag " + std::to_string(dialogTag) + " opens one file dialog (" +
-                std::to_string(dialogTagClicks) + " clicks, " + std::to_string(dialogTagDialogs) + " dialogs)");
+    checkDragBracketed(host);
+    clickEveryControl(host, options);
   }
-
-  //--- close
-  closeView(view);
-  check(children(0), "removed destroys the editor's window");
-  check(loop.fds.empty() && loop.timers.size() == hostTimers, "removed unregisters every descriptor and timer");
-
-  //--- open and close again and again
-  if (gLayout) ctrl->setParamNormalized(kGain, 0.5);
-  bool allOpened = true, allClean = true;
-  for (int i = 0; i < cycles; ++i) {
-    view = ctrl->createView(Vst::ViewType::kEditor);
-    if (!view) {
-      allOpened = false;
-      break;
-    }
-    view->setFrame(&loop);
-    allOpened &= view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)),
-                                kPlatformTypeX11EmbedWindowID) == kResultOk;
-    loop.runFor(i % 4 == 0 ? 60 : 5);
-    closeView(view);
-    allClean &= loop.fds.empty() && loop.timers.size() == hostTimers;
-  }
-  check(allOpened, std::to_string(cycles) + " editors opened one after another");
-  check(allClean && children(0), "each closed without leaving a window, descriptor handler or timer behind");
-  check(openFdCount() == fdsBefore,
-        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(fdsBefore) + ")");
-
-  //--- two editors at once: closing the later one leaves the earlier one's timers running
-  {
-    IPlugView* first = ctrl->createView(Vst::ViewType::kEditor);
-    IPlugView* second = ctrl->createView(Vst::ViewType::kEditor);
-    first->setFrame(&loop);
-    second->setFrame(&loop);
-    const void* parent = reinterpret_cast<void*>(static_cast<uintptr_t>(display.window));
-    check(first->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-              second->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-              display.children().size() == 2 && loop.fds.size() == 2,
-          "two editors open side by side, each with its own window and descriptor");
-    loop.runFor(60);
-    closeView(second);
-    bool red = !gLayout, green = !gLayout;
-    loop.runUntil([&] {
-      const uint32_t c = at(display.grab(), display, kTickX, kTickY);
-      red |= c == kTickRed;
-      green |= c == kTickGreen;
-      return red && green;
-    });
-    check(red && green && loop.fds.size() == 1 && loop.timers.size() > hostTimers,
-          "after the later editor closes, the earlier one's timers still run");
-    closeView(first);
-    check(children(0) && loop.fds.empty() && loop.timers.size() == hostTimers, "and both close cleanly");
-  }
-
-  //--- close while a timer is due: the host's own timer, dispatched first, closes the editor
-  view = ctrl->createView(Vst::ViewType::kEditor);
-  view->setFrame(&loop);
-  view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)), kPlatformTypeX11EmbedWindowID);
-  loop.runFor(60);
-  std::vector<L::ITimerHandler*> stale;
-  std::vector<L::IEventHandler*> staleFds;
-  for (auto& t : loop.timers)
-    if (t.handler != &closer) {
-      t.handler->addRef();
-      stale.push_back(t.handler);
-    }
-  for (auto& f : loop.fds) {
-    f.handler->addRef();
-    staleFds.push_back(f.handler);
-  }
-  closer.action = [&] { closeView(view); };
-  closer.armed = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));  // every timer is due now
-  loop.dispatchDueTimers();
-  check(view == nullptr && loop.fds.empty() && loop.timers.size() == hostTimers,
-        "closing from a host timer while the editor's timers are due unregisters them");
-  // A careless host that calls handlers it no longer has registered: nothing happens.
-  for (auto* h : stale) {
-    h->onTimer();
-    h->release();
-  }
-  for (auto* h : staleFds) {
-    h->onFDIsSet(0);
-    h->release();
-  }
-  check(children(0), "handlers called after the editor closed do nothing");
-
-  //--- without a run loop from the host
-  loop.offerRunLoop = false;
-  if (gLayout) ctrl->setParamNormalized(kGain, 0.5);
-  view = ctrl->createView(Vst::ViewType::kEditor);
-  view->setFrame(&loop);
-  check(view->attached(reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)),
-                       kPlatformTypeX11EmbedWindowID) == kResultOk &&
-            loop.fds.empty() && loop.timers.size() == hostTimers,
-        "without a host run loop the editor opens and registers nothing");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  px = display.grab();
-  check(gLayout ? at(px, display, kKnobX, kKnobY) == knobFrame(0.5) && at(px, display, kBackX, kBackY) == kBack
-                : drawn(px, display, W, H),
-        "without a host run loop the editor's picture is on screen");
-  if (gLayout) {
-    ctrl->setParamNormalized(kGain, 1.0);
-    ViewRect ignored{};
-    view->getSize(&ignored);  // any call from the host lets the editor catch up
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    px = display.grab();
-    check(at(px, display, kKnobX, kKnobY) == knobFrame(1.0),
-          "without a host run loop a host call repaints what changed");
-  }
-  closeView(view);
-  check(children(0), "and it closes cleanly");
-  loop.offerRunLoop = true;
+  checkClose(host, view);
+  checkOpenedAgainAndAgain(host, options.cycles, fdsBefore);
+  checkTwoEditors(host);
+  checkCloseFromDueTimer(host, closer);
+  checkWithoutRunLoop(host);
 
   loop.unregisterTimer(&closer);
-  runVst2Editor(display, bundleBinaryPath(bundle), W, H);
+  runVst2Editor(display, bundleBinaryPath(options.bundle), host.W, host.H);
   display.close();
   inst.reset();
   module.reset();

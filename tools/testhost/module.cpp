@@ -215,7 +215,6 @@ IPtr<I> queryPtr(FUnknown* u) {
 
 std::unique_ptr<Instance> Instance::create(Module& module, const ClassRecord& cls, std::string& error) {
   std::unique_ptr<Instance> in(new Instance);
-  in->mClass = cls;
   in->mHost = sharedHostContext();
   void* obj = nullptr;
   if (module.factory()->createInstance(cls.info.cid, IComponent::iid, &obj) != kResultOk || !obj) {

@@ -126,7 +126,6 @@ class Instance {
   bool singleComponent() const { return mSingle; }
   ComponentHandler& handler() { return mHandler; }
   FUnknown* hostContext() { return mHost; }
-  const ClassRecord& classRecord() const { return mClass; }
 
   // terminate then initialize both parts again, reconnecting and resynchronising
   // as a host does when it reloads a plug-in. Returns a reason on failure, "" on success.
@@ -144,7 +143,6 @@ class Instance {
   void disconnect();
   void shutdown();
 
-  ClassRecord mClass;
   IPtr<HostApplication> mHost;
   IPtr<IComponent> mComponent;
   IPtr<IAudioProcessor> mProcessor;

@@ -15,7 +15,6 @@ namespace qx::testhost {
 struct BusLayout {
   std::vector<BusInfo> audioIn, audioOut, eventIn, eventOut;
   int32 mainInChannels() const { return audioIn.empty() ? 0 : audioIn[0].channelCount; }
-  int32 mainOutChannels() const { return audioOut.empty() ? 0 : audioOut[0].channelCount; }
 };
 BusLayout scanBuses(IComponent* c);
 

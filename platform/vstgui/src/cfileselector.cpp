@@ -74,7 +74,6 @@ struct RunningDialog {
   int fd;
   std::string output;
   CVSTGUITimer* timer{nullptr};
-  bool eof{false};
 };
 
 std::vector<RunningDialog*>& runningDialogs() {

@@ -119,7 +119,6 @@ class RunLoopTimerSource : public ITimerSource {
       if (loop) attach(e);
     }
   }
-  Linux::IRunLoop* getLoop() const { return loop; }
   // Fallback without a run loop: fire every due timer once.
   void poll() {
     if (loop) return;
@@ -276,8 +275,6 @@ class X11Frame : public IPlatformFrame {
       inService = false;
     }
   }
-
-  xcb_window_t getWindow() const { return window; }
 
  private:
   explicit X11Frame(CFrame* f) : frame(f), serial(++lastSerial) { liveSerials.push_back(serial); }
