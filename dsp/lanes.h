@@ -12,6 +12,7 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <type_traits>
 
 #define QX_DSP_INLINE inline __attribute__((always_inline))
@@ -59,6 +60,61 @@ QX_DSP_INLINE void lanes_widen(V v, DoubleLanes<V>& wide) {
     wide = _mm_cvtps_pd(v.v);
   else
     wide = __builtin_convertvector(v, DoubleLanes<V>);
+}
+
+// Lanes of float and of GCC float vectors, one after another in memory, and the
+// per-lane comparisons of maxima: the parts of a step that differ by lane type.
+template <typename V>
+inline constexpr int kLaneCount = sizeof(V) / sizeof(float);
+
+template <typename V>
+QX_DSP_INLINE V lanes_load(const float* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V>
+QX_DSP_INLINE void lanes_store(float* p, V v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+template <typename V>
+QX_DSP_INLINE V lanes_set(float x) {
+  if constexpr (std::is_same_v<V, float>)
+    return x;
+  else
+    return V{} + x;
+}
+
+// |v| in each lane: the sign bit cleared, as fabs does.
+template <typename V>
+QX_DSP_INLINE V lanes_abs(V v) {
+  if constexpr (std::is_same_v<V, float>) {
+    return __builtin_fabsf(v);
+  } else {
+    typedef std::int32_t Bits __attribute__((vector_size(sizeof(V))));
+    return reinterpret_cast<V>(reinterpret_cast<Bits>(v) & 0x7FFFFFFF);
+  }
+}
+
+// a > m ? a : m in each lane: a NaN a leaves m as it is (the rule of maxps).
+template <typename V>
+QX_DSP_INLINE V lanes_larger(V a, V m) {
+  return a > m ? a : m;
+}
+
+// The largest lane by lanes_larger, from lane 0 on: of lanes that hold no NaN, the
+// largest in any order.
+template <typename V>
+QX_DSP_INLINE float lanes_largest(V v) {
+  if constexpr (std::is_same_v<V, float>) {
+    return v;
+  } else {
+    float m = v[0];
+    for (int k = 1; k < kLaneCount<V>; ++k) m = lanes_larger(v[k], m);
+    return m;
+  }
 }
 
 // Each lane rounded once to float.

@@ -18,8 +18,9 @@
 // the same audio. The traces hold at most their 256 slots.
 //
 // A shape that names the span it passes through scaled (linearSpan(), below) is run
-// four frames at a time with SSE2 where its values lie in that span; the results are
-// the bits of the steps above, value by value. The path (kTwoTracePaths) is chosen with
+// four frames at a time with SSE2 (Lanes4), where its values lie in that span; one value
+// at a time otherwise. Both paths take one step over the lane types of dsp/lanes.h, each
+// lane doing a value's steps above. The path (kTwoTracePaths) is chosen with
 // simd_choose at every block: the engines' records are message formats with no room to
 // keep the choice, and the answer is the one the processor gave first (or a test's cap).
 #pragma once
@@ -32,6 +33,7 @@
 
 #include "dsp/cpu_features.h"
 #include "dsp/dsp_result.h"
+#include "dsp/lanes.h"
 #include "framework/display/peak_trace.h"
 
 namespace qx {
@@ -65,124 +67,150 @@ concept HasLinearSpan = requires(const Shape& s) {
 
 namespace detail {
 
-inline float larger(float a, float m) { return a > m ? a : m; }
+inline float larger(float a, float m) { return lanes_larger(a, m); }
 
-// Four frames at a time. Each lane does what the scalar steps do: products and
-// magnitudes are the same single-precision operations, and maxps(a, m) is a > m ? a : m
-// like larger(a, m), so a NaN never enters a maximum. The maxima are of non-negative
-// values and no NaN, so taking them lane by lane and then across the lanes gives the same
-// value as taking them in sample order.
-struct Lanes {
-  __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  __m128 low, high, scale;
+// How the step shapes its lanes. One frame at a time (float): the shape itself, for every
+// value.
+template <class Shape>
+struct EachValue {
+  static constexpr bool kLinearSpan = false;
+  const Shape& shape;
+  float shaped(float x) const { return shape(x); }
+};
 
-  explicit Lanes(const LinearSpan& span)
-      : low(_mm_set1_ps(span.low)), high(_mm_set1_ps(span.high)), scale(_mm_set1_ps(span.scale)) {}
-  __m128 abs(__m128 v) const { return _mm_and_ps(v, absMask); }
-  // The lanes of x outside the span (NaN included), as a mask.
-  __m128 outside(__m128 x) const { return _mm_or_ps(_mm_cmpnge_ps(x, low), _mm_cmpnle_ps(x, high)); }
-  // The lanes where x0 or x1 is outside the span (NaN included), from the lower and the
-  // upper of each pair. minps and maxps give their second operand where one is NaN, so
-  // the lower is min(x0, x1) and the upper max(x1, x0): a NaN x1 becomes the lower, a
-  // NaN x0 the upper, and each fails its test.
-  __m128 outsideEither(__m128 x0, __m128 x1) const {
-    return _mm_or_ps(_mm_cmpnge_ps(_mm_min_ps(x0, x1), low), _mm_cmpnle_ps(_mm_max_ps(x1, x0), high));
+// Four frames at a time (Lanes4), for a shape with a linear span: x * scale in every
+// lane, the shape's own value in the lanes outside the span (NaN included), which gives
+// the shape's value in every lane.
+template <class Shape>
+struct LinearSpanLanes {
+  static constexpr bool kLinearSpan = true;
+  const Shape& shape;
+  Lanes4 low, high, scale;
+
+  explicit LinearSpanLanes(const Shape& s)
+      : shape(s),
+        low(lanes_set<Lanes4>(s.linearSpan().low)),
+        high(lanes_set<Lanes4>(s.linearSpan().high)),
+        scale(lanes_set<Lanes4>(s.linearSpan().scale)) {}
+  // The lanes outside the span (NaN included), as the bits of movemask.
+  int outside(Lanes4 x) const { return _mm_movemask_ps(_mm_or_ps(_mm_cmpnge_ps(x, low), _mm_cmpnle_ps(x, high))); }
+  // Whether every lane of x0 and x1 lies inside the span: from the lower and the upper of
+  // each pair. minps and maxps give their second operand where one is NaN, so the lower
+  // is min(x0, x1) and the upper max(x1, x0): a NaN x1 becomes the lower, a NaN x0 the
+  // upper, and each fails its test.
+  template <int Channels>
+  bool inside(Lanes4 x0, Lanes4 x1) const {
+    if (Channels == 1) return outside(x0) == 0;
+    return _mm_movemask_ps(
+               _mm_or_ps(_mm_cmpnge_ps(_mm_min_ps(x0, x1), low), _mm_cmpnle_ps(_mm_max_ps(x1, x0), high))) == 0;
   }
-  // shape(x) in the lanes of `mask` (bits of movemask), x * scale kept in the others.
-  template <class Shape>
-  static __m128 fix(const Shape& shape, __m128 x, __m128 y, int mask) {
-    alignas(16) float xs[4], ys[4];
-    _mm_store_ps(xs, x);
-    _mm_store_ps(ys, y);
-    for (int j = 0; j < 4; ++j)
-      if ((mask >> j) & 1) ys[j] = shape(xs[j]);
-    return _mm_load_ps(ys);
-  }
-  // The others' maxima: |a| and |y| of groups with values outside the span.
-  struct OutsideMaxima {
-    __m128 in = _mm_setzero_ps(), out = _mm_setzero_ps();
-  };
-  // A group with values outside the span: the shape for those, the outputs written and
-  // the group's |a| and |y| taken into m. Kept out of line so that the loop over groups
-  // inside the span keeps its values in registers.
-  template <int Channels, class Shape>
-  [[gnu::noinline]] static void outside_group(const Shape& shape, const Lanes& lanes, float* out0, float* out1,
-                                              __m128 a0, __m128 a1, __m128 x0, __m128 x1, OutsideMaxima& m) {
-    __m128 y0 = _mm_mul_ps(x0, lanes.scale);
-    if (const int m0 = _mm_movemask_ps(lanes.outside(x0)); m0 != 0) y0 = fix(shape, x0, y0, m0);
-    _mm_storeu_ps(out0, y0);
-    m.in = _mm_max_ps(lanes.abs(a0), m.in);
-    m.out = _mm_max_ps(lanes.abs(y0), m.out);
-    if (Channels == 2) {
-      __m128 y1 = _mm_mul_ps(x1, lanes.scale);
-      if (const int m1 = _mm_movemask_ps(lanes.outside(x1)); m1 != 0) y1 = fix(shape, x1, y1, m1);
-      _mm_storeu_ps(out1, y1);
-      m.in = _mm_max_ps(lanes.abs(a1), m.in);
-      m.out = _mm_max_ps(lanes.abs(y1), m.out);
-    }
-  }
-  static float largest(__m128 v) {
-    const __m128 half = _mm_max_ps(v, _mm_movehl_ps(v, v));
-    return _mm_cvtss_f32(_mm_max_ss(half, _mm_shuffle_ps(half, half, 1)));
+  Lanes4 shaped(Lanes4 x) const {
+    Lanes4 y = x * scale;
+    if (const int mask = outside(x); mask != 0)
+      for (int j = 0; j < 4; ++j)
+        if ((mask >> j) & 1) y[j] = shape(x[j]);
+    return y;
   }
 };
 
-// Frames [i, end) that complete no trace slot, four at a time (the rest of the stretch
-// is left to the caller): outputs written, the stretch's largest input and output
-// magnitudes raised into inLargest and outLargest, and inPeak raised by the gained
-// input's largest magnitude. Answers the first frame not done.
+// What a stretch of frames gathers, lane by lane, from its groups of frames. A group whose
+// values all lie in the shape's linear span gives only its |a|, to a maximum of its own
+// (`linear`): its |y| are |a| x |g| x |scale|, whose largest is the largest |a| times |g|
+// times |scale| (a rounded product grows with its factor). Every other group gives |a|
+// and |y| to these.
+template <typename V>
+struct ShapedMaxima {
+  V in{}, out{};
+};
+
+// The shaped values of a group that is not all in the linear span, with their maxima.
+template <int Channels, typename V, class Shaping>
+QX_DSP_INLINE void shaped_group(const Shaping& s, float* out0, float* out1, V a0, V a1, V x0, V x1,
+                                ShapedMaxima<V>& m) {
+  const V y0 = s.shaped(x0);
+  lanes_store(out0, y0);
+  m.in = lanes_larger(lanes_abs(a0), m.in);
+  m.out = lanes_larger(lanes_abs(y0), m.out);
+  if (Channels == 2) {
+    const V y1 = s.shaped(x1);
+    lanes_store(out1, y1);
+    m.in = lanes_larger(lanes_abs(a1), m.in);
+    m.out = lanes_larger(lanes_abs(y1), m.out);
+  }
+}
+
+// Kept out of line for four frames, so that the loop over groups inside the span keeps its
+// values in registers.
+template <int Channels, typename V, class Shaping>
+[[gnu::noinline]] void shaped_group_apart(const Shaping& s, float* out0, float* out1, V a0, V a1, V x0, V x1,
+                                          ShapedMaxima<V>& m) {
+  shaped_group<Channels>(s, out0, out1, a0, a1, x0, x1, m);
+}
+
+// The one step of the block loop: a group of frames from in0/in1 (one frame for float,
+// four side by side for Lanes4), each lane taking the steps at the top for its frame: x =
+// in x g; y = shape(x) written out; the group's maxima gathered. Bypassed, only the input
+// magnitudes.
+template <int Channels, bool Bypass, typename V, class Shaping>
+QX_DSP_INLINE void two_trace_step(const Shaping& s, V g, const float* in0, const float* in1, float* out0, float* out1,
+                                  V& linear, ShapedMaxima<V>& m) {
+  const V a0 = lanes_load<V>(in0);
+  const V a1 = Channels == 2 ? lanes_load<V>(in1) : a0;
+  if (Bypass) {
+    m.in = lanes_larger(lanes_abs(a0), m.in);
+    if (Channels == 2) m.in = lanes_larger(lanes_abs(a1), m.in);
+    return;
+  }
+  const V x0 = a0 * g;
+  const V x1 = a1 * g;
+  if constexpr (Shaping::kLinearSpan) {
+    if (s.template inside<Channels>(x0, x1)) {
+      // No NaN here (a NaN input gives a NaN x, which is outside), so either order of the
+      // operands gives the same maximum; this one keeps it in its register.
+      linear = lanes_larger(linear, lanes_abs(a0));
+      lanes_store(out0, x0 * s.scale);
+      if (Channels == 2) {
+        linear = lanes_larger(linear, lanes_abs(a1));
+        lanes_store(out1, x1 * s.scale);
+      }
+      return;
+    }
+  }
+  if constexpr (kLaneCount<V> == 1)
+    shaped_group<Channels>(s, out0, out1, a0, a1, x0, x1, m);
+  else
+    shaped_group_apart<Channels>(s, out0, out1, a0, a1, x0, x1, m);
+}
+
+// Frames [i, end), or as many of them as fill whole groups of V's lanes, by the step:
+// outputs written, the frames' largest input and output magnitudes raised into inLargest
+// and outLargest, and inPeak raised by the gained input's largest magnitude. Answers the
+// first frame not done.
 //
-// Most maxima need no work per value. |a x g| is |a| x |g| (rounding is symmetric), and
-// a rounded product grows with its factor (flushed inputs and results too), so the
-// largest |a x g| is the largest |a| times |g|; where every value of a group lies inside
-// the shape's span, |y| is |a x g| x |scale| likewise. So the groups inside the span
-// keep only their largest |a|, and the others also their largest |y|. Where such a
-// product is NaN (an infinite |a| times a gain of 0, or a NaN gain) the values it stands
-// for are NaN or 0, which leave a maximum as it is, as the NaN does.
-template <int Channels, bool Bypass, class Shape>
-std::int32_t quiet_frames4(const Shape& shape, float* out0, float* out1, const float* in0, const float* in1, float g,
-                           std::int32_t i, std::int32_t end, float& inLargest, float& outLargest, float& inPeak) {
-  if (end - i < 4) return i;
-  const Lanes lanes(shape.linearSpan());
-  const __m128 gv = _mm_set1_ps(g);
-  if constexpr (Bypass) {
-    __m128 inMax = _mm_setzero_ps();
-    for (; i + 4 <= end; i += 4) {
-      const __m128 a0 = _mm_loadu_ps(in0 + i);
-      inMax = _mm_max_ps(lanes.abs(a0), inMax);
-      if (Channels == 2) inMax = _mm_max_ps(lanes.abs(_mm_loadu_ps(in1 + i)), inMax);
-    }
-    inLargest = larger(Lanes::largest(inMax), inLargest);
-    return i;
-  }
-  // |a| of the groups inside the span; |a| and |y| of the others.
-  __m128 inLinear = _mm_setzero_ps();
-  Lanes::OutsideMaxima other;
-  for (const std::int32_t last = end - 4; i <= last; i += 4) {
-    const __m128 a0 = _mm_loadu_ps(in0 + i);
-    const __m128 a1 = Channels == 2 ? _mm_loadu_ps(in1 + i) : a0;
-    const __m128 x0 = _mm_mul_ps(a0, gv);
-    const __m128 x1 = Channels == 2 ? _mm_mul_ps(a1, gv) : x0;
-    if (_mm_movemask_ps(Channels == 2 ? lanes.outsideEither(x0, x1) : lanes.outside(x0)) != 0) {
-      Lanes::outside_group<Channels>(shape, lanes, out0 + i, out1 + i, a0, a1, x0, x1, other);
-      continue;
-    }
-    // No NaN here (a NaN input gives a NaN x, which is outside), so either order of
-    // the operands gives the same maximum; this one keeps it in its register.
-    inLinear = _mm_max_ps(inLinear, lanes.abs(a0));
-    _mm_storeu_ps(out0 + i, _mm_mul_ps(x0, lanes.scale));
-    if (Channels == 2) {
-      inLinear = _mm_max_ps(inLinear, lanes.abs(a1));
-      _mm_storeu_ps(out1 + i, _mm_mul_ps(x1, lanes.scale));
-    }
-  }
-  const float g1 = std::fabs(g), scale1 = std::fabs(_mm_cvtss_f32(lanes.scale));
-  const float linearTop = Lanes::largest(inLinear);
-  const float inTop = larger(Lanes::largest(other.in), linearTop);
+// The maxima need no order: they are of magnitudes and never take a NaN. And |a x g| is
+// |a| x |g| (rounding is symmetric), and a rounded product grows with its factor (flushed
+// inputs and results too), so the largest |a x g| is the largest |a| times |g|. Where
+// such a product is NaN (an infinite |a| times a gain of 0, or a NaN gain) the values it
+// stands for are NaN or 0, which leave a maximum as it is, as the NaN does.
+template <int Channels, bool Bypass, typename V, class Shaping>
+QX_DSP_INLINE std::int32_t stretch(const Shaping& s, float* out0, float* out1, const float* in0, const float* in1,
+                                   float g, std::int32_t i, std::int32_t end, float& inLargest, float& outLargest,
+                                   float& inPeak) {
+  constexpr std::int32_t kLanes = kLaneCount<V>;
+  if (end - i < kLanes) return i;
+  const V gv = lanes_set<V>(g);
+  V linear{};
+  ShapedMaxima<V> m;
+  for (const std::int32_t last = end - kLanes; i <= last; i += kLanes)
+    two_trace_step<Channels, Bypass>(s, gv, in0 + i, in1 + i, out0 + i, out1 + i, linear, m);
+  const float linearTop = lanes_largest(linear);
+  const float inTop = larger(lanes_largest(m.in), linearTop);
   inLargest = larger(inTop, inLargest);
+  if (Bypass) return i;
+  const float g1 = std::fabs(g);
   inPeak = larger(inTop * g1, inPeak);
-  outLargest = larger(Lanes::largest(other.out), outLargest);
-  outLargest = larger((linearTop * g1) * scale1, outLargest);
+  outLargest = larger(lanes_largest(m.out), outLargest);
+  if constexpr (Shaping::kLinearSpan) outLargest = larger((linearTop * g1) * std::fabs(s.scale[0]), outLargest);
   return i;
 }
 
@@ -205,28 +233,13 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
   const float g = r.gain;
   float inPeak = r.inPeak, outPeak = r.outPeak;
   const bool fourAtATime = HasLinearSpan<Shape> && simd_choose(kTwoTracePaths) == SimdPath::kSse2;
-  // One frame: each input magnitude to takeIn; bypassed, nothing more; otherwise the
-  // gained input's magnitudes into inPeak, the shaped output written and each output
-  // magnitude to takeOut.
-  auto frame = [&](std::int32_t k, auto&& takeIn, auto&& takeOut) {
-    const float a0 = in0[k];
-    const float a1 = in1[k];
-    takeIn(std::fabs(a0));
-    if (Channels == 2) takeIn(std::fabs(a1));
-    if (Bypass) return;
-    const float x0 = a0 * g;
-    const float x1 = a1 * g;
-    inPeak = larger(std::fabs(x0), inPeak);
-    if (Channels == 2) inPeak = larger(std::fabs(x1), inPeak);
-    const float y0 = shape(x0);
-    out0[k] = y0;
-    takeOut(std::fabs(y0));
-    if (Channels == 2) {
-      const float y1 = shape(x1);
-      out1[k] = y1;
-      takeOut(std::fabs(y1));
-    }
-  };
+  const EachValue<Shape> each{shape};
+  const auto fourLanes = [&shape] {
+    if constexpr (HasLinearSpan<Shape>)
+      return LinearSpanLanes<Shape>(shape);
+    else
+      return 0;
+  }();
   std::int32_t i = 0;
   while (i < n) {
     std::int32_t quiet = n - i;
@@ -238,23 +251,28 @@ void two_trace_run(TwoTraceRecord& r, const Shape& shape, float* const* out, con
     const std::int32_t end = i + quiet;
     if constexpr (HasLinearSpan<Shape>)
       if (fourAtATime)
-        i = quiet_frames4<Channels, Bypass>(shape, out0, out1, in0, in1, g, i, end, inLargest, outLargest, inPeak);
-    for (; i < end; ++i)
-      frame(
-          i, [&inLargest](float a) { inLargest = larger(a, inLargest); },
-          [&outLargest](float b) { outLargest = larger(b, outLargest); });
+        i = stretch<Channels, Bypass, Lanes4>(fourLanes, out0, out1, in0, in1, g, i, end, inLargest, outLargest,
+                                              inPeak);
+    i = stretch<Channels, Bypass, float>(each, out0, out1, in0, in1, g, i, end, inLargest, outLargest, inPeak);
     outPeak = larger(outLargest, outPeak);
     inT.pushQuiet(inLargest, quiet * Channels);
     outT.pushQuiet(outLargest, quiet * outPerFrame);
     if (i == n) break;
-    // A frame that completes a slot, value by value.
-    frame(
-        i, [&](float a) { inT.push(a, spsWide); },
-        [&](float b) {
-          outPeak = larger(b, outPeak);
-          outT.push(b, spsWide);
-        });
-    if (Bypass) outT.push(0.0f, sps);
+    // A frame that completes a slot: the same step, its values then pushed one by one
+    // (the inputs read first: the outputs may be the same buffers).
+    const float a0 = std::fabs(in0[i]);
+    const float a1 = std::fabs(in1[i]);
+    float frameIn = 0.0f, frameOut = 0.0f;
+    stretch<Channels, Bypass, float>(each, out0, out1, in0, in1, g, i, i + 1, frameIn, frameOut, inPeak);
+    inT.push(a0, spsWide);
+    if (Channels == 2) inT.push(a1, spsWide);
+    if (Bypass) {
+      outT.push(0.0f, sps);
+    } else {
+      outPeak = larger(frameOut, outPeak);
+      outT.push(std::fabs(out0[i]), spsWide);
+      if (Channels == 2) outT.push(std::fabs(out1[i]), spsWide);
+    }
     ++i;
   }
   if (!Bypass) {

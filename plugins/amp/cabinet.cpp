@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "dsp/lanes.h"
 #include "plugins/amp/ir_loader.h"
 #include "plugins/amp/speaker_tables.h"
 
@@ -87,13 +88,9 @@ inline void add_term(float& cell, float tap, float x, float wetW) { cell += (tap
 //    at input p, comes after all its wet terms, except that with no delay the first tap
 //    of input p itself lands on cell p after the dry term: with delay 0 those terms
 //    are left out of the passes and added after the dry terms.
-// The clones' resolver runs while the program is being loaded, before ThreadSanitizer is
-// set up, and its instrumented entry would crash there: that build takes the default code.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void convolve(float* __restrict acc, const float* __restrict ir, const float* __restrict in, int m, int taps,
-              int delay, float dryW, float wetW) {
+// Inlined into each path's function, so that it is compiled for that instruction set.
+QX_DSP_INLINE void convolve_body(float* __restrict acc, const float* __restrict ir, const float* __restrict in, int m,
+                                 int taps, int delay, float dryW, float wetW) {
   const int j0 = delay == 0 ? 1 : 0;
   int i = 0;
   for (; i + 4 <= m; i += 4) {
@@ -129,6 +126,18 @@ void convolve(float* __restrict acc, const float* __restrict ir, const float* __
   }
 }
 
+// The x86-64 baseline (SSE2), and AVX2 where init chose it. The build forbids fused
+// multiply-adds, and the vector lanes run across the cells, each taking exactly its
+// scalar operations: both give the same bits.
+void convolve_sse2(float* acc, const float* ir, const float* in, int m, int taps, int delay, float dryW, float wetW) {
+  convolve_body(acc, ir, in, m, taps, delay, dryW, wetW);
+}
+
+__attribute__((target("avx2"))) void convolve_avx2(float* acc, const float* ir, const float* in, int m, int taps,
+                                                   int delay, float dryW, float wetW) {
+  convolve_body(acc, ir, in, m, taps, delay, dryW, wetW);
+}
+
 }  // namespace
 
 DspResult cabinet_init(CabinetConvolver* c, int /*channels*/, int sampleRate) {
@@ -147,6 +156,7 @@ DspResult cabinet_init(CabinetConvolver* c, int /*channels*/, int sampleRate) {
   c->stage = new (std::nothrow) float[c->capacity]();
   c->stageLength = 0;
   c->accLive = 0;
+  c->path = simd_choose(kCabinetPaths);
   stage_state(c).store(kStageEmpty, std::memory_order_release);
   if (c->ir == nullptr || c->acc == nullptr || c->stage == nullptr) {
     cabinet_free(c);
@@ -249,6 +259,7 @@ DspResult cabinet_process(CabinetConvolver* c, float* output, const float* input
   const int delay = std::clamp(c->micDelay, 0, std::max(0, total - taps));
   // acc is written up to delay + m + taps - 2, which must stay below total.
   const int piece = total - taps - delay + 1;
+  const auto convolve = c->path == SimdPath::kAvx2 ? convolve_avx2 : convolve_sse2;
   for (int done = 0; done < n;) {
     const int m = std::min(n - done, piece);
     convolve(c->acc, c->ir, input + done, m, taps, delay, dryW, wetW);

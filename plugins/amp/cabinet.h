@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "dsp/cpu_features.h"
 #include "dsp/dsp_result.h"
 
 // A response prepared off the audio thread waits in the stage until the audio
@@ -34,11 +35,16 @@ struct CabinetConvolver {
   std::int32_t stageState;
   // Cells of acc from this one on are all 0 (lets a block move only the live part).
   std::int32_t accLive;
+  // The convolution's path, one of kCabinetPaths: what simd_choose answered at init.
+  SimdPath path;
 };
+
+// The x86-64 baseline, and AVX2 where the processor has it; both give the same bits.
+inline constexpr SimdPaths kCabinetPaths = simd_paths(SimdPath::kSse2, SimdPath::kAvx2);
 
 inline constexpr std::int32_t kCabinetTail = 2048;  // accumulator room beyond capacity
 
-// Allocation and release run off the audio thread.
+// Allocation and release run off the audio thread; init also chooses the path.
 DspResult cabinet_init(CabinetConvolver* c, int channels, int sampleRate);
 DspResult cabinet_free(CabinetConvolver* c);
 DspResult cabinet_reset(CabinetConvolver* c);

@@ -1,8 +1,10 @@
 #include "plugins/compressor/compressor_engine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -95,6 +97,28 @@ inline std::int32_t behind(std::int32_t w, std::int32_t back, std::int32_t lengt
   return j;
 }
 
+// Ring values of this magnitude or more (+24 dB above full scale, after the input gain)
+// lie above anything ordinary audio brings. The running sum keeps the rounding error of
+// the largest values it has held, far above the window's own once they have gone (held
+// input of that size left the average detector off by decibels for good); so once such
+// a value leaves the window, the sum is taken afresh from the window. Below this level
+// the running sum's own error stays small (after 30 s of noise just under it at 96 kHz,
+// the detector reads noise at -12 dBFS within 0.06 dB), and ordinary audio never takes
+// the fresh sum: its bits are those of the running sum alone.
+constexpr float kLoudRingValue = 16.0f;
+
+// The magnitudes of the window's 16 frames ending at w, added in double and rounded once.
+template <int Channels>
+[[gnu::noinline, gnu::cold]] float window_sum(const float* ring, std::int32_t w, std::int32_t length) {
+  double sum = 0.0;
+  for (std::int32_t k = 15; k >= 0; --k) {
+    const std::int32_t j = behind(w, k * Channels, length);
+    sum += static_cast<double>(std::fabs(ring[j]));
+    if (Channels == 2) sum += static_cast<double>(std::fabs(ring[j + 1]));
+  }
+  return static_cast<float>(sum);
+}
+
 template <int Channels, bool Bypass>
 void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in, std::int32_t n) {
   const float ig = e->inputGain, T = e->threshold, r = e->ratioExponent;
@@ -118,7 +142,8 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
   float* const out0 = out[0];
   float* const out1 = out[Channels - 1];
 
-  for (std::int32_t i = 0; i < n; ++i) {
+  // One frame; Watch: a value leaving the window may be loud (see kLoudRingValue).
+  auto frame = [&]<bool Watch>(std::int32_t i, std::bool_constant<Watch>) {
     float x0 = in0[i];
     float x1 = (Channels == 2) ? in1[i] : 0.0f;
     const float a0 = std::fabs(x0);
@@ -144,13 +169,16 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
     // The running sum always follows the ring, whichever detector is chosen, so that it
     // is the true window sum when the average detector is switched on later.
     const std::int32_t j = behind(w, 16 * Channels, length);
+    const float leaving0 = std::fabs(ring[j]);
+    const float leaving1 = (Channels == 2) ? std::fabs(ring[j + 1]) : 0.0f;
     if (Channels == 2) {
-      rs = rs - std::fabs(ring[j]) - std::fabs(ring[j + 1]);
+      rs = rs - leaving0 - leaving1;
       rs = rs + std::fabs(s0) + std::fabs(s1);
     } else {
-      rs = rs - std::fabs(ring[j]);
+      rs = rs - leaving0;
       rs = rs + std::fabs(s0);
     }
+    if (Watch && std::max(leaving0, leaving1) >= kLoudRingValue) rs = window_sum<Channels>(ring, w, length);
     if (!Bypass) {
       float L;
       if (average) {
@@ -181,6 +209,16 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
       traces.bypassed();
     else
       traces.output(y0, y1, g, outPeak);
+  };
+  // The values that leave the window in the next 16 frames are those in it now, none
+  // larger than their sum: only where the sum reaches the loud level must a frame look
+  // at what leaves.
+  for (std::int32_t i = 0; i < n;) {
+    const std::int32_t end = n - i > 16 ? i + 16 : n;
+    if (rs >= kLoudRingValue)
+      for (; i < end; ++i) frame(i, std::true_type{});
+    else
+      for (; i < end; ++i) frame(i, std::false_type{});
   }
   traces.store();
   s.w = w;

@@ -244,19 +244,25 @@ struct ConvCase {
 
 class Convolution : public ::testing::TestWithParam<ConvCase> {};
 
-// The vectorised, piecewise convolution gives the plain algorithm's bits.
+// The vectorised, piecewise convolution gives the plain algorithm's bits, on every path
+// this processor runs.
 TEST_P(Convolution, BitIdenticalToPlainAlgorithm) {
   const ConvCase cc = GetParam();
-  Cab cab(cc.rate);
-  cabinet_set(&cab.c, 0, cc.table, cc.mix, cc.phase, cc.mic, 0, nullptr);
-  Reference ref(cab.c);
-  unsigned seed = 11;
-  for (int n : cc.blocks) {
-    const std::vector<float> in = noise(n, seed++, 0.5f);
-    std::vector<float> got(n), want(n);
-    cabinet_process(&cab.c, got.data(), in.data(), n);
-    ref.run(want.data(), in.data(), n);
-    ASSERT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * n)) << "block of " << n;
+  for (const SimdPath path : simd_runnable(kCabinetPaths)) {
+    const SimdCap cap(path);
+    Cab cab(cc.rate);
+    ASSERT_EQ(cab.c.path, path);
+    cabinet_set(&cab.c, 0, cc.table, cc.mix, cc.phase, cc.mic, 0, nullptr);
+    Reference ref(cab.c);
+    unsigned seed = 11;
+    for (int n : cc.blocks) {
+      const std::vector<float> in = noise(n, seed++, 0.5f);
+      std::vector<float> got(n), want(n);
+      cabinet_process(&cab.c, got.data(), in.data(), n);
+      ref.run(want.data(), in.data(), n);
+      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * n))
+          << "block of " << n << ", path " << static_cast<int>(path);
+    }
   }
 }
 
@@ -271,21 +277,25 @@ INSTANTIATE_TEST_SUITE_P(
       return "Table" + std::to_string(info.param.table) + "At" + std::to_string(info.param.rate) + "Hz";
     });
 
-// The microphone moves between blocks: still the plain algorithm's bits.
+// The microphone moves between blocks: still the plain algorithm's bits, on every path.
 TEST(Convolution, DelayChangesBetweenBlocks) {
-  Cab cab(44100);
-  cabinet_set(&cab.c, 0, 4, 0.9f, 0, 50.0f, 0, nullptr);
-  Reference ref(cab.c);
-  unsigned seed = 30;
-  for (float cm : {50.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, 45.0f}) {
-    cabinet_set(&cab.c, 0, 4, 0.9f, 0, cm, 0, nullptr);
-    ref.delay = cab.c.micDelay;
-    for (int n : {100, 1, 700}) {
-      const std::vector<float> in = noise(n, seed++, 0.5f);
-      std::vector<float> got(n), want(n);
-      cabinet_process(&cab.c, got.data(), in.data(), n);
-      ref.run(want.data(), in.data(), n);
-      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * n)) << cm << " " << n;
+  for (const SimdPath path : simd_runnable(kCabinetPaths)) {
+    const SimdCap cap(path);
+    Cab cab(44100);
+    cabinet_set(&cab.c, 0, 4, 0.9f, 0, 50.0f, 0, nullptr);
+    Reference ref(cab.c);
+    unsigned seed = 30;
+    for (float cm : {50.0f, 0.0f, 30.0f, 50.0f, 1.0f, 0.0f, 45.0f}) {
+      cabinet_set(&cab.c, 0, 4, 0.9f, 0, cm, 0, nullptr);
+      ref.delay = cab.c.micDelay;
+      for (int n : {100, 1, 700}) {
+        const std::vector<float> in = noise(n, seed++, 0.5f);
+        std::vector<float> got(n), want(n);
+        cabinet_process(&cab.c, got.data(), in.data(), n);
+        ref.run(want.data(), in.data(), n);
+        ASSERT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * n))
+            << cm << " " << n << ", path " << static_cast<int>(path);
+      }
     }
   }
 }
