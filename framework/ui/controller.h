@@ -11,8 +11,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/source/fstreamer.h"
@@ -80,6 +82,41 @@ inline constexpr Steinberg::int32 kNoParameter = -1;
 // The first failed read stops with kResultFalse; values applied before it stay applied.
 Steinberg::tresult apply_state_fields(Steinberg::Vst::IEditController& controller, Steinberg::IBStreamer& streamer,
                                       const StateField* fields, std::size_t count);
+
+// The values a fresh processor holds, field by field in the order of its state stream: the
+// bypass word and the switch words (all off after initialize), then every value slot in
+// the stream's order with its initial value from the processor's table (Desc::kInitial),
+// as the double the processor holds rather than the float32 its getState writes.
+// `Processor` is the plug-in's EffectProcessor on `Desc` (framework/core/processor.h).
+template <class Processor, class Desc>
+constexpr auto fresh_state_values() {
+  constexpr std::size_t words = 1 + Processor::kSwitchIds.size();
+  std::array<Steinberg::Vst::ParamValue, words + Processor::kStateOrder.size()> values{};
+  for (std::size_t i = 0; i < Processor::kStateOrder.size(); ++i)
+    values[words + i] = Desc::kInitial[Processor::kStateOrder[i]];
+  return values;
+}
+
+// True when a controller's state fields read the stream of the processor on `Desc`: the
+// bypass word, its switch words, then one float per slot in the stream's order,
+// each applied to the parameter the slot holds or, for a slot that holds none, to none.
+template <class Processor, class Desc, std::size_t N>
+constexpr bool state_fields_follow(const StateField (&fields)[N]) {
+  if (N != fresh_state_values<Processor, Desc>().size()) return false;
+  if (fields[0].kind != StateField::kFlag) return false;
+  std::size_t f = 1;
+  for (auto id : Processor::kSwitchIds) {
+    if (fields[f].kind != StateField::kFlag || fields[f].tag != static_cast<Steinberg::int32>(id)) return false;
+    ++f;
+  }
+  for (std::size_t slot : Processor::kStateOrder) {
+    const Steinberg::int32 tag =
+        slot < Desc::kParams.size() ? static_cast<Steinberg::int32>(Desc::kParams[slot]) : kNoParameter;
+    if (fields[f].kind != StateField::kFloat || fields[f].tag != tag) return false;
+    ++f;
+  }
+  return true;
+}
 
 template <class Editor>
 class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::VST3EditorDelegate {
@@ -187,6 +224,28 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
         label->setText(text != nullptr ? text : "");
     });
     return Steinberg::kResultOk;
+  }
+
+  // initialize's last step in an effect: the controller's current values become those its
+  // processor starts with. `Fields` is the table setComponentState reads, `Processor` and
+  // `Desc` the processor's. Each value goes through the controller's own setParamNormalized
+  // in the stream's order, so its rules (radio groups, views, labels) end where a fresh
+  // processor's state would leave them; hosts ask for that state only when they restore a
+  // project, and until then show and send back what the controller holds. The values are
+  // the processor's own doubles, not the state's float32: a host that sends every value it
+  // shows back to the processor changes nothing it plays. Nothing reaches the host: the
+  // component handlers are set aside meanwhile, so rules that report edits report none.
+  template <class Processor, class Desc, const auto& Fields>
+  void takeProcessorStart() {
+    static_assert(state_fields_follow<Processor, Desc>(Fields), "the state fields and the processor's table differ");
+    constexpr auto values = fresh_state_values<Processor, Desc>();
+    Steinberg::Vst::IComponentHandler* const handler = std::exchange(componentHandler, nullptr);
+    Steinberg::Vst::IComponentHandler2* const handler2 = std::exchange(componentHandler2, nullptr);
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (Fields[i].tag != kNoParameter)
+        this->setParamNormalized(static_cast<Steinberg::Vst::ParamID>(Fields[i].tag), values[i]);
+    componentHandler = handler;
+    componentHandler2 = handler2;
   }
 
   // setComponentState's shape: a missing stream answers kResultFalse; otherwise the

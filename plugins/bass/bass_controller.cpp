@@ -2,7 +2,21 @@
 
 #include <iterator>
 
+#include "plugins/bass/bass_processor.h"
+
 namespace Steinberg::Vst::QXBass {
+
+namespace {
+
+// The processor's state stream as the controller reads it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamDirect},
+    {qx::StateField::kFloat, kParamSub},     {qx::StateField::kFloat, kParamDrive},
+    {qx::StateField::kFloat, kParamGain},    {qx::StateField::kFloat, kParamContour},
+    {qx::StateField::kFloat, kParamCabinet},
+};
+
+}  // namespace
 
 VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr templateName,
                            VSTGUI::UTF8StringPtr xmlFile)
@@ -17,6 +31,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Gain"), kParamGain, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Contur"), kParamContour, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Cabinet"), kParamCabinet, 0.0, STR16(""));
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -42,13 +57,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamDirect},
-      {qx::StateField::kFloat, kParamSub},     {qx::StateField::kFloat, kParamDrive},
-      {qx::StateField::kFloat, kParamGain},    {qx::StateField::kFloat, kParamContour},
-      {qx::StateField::kFloat, kParamCabinet},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXBass

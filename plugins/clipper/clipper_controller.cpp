@@ -4,8 +4,20 @@
 
 #include "framework/core/numeric.h"
 #include "framework/display/level.h"
+#include "plugins/clipper/clipper_processor.h"
 
 namespace Steinberg::Vst::QXClip {
+
+namespace {
+
+// The processor's state stream as the controller reads it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
+    {qx::StateField::kFloat, kParamLimit},   {qx::StateField::kFloat, kParamSoft},
+    {qx::StateField::kFloat, kParamDisplay},
+};
+
+}  // namespace
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   return initializeWith(context, [this] {
@@ -14,6 +26,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Limit"), kParamLimit, 0.5, STR16("dB"));
     qx::add_continuous_parameter(parameters, STR16("Soft"), kParamSoft, 0.5, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -66,12 +79,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
-      {qx::StateField::kFloat, kParamLimit},   {qx::StateField::kFloat, kParamSoft},
-      {qx::StateField::kFloat, kParamDisplay},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXClip

@@ -3,8 +3,22 @@
 #include <iterator>
 
 #include "framework/display/level.h"
+#include "plugins/compressor/compressor_processor.h"
 
 namespace Steinberg::Vst::QXCompress {
+
+namespace {
+
+// The processor's state stream as the controller reads it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},  {qx::StateField::kFloat, kParamGain},
+    {qx::StateField::kFloat, kParamLimit},  {qx::StateField::kFloat, kParamRatio},
+    {qx::StateField::kFloat, kParamAttack}, {qx::StateField::kFloat, kParamDecay},
+    {qx::StateField::kFloat, kParamKnee},   {qx::StateField::kFloat, kParamRms},
+    {qx::StateField::kFloat, kParamPeak},   {qx::StateField::kFloat, kParamDisplay},
+};
+
+}  // namespace
 
 // ---- CompressEditor -------------------------------------------------------------------
 
@@ -26,6 +40,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_switch_parameter(parameters, STR16("Rms"), kParamRms);
     qx::add_switch_parameter(parameters, STR16("Peek"), kParamPeak);
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -72,14 +87,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},  {qx::StateField::kFloat, kParamGain},
-      {qx::StateField::kFloat, kParamLimit},  {qx::StateField::kFloat, kParamRatio},
-      {qx::StateField::kFloat, kParamAttack}, {qx::StateField::kFloat, kParamDecay},
-      {qx::StateField::kFloat, kParamKnee},   {qx::StateField::kFloat, kParamRms},
-      {qx::StateField::kFloat, kParamPeak},   {qx::StateField::kFloat, kParamDisplay},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXCompress

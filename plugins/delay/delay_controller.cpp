@@ -3,7 +3,30 @@
 #include <cstdio>
 #include <iterator>
 
+#include "plugins/delay/delay_processor.h"
+
 namespace Steinberg::Vst::QXDelay {
+
+namespace {
+
+// The processor's state stream as the controller reads it: bypass, the seven parameters,
+// then the thirteen values that no parameter carries (read as the processor reads them,
+// applied to nothing).
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},      {qx::StateField::kFloat, kParamTimeLeft},
+    {qx::StateField::kFloat, kParamTimeRight},  {qx::StateField::kFloat, kParamFeedback},
+    {qx::StateField::kFloat, kParamDamp},       {qx::StateField::kFloat, kParamDiffuse},
+    {qx::StateField::kFloat, kParamCrossover},  {qx::StateField::kFloat, kParamMix},
+    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
+    {qx::StateField::kFloat, qx::kNoParameter},
+};
+
+}  // namespace
 
 bool format_delay_ms(float value, char* text, std::size_t size) {
   if (text == nullptr || size == 0) return true;
@@ -22,6 +45,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Diffuse"), kParamDiffuse, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Crossover"), kParamCrossover, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Mix"), kParamMix, 0.5, STR16(""));
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -45,22 +69,7 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  // Bypass, the seven parameters, then the thirteen values that no parameter carries
-  // (read as the processor reads them, applied to nothing).
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},      {qx::StateField::kFloat, kParamTimeLeft},
-      {qx::StateField::kFloat, kParamTimeRight},  {qx::StateField::kFloat, kParamFeedback},
-      {qx::StateField::kFloat, kParamDamp},       {qx::StateField::kFloat, kParamDiffuse},
-      {qx::StateField::kFloat, kParamCrossover},  {qx::StateField::kFloat, kParamMix},
-      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-      {qx::StateField::kFloat, qx::kNoParameter},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 tresult PlugController::receiveText(const char8* /*text*/) { return kResultOk; }

@@ -5,8 +5,21 @@
 #include <iterator>
 
 #include "framework/ui/valuetext.h"
+#include "plugins/exciter/exciter_processor.h"
 
 namespace Steinberg::Vst::QXExiter {
+
+namespace {
+
+// The processor's state stream as the controller reads it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFlag, kParamSolo},
+    {qx::StateField::kFloat, kParamLo},      {qx::StateField::kFloat, kParamHi},
+    {qx::StateField::kFloat, kParamLoFreq},  {qx::StateField::kFloat, kParamHiFreq},
+    {qx::StateField::kFloat, kParamLoDrive}, {qx::StateField::kFloat, kParamHiDrive},
+};
+
+}  // namespace
 
 bool format_lo_hz(float value, char* text, std::size_t size) {
   if (text == nullptr || size == 0) return true;
@@ -53,6 +66,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
                             static_cast<int32>(kParamLoMeter), 0, STR16("LoM"));
     parameters.addParameter(STR16("Hi Meter"), STR16(""), 0, 0.0, ParameterInfo::kIsReadOnly,
                             static_cast<int32>(kParamHiMeter), 0, STR16("HiM"));
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -85,13 +99,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFlag, kParamSolo},
-      {qx::StateField::kFloat, kParamLo},      {qx::StateField::kFloat, kParamHi},
-      {qx::StateField::kFloat, kParamLoFreq},  {qx::StateField::kFloat, kParamHiFreq},
-      {qx::StateField::kFloat, kParamLoDrive}, {qx::StateField::kFloat, kParamHiDrive},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXExiter

@@ -3,8 +3,22 @@
 #include <iterator>
 
 #include "framework/display/level.h"
+#include "plugins/fourband/fourband_processor.h"
 
 namespace Steinberg::Vst::QX4BandClip {
+
+namespace {
+
+// The processor's state stream as the controller reads it. Learn is no part of it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
+    {qx::StateField::kFloat, kParamLow},     {qx::StateField::kFloat, kParamMidLow},
+    {qx::StateField::kFloat, kParamMidHi},   {qx::StateField::kFloat, kParamHigh},
+    {qx::StateField::kFloat, kParamSoft},    {qx::StateField::kFloat, kParamBand},
+    {qx::StateField::kFloat, kParamDisplay},
+};
+
+}  // namespace
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   return initializeWith(context, [this] {
@@ -18,6 +32,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Soft"), kParamSoft, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Band"), kParamBand, 0.0, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -68,14 +83,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
-      {qx::StateField::kFloat, kParamLow},     {qx::StateField::kFloat, kParamMidLow},
-      {qx::StateField::kFloat, kParamMidHi},   {qx::StateField::kFloat, kParamHigh},
-      {qx::StateField::kFloat, kParamSoft},    {qx::StateField::kFloat, kParamBand},
-      {qx::StateField::kFloat, kParamDisplay},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QX4BandClip

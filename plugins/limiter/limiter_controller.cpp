@@ -5,10 +5,18 @@
 #include <iterator>
 
 #include "framework/display/level.h"
+#include "plugins/limiter/limiter_processor.h"
 
 namespace Steinberg::Vst::QXLimit {
 
 namespace {
+
+// The processor's state stream as the controller reads it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
+    {qx::StateField::kFloat, kParamLimit},   {qx::StateField::kFloat, kParamLookahead},
+    {qx::StateField::kFloat, kParamRelease},
+};
 
 float unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
@@ -41,6 +49,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Limit"), kParamLimit, 0.9, STR16("dB"));
     qx::add_continuous_parameter(parameters, STR16("Lookahead"), kParamLookahead, 0.2, STR16("ms"));
     qx::add_continuous_parameter(parameters, STR16("Release"), kParamRelease, 0.6, STR16("ms"));
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -75,12 +84,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
-      {qx::StateField::kFloat, kParamLimit},   {qx::StateField::kFloat, kParamLookahead},
-      {qx::StateField::kFloat, kParamRelease},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXLimit

@@ -3,9 +3,22 @@
 #include <cmath>
 #include <iterator>
 
+#include "plugins/reverb/reverb_processor.h"
 #include "plugins/reverb/reverb_texts.h"
 
 namespace Steinberg::Vst::QXReverb {
+
+namespace {
+
+// The processor's state stream as the controller reads it (Type first).
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamType},
+    {qx::StateField::kFloat, kParamTime},    {qx::StateField::kFloat, kParamDelay},
+    {qx::StateField::kFloat, kParamDensity}, {qx::StateField::kFloat, kParamDamp},
+    {qx::StateField::kFloat, kParamMix},
+};
+
+}  // namespace
 
 // ---- VST3EditorEx ---------------------------------------------------------------------
 
@@ -39,6 +52,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Density"), kParamDensity, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Damp"), kParamDamp, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Mix"), kParamMix, 0.5, STR16("%"));
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -86,13 +100,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamType},
-      {qx::StateField::kFloat, kParamTime},    {qx::StateField::kFloat, kParamDelay},
-      {qx::StateField::kFloat, kParamDensity}, {qx::StateField::kFloat, kParamDamp},
-      {qx::StateField::kFloat, kParamMix},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXReverb

@@ -3,8 +3,20 @@
 #include <iterator>
 
 #include "framework/display/level.h"
+#include "plugins/saturator/saturator_processor.h"
 
 namespace Steinberg::Vst::QXSaturate {
+
+namespace {
+
+// The processor's state stream as the controller reads it.
+constexpr qx::StateField kStateFields[] = {
+    {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamGain},
+    {qx::StateField::kFloat, kParamLimit}, {qx::StateField::kFloat, kParamOut},
+    {qx::StateField::kFloat, kParamMode},  {qx::StateField::kFloat, kParamDisplay},
+};
+
+}  // namespace
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   return initializeWith(context, [this] {
@@ -14,6 +26,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Out"), kParamOut, 0.5, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Mode"), kParamMode);
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
+    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
   });
 }
 
@@ -62,12 +75,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  static const qx::StateField fields[] = {
-      {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamGain},
-      {qx::StateField::kFloat, kParamLimit}, {qx::StateField::kFloat, kParamOut},
-      {qx::StateField::kFloat, kParamMode},  {qx::StateField::kFloat, kParamDisplay},
-  };
-  return readComponentState(state, fields, std::size(fields));
+  return readComponentState(state, kStateFields, std::size(kStateFields));
 }
 
 }  // namespace Steinberg::Vst::QXSaturate

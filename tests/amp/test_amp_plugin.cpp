@@ -656,6 +656,49 @@ TEST_F(AmpPlugin, ProfileRadioGroup) {
   EXPECT_EQ(controller->setParamNormalized(kTagMeterOut, 1.0), kResultOk);
 }
 
+// A fresh controller, before any state, takes the values the processor starts with by the
+// radio rules, quietly: Profile 1 lit (0.8), the other Profile buttons and File off, no edit
+// reported to a handler set before initialize, no dialog; the File button keeps its
+// behaviour before a state. Its editor draws what an editor draws on a controller given the
+// fresh processor's state.
+TEST_F(AmpPlugin, FreshControllerTakesTheProcessorsProfileQuietly) {
+  qx::test::RecordingHandler told;
+  auto* fresh = new PlugController;
+  ASSERT_EQ(fresh->setComponentHandler(&told), kResultOk);
+  ASSERT_EQ(fresh->initialize(&host), kResultOk);
+  EXPECT_EQ(fresh->getParamNormalized(kParamProfile), 0.25);
+  EXPECT_EQ(fresh->getParamNormalized(kParamProfile1), PlugController::kLit);
+  for (ParamID p : {kParamProfile2, kParamProfile3, kParamProfile4, kParamFile})
+    EXPECT_EQ(fresh->getParamNormalized(p), 0.0) << p;
+  EXPECT_FALSE(fresh->isStateLoaded());
+  EXPECT_TRUE(told.edits.empty()) << ::testing::PrintToString(told.calls());
+
+  std::vector<char> state = processorState();  // the fixture's processor, fresh
+  qx::test::ByteStream stream(state);
+  ASSERT_EQ(controller->setComponentState(&stream), kResultOk);
+  auto picture = [](PlugController* c) {
+    std::vector<uint32> pixels;
+    IPlugView* view = c->createView("editor");
+    {
+      VSTGUI::OffscreenEditor screen(view);
+      EXPECT_TRUE(screen.isOpen());
+      screen.render();
+      for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) pixels.push_back(screen.pixel(x, y));
+    }
+    view->release();
+    return pixels;
+  };
+  const std::vector<uint32> shown = picture(fresh);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(shown, picture(controller));
+  EXPECT_EQ(gDialog.runs, 0);
+  EXPECT_TRUE(told.edits.empty()) << ::testing::PrintToString(told.calls());
+  fresh->setComponentHandler(nullptr);
+  fresh->terminate();
+  fresh->release();
+}
+
 TEST_F(AmpPlugin, FileButtonBeforeAndAfterAState) {
   // Before any state the value is stored without the dialog; a positive value clears the profiles.
   EXPECT_EQ(controller->setParamNormalized(kParamFile, 0.3), kResultOk);

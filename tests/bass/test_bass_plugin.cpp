@@ -247,10 +247,15 @@ TEST(BassController, ComponentStateAppliedFieldByField) {
   EXPECT_EQ(b.controller->getParamNormalized(kParamDirect), 0.9f);
   EXPECT_EQ(b.controller->getParamNormalized(kParamSub), 0.2f);
   EXPECT_EQ(b.controller->setComponentState(nullptr), kResultFalse);
-  // Until it reads the processor's state the controller shows its own defaults.
+  // Until it reads the processor's state the controller shows what the processor starts
+  // with; Gain's declared default stays 0.5.
   Bass fresh;
-  EXPECT_EQ(fresh.controller->getParamNormalized(kParamGain), 0.5);
+  EXPECT_EQ(fresh.controller->getParamNormalized(kParamGain), 0.0);
   EXPECT_EQ(fresh.processor->value(3), 0.0);
+  ParameterInfo gain{};
+  ASSERT_EQ(fresh.controller->getParameterInfo(4, gain), kResultOk);
+  EXPECT_EQ(gain.id, static_cast<ParamID>(kParamGain));
+  EXPECT_EQ(gain.defaultNormalizedValue, 0.5);
 }
 
 TEST(BassController, MetersWithoutAnEditorAreDropped) {

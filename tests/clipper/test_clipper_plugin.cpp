@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "dsp/clip_curves.h"
 #include "framework/ui/qxbuttons.h"
 #include "plugins/clipper/clipper_controller.h"
 #include "plugins/clipper/clipper_processor.h"
@@ -112,8 +113,9 @@ class ClipperEditor : public LevelEditorTest<PlugProcessor, PlugController, Diag
 };
 
 TEST_F(ClipperEditor, CurveFollowsTheParameters) {
-  // Opening asked the labels for their texts (controller defaults 0.5).
-  EXPECT_EQ(diagram->getLimit(), 0.6f);
+  // Opening asked the labels for their texts (the controller's values before a state:
+  // those the processor starts with, Limit 0.755 and Soft 0.5).
+  EXPECT_EQ(diagram->getLimit(), clip_limit(0.755f));
   EXPECT_EQ(diagram->getSoft(), 0.5f);
   // Asking for a text of any value redraws the curve for that value.
   text_of(p.controller, kParamLimit, 1.0);

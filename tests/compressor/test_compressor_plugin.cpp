@@ -135,13 +135,14 @@ TEST(CompressorProcessor, MetersAndBypass) {
 
 TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
   Compressor p;
-  // No parameter can hold the NaN: the reading stops there.
+  // No parameter can hold the NaN: the reading stops there. Ratio keeps what it held, the
+  // value the processor starts with.
   const auto s = stream_with(effect_state(7, {0.1f, 0.2f, std::nanf("")}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
   EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
   EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
-  EXPECT_EQ(p.controller->getParamNormalized(103), 0.5);
+  EXPECT_EQ(p.controller->getParamNormalized(103), static_cast<double>(0.175f));
 }
 
 TEST(CompressorController, SetActiveAndOtherMessages) {
@@ -177,12 +178,13 @@ struct CompressorEditorRow {
   static constexpr bool kLimitRedrawsAtOnce = true;
 };
 
-// Opening asked the labels for their texts: the view has the controller's defaults; a
-// text request for Gain, Limit or Ratio sets the view's level of it.
+// Opening asked the labels for their texts: the view has the controller's values (before
+// a state, those the processor starts with: Gain 0.335, Limit 0.75, Ratio 0.175); a text
+// request for Gain, Limit or Ratio sets the view's level of it.
 TEST_F(CompressorEditor, TextRequestsSetTheViewsLevels) {
-  EXPECT_EQ(diagram->getGainLevel(), 3.0f);
-  EXPECT_EQ(diagram->getLimitLevel(), -12.0f);
-  EXPECT_EQ(diagram->getRatio(), 5.5f);
+  EXPECT_EQ(diagram->getGainLevel(), 18.0f * 0.335f - 6.0f);
+  EXPECT_EQ(diagram->getLimitLevel(), -6.0f);
+  EXPECT_EQ(diagram->getRatio(), 9.0f * 0.175f + 1.0f);
   EXPECT_EQ(text_of(p.controller, 102, 0.75), "-6.0 dB");
   EXPECT_EQ(diagram->getLimitLevel(), -6.0f);
   text_of(p.controller, 101, 0.0);

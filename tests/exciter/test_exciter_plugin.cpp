@@ -273,10 +273,15 @@ TEST(ExciterController, ComponentStateAppliedFieldByField) {
   EXPECT_EQ(x.controller->setComponentState(&c), kResultFalse);
   EXPECT_EQ(x.controller->getParamNormalized(kParamBypass), 1.0);
   EXPECT_EQ(x.controller->getParamNormalized(kParamSolo), 1.0);
-  // Until it reads the processor's state the controller shows its own defaults.
+  // Until it reads the processor's state the controller shows what the processor starts
+  // with; Lo's declared default stays 1.
   Exciter fresh;
-  EXPECT_EQ(fresh.controller->getParamNormalized(kParamLo), 1.0);
+  EXPECT_EQ(fresh.controller->getParamNormalized(kParamLo), 0.1);
   EXPECT_EQ(fresh.processor->value(0), 0.1);
+  ParameterInfo lo{};
+  ASSERT_EQ(fresh.controller->getParameterInfo(2, lo), kResultOk);
+  EXPECT_EQ(lo.id, static_cast<ParamID>(kParamLo));
+  EXPECT_EQ(lo.defaultNormalizedValue, 1.0);
 }
 
 TEST(ExciterController, MeterValuesNeverBecomeParameterValues) {

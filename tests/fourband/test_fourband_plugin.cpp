@@ -401,8 +401,9 @@ TEST_F(FourBandEditor, ViewFollowsTextsMetersAndDisplay) {
   EXPECT_EQ(off->width(), 437);
   EXPECT_EQ(off->height(), 141);
   EXPECT_EQ(diagram->getViewSize(), CRect(15, 15, 114, 114));
-  // Opening asked the labels for their texts: the limits and Soft of the controller.
-  for (int b = 1; b <= 4; ++b) EXPECT_EQ(diagram->getBandLimit(b), 0.6f) << b;
+  // Opening asked the labels for their texts: the limits and Soft of the controller, before
+  // a state those the processor starts with (limits 0.755, Soft 0.5).
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(diagram->getBandLimit(b), clip_limit(0.755f)) << b;
   EXPECT_EQ(diagram->getSoft(), 0.5f);
   // Any limit text asked for moves that band's mark.
   text_of(p.controller, kParamMidHi, 0.0);

@@ -55,7 +55,7 @@ struct LimiterEditorRow {
 };
 
 // The meter's strip, the view's limit, and the labels showing the controller's texts of
-// its defaults: what the engine applies.
+// the values the processor starts with: what the engine applies.
 TEST_F(LimiterEditor, MeterStripLimitAndLabels) {
   EXPECT_EQ(editor->meterComp()->getViewSize(), CRect(133, 18, 234, 31));
   diagram->setLimit(0.5f);
@@ -64,8 +64,8 @@ TEST_F(LimiterEditor, MeterStripLimitAndLabels) {
     ParamID tag;
     const char* text;
   };
-  for (const Label& l : {Label{kParamGain, "-2.4 dB"}, Label{kParamLimit, "-0.9 dB"}, Label{kParamLookahead, "12 ms"},
-                         Label{kParamRelease, "180 ms"}}) {
+  for (const Label& l : {Label{kParamGain, "6.0 dB"}, Label{kParamLimit, "-0.0 dB"}, Label{kParamLookahead, "20 ms"},
+                         Label{kParamRelease, "101 ms"}}) {
     VSTGUI::CTextLabel* label = nullptr;
     editor->getFrame()->forEachView([&](VSTGUI::CView* v) {
       if (auto* t = dynamic_cast<VSTGUI::CTextLabel*>(v); t && !label && t->getTag() == static_cast<int32>(l.tag))

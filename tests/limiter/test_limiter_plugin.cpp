@@ -190,7 +190,7 @@ TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
   EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
   EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
   EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
-  EXPECT_EQ(p.controller->getParamNormalized(104), 0.2);
+  EXPECT_EQ(p.controller->getParamNormalized(104), static_cast<double>(0.355f));  // as the processor starts
   // The processor's own stream is read whole.
   MemoryStream state;
   ASSERT_EQ(p.processor->getState(&state), kResultOk);

@@ -72,13 +72,16 @@ TEST(ReverbController, ValueTextsAndTheirReadBack) {
   EXPECT_EQ(p.text(104, 1.0), "100");
   EXPECT_EQ(p.text(105, 0.5), "50%");
   EXPECT_EQ(p.text(102, 1.0), "100 ms");
-  EXPECT_EQ(p.text(101, 0.5), "250 ms");  // Type has not reached the controller: scale 500
+  EXPECT_EQ(p.text(101, 0.5), "1000 ms");  // the Type the processor starts with, 0.5: scale 2000
   // Each text reads back to its value, and no text gives a value outside 0..1.
   EXPECT_DOUBLE_EQ(p.valueOf(105, "50%"), 0.5);
   EXPECT_DOUBLE_EQ(p.valueOf(102, "20 ms"), 0.2);
   EXPECT_DOUBLE_EQ(p.valueOf(300, "75"), 0.75);
   EXPECT_DOUBLE_EQ(p.valueOf(300, "250"), 1.0);
   EXPECT_DOUBLE_EQ(p.valueOf(103, "-5"), 0.0);
+  EXPECT_DOUBLE_EQ(p.valueOf(101, "1000 ms"), 0.5);
+  p.controller->setParamNormalized(300, 0.0);  // room: scale 500
+  EXPECT_EQ(p.text(101, 0.5), "250 ms");
   EXPECT_DOUBLE_EQ(p.valueOf(101, "250 ms"), 0.5);
   p.controller->setParamNormalized(300, 1.0);  // church: scale 4000
   EXPECT_DOUBLE_EQ(p.valueOf(101, "2000 ms"), 0.5);

@@ -407,6 +407,7 @@ class ClassChecks {
   void latency(Check& c);
   void stateRoundTrip(Check& c);
   void componentStateConsistency(Check& c);
+  void freshController(Check& c);
   std::set<ParamID> parametersTheStateLeavesOut(Check& c, const std::vector<ParameterInfo>& ps,
                                                 const std::vector<std::pair<ParamID, ParamValue>>& vals);
   void controllerStateRoundTrip(Check& c);
@@ -1531,6 +1532,85 @@ void ClassChecks::componentStateConsistency(Check& c) {
   c.note(fmt("%zu parameters compared", vals.size() - unsaved.size()));
 }
 
+// The main output (all channels interleaved) of a fresh processing run of noise, with
+// `first` sent in its first block.
+std::vector<float> renderWithFirst(Instance& inst, const std::vector<std::pair<ParamID, ParamValue>>& first,
+                                   int32 frames, bool* ok) {
+  Session s(inst);
+  std::vector<float> out;
+  *ok = s.start(44100, 512) == kResultOk;
+  if (!*ok) return out;
+  Rng rng(53);
+  for (int32 done = 0; done < frames; done += 512) {
+    const int32 n = std::min<int32>(512, frames - done);
+    s.clearLists();
+    if (done == 0)
+      for (auto& [id, v] : first) s.inParams.add(id, 0, v);
+    s.fillInputs(Session::Signal::Noise, n, rng);
+    if (s.process(n, false) != kResultOk) *ok = false;
+    for (int32 i = 0; i < n; ++i)
+      for (int32 c = 0; c < s.out.channels(0); ++c) out.push_back(s.out.channel32(0, c)[i]);
+  }
+  s.stop();
+  return out;
+}
+
+// A controller as a host creates it for a new instance, before any state: hosts give it
+// the processor's state only when they restore a project, and until then show and send
+// back what it holds. Every parameter reads what the controller reads once given a fresh
+// processor's state (as float32, the state's precision), with the same text; taking those
+// values, it reports no edit and asks no restart (its handler is set before initialize).
+// An effect renders the same samples, bit for bit, when the host sends every value the
+// fresh controller shows in the first block as when it sends nothing.
+void ClassChecks::freshController(Check& c) {
+  auto in = make(c);
+  if (!in) return;
+  if (in->singleComponent()) return c.skip("component and controller are one object");
+  TUID cid;
+  if (!c.expect(in->component()->getControllerClassId(cid) == kResultOk, "getControllerClassId failed")) return;
+  void* obj = nullptr;
+  if (!c.expect(M.factory()->createInstance(cid, IEditController::iid, &obj) == kResultOk && obj,
+                "createInstance(IEditController) failed"))
+    return;
+  IPtr<IEditController> fresh = owned(static_cast<IEditController*>(obj));
+  ComponentHandler handler;
+  fresh->setComponentHandler(&handler);
+  if (!c.expect(fresh->initialize(in->hostContext()) == kResultOk, "initialize of a second controller failed")) return;
+  c.expect(handler.edits().empty(), fmt("a fresh controller reported %zu edits", handler.edits().size()));
+  c.expect(handler.restartFlags() == 0,
+           fmt("a fresh controller asked for a restart (flags 0x%x)", handler.restartFlags()));
+  IEditController* restored = in->controller();  // given the fresh processor's state on creation
+  std::vector<std::pair<ParamID, ParamValue>> shown;
+  for (const ParameterInfo& p : parameters(fresh)) {
+    const ParamValue v = fresh->getParamNormalized(p.id);
+    const ParamValue r = restored->getParamNormalized(p.id);
+    const std::string tv = paramText(fresh, p.id, v), tr = paramText(restored, p.id, r);
+    if (static_cast<float>(v) != static_cast<float>(r) || tv != tr)
+      c.failFor(p.id, fmt("parameter %u: a fresh controller shows %.9g (\"%s\"), after the fresh processor's state "
+                          "%.9g (\"%s\")",
+                          p.id, v, tv.c_str(), r, tr.c_str()));
+    if (settable(p)) shown.push_back({p.id, v});
+  }
+  fresh->setComponentHandler(nullptr);
+  fresh->terminate();
+  if (!isEffect(scanBuses(in->component()))) return;
+  auto sent = make(c);
+  if (!sent) return;
+  bool okQuiet = false, okSent = false;
+  const int32 frames = 32768;  // longer than the longest delay a fresh effect starts with
+  const auto quiet = renderWithFirst(*in, {}, frames, &okQuiet);
+  const auto withShown = renderWithFirst(*sent, shown, frames, &okSent);
+  if (!c.expect(okQuiet && okSent, "render failed")) return;
+  std::size_t differ = 0, first = quiet.size();
+  for (std::size_t i = 0; i < quiet.size() && i < withShown.size(); ++i)
+    if (std::memcmp(&quiet[i], &withShown[i], sizeof(float)) != 0) {
+      if (differ++ == 0) first = i;
+    }
+  c.expect(quiet.size() == withShown.size() && differ == 0,
+           fmt("sending the %zu values a fresh controller shows changes %zu of %zu output samples (the first at %zu)",
+               shown.size(), differ, quiet.size(), first));
+}
+
 // Automatable parameters whose value the component's state does not carry (a switch the
 // plug-in keeps for the session only): changed by a flush that processes no audio, they leave
 // the state's bytes as they were. The controller cannot follow the state for those; they are
@@ -1758,6 +1838,7 @@ void ClassChecks::runAll() {
       Level::Robustness);
   R.run("state round trip", [this](Check& c) { stateRoundTrip(c); });
   R.run("controller follows component state", [this](Check& c) { componentStateConsistency(c); });
+  R.run("fresh controller shows what the processor plays", [this](Check& c) { freshController(c); });
   R.run("controller state round trip", [this](Check& c) { controllerStateRoundTrip(c); });
   R.run("bypass persistence", [this](Check& c) { bypassPersistence(c); });
   R.run("truncated and garbage state", [this](Check& c) { badStateStreams(c); });
