@@ -144,7 +144,7 @@ inline bool outputs_cross_inputs(const Steinberg::Vst::AudioBusBuffers& in,
 // output (in-place): both outputs in one buffer, a mono source in place on both outputs,
 // channels crossed. An engine working in such buffers would read what it wrote for one
 // channel as another channel's input, so the processor works the block in buffers of its
-// own instead (EffectProcessor::engineBuffers).
+// own instead (EffectProcessor::runBlock).
 inline bool buffers_shared(const Steinberg::Vst::AudioBusBuffers& in, const Steinberg::Vst::AudioBusBuffers& out) {
   if (!out.channelBuffers32) return false;
   if (outputs_cross_inputs(in, out)) return true;
@@ -314,84 +314,61 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   }
 
   // 4. 32-bit blocks only; 64-bit blocks keep their outputs as the host passed them.
+  // The engine over the block, in pieces of the announced maximum where the host passes a
+  // longer one: engines size their work buffers for that maximum.
   void runEngine(Steinberg::Vst::ProcessData& data) {
-    const EngineBuffers b = engineBuffers(data);
-    if (b.channels <= 0) return;
-    runPieces(b, data.numSamples);
-    finishEngine(data, b);
+    runBlock(data, blockLimit(), [this](float** out, float** in, int32 /*start*/, int32 samples, int32 channels) {
+      self().engine_process(out, in, samples, channels);
+    });
   }
 
-  // The buffers step 4 works in, prepared for the engine (see engineBuffers).
-  struct EngineBuffers {
-    int32 channels = 0;  // the engine's channel count, 0 when it does not run
-    float** in = nullptr;
-    float** out = nullptr;
-    bool own = false;  // the processor's own buffers, copied to the host's by finishEngine
-  };
-
-  // The engine's channel count and buffers for a block. Every output channel first
-  // carries its input (carry_inputs), so none keeps what the host's buffer held. Where the
-  // host shares buffers between channels (buffers_shared), the inputs are copied into the
-  // processor's own buffers, one per output channel, and the block is worked there:
-  // finishEngine then hands each output channel's samples to the host's buffer, in channel
-  // order. Input that is not finite or at or above the bound reaches the engine as 0.
-  EngineBuffers engineBuffers(Steinberg::Vst::ProcessData& data) {
-    EngineBuffers b;
-    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return b;
+  // Calls call(out, in, start, samples, channels) for the engine's part of a 32-bit block,
+  // in buffers prepared for it: once for the whole block where the host's buffers serve,
+  // or once per piece of at most `limit` frames where the block is longer. Every output
+  // channel first carries its input (carry_inputs), so none keeps what the host's buffer
+  // held. Where the host shares buffers between channels (buffers_shared), the block is
+  // worked in the processor's own buffers, one per output channel, in pieces of their
+  // length (the announced maximum) where it is longer: each piece's inputs are copied in,
+  // worked, and handed to the host's buffers channel after channel (of outputs sharing a
+  // buffer, the last one's samples stay) before the next piece's inputs are read, which
+  // lie in later frames and so are still the host's. Input that is not finite or at or
+  // above the bound reaches the engine as 0 (bounded_inputs).
+  template <typename Call>
+  void runBlock(Steinberg::Vst::ProcessData& data, int32 limit, Call&& call) {
+    if (data.symbolicSampleSize != Steinberg::Vst::kSample32) return;
     Steinberg::Vst::AudioBusBuffers& in = data.inputs[0];
     Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
     const int32 channels = std::min(in.numChannels, out.numChannels);
-    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return b;
-    b.channels = channels;
-    if (buffers_shared(in, out) && out.numChannels <= ownCount && data.numSamples <= ownFrames) {
-      const std::size_t bytes = static_cast<std::size_t>(data.numSamples) * sizeof(float);
-      for (int32 c = 0; c < out.numChannels; ++c) {
-        const float* src = (in.channelBuffers32 && c < in.numChannels) ? in.channelBuffers32[c] : nullptr;
-        if (src)
-          std::memcpy(ownChannels[c], src, bytes);
-        else
-          std::memset(ownChannels[c], 0, bytes);
+    if (channels <= 0 || !channels_present(in, channels) || !channels_present(out, channels)) return;
+    const int32 samples = data.numSamples;
+    if (buffers_shared(in, out) && out.numChannels <= ownCount && ownFrames > 0) {
+      for (int32 start = 0; start < samples; start += ownFrames) {
+        const int32 n = std::min(ownFrames, samples - start);
+        loadOwn(in, out.numChannels, start, n);
+        call(ownChannels.data(), bounded_inputs(ownChannels.data(), ownChannels.data(), channels, n), start, n,
+             channels);
+        storeOwn(out, start, n);
       }
-      b.own = true;
-      b.out = ownChannels.data();
-      b.in = bounded_inputs(b.out, b.out, channels, data.numSamples);
-      return b;
-    }
-    carry_inputs(in, out, data.numSamples);
-    b.out = out.channelBuffers32;
-    b.in = engineInputs(data, channels);
-    return b;
-  }
-
-  // The engine over the block, in pieces of the announced maximum where the host passes a
-  // longer one: engines size their work buffers for that maximum.
-  void runPieces(const EngineBuffers& b, int32 samples) {
-    const int32 limit = blockLimit();
-    if (samples <= limit) {
-      self().engine_process(b.out, b.in, samples, b.channels);
       return;
     }
-    if (limit <= 0 || b.channels > kMaxPieceChannels) return;
+    carry_inputs(in, out, samples);
+    float** const outs = out.channelBuffers32;
+    float** const ins = engineInputs(data, channels);
+    if (samples <= limit) {
+      call(outs, ins, 0, samples, channels);
+      return;
+    }
+    if (limit <= 0 || channels > kMaxPieceChannels) return;
     float* inPiece[kMaxPieceChannels];
     float* outPiece[kMaxPieceChannels];
     for (int32 start = 0; start < samples; start += limit) {
       const int32 n = std::min(limit, samples - start);
-      for (int32 c = 0; c < b.channels; ++c) {
-        inPiece[c] = b.in[c] + start;
-        outPiece[c] = b.out[c] + start;
+      for (int32 c = 0; c < channels; ++c) {
+        inPiece[c] = ins[c] + start;
+        outPiece[c] = outs[c] + start;
       }
-      self().engine_process(outPiece, inPiece, n, b.channels);
+      call(outPiece, inPiece, start, n, channels);
     }
-  }
-
-  // After the engine: a block worked in the processor's own buffers goes to the host's,
-  // channel after channel (of outputs sharing a buffer, the last one's samples stay).
-  static void finishEngine(Steinberg::Vst::ProcessData& data, const EngineBuffers& b) {
-    if (!b.own) return;
-    Steinberg::Vst::AudioBusBuffers& out = data.outputs[0];
-    const std::size_t bytes = static_cast<std::size_t>(data.numSamples) * sizeof(float);
-    for (int32 c = 0; c < out.numChannels; ++c)
-      if (float* dst = out.channelBuffers32[c]) std::memcpy(dst, b.out[c], bytes);
   }
 
   // The input buffers an engine reads from the host's buffers, after carry_inputs: the
@@ -520,9 +497,9 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
 
   // The processor's own buffers for blocks whose channels share the host's buffers: one
   // per channel of the output bus, of the announced maximum block, made at activation (on
-  // the host's UI thread, never while a block runs). A block they cannot hold (a longer
-  // one, more channels than the bus announced) is worked in the host's buffers, carried
-  // frame by frame.
+  // the host's UI thread, never while a block runs). A longer block goes through them in
+  // pieces; a block with more channels than the bus announced is worked in the host's
+  // buffers, carried frame by frame.
   void prepareOwnBuffers() {
     Steinberg::Vst::SpeakerArrangement arrangement = 0;
     int32 count = 0;
@@ -540,6 +517,27 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     for (int32 c = 0; c < count; ++c) ownChannels[c] = ownStore.data() + static_cast<std::size_t>(c) * frames;
     ownCount = count;
     ownFrames = frames;
+  }
+
+  // Frames start to start + n of every output channel's input (silence past the input's
+  // channels) into the own buffers, from their beginning.
+  void loadOwn(const Steinberg::Vst::AudioBusBuffers& in, int32 outChannels, int32 start, int32 n) {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    for (int32 c = 0; c < outChannels; ++c) {
+      const float* src = (in.channelBuffers32 && c < in.numChannels) ? in.channelBuffers32[c] : nullptr;
+      if (src)
+        std::memcpy(ownChannels[c], src + start, bytes);
+      else
+        std::memset(ownChannels[c], 0, bytes);
+    }
+  }
+
+  // The own buffers' first n frames to frames start to start + n of the host's outputs,
+  // channel after channel.
+  void storeOwn(Steinberg::Vst::AudioBusBuffers& out, int32 start, int32 n) const {
+    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(float);
+    for (int32 c = 0; c < out.numChannels; ++c)
+      if (float* dst = out.channelBuffers32[c]) std::memcpy(dst + start, ownChannels[c], bytes);
   }
 
   // Written on the audio thread (the host's points in process, values a plug-in works out

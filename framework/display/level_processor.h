@@ -17,10 +17,12 @@
 // A block: the last point of each parameter queue; no input bus, no output bus or no
 // samples end it there; the settings; for 32-bit blocks the whole block in one engine
 // call, input samples that are not finite or at or above the input bound taken as 0 (the
-// skeleton's engineBuffers), subnormals flushed and the host's mode back afterwards (an
+// skeleton's runBlock), subnormals flushed and the host's mode back afterwards (an
 // engine with work buffers cuts the block into pieces itself; its traces must see the
 // block as one so that the message carries all of its finished slots); a bypassed block's
-// peaks 0; then "Process Data".
+// peaks 0; then "Process Data". A block longer than the announced maximum whose channels
+// share the host's buffers is the one exception: it reaches the engine in pieces, each
+// sent as a block (runWholeBlock).
 // Every output channel carries its input before the engine runs, so the channels an engine
 // leaves alone (all of them for a count other than 1 or 2, from a host that ignored the
 // bus rule) pass through unchanged.
@@ -29,6 +31,7 @@
 #pragma once
 
 #include <cstring>
+#include <limits>
 
 #include "framework/core/denormals.h"
 #include "framework/core/processor.h"
@@ -66,8 +69,7 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
     if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
     self().engine_set_params();
     runWholeBlock(data);
-    if (this->isBypassed()) self().clear_bypassed_levels();
-    sender.send(*this, &engine, sizeof engine);
+    sendRecord();
     return Steinberg::kResultOk;
   }
 
@@ -87,15 +89,27 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
 
-  // 32-bit blocks, in the buffers the skeleton prepares (engineBuffers): every output
-  // channel first carries its input, so the channel counts the engine leaves alone pass
-  // through. The whole block in one call: the record describes the block.
+  // 32-bit blocks, in the buffers the skeleton prepares (runBlock): every output channel
+  // first carries its input, so the channel counts the engine leaves alone pass through.
+  // The whole block in one call: the record describes the block. Only a block longer than
+  // the announced maximum whose channels share the host's buffers goes through the
+  // processor's own buffers in pieces; each piece but the last then sends its record as a
+  // block of that length would, so that the display misses none of its slots.
   void runWholeBlock(Steinberg::Vst::ProcessData& data) {
-    const auto b = this->engineBuffers(data);
-    if (b.channels <= 0) return;
-    self().engine_process(b.out, b.in, data.numSamples, b.channels);
-    this->finishEngine(data, b);
+    this->runBlock(data, kWholeBlock,
+                   [this, &data](float** out, float** in, int32 start, int32 frames, int32 channels) {
+                     self().engine_process(out, in, frames, channels);
+                     if (start + frames < data.numSamples) sendRecord();
+                   });
   }
+
+  // The record after a block: a bypassed block's peaks 0, then "Process Data".
+  void sendRecord() {
+    if (this->isBypassed()) self().clear_bypassed_levels();
+    sender.send(*this, &engine, sizeof engine);
+  }
+
+  static constexpr int32 kWholeBlock = std::numeric_limits<int32>::max();
 
   ProcessDataSender sender;
 };

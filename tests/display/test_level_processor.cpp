@@ -235,8 +235,8 @@ TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
   c.p->setActive(false);
 }
 
-// The engine's traces must see a host block as one, so it is never cut into pieces of
-// the announced maximum.
+// The engine's traces must see a host block as one, so it is not cut into pieces of the
+// announced maximum (but see the next test).
 TEST(LevelProcessor, TheWholeBlockGoesToTheEngineInOneCall) {
   for (int32 frames : {1, 4, 10, 1000}) {
     Connected c(4);
@@ -252,6 +252,24 @@ TEST(LevelProcessor, TheWholeBlockGoesToTheEngineInOneCall) {
     }
     c.p->setActive(false);
   }
+}
+
+// A block longer than the announced maximum whose outputs share one buffer can only be
+// worked in the processor's own buffers, which are that long: it reaches the engine in
+// pieces, and each piece's record goes out as a host block of that length would send it,
+// so that the display misses none of it. The shared buffer holds the right channel.
+TEST(LevelProcessor, ALongerBlockInSharedBuffersGoesInPiecesEachSendingItsRecord) {
+  Connected c(4);
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  Block b(10);
+  b.changes.add(kGain, {0.25});
+  b.outs[0] = b.outs[1] = b.outR.data();
+  ASSERT_EQ(c.p->process(b.data), kResultOk);
+  EXPECT_EQ(c.trail.records, 3);
+  EXPECT_EQ(c.trail.record().calls, 3);
+  EXPECT_EQ(c.trail.record().frames, 2);
+  for (std::size_t i = 0; i < b.inR.size(); ++i) EXPECT_EQ(b.outR[i], b.inR[i] * 0.5f) << i;
+  c.p->setActive(false);
 }
 
 TEST(LevelProcessor, BypassedBlockSendsItsLevelsCleared) {
@@ -316,19 +334,24 @@ TEST(LevelProcessor, ChannelCountsTheEngineLeavesAloneCarryTheirInput) {
   }
 }
 
+// Also where the outputs share a buffer, in blocks up to and beyond the announced maximum.
 TEST(LevelProcessor, ProcessAllocatesNothing) {
-  Connected c(64);
-  ASSERT_EQ(c.p->setActive(true), kResultOk);
-  Block b(200);
-  b.changes.add(kGain, {0.75});
-  const AllocationCount allocations;
-  for (int i = 0; i < 8; ++i) {
-    b.data.numSamples = (i % 2) ? 200 : 64;
-    ASSERT_EQ(c.p->process(b.data), kResultOk);
+  for (bool shared : {false, true}) {
+    Connected c(64);
+    ASSERT_EQ(c.p->setActive(true), kResultOk);
+    Block b(200);
+    b.changes.add(kGain, {0.75});
+    if (shared) b.outs[0] = b.outs[1] = b.outR.data();
+    const AllocationCount allocations;
+    for (int i = 0; i < 8; ++i) {
+      b.data.numSamples = (i % 2) ? 200 : 64;
+      ASSERT_EQ(c.p->process(b.data), kResultOk);
+    }
+    EXPECT_EQ(allocations.count(), 0) << (shared ? "shared" : "separate");
+    // Shared, each block of 200 goes in four pieces of at most 64, one record each.
+    EXPECT_EQ(c.trail.records, shared ? 4 + 4 * 4 : 8);
+    c.p->setActive(false);
   }
-  EXPECT_EQ(allocations.count(), 0);
-  EXPECT_EQ(c.trail.records, 8);
-  c.p->setActive(false);
 }
 
 // Whatever mode the host's thread is in, the engine runs with FTZ and DAZ set and rounds
