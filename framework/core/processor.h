@@ -17,10 +17,10 @@
 //   };
 //
 // Hooks the derived class may define (CRTP; defaults do nothing):
-//   tresult process_block (ProcessData&);         a process of its own (call the base's steps)
 //   tresult set_active (TBool);                   activation of its own (end with the base's)
 //   void on_initialize ();                        initial values are set; before AudioEffect::initialize
 //   void engine_set_params ();                    every block that gets past the early return
+//   void engine_block (ProcessData&);             the engine's part of such a block (by default runEngine)
 //   void engine_process (float** out, float** in, int32 samples, int32 channels);
 //   double meter_value (std::size_t meterIndex);
 //   void send_extra_outputs (IParameterChanges* out);  after the meters, when the host gave a list
@@ -54,8 +54,6 @@ using Steinberg::int32;
 using Steinberg::tresult;
 using Steinberg::Vst::ParamID;
 using Steinberg::Vst::ParamValue;
-
-inline constexpr ParamID kBypassId = 100;
 
 // How setState treats a stream that ends early or holds an unusable value.
 enum class StateForm {
@@ -271,11 +269,25 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
   // Every call that computes what the plug-in sounds like runs in the engines' own
   // floating-point mode (DenormalGuard): subnormals flushed and rounding to nearest,
   // whatever mode the host's thread has, so that the same input gives the same output in
-  // every host. A plug-in adds its own steps in the process_block and set_active hooks,
+  // every host. A plug-in adds its own steps in the engine_block and set_active hooks,
   // never in process or setActive themselves.
+  //
+  // The block, in the order every effect follows:
+  //   1. the parameter changes (applyParameterChanges);
+  //   2. the early return for a block with nothing to process (isEarlyReturn);
+  //   3. the stored values to the engine (the engine_set_params hook);
+  //   4. the engine's part of the block (the engine_block hook: by default runEngine);
+  //   5. the meters (sendMeters), then the on_block_done hook.
+  // Always answers kResultOk.
   tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE final {
     const DenormalGuard mode;
-    return self().process_block(data);
+    applyParameterChanges(data);
+    if (isEarlyReturn(data)) return Steinberg::kResultOk;
+    self().engine_set_params();
+    self().engine_block(data);
+    sendMeters(data);
+    self().on_block_done(data);
+    return Steinberg::kResultOk;
   }
 
   tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE final {
@@ -284,24 +296,107 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     return self().set_active(state);
   }
 
-  // The block, in the order every effect follows:
-  //   1. the parameter changes (applyParameterChanges);
-  //   2. the early return for a block with nothing to process (isEarlyReturn);
-  //   3. the stored values to the engine (the engine_set_params hook);
-  //   4. the engine over the block (runEngine);
-  //   5. the meters (sendMeters), then the on_block_done hook.
-  // Always answers kResultOk.
-  tresult process_block(Steinberg::Vst::ProcessData& data) {
-    applyParameterChanges(data);
-    if (isEarlyReturn(data)) return Steinberg::kResultOk;
-    self().engine_set_params();
-    runEngine(data);
-    sendMeters(data);
-    self().on_block_done(data);
+  //--- IComponent
+  tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE {
+    if (!state) return Steinberg::kInvalidArgument;
+    Steinberg::IBStreamer s(state, kLittleEndian);
+    s.writeInt32(isBypassed() ? 1 : 0);
+    for (std::size_t i = 0; i < kSwitchIds.size(); ++i) s.writeInt32(isSwitchOn(i) ? 1 : 0);
+    for (std::size_t slot : kStateOrder) s.writeFloat(static_cast<float>(value(slot)));
+    self().write_state_extras(s);
     return Steinberg::kResultOk;
   }
 
-  // The steps of process, numbered as above, for a plug-in that adds its own between them.
+  tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE {
+    if (!state) return Steinberg::kResultFalse;
+    Steinberg::IBStreamer s(state, kLittleEndian);
+    if constexpr (Desc::kStateForm == StateForm::FieldByField) {
+      int32 word = 0;
+      if (!s.readInt32(word)) return Steinberg::kResultFalse;
+      setBypass(word != 0);
+      for (std::size_t i = 0; i < kSwitchIds.size(); ++i) {
+        if (!s.readInt32(word)) return Steinberg::kResultFalse;
+        setSwitch(i, word != 0);
+      }
+      for (std::size_t slot : kStateOrder) {
+        float f = 0.f;
+        if (!s.readFloat(f) || !self().state_value_valid(slot, f)) return Steinberg::kResultFalse;
+        setValue(slot, static_cast<double>(f));
+      }
+      if (!self().read_state_extras(s)) return Steinberg::kResultFalse;
+      return Steinberg::kResultOk;
+    } else {
+      int32 bypassWord = 0;
+      std::array<int32, kSwitchIds.size()> switchWords{};
+      std::array<float, kStateOrder.size()> read{};
+      if (!s.readInt32(bypassWord)) return Steinberg::kResultFalse;
+      for (int32& w : switchWords)
+        if (!s.readInt32(w)) return Steinberg::kResultFalse;
+      for (std::size_t i = 0; i < kStateOrder.size(); ++i)
+        if (!s.readFloat(read[i]) || !self().state_value_valid(kStateOrder[i], read[i])) return Steinberg::kResultFalse;
+      setBypass(bypassWord != 0);
+      for (std::size_t i = 0; i < kSwitchIds.size(); ++i) setSwitch(i, switchWords[i] != 0);
+      for (std::size_t i = 0; i < kStateOrder.size(); ++i) setValue(kStateOrder[i], static_cast<double>(read[i]));
+      return Steinberg::kResultOk;
+    }
+  }
+
+  //--- what the processor holds, for the plug-in and for tests (see the members below)
+  bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
+  bool isSwitchOn(std::size_t index) const { return switchOn[index].load(std::memory_order_relaxed); }
+  double value(std::size_t slot) const { return values[slot].load(std::memory_order_relaxed); }
+  // Every slot's value, for settings worked out from all of them at once.
+  std::array<double, kSlotCount> valueArray() const {
+    std::array<double, kSlotCount> all{};
+    for (std::size_t i = 0; i < kSlotCount; ++i) all[i] = value(i);
+    return all;
+  }
+
+  // The value slot that holds parameter `id`, or -1.
+  static constexpr int slotOf(ParamID id) {
+    for (std::size_t i = 0; i < kParamCount; ++i)
+      if (Desc::kParams[i] == id) return static_cast<int>(i);
+    return -1;
+  }
+
+  // Default handling of one parameter change: 100 sets bypass when above 0.5, the
+  // switches likewise, the plug-in's parameters are stored unchanged, other IDs ignored.
+  void apply_default(ParamID id, ParamValue v) {
+    if (id == kBypassId) {
+      setBypass(v > 0.5);
+      return;
+    }
+    for (std::size_t i = 0; i < kSwitchIds.size(); ++i)
+      if (kSwitchIds[i] == id) {
+        setSwitch(i, v > 0.5);
+        return;
+      }
+    const int slot = slotOf(id);
+    if (slot >= 0) setValue(static_cast<std::size_t>(slot), v);
+  }
+
+  //--- hook defaults
+  tresult set_active(Steinberg::TBool state) { return AudioEffect::setActive(state); }
+  void on_initialize() {}
+  void engine_set_params() {}
+  void engine_block(Steinberg::Vst::ProcessData& data) { runEngine(data); }
+  void engine_process(float** /*out*/, float** /*in*/, int32 /*samples*/, int32 /*channels*/) {}
+  double meter_value(std::size_t /*meterIndex*/) { return 0.0; }
+  void send_extra_outputs(Steinberg::Vst::IParameterChanges* /*out*/) {}
+  void on_block_done(Steinberg::Vst::ProcessData& /*data*/) {}
+  void apply_parameter(ParamID id, ParamValue v) { apply_default(id, v); }
+  void write_state_extras(Steinberg::IBStreamer& /*s*/) {}
+  bool read_state_extras(Steinberg::IBStreamer& /*s*/) { return true; }
+  // A stored value that no parameter could hold is refused like a failed read: values of
+  // parameters lie in [0, 1], the other slots are finite.
+  bool state_value_valid(std::size_t slot, float f) {
+    if (!std::isfinite(f)) return false;
+    return slot >= kParamCount || (f >= 0.f && f <= 1.f);
+  }
+
+ protected:
+  // The steps of process, numbered as there; the shapes' engine_block hooks call runEngine
+  // or runBlock.
   // 1. The last point of every queue; earlier points are never read.
   void applyParameterChanges(Steinberg::Vst::ProcessData& data) {
     for_each_last_point(data.inputParameterChanges,
@@ -390,104 +485,6 @@ class EffectProcessor : public Steinberg::Vst::AudioEffect {
     self().send_extra_outputs(data.outputParameterChanges);
   }
 
-  //--- IComponent
-  tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE {
-    if (!state) return Steinberg::kInvalidArgument;
-    Steinberg::IBStreamer s(state, kLittleEndian);
-    s.writeInt32(isBypassed() ? 1 : 0);
-    for (std::size_t i = 0; i < kSwitchIds.size(); ++i) s.writeInt32(isSwitchOn(i) ? 1 : 0);
-    for (std::size_t slot : kStateOrder) s.writeFloat(static_cast<float>(value(slot)));
-    self().write_state_extras(s);
-    return Steinberg::kResultOk;
-  }
-
-  tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE {
-    if (!state) return Steinberg::kResultFalse;
-    Steinberg::IBStreamer s(state, kLittleEndian);
-    if constexpr (Desc::kStateForm == StateForm::FieldByField) {
-      int32 word = 0;
-      if (!s.readInt32(word)) return Steinberg::kResultFalse;
-      setBypass(word != 0);
-      for (std::size_t i = 0; i < kSwitchIds.size(); ++i) {
-        if (!s.readInt32(word)) return Steinberg::kResultFalse;
-        setSwitch(i, word != 0);
-      }
-      for (std::size_t slot : kStateOrder) {
-        float f = 0.f;
-        if (!s.readFloat(f) || !self().state_value_valid(slot, f)) return Steinberg::kResultFalse;
-        setValue(slot, static_cast<double>(f));
-      }
-      if (!self().read_state_extras(s)) return Steinberg::kResultFalse;
-      return Steinberg::kResultOk;
-    } else {
-      int32 bypassWord = 0;
-      std::array<int32, kSwitchIds.size()> switchWords{};
-      std::array<float, kStateOrder.size()> read{};
-      if (!s.readInt32(bypassWord)) return Steinberg::kResultFalse;
-      for (int32& w : switchWords)
-        if (!s.readInt32(w)) return Steinberg::kResultFalse;
-      for (std::size_t i = 0; i < kStateOrder.size(); ++i)
-        if (!s.readFloat(read[i]) || !self().state_value_valid(kStateOrder[i], read[i])) return Steinberg::kResultFalse;
-      setBypass(bypassWord != 0);
-      for (std::size_t i = 0; i < kSwitchIds.size(); ++i) setSwitch(i, switchWords[i] != 0);
-      for (std::size_t i = 0; i < kStateOrder.size(); ++i) setValue(kStateOrder[i], static_cast<double>(read[i]));
-      return Steinberg::kResultOk;
-    }
-  }
-
-  //--- what the processor holds, for the plug-in and for tests (see the members below)
-  bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
-  bool isSwitchOn(std::size_t index) const { return switchOn[index].load(std::memory_order_relaxed); }
-  double value(std::size_t slot) const { return values[slot].load(std::memory_order_relaxed); }
-  // Every slot's value, for settings worked out from all of them at once.
-  std::array<double, kSlotCount> valueArray() const {
-    std::array<double, kSlotCount> all{};
-    for (std::size_t i = 0; i < kSlotCount; ++i) all[i] = value(i);
-    return all;
-  }
-
-  // The value slot that holds parameter `id`, or -1.
-  static constexpr int slotOf(ParamID id) {
-    for (std::size_t i = 0; i < kParamCount; ++i)
-      if (Desc::kParams[i] == id) return static_cast<int>(i);
-    return -1;
-  }
-
-  // Default handling of one parameter change: 100 sets bypass when above 0.5, the
-  // switches likewise, the plug-in's parameters are stored unchanged, other IDs ignored.
-  void apply_default(ParamID id, ParamValue v) {
-    if (id == kBypassId) {
-      setBypass(v > 0.5);
-      return;
-    }
-    for (std::size_t i = 0; i < kSwitchIds.size(); ++i)
-      if (kSwitchIds[i] == id) {
-        setSwitch(i, v > 0.5);
-        return;
-      }
-    const int slot = slotOf(id);
-    if (slot >= 0) setValue(static_cast<std::size_t>(slot), v);
-  }
-
-  //--- hook defaults
-  tresult set_active(Steinberg::TBool state) { return AudioEffect::setActive(state); }
-  void on_initialize() {}
-  void engine_set_params() {}
-  void engine_process(float** /*out*/, float** /*in*/, int32 /*samples*/, int32 /*channels*/) {}
-  double meter_value(std::size_t /*meterIndex*/) { return 0.0; }
-  void send_extra_outputs(Steinberg::Vst::IParameterChanges* /*out*/) {}
-  void on_block_done(Steinberg::Vst::ProcessData& /*data*/) {}
-  void apply_parameter(ParamID id, ParamValue v) { apply_default(id, v); }
-  void write_state_extras(Steinberg::IBStreamer& /*s*/) {}
-  bool read_state_extras(Steinberg::IBStreamer& /*s*/) { return true; }
-  // A stored value that no parameter could hold is refused like a failed read: values of
-  // parameters lie in [0, 1], the other slots are finite.
-  bool state_value_valid(std::size_t slot, float f) {
-    if (!std::isfinite(f)) return false;
-    return slot >= kParamCount || (f >= 0.f && f <= 1.f);
-  }
-
- protected:
   void setBypass(bool on) { bypass.store(on, std::memory_order_relaxed); }
   void setSwitch(std::size_t index, bool on) { switchOn[index].store(on, std::memory_order_relaxed); }
   void setValue(std::size_t slot, double v) { values[slot].store(v, std::memory_order_relaxed); }

@@ -34,6 +34,7 @@
 #include <limits>
 
 #include "framework/core/denormals.h"
+#include "framework/core/numeric.h"
 #include "framework/core/processor.h"
 #include "framework/display/display_channel.h"
 
@@ -64,13 +65,10 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
     return Base::set_active(state);
   }
 
-  tresult process_block(Steinberg::Vst::ProcessData& data) {
-    this->applyParameterChanges(data);
-    if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
-    self().engine_set_params();
+  // The skeleton's hook: the whole block through the engine, then its record.
+  void engine_block(Steinberg::Vst::ProcessData& data) {
     runWholeBlock(data);
     sendRecord();
-    return Steinberg::kResultOk;
   }
 
   // A bypassed block's peaks, before the record is sent; a record with more levels
@@ -112,6 +110,64 @@ class LevelProcessor : public EffectProcessor<Derived, Desc> {
   static constexpr int32 kWholeBlock = std::numeric_limits<int32>::max();
 
   ProcessDataSender sender;
+};
+
+// The engine calls of a level plug-in whose engine delays its output by a ring: build for
+// (channels, rate), release, the delay in frames for a channel count, and the rate it is
+// built for whatever the host's.
+template <typename Engine>
+struct RingEngineCalls {
+  std::int32_t (*init)(Engine*, std::int32_t channels, std::int32_t sampleRate);
+  std::int32_t (*free)(Engine*);
+  ChannelLatency latency;
+  std::int32_t rate;
+};
+
+// The level shape of a plug-in whose engine delays its output by a ring, in bypass as
+// well (the compressor, the limiter). The processor reports that delay as its latency, so
+// that hosts that compensate latency keep the track aligned; when a new bus arrangement
+// changes it, "Latency" tells the controller, which asks the host to read it again. The
+// table (Desc) also names
+//   static constexpr qx::RingEngineCalls<Engine> kRing{&x_init, &x_free, &x_latency_frames, 44100};
+// The engine is built on activation for two channels at kRing.rate (the display's slots
+// then span the same frames at every host rate) and released on deactivation, terminate
+// and destruction; the host's rate cut to an integer is kept for the settings that follow
+// it (hostRate).
+template <typename Derived, typename Desc, typename Engine>
+class RingLevelProcessor : public LevelProcessor<Derived, Desc, Engine> {
+  using Base = LevelProcessor<Derived, Desc, Engine>;
+
+ public:
+  ~RingLevelProcessor() override { Desc::kRing.free(&this->engine); }
+
+  tresult PLUGIN_API terminate() override {
+    Desc::kRing.free(&this->engine);
+    return Base::terminate();
+  }
+
+  tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs, int32 numIns,
+                                        Steinberg::Vst::SpeakerArrangement* outputs, int32 numOuts) override {
+    return arrange_telling_latency(*this, Desc::kRing.latency,
+                                   [&] { return Base::setBusArrangements(inputs, numIns, outputs, numOuts); });
+  }
+
+  // The ring's delay for the current arrangement.
+  Steinberg::uint32 PLUGIN_API getLatencySamples() override {
+    return static_cast<Steinberg::uint32>(arrangement_latency(*this, Desc::kRing.latency));
+  }
+
+  //--- hooks of the level shape
+  void engine_activate() {
+    sampleRate = rate_to_int(this->processSetup.sampleRate);
+    Desc::kRing.init(&this->engine, 2, Desc::kRing.rate);
+  }
+  void engine_deactivate() { Desc::kRing.free(&this->engine); }
+
+  // For tests.
+  int32 hostRate() const { return sampleRate; }
+
+ protected:
+  int32 sampleRate = 0;  // the host's, cut to an integer, at the last activation
 };
 
 }  // namespace qx
