@@ -1,8 +1,10 @@
 // The processor shape of the five level-display plug-ins (compressor, limiter, saturator,
 // clipper, four-band clipper): the effect skeleton with an engine record that travels
 // whole as "Core" after every block, and "setActive" sent before the engine is built or
-// reset. A plug-in that needs more (meters, latency, values written back) overrides
-// process or terminate and calls these.
+// reset. Meters go out through the skeleton's step (the table's kMeters); a plug-in that
+// needs more around its engine (meters cleared, values written back) adds to
+// engine_block or on_block_done; RingLevelProcessor, below, adds the latency of an engine
+// that delays its output by a ring.
 //
 //   class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, SaturatorEngine>
 //
@@ -20,7 +22,7 @@
 // skeleton's runBlock), subnormals flushed and the host's mode back afterwards (an
 // engine with work buffers cuts the block into pieces itself; its traces must see the
 // block as one so that the message carries all of its finished slots); a bypassed block's
-// peaks 0; then "Process Data". A block longer than the announced maximum whose channels
+// peaks 0; then "Process Data", then the meters. A block longer than the announced maximum whose channels
 // share the host's buffers is the one exception: it reaches the engine in pieces, each
 // sent as a block (runWholeBlock).
 // Every output channel carries its input before the engine runs, so the channels an engine
