@@ -175,7 +175,7 @@ class OwnBuffers {
   int32 length = 0;
 };
 
-// Calls call(out, in, start, samples, channels) for the engine's part of a 32-bit block
+// Calls call(out, in, start, samples, channels) for the engine's work in a 32-bit block
 // (64-bit blocks keep their outputs as the host passed them), with as many channels as
 // both the first input and the first output bus have, all present: once for the whole
 // block where the host's buffers serve, or once per piece of at most `limit` frames where

@@ -20,7 +20,7 @@
 //   tresult set_active (TBool);                   activation of its own (end with the base's)
 //   void on_initialize ();                        initial values are set; before AudioEffect::initialize
 //   void engine_set_params ();                    every block that gets past the early return
-//   void engine_block (ProcessData&);             the engine's part of such a block (by default runEngine)
+//   void engine_block (ProcessData&);             the engine's work in such a block (by default runEngine)
 //   void engine_process (float** out, float** in, int32 samples, int32 channels);
 //   double meter_value (std::size_t meterIndex);
 //   void send_extra_outputs (IParameterChanges* out);  after the meters, when the host gave a list
@@ -118,7 +118,7 @@ class EffectProcessor : public EffectState<Derived, Desc> {
   //   1. the parameter changes (applyParameterChanges);
   //   2. the early return for a block with nothing to process (isEarlyReturn);
   //   3. the stored values to the engine (the engine_set_params hook);
-  //   4. the engine's part of the block (the engine_block hook: by default runEngine);
+  //   4. the engine's work in the block (the engine_block hook: by default runEngine);
   //   5. the meters (sendMeters), then the on_block_done hook.
   // Always answers kResultOk.
   tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE final {
@@ -171,7 +171,7 @@ class EffectProcessor : public EffectState<Derived, Desc> {
     });
   }
 
-  // The engine's part of a block with pieces of at most `limit` frames, in the buffers
+  // The engine's work in a block with pieces of at most `limit` frames, in the buffers
   // run_block prepares (its own where the host shares buffers between channels).
   template <typename Call>
   void runBlock(Steinberg::Vst::ProcessData& data, int32 limit, Call&& call) {

@@ -63,7 +63,7 @@ struct WideBlock {
 // `input` (one vector per channel, all of one length) on one input bus, as many output
 // channels holding WideBlock::kMarker on one output bus, or each output channel in its
 // input channel's buffer when the host processes `inPlace`. A test adds changes, points
-// channels elsewhere (ins, outs) or spoils parts of `data` or the buses before it runs
+// channels elsewhere (ins, outs) or spoils fields of `data` or the buses before it runs
 // the block; outAt reads an output channel wherever its buffer is.
 struct MarkedBlock {
   static constexpr float kMarker = WideBlock::kMarker;
