@@ -81,19 +81,16 @@ class EngineEffect : public EffectProcessor<Derived, Desc> {
     return static_cast<Steinberg::uint32>(Desc::kEngine.tail(rate_to_int(this->processSetup.sampleRate)));
   }
 
-  Steinberg::tresult process_block(Steinberg::Vst::ProcessData& data) {
-    this->applyParameterChanges(data);
-    if (this->isEarlyReturn(data)) return Steinberg::kResultOk;
-    static_cast<Derived&>(*this).engine_set_params();
+  //--- skeleton hooks
+  // The engine over the block (in pieces where it is longer than announced: their meters
+  // merged in engine_process); a bypassed block's meters 0.
+  void engine_block(Steinberg::Vst::ProcessData& data) {
     piece = 0;
     this->runEngine(data);
     if (this->isBypassed())
       for (float Engine::*field : Desc::kMeterFields) engine.*field = 0.0f;
-    this->sendMeters(data);
-    return Steinberg::kResultOk;
   }
 
-  //--- skeleton hooks
   void on_initialize() {
     Desc::kEngine.free(&engine);  // nothing to release unless initialised again after terminate
     std::memset(static_cast<void*>(&engine), 0, sizeof engine);

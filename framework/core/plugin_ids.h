@@ -20,6 +20,9 @@ constexpr uint32_t fourcc(const char (&s)[5]) {
          uint32_t(uint8_t(s[3]));
 }
 
+// The parameter ID of "Bypass" in every effect, the processor's and the controller's alike.
+inline constexpr uint32_t kBypassId = 100;
+
 inline constexpr const char* kSubDistortion = "Fx|Distortion";
 inline constexpr const char* kSubDelay = "Fx|Delay";
 inline constexpr const char* kSubReverb = "Fx|Reverb";

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "framework/core/plugin_ids.h"
+
 namespace qx {
 
 using namespace Steinberg;
@@ -39,7 +41,7 @@ bool read_linear_text(const TChar* string, double scale, double offset, ParamVal
 
 void add_bypass_parameter(ParameterContainer& parameters) {
   parameters.addParameter(STR16("Bypass"), nullptr, 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass,
-                          static_cast<int32>(kBypassTag), 0, nullptr);
+                          static_cast<int32>(kBypassId), 0, nullptr);
 }
 
 void add_switch_parameter(ParameterContainer& parameters, const TChar* title, ParamID tag) {

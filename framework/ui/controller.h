@@ -26,9 +26,6 @@
 
 namespace qx {
 
-// Parameter IDs shared by the suite.
-inline constexpr Steinberg::Vst::ParamID kBypassTag = 100;
-
 // Formats `value` (narrowed to float32) with a value text into a 32-byte buffer and
 // converts that as ASCII into the host's 128-unit string.
 Steinberg::tresult param_string(ValueTextFunction function, Steinberg::Vst::ParamValue value,

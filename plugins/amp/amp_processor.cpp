@@ -116,14 +116,10 @@ void PlugProcessor::engine_process(float** out, float** in, int32 samples, int32
 
 double PlugProcessor::meter_value(std::size_t meterIndex) { return meterIndex == 0 ? engine.meterIn : engine.meterOut; }
 
-tresult PlugProcessor::process_block(ProcessData& data) {
-  applyParameterChanges(data);
-  if (isEarlyReturn(data)) return kResultOk;
-  engine_set_params();
+// A bypassed block's lamps are dark.
+void PlugProcessor::engine_block(ProcessData& data) {
   runEngine(data);
   if (isBypassed()) engine.meterIn = engine.meterOut = 0.0f;
-  sendMeters(data);
-  return kResultOk;
 }
 
 void PlugProcessor::write_state_extras(IBStreamer& s) {

@@ -47,12 +47,12 @@ class PlugProcessor : public qx::EffectProcessor<PlugProcessor, Desc> {
   tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
   // The engine's tail at the rate of the current setup (the rate it runs at once active).
   uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
-  tresult process_block(ProcessData& data);
   tresult receiveText(const char8* text) SMTG_OVERRIDE;
 
   //--- skeleton hooks
   void on_initialize();
   void engine_set_params();
+  void engine_block(ProcessData& data);
   void engine_process(float** out, float** in, int32 samples, int32 channels);
   double meter_value(std::size_t meterIndex);
   void write_state_extras(IBStreamer& s);

@@ -5,7 +5,6 @@
 
 #include "framework/core/numeric.h"
 #include "framework/display/level.h"
-#include "pluginterfaces/vst/vstspeaker.h"
 
 namespace Steinberg::Vst::QXCompress {
 
@@ -30,22 +29,6 @@ CompressorSettings compressor_settings(double gain, double limit, double ratio, 
   s.rms = trunc_int(rms);
   return s;
 }
-
-PlugProcessor::~PlugProcessor() { compressor_free(&engine); }
-
-tresult PLUGIN_API PlugProcessor::terminate() {
-  compressor_free(&engine);
-  return LevelProcessor::terminate();
-}
-
-// Built for two channels at 44,100 Hz whatever the host's rate: the display's slots
-// always span 220 frames; attack and release follow the host's rate.
-void PlugProcessor::engine_activate() {
-  sampleRate = qx::rate_to_int(processSetup.sampleRate);
-  compressor_init(&engine, 2, 44100);
-}
-
-void PlugProcessor::engine_deactivate() { compressor_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
   const CompressorSettings s =
@@ -72,23 +55,6 @@ double PlugProcessor::meter_value(std::size_t meterIndex) {
     default:
       return 1.0f - gain_to_norm(engine.blockStartGain, 0.0f, -18.0f);
   }
-}
-
-tresult PlugProcessor::process_block(ProcessData& data) {
-  LevelProcessor::process_block(data);
-  if (!isEarlyReturn(data)) sendMeters(data);
-  return kResultOk;
-}
-
-tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                     SpeakerArrangement* outputs, int32 numOuts) {
-  return qx::arrange_telling_latency(*this, compressor_latency_frames, [&] {
-    return EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts);
-  });
-}
-
-uint32 PLUGIN_API PlugProcessor::getLatencySamples() {
-  return static_cast<uint32>(qx::arrangement_latency(*this, compressor_latency_frames));
 }
 
 }  // namespace Steinberg::Vst::QXCompress

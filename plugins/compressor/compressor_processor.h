@@ -2,9 +2,7 @@
 // meters, and the level display's messages to the controller.
 //
 // The engine delays its output by its ring (256 stereo frames, 512 mono samples), in
-// bypass as well, and the processor reports that delay as its latency, so that hosts
-// that compensate latency keep the track aligned. When a new bus arrangement changes
-// the latency, the controller is told, and it asks the host to read it again.
+// bypass as well; the processor reports that delay as its latency (qx::RingLevelProcessor).
 #pragma once
 
 #include <array>
@@ -23,6 +21,10 @@ struct Desc {
   static constexpr std::array<double, 9> kInitial{0.335f, 0.75f, 0.175f, 0.35f, 0.705f, 0.0, 0.0, 1.0, 0.0};
   static constexpr std::array<ParamID, 3> kMeters{kTagMeterIn, kTagMeterOut, kTagMeterComp};
   static constexpr qx::StateForm kStateForm = qx::StateForm::AllOrNothing;
+  // Built for two channels at 44,100 Hz whatever the host's rate: the display's slots
+  // always span 220 frames; attack and release follow the host's rate.
+  static constexpr qx::RingEngineCalls<CompressorEngine> kRing{&compressor_init, &compressor_free,
+                                                               &compressor_latency_frames, 44100};
 };
 
 // The engine settings of one block, from the normalised values.
@@ -35,31 +37,13 @@ struct CompressorSettings {
 CompressorSettings compressor_settings(double gain, double limit, double ratio, double attack, double decay,
                                        double knee, double rms, std::int32_t hostRate);
 
-class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, CompressorEngine> {
+class PlugProcessor : public qx::RingLevelProcessor<PlugProcessor, Desc, CompressorEngine> {
  public:
-  PlugProcessor() = default;
-  ~PlugProcessor() override;
-
-  tresult PLUGIN_API terminate() override;
-  tresult process_block(ProcessData& data);
-  tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
-                                        int32 numOuts) override;
-  // The ring's delay for the current arrangement: 256 frames in stereo, 512 in mono.
-  uint32 PLUGIN_API getLatencySamples() override;
-
   // Hooks of the processor shape.
-  void engine_activate();
-  void engine_deactivate();
   void engine_set_params();
   void engine_process(float** out, float** in, int32 frames, int32 channels);
   void clear_bypassed_levels();
   double meter_value(std::size_t meterIndex);
-
-  // For tests.
-  int32 hostRate() const { return sampleRate; }
-
- private:
-  int32 sampleRate = 0;
 };
 
 }  // namespace Steinberg::Vst::QXCompress

@@ -57,18 +57,19 @@ void PlugProcessor::engine_process(float** out, float** in, int32 frames, int32 
   fourband_process(&engine, out, in, frames, channels);
 }
 
-tresult PlugProcessor::process_block(ProcessData& data) {
-  LevelProcessor::process_block(data);
-  if (isEarlyReturn(data)) return kResultOk;
+// The record goes out as the engine left it; a bypassed block's band meters are 0.
+void PlugProcessor::engine_block(ProcessData& data) {
+  LevelProcessor::engine_block(data);
   if (isBypassed()) engine.bandPeak1 = engine.bandPeak2 = engine.bandPeak3 = engine.bandPeak4 = 0.0f;
-  sendMeters(data);
-  // The proposals are the processor's own limits from the next block on, as if the host
-  // had sent them back: the engine clips at them and the state saves them. A host that
-  // does send them back changes nothing.
+}
+
+// After the meters and the proposals went out, the proposals are the processor's own
+// limits from the next block on, as if the host had sent them back: the engine clips at
+// them and the state saves them. A host that does send them back changes nothing.
+void PlugProcessor::on_block_done(ProcessData& /*data*/) {
   if (learn)
     for (std::int32_t b = 1; b <= 4; ++b)
       setValue(kLimitSlot + b - 1, fourband_proposal(fourband_learned_peak(&engine, b)));
-  return kResultOk;
 }
 
 // The band peaks go out as meter values within 0..1 (the view shows no more than that).

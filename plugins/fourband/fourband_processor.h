@@ -36,7 +36,6 @@ class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, FourBandEng
   ~PlugProcessor() override;
 
   tresult PLUGIN_API terminate() override;
-  tresult process_block(ProcessData& data);
   uint32 PLUGIN_API getTailSamples() override;
 
   // Hooks of the processor shape.
@@ -45,9 +44,11 @@ class PlugProcessor : public qx::LevelProcessor<PlugProcessor, Desc, FourBandEng
   void engine_activate();
   void engine_deactivate();
   void engine_set_params();
+  void engine_block(ProcessData& data);
   void engine_process(float** out, float** in, int32 frames, int32 channels);
   double meter_value(std::size_t meterIndex);
   void send_extra_outputs(IParameterChanges* out);
+  void on_block_done(ProcessData& data);
 
   // For tests.
   bool isLearning() const { return learn; }

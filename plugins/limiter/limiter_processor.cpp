@@ -4,7 +4,6 @@
 
 #include "framework/core/numeric.h"
 #include "framework/display/level.h"
-#include "pluginterfaces/vst/vstspeaker.h"
 
 namespace Steinberg::Vst::QXLimit {
 
@@ -21,8 +20,6 @@ using qx::held_product;
 using qx::held_sum;
 using qx::trunc_int;
 
-std::int32_t latency_frames(std::int32_t channels) { return limiter_latency_frames(kRingFloats, channels); }
-
 }  // namespace
 
 // The values come within 0..1 (the framework holds what a host sends), so the ceiling
@@ -36,21 +33,6 @@ LimiterSettings limiter_settings(double gain, double limit, double lookahead, do
   s.release = held_product(held_sum(trunc_int(299.0 * release + 0.5), 1), perMs);
   return s;
 }
-
-PlugProcessor::~PlugProcessor() { limiter_free(&engine); }
-
-tresult PLUGIN_API PlugProcessor::terminate() {
-  limiter_free(&engine);
-  return LevelProcessor::terminate();
-}
-
-// Look-ahead and release follow the host's rate; ring and display slots do not.
-void PlugProcessor::engine_activate() {
-  sampleRate = qx::rate_to_int(processSetup.sampleRate);
-  limiter_init(&engine, 2, kEngineRate);
-}
-
-void PlugProcessor::engine_deactivate() { limiter_free(&engine); }
 
 void PlugProcessor::engine_set_params() {
   const LimiterSettings s = limiter_settings(value(0), value(1), value(2), value(3), sampleRate);
@@ -72,22 +54,6 @@ void PlugProcessor::clear_bypassed_levels() {
 double PlugProcessor::meter_value(std::size_t /*meterIndex*/) {
   if (engine.buffer == nullptr) return 0.0;  // nothing processed, nothing reduced
   return 1.0f - limit_gain_to_norm(engine.minGain, 0.0f, -12.0f);
-}
-
-tresult PlugProcessor::process_block(ProcessData& data) {
-  LevelProcessor::process_block(data);
-  if (!isEarlyReturn(data)) sendMeters(data);
-  return kResultOk;
-}
-
-tresult PLUGIN_API PlugProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                     SpeakerArrangement* outputs, int32 numOuts) {
-  return qx::arrange_telling_latency(
-      *this, latency_frames, [&] { return EffectProcessor::setBusArrangements(inputs, numIns, outputs, numOuts); });
-}
-
-uint32 PLUGIN_API PlugProcessor::getLatencySamples() {
-  return static_cast<uint32>(qx::arrangement_latency(*this, latency_frames));
 }
 
 }  // namespace Steinberg::Vst::QXLimit

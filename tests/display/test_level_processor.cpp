@@ -154,29 +154,17 @@ struct Connected {
   }
 };
 
-// One stereo block over owned buffers: a quiet signal with one loud sample.
-struct Block {
-  std::vector<float> inL, inR, outL, outR;
-  Changes changes;
-  ProcessData data{};
-  AudioBusBuffers in{}, out{};
-  float* ins[2];
-  float* outs[2];
-
-  explicit Block(int32 frames, float loud = 0.8f)
-      : inL(static_cast<std::size_t>(frames)), inR(inL.size()), outL(inL.size(), 9.0f), outR(inL.size(), 9.0f) {
-    for (std::size_t i = 0; i < inL.size(); ++i) {
-      inL[i] = i % 2 ? -0.1f : 0.1f;
-      inR[i] = 0.5f * inL[i];
-    }
-    if (frames > 1) inL[1] = -loud;
-    ins[0] = inL.data(), ins[1] = inR.data();
-    outs[0] = outL.data(), outs[1] = outR.data();
-    in = bus_of(ins, 2);
-    out = bus_of(outs, 2);
-    data = process_data({.frames = frames, .inputs = &in, .outputs = &out, .inChanges = &changes});
+// The blocks of these tests: a quiet stereo signal of `frames` frames (the right channel
+// at half the left's level) with one loud sample in the left channel.
+std::vector<std::vector<float>> quiet_with_a_peak(int32 frames) {
+  std::vector<std::vector<float>> x(2, std::vector<float>(static_cast<std::size_t>(frames)));
+  for (std::size_t i = 0; i < x[0].size(); ++i) {
+    x[0][i] = i % 2 ? -0.1f : 0.1f;
+    x[1][i] = 0.5f * x[0][i];
   }
-};
+  if (frames > 1) x[0][1] = -0.8f;
+  return x;
+}
 
 TEST(LevelProcessor, SetActiveIsSentBeforeTheEngineIsBuiltOrReset) {
   Connected c;
@@ -194,8 +182,8 @@ TEST(LevelProcessor, SetActiveIsSentBeforeTheEngineIsBuiltOrReset) {
 TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
   Connected c;
   ASSERT_EQ(c.p->setActive(true), kResultOk);
-  Block b(8);
-  b.changes.add(kGain, {0.25});
+  MarkedBlock b(quiet_with_a_peak(8));
+  b.inChanges.add(kGain, {0.25});
   ASSERT_EQ(c.p->process(b.data), kResultOk);
   ASSERT_EQ(c.trail.records, 1);
   EXPECT_EQ(c.trail.lastSize, sizeof(LevelRecord));
@@ -215,8 +203,8 @@ TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
       {"no output bus", [](ProcessData& d) { d.outputs = nullptr; }},
   };
   for (const Early& e : early) {
-    Block quiet(8);
-    quiet.changes.add(kGain, {1.0});
+    MarkedBlock quiet(quiet_with_a_peak(8));
+    quiet.inChanges.add(kGain, {1.0});
     e.spoil(quiet.data);
     ASSERT_EQ(c.p->process(quiet.data), kResultOk) << e.what;
     EXPECT_EQ(c.trail.records, 1) << e.what;
@@ -226,48 +214,66 @@ TEST(LevelProcessor, EveryBlockSendsTheWholeRecordAfterTheEngine) {
 
   // A 64-bit block: the engine does not run, the outputs stay as they were, the record
   // still goes out.
-  Block wide(8);
+  MarkedBlock wide(quiet_with_a_peak(8));
   wide.data.symbolicSampleSize = kSample64;
   ASSERT_EQ(c.p->process(wide.data), kResultOk);
   EXPECT_EQ(c.trail.records, 2);
   EXPECT_EQ(c.trail.record().calls, 0);
-  EXPECT_EQ(wide.outL, std::vector<float>(8, 9.0f));
+  EXPECT_EQ(wide.out[0], std::vector<float>(8, MarkedBlock::kMarker));
   c.p->setActive(false);
 }
 
-// The engine's traces must see a host block as one, so it is never cut into pieces of
-// the announced maximum.
+// The engine's traces must see a host block as one, so it is not cut into pieces of the
+// announced maximum (but see the next test).
 TEST(LevelProcessor, TheWholeBlockGoesToTheEngineInOneCall) {
   for (int32 frames : {1, 4, 10, 1000}) {
     Connected c(4);
     ASSERT_EQ(c.p->setActive(true), kResultOk);
-    Block b(frames);
-    b.changes.add(kGain, {0.25});
+    MarkedBlock b(quiet_with_a_peak(frames));
+    b.inChanges.add(kGain, {0.25});
     ASSERT_EQ(c.p->process(b.data), kResultOk);
     EXPECT_EQ(c.trail.record().calls, 1) << frames;
     EXPECT_EQ(c.trail.record().frames, frames) << frames;
-    for (std::size_t i = 0; i < b.inL.size(); ++i) {
-      ASSERT_EQ(b.outL[i], b.inL[i] * 0.5f) << frames << " " << i;
-      ASSERT_EQ(b.outR[i], b.inR[i] * 0.5f) << frames << " " << i;
+    for (std::size_t i = 0; i < b.in[0].size(); ++i) {
+      ASSERT_EQ(b.out[0][i], b.in[0][i] * 0.5f) << frames << " " << i;
+      ASSERT_EQ(b.out[1][i], b.in[1][i] * 0.5f) << frames << " " << i;
     }
     c.p->setActive(false);
   }
 }
 
+// A block longer than the announced maximum whose outputs share one buffer can only be
+// worked in the processor's own buffers, which are that long: it reaches the engine in
+// pieces, and each piece's record goes out as a host block of that length would send it,
+// so that the display misses none of it. The shared buffer holds the right channel.
+TEST(LevelProcessor, ALongerBlockInSharedBuffersGoesInPiecesEachSendingItsRecord) {
+  Connected c(4);
+  ASSERT_EQ(c.p->setActive(true), kResultOk);
+  MarkedBlock b(quiet_with_a_peak(10));
+  b.inChanges.add(kGain, {0.25});
+  b.outs[0] = b.outs[1] = b.out[1].data();
+  ASSERT_EQ(c.p->process(b.data), kResultOk);
+  EXPECT_EQ(c.trail.records, 3);
+  EXPECT_EQ(c.trail.record().calls, 3);
+  EXPECT_EQ(c.trail.record().frames, 2);
+  for (std::size_t i = 0; i < b.in[1].size(); ++i) EXPECT_EQ(b.out[1][i], b.in[1][i] * 0.5f) << i;
+  c.p->setActive(false);
+}
+
 TEST(LevelProcessor, BypassedBlockSendsItsLevelsCleared) {
   Connected c;
   ASSERT_EQ(c.p->setActive(true), kResultOk);
-  Block bypassed(8);
-  bypassed.changes.add(qx::kBypassId, {1.0});
+  MarkedBlock bypassed(quiet_with_a_peak(8));
+  bypassed.inChanges.add(qx::kBypassId, {1.0});
   ASSERT_EQ(c.p->process(bypassed.data), kResultOk);
   EXPECT_EQ(c.trail.record().calls, 1) << "the bypassed engine still runs (it copies)";
   EXPECT_EQ(c.trail.record().inPeak, 0.0f);
   EXPECT_EQ(c.trail.record().outPeak, 0.0f);
   EXPECT_EQ(c.trail.record().gainLevel, 1.0f) << "the plug-in's own clearing replaces the shape's";
-  EXPECT_EQ(bypassed.outL, bypassed.inL);
+  EXPECT_EQ(bypassed.out[0], bypassed.in[0]);
 
-  Block on(8);
-  on.changes.add(qx::kBypassId, {0.0});
+  MarkedBlock on(quiet_with_a_peak(8));
+  on.inChanges.add(qx::kBypassId, {0.0});
   ASSERT_EQ(c.p->process(on.data), kResultOk);
   EXPECT_EQ(c.trail.record().inPeak, 0.8f);
   EXPECT_EQ(c.trail.record().gainLevel, 0.5f);
@@ -280,7 +286,7 @@ TEST(LevelProcessor, InitializeZeroFillsTheRecord) {
   const LevelRecord zero{};
   EXPECT_EQ(std::memcmp(&c.p->engineRecord(), &zero, sizeof zero), 0);
   ASSERT_EQ(c.p->setActive(true), kResultOk);
-  Block b(8);
+  MarkedBlock b(quiet_with_a_peak(8));
   ASSERT_EQ(c.p->process(b.data), kResultOk);
   ASSERT_EQ(c.p->setActive(false), kResultOk);
   EXPECT_NE(std::memcmp(&c.p->engineRecord(), &zero, sizeof zero), 0);
@@ -316,19 +322,24 @@ TEST(LevelProcessor, ChannelCountsTheEngineLeavesAloneCarryTheirInput) {
   }
 }
 
+// Also where the outputs share a buffer, in blocks up to and beyond the announced maximum.
 TEST(LevelProcessor, ProcessAllocatesNothing) {
-  Connected c(64);
-  ASSERT_EQ(c.p->setActive(true), kResultOk);
-  Block b(200);
-  b.changes.add(kGain, {0.75});
-  const AllocationCount allocations;
-  for (int i = 0; i < 8; ++i) {
-    b.data.numSamples = (i % 2) ? 200 : 64;
-    ASSERT_EQ(c.p->process(b.data), kResultOk);
+  for (bool shared : {false, true}) {
+    Connected c(64);
+    ASSERT_EQ(c.p->setActive(true), kResultOk);
+    MarkedBlock b(quiet_with_a_peak(200));
+    b.inChanges.add(kGain, {0.75});
+    if (shared) b.outs[0] = b.outs[1] = b.out[1].data();
+    const AllocationCount allocations;
+    for (int i = 0; i < 8; ++i) {
+      b.data.numSamples = (i % 2) ? 200 : 64;
+      ASSERT_EQ(c.p->process(b.data), kResultOk);
+    }
+    EXPECT_EQ(allocations.count(), 0) << (shared ? "shared" : "separate");
+    // Shared, each block of 200 goes in four pieces of at most 64, one record each.
+    EXPECT_EQ(c.trail.records, shared ? 4 + 4 * 4 : 8);
+    c.p->setActive(false);
   }
-  EXPECT_EQ(allocations.count(), 0);
-  EXPECT_EQ(c.trail.records, 8);
-  c.p->setActive(false);
 }
 
 // Whatever mode the host's thread is in, the engine runs with FTZ and DAZ set and rounds
@@ -338,7 +349,7 @@ TEST(LevelProcessor, EngineRunsFlushedAndTheHostKeepsItsMode) {
     for (unsigned int mode : kHostModes) {
       Connected c(4);
       ASSERT_EQ(c.p->setActive(true), kResultOk);
-      Block b(frames);
+      MarkedBlock b(quiet_with_a_peak(frames));
       unsigned int after = 0;
       {
         HostMode host(mode);

@@ -14,6 +14,7 @@
 
 #include "plugins/drums/drum_processor.h"
 #include "tests/drums/drum_test_util.h"
+#include "tests/support/instrument_host.h"
 #include "tests/support/process_data.h"
 #include "tests/support/samples.h"
 #include "tools/testhost/hostdata.h"
@@ -120,13 +121,8 @@ int written_last(const ChannelMap& m, int buffer) {
 
 // Blocks of several sizes (longer and shorter than the engine's pieces) with hits in every
 // group at offsets inside the block and beyond its end.
-struct Block {
-  int frames;
-  std::vector<std::array<int, 3>> notes;  // pitch, offset, velocity
-};
-
-const std::vector<Block>& pattern() {
-  static const std::vector<Block> blocks = {
+const std::vector<NoteBlock>& pattern() {
+  static const std::vector<NoteBlock> blocks = {
       {700, {{36, 0, 127}, {38, 255, 100}, {41, 256, 90}, {49, 600, 127}}},
       {64, {{51, 10, 80}, {42, 63, 127}, {37, 70, 60}}},
       {1500, {{39, 3, 127}, {46, 500, 110}, {42, 900, 100}, {57, 1300, 90}, {40, 1499, 127}}},
@@ -148,8 +144,8 @@ std::vector<std::vector<float>> render(const ChannelMap& m) {
   std::vector<std::vector<float>> tracks(kChannels);
   DrumOutputs out{};
   for (int c = 0; c < kChannels; ++c) out.channels[c] = m[c] == kNone ? nullptr : store[m[c]].data();
-  for (const Block& block : pattern()) {
-    for (const auto& n : block.notes) drum_note(engine.get(), 0, 144, -1, n[1], n[0], n[2]);
+  for (const NoteBlock& block : pattern()) {
+    for (const auto& n : block.notes) drum_note(engine.get(), 0, 144, -1, n.offset, n.pitch, n.velocity);
     for (auto& s : store) std::fill(s.begin(), s.end(), 7.0f);  // what the host's memory held
     EXPECT_EQ(0, drum_engine_process(engine.get(), &out, 0, block.frames));
     for (int k = 0; k < kChannels; ++k)
@@ -264,11 +260,11 @@ std::array<std::vector<float>, 2> render_main(const BusCase& layout) {
   qx::testhost::EventList events;
   ProcessData data = qx::test::process_data({.outputs = buses.data(), .outputBuses = layout.buses, .events = &events});
   std::array<std::vector<float>, 2> main;
-  for (const Block& block : pattern()) {
+  for (const NoteBlock& block : pattern()) {
     events.clear();
     for (const auto& n : block.notes) {
-      Event e = qx::testhost::makeNoteOn(n[1] < block.frames ? n[1] : block.frames - 1, 0, static_cast<int16>(n[0]),
-                                         static_cast<float>(n[2]) / 127.0f, -1);
+      Event e = qx::testhost::makeNoteOn(n.offset < block.frames ? n.offset : block.frames - 1, 0,
+                                         static_cast<int16>(n.pitch), static_cast<float>(n.velocity) / 127.0f, -1);
       events.addEvent(e);
     }
     data.numSamples = block.frames;

@@ -22,6 +22,7 @@
 #include "tests/support/process_data.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
+#include "tests/support/wide_block.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -55,6 +56,7 @@ std::vector<float> badValues() {
   return v;
 }
 
+using qx::test::MarkedBlock;
 using qx::test::same_bits;
 using qx::test::same_samples;
 
@@ -194,30 +196,13 @@ TEST(BoundedInputs, SharedBuffersAreBoundedInPlace) {
 
 //--- through the processor skeleton ---------------------------------------------------------
 
-// A block of `frames` over `channels` channels of the test signal, with separate or shared
-// buffers.
-struct Block {
-  std::vector<std::vector<float>> in, out;
-  std::vector<float*> ins, outs;
-  AudioBusBuffers inBus{}, outBus{};
-  ProcessData data{};
-  qx::test::Changes changes;
-
-  Block(int channels, int frames, bool shared = false, std::uint32_t seed = 3u) {
-    for (int c = 0; c < channels; ++c) {
-      in.push_back(signal(static_cast<std::size_t>(frames), seed + static_cast<std::uint32_t>(c)));
-      out.emplace_back(static_cast<std::size_t>(frames), 12345.0f);
-    }
-    for (int c = 0; c < channels; ++c) {
-      ins.push_back(in[static_cast<std::size_t>(c)].data());
-      outs.push_back(shared ? ins.back() : out[static_cast<std::size_t>(c)].data());
-    }
-    inBus = qx::test::bus_of(ins.data(), channels);
-    outBus = qx::test::bus_of(outs.data(), channels);
-    data = qx::test::process_data({.frames = frames, .inputs = &inBus, .outputs = &outBus, .inChanges = &changes});
-  }
-  float outAt(int c, int i) const { return outs[static_cast<std::size_t>(c)][i]; }
-};
+// `channels` channels of `frames` frames of the test signal, each its own.
+std::vector<std::vector<float>> signals(int channels, int frames, std::uint32_t seed = 3u) {
+  std::vector<std::vector<float>> x;
+  for (int c = 0; c < channels; ++c)
+    x.push_back(signal(static_cast<std::size_t>(frames), seed + static_cast<std::uint32_t>(c)));
+  return x;
+}
 
 IPtr<FixtureProcessor> activeFixture(int maxBlock) {
   IPtr<FixtureProcessor> p(new FixtureProcessor, false);
@@ -250,7 +235,7 @@ TEST(BoundedInputsInProcess, BlocksInBoundGiveTheEngineOutputBitForBit) {
   for (bool shared : {false, true})
     for (int frames : {1, 17, 64, 200}) {
       auto p = activeFixture(64);
-      Block b(2, frames, shared, static_cast<std::uint32_t>(frames));
+      MarkedBlock b(signals(2, frames, static_cast<std::uint32_t>(frames)), shared);
       const auto want = engineAlone(b.in, false);
       p->process(b.data);
       for (int c = 0; c < 2; ++c)
@@ -269,7 +254,7 @@ TEST(BoundedInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
     for (bool bypass : {false, true})
       for (bool shared : {false, true}) {
         auto p = activeFixture(frames == 64 ? 64 : 16);
-        Block b(2, frames, shared);
+        MarkedBlock b(signals(2, frames), shared);
         b.in[0][0] = kNaN;
         b.in[1][0] = kBound;
         b.in[1][static_cast<std::size_t>(frames / 2)] = kInf;
@@ -277,7 +262,7 @@ TEST(BoundedInputsInProcess, BadSamplesReachTheEngineAsZeroAndTheInputStays) {
         b.in[0][static_cast<std::size_t>(frames / 2 + 1)] = kBelow;
         b.in[0][static_cast<std::size_t>(frames - 1)] = -kInf;
         b.in[1][static_cast<std::size_t>(frames - 1)] = -kBound;
-        if (bypass) b.changes.add(qx::kBypassId, {1.0});
+        if (bypass) b.inChanges.add(qx::kBypassId, {1.0});
         auto clean = b.in;
         for (auto& ch : clean)
           for (float& x : ch) x = taken(x);
@@ -314,7 +299,7 @@ TEST(BoundedInputsInProcess, ChannelsTheEngineLeavesAloneCarryNoBadSample) {
   ProcessSetup setup{kRealtime, kSample32, 32, 44100.0};
   p->setupProcessing(setup);
   p->setActive(true);
-  Block b(6, 32);
+  MarkedBlock b(signals(6, 32));
   const float bad[] = {kNaN, kInf, kMax, -kBound, kBound, -kMax};
   for (std::size_t c = 0; c < 6; ++c) b.in[c][c] = bad[c];
   const auto kept = b.in;
@@ -360,7 +345,7 @@ TEST(BoundedInputsInProcess, LevelPluginsTakeALongBlockWholeWithBadSamplesAsZero
   p->setupProcessing(setup);
   p->setActive(true);
   for (bool shared : {false, true}) {
-    Block b(2, 1000, shared);  // longer than the 64 announced
+    MarkedBlock b(signals(2, 1000), shared);  // longer than the 64 announced
     b.in[1][0] = -kInf;
     b.in[0][999] = kNaN;
     b.in[0][500] = kBound;
@@ -403,7 +388,7 @@ TEST(BoundedInputsInProcess, Vst2HostsGetBadSamplesBackAsZero) {
   e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
   e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
   for (bool shared : {false, true}) {
-    Block spoiled(2, 64, shared), clean(2, 64, shared);
+    MarkedBlock spoiled(signals(2, 64), shared), clean(signals(2, 64), shared);
     spoiled.in[0][5] = kNaN;
     spoiled.in[1][63] = kInf;
     spoiled.in[0][6] = kMax;

@@ -69,28 +69,17 @@ IPtr<P> makeInitialised() {
   return p;
 }
 
-// A stereo 32-bit block over caller-owned buffers.
-struct Block {
-  static constexpr int32 kFrames = 8;
-  float inL[kFrames], inR[kFrames], outL[kFrames], outR[kFrames];
-  float* ins[2] = {inL, inR};
-  float* outs[2] = {outL, outR};
-  AudioBusBuffers in{}, out{};
-  ProcessData data{};
-  Changes inChanges, outChanges;
-
-  Block() {
-    for (int32 i = 0; i < kFrames; ++i) {
-      inL[i] = 0.5f * float(i + 1) / kFrames;
-      inR[i] = -0.25f * float(i + 1) / kFrames;
-      outL[i] = outR[i] = 7.0f;
-    }
-    in = bus_of(ins, 2);
-    out = bus_of(outs, 2);
-    data = process_data(
-        {.frames = kFrames, .inputs = &in, .outputs = &out, .inChanges = &inChanges, .outChanges = &outChanges});
+// The blocks of these tests: 8 frames of two channels of rising steps, the right one
+// inverted and at half the level.
+constexpr int32 kFrames = 8;
+std::vector<std::vector<float>> steps() {
+  std::vector<std::vector<float>> x(2, std::vector<float>(kFrames));
+  for (int32 i = 0; i < kFrames; ++i) {
+    x[0][i] = 0.5f * float(i + 1) / kFrames;
+    x[1][i] = -0.25f * float(i + 1) / kFrames;
   }
-};
+  return x;
+}
 
 TEST(Processor, InitializeAddsOneStereoMainBusEachWay) {
   auto p = makeInitialised<FixtureProcessor>();
@@ -117,7 +106,7 @@ TEST(Processor, InitializeAddsOneStereoMainBusEachWay) {
 
 TEST(Processor, SecondInitializeIsRefusedAndAddsNoBus) {
   auto p = makeInitialised<FixtureProcessor>();
-  Block b;
+  MarkedBlock b(steps());
   b.inChanges.add(qx::fixture::kParamGain, {0.75});
   b.inChanges.add(qx::fixture::kParamBypass, {1.0});
   p->process(b.data);
@@ -180,7 +169,7 @@ TEST(Processor, BusArrangementRule) {
 
 TEST(Processor, QueueWithThreePointsAppliesOnlyTheThird) {
   auto p = makeInitialised<FixtureProcessor>();
-  Block b;
+  MarkedBlock b(steps());
   const ParamValueQueue* q = b.inChanges.add(qx::fixture::kParamGain, {0.1, 0.9, 0.3});
   ASSERT_NE(q, nullptr);
   ASSERT_EQ(p->process(b.data), kResultOk);
@@ -188,9 +177,9 @@ TEST(Processor, QueueWithThreePointsAppliesOnlyTheThird) {
   EXPECT_EQ(q->reads(), 1);  // one read, of the third point
   EXPECT_EQ(q->readsOf(2), 1);
   // Gain 0.3 maps to 0.6, applied to the whole block.
-  for (int32 i = 0; i < Block::kFrames; ++i) {
-    EXPECT_EQ(b.outL[i], b.inL[i] * 0.6f);
-    EXPECT_EQ(b.outR[i], b.inR[i] * 0.6f);
+  for (int32 i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(b.out[0][i], b.in[0][i] * 0.6f);
+    EXPECT_EQ(b.out[1][i], b.in[1][i] * 0.6f);
   }
 }
 
@@ -249,7 +238,7 @@ TEST(Processor, BypassThresholdIsAboveHalf) {
   };
   for (Case c : {Case{0.5, false}, Case{0.5000001, true}, Case{0.0, false}, Case{1.0, true}, Case{0.4999999, false}}) {
     auto p = makeInitialised<FixtureProcessor>();
-    Block b;
+    MarkedBlock b(steps());
     b.inChanges.add(qx::fixture::kParamBypass, {1.0, c.value});
     ASSERT_EQ(p->process(b.data), kResultOk);
     EXPECT_EQ(p->isBypassed(), c.bypass) << c.value;
@@ -270,7 +259,7 @@ TEST(Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk) {
   for (int kind = kZeroSamples; kind <= kZeroChannels; ++kind) {
     SCOPED_TRACE(kind);
     IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
-    Block b;
+    MarkedBlock b(steps());
     b.inChanges.add(101, {0.625});
     b.inChanges.add(100, {1.0});
     b.inChanges.add(200, {0.75});
@@ -293,8 +282,8 @@ TEST(Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk) {
         b.data.outputs = nullptr;
         break;
       case kNullChannelArrays:
-        b.in.channelBuffers32 = nullptr;
-        b.out.channelBuffers32 = nullptr;
+        b.inBus.channelBuffers32 = nullptr;
+        b.outBus.channelBuffers32 = nullptr;
         earlyReturn = false;
         break;
       case kNullChannel:
@@ -302,8 +291,8 @@ TEST(Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk) {
         earlyReturn = false;
         break;
       case kZeroChannels:
-        b.in.numChannels = 0;
-        b.out.numChannels = 0;
+        b.inBus.numChannels = 0;
+        b.outBus.numChannels = 0;
         earlyReturn = false;
         break;
     }
@@ -315,7 +304,7 @@ TEST(Processor, EmptyOrBufferlessBlocksStoreChangesAndReturnOk) {
     EXPECT_EQ(p->setParamsCalls, earlyReturn ? 0 : 1);
     EXPECT_EQ(p->blockDoneCalls, earlyReturn ? 0 : 1);
     EXPECT_EQ(b.outChanges.getParameterCount() == 0, earlyReturn);  // meters only past the early return
-    EXPECT_EQ(b.outL[0], 7.0f);
+    EXPECT_EQ(b.out[0][0], MarkedBlock::kMarker);
   }
   // The flush a validator sends: nothing but a parameter change.
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
@@ -349,7 +338,7 @@ TEST(Processor, Block64LeavesOutputsUntouched) {
 
 TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
-  Block b;
+  MarkedBlock b(steps());
   ASSERT_EQ(p->process(b.data), kResultOk);
   ASSERT_EQ(b.outChanges.getParameterCount(), 3);
   EXPECT_EQ(b.outChanges.at(0)->id(), 403u);
@@ -368,7 +357,7 @@ TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
   EXPECT_EQ(p->process(b.data), kResultOk);
   EXPECT_EQ(p->extraOutputCalls, 1);
   EXPECT_EQ(p->blockDoneCalls, 2);
-  Block b2;
+  MarkedBlock b2(steps());
   qx::testhost::ParameterChanges refusing(0, 0);
   b2.data.outputParameterChanges = &refusing;
   EXPECT_EQ(p->process(b2.data), kResultOk);
@@ -377,7 +366,7 @@ TEST(Processor, MetersGoToTheOutputListAtOffsetZero) {
 
   // The fixture's meter is its output peak.
   auto f = makeInitialised<FixtureProcessor>();
-  Block b3;
+  MarkedBlock b3(steps());
   ASSERT_EQ(f->process(b3.data), kResultOk);
   const ParamValueQueue* meter = b3.outChanges.find(qx::fixture::kTagMeter);
   ASSERT_NE(meter, nullptr);
@@ -406,7 +395,7 @@ TEST(Processor, OutputValuesStayInTheUnitRange) {
 
 TEST(Processor, UnknownIdsAndOddQueuesAreIgnored) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
-  Block b;
+  MarkedBlock b(steps());
   b.inChanges.add(999, {0.9});
   b.inChanges.add(403, {0.9});  // a meter tag is no parameter
   b.inChanges.add(101, {});     // no points
@@ -434,10 +423,10 @@ TEST(Processor, HostPointsOutsideTheRangeAreHeldAndNonFiniteOnesIgnored) {
   };
   for (const Case& c : cases) {
     IPtr<WideFieldProcessor> p = makeInitialised<WideFieldProcessor>();
-    Block on;
+    MarkedBlock on(steps());
     on.inChanges.add(qx::kBypassId, {1.0});
     ASSERT_EQ(p->process(on.data), kResultOk);
-    Block b;
+    MarkedBlock b(steps());
     b.inChanges.add(101, c.points);
     b.inChanges.add(qx::kBypassId, c.points);
     ASSERT_EQ(p->process(b.data), kResultOk);
@@ -453,12 +442,12 @@ TEST(Processor, HostPointsOutsideTheRangeAreHeldAndNonFiniteOnesIgnored) {
 
 TEST(Processor, EngineNeverGetsMoreChannelsThanBothSidesHave) {
   IPtr<WideProcessor> p = makeInitialised<WideProcessor>();
-  Block b;
-  b.out.numChannels = 1;  // a host that ignored the bus rule
+  MarkedBlock b(steps());
+  b.outBus.numChannels = 1;  // a host that ignored the bus rule
   ASSERT_EQ(p->process(b.data), kResultOk);
   EXPECT_EQ(p->lastChannels, 1);
-  b.out.numChannels = 2;
-  b.in.numChannels = 1;
+  b.outBus.numChannels = 2;
+  b.inBus.numChannels = 1;
   ASSERT_EQ(p->process(b.data), kResultOk);
   EXPECT_EQ(p->lastChannels, 1);
 }
@@ -533,13 +522,13 @@ TEST(Processor, BlockLongerThanAnnouncedIsProcessedInPieces) {
   ASSERT_EQ(p->setActive(true), kResultOk);
   s.maxSamplesPerBlock = 2;  // a host changing the setup while active: the engine still has 3
   p->setupProcessing(s);
-  Block b;  // 8 frames
+  MarkedBlock b(steps());  // 8 frames
   b.inChanges.add(qx::fixture::kParamGain, {0.25});
   ASSERT_EQ(p->process(b.data), kResultOk);
   EXPECT_EQ(p->engineRecord().blocks, 3);  // 3 + 3 + 2
-  for (int32 i = 0; i < Block::kFrames; ++i) {
-    EXPECT_EQ(b.outL[i], b.inL[i] * 0.5f) << i;
-    EXPECT_EQ(b.outR[i], b.inR[i] * 0.5f) << i;
+  for (int32 i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(b.out[0][i], b.in[0][i] * 0.5f) << i;
+    EXPECT_EQ(b.out[1][i], b.in[1][i] * 0.5f) << i;
   }
   p->setActive(false);
 }
@@ -571,7 +560,7 @@ TEST(Processor, SetupProcessingKeepsUsableSetups) {
 
 TEST(State, FixtureWritesBypassWordThenValues) {
   auto p = makeInitialised<FixtureProcessor>();
-  Block b;
+  MarkedBlock b(steps());
   b.inChanges.add(qx::fixture::kParamBypass, {1.0});
   b.inChanges.add(qx::fixture::kParamGain, {0.1});  // 0.1 is not a float: narrowed on writing
   p->process(b.data);
@@ -739,7 +728,7 @@ TEST(State, RandomStreamsLeaveUsableValues) {
 
 TEST(State, ControllerFollowsProcessorState) {
   auto p = makeInitialised<FixtureProcessor>();
-  Block b;
+  MarkedBlock b(steps());
   b.inChanges.add(qx::fixture::kParamBypass, {1.0});
   b.inChanges.add(qx::fixture::kParamGain, {0.75});
   p->process(b.data);

@@ -2,7 +2,8 @@
 // channel: crossed in place, one buffer as a mono source's two inputs and the first output
 // or both outputs, both outputs in one buffer. Every output buffer gets what its channel
 // gets with buffers of its own (of two outputs in one buffer, the second's), also in a
-// block with a sample that is not finite.
+// block with a sample that is not finite, and in blocks longer than the host announced;
+// process allocates nothing for any of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "framework/core/processor.h"
 #include "tests/fixture/fixture_ids.h"
 #include "tests/fixture/fixture_processor.h"
+#include "tests/support/alloc_counter.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/process_data.h"
 #include "tests/support/samples.h"
@@ -26,6 +28,9 @@ namespace {
 
 constexpr int32 kFrames = 300;
 constexpr int32 kBlocks = 4;
+// The largest block announced at activation: the blocks' own length, and less than half of
+// it (each block then reaches the engine in three pieces).
+constexpr int32 kAnnounced[] = {kFrames, 128};
 
 // The buffer of each input and each output channel (buffers 0 to 3).
 struct Layout {
@@ -59,11 +64,13 @@ std::vector<std::vector<float>> input(const Layout& layout, bool nan) {
   return x;
 }
 
-// The two output channels' samples through a fresh fixture effect at gain 1.6.
-std::array<std::vector<float>, 2> render(const Layout& layout, const std::vector<std::vector<float>>& x) {
+// The two output channels' samples through a fresh fixture effect at gain 1.6, activated
+// for blocks of at most `announced` frames.
+std::array<std::vector<float>, 2> render(const Layout& layout, const std::vector<std::vector<float>>& x,
+                                         int32 announced) {
   IPtr<QXFixture::PlugProcessor> proc(new QXFixture::PlugProcessor, false);
   EXPECT_EQ(kResultOk, proc->initialize(nullptr));
-  ProcessSetup setup{kRealtime, kSample32, kFrames, 44100.0};
+  ProcessSetup setup{kRealtime, kSample32, announced, 44100.0};
   EXPECT_EQ(kResultOk, proc->setupProcessing(setup));
   EXPECT_EQ(kResultOk, proc->setActive(true));
   std::vector<std::vector<float>> buffers(4, std::vector<float>(kFrames));
@@ -79,7 +86,9 @@ std::array<std::vector<float>, 2> render(const Layout& layout, const std::vector
     for (int c = 0; c < 2; ++c)
       std::copy(x[c].begin() + block * kFrames, x[c].begin() + (block + 1) * kFrames, inPtr[c]);
     data.inputParameterChanges = block == 0 ? &gain : nullptr;
+    const qx::test::AllocationCount allocations;
     EXPECT_EQ(kResultOk, proc->process(data));
+    EXPECT_EQ(allocations.count(), 0) << layout.name << ", announced " << announced;
     for (int c = 0; c < 2; ++c) out[c].insert(out[c].end(), outPtr[c], outPtr[c] + kFrames);
   }
   proc->setActive(false);
@@ -88,15 +97,17 @@ std::array<std::vector<float>, 2> render(const Layout& layout, const std::vector
 }
 
 TEST(SharedChannels, EveryOutputAsWithBuffersOfItsOwn) {
-  for (bool nan : {false, true})
-    for (const Layout& layout : kLayouts) {
-      const auto x = input(layout, nan);
-      const auto want = render(kSeparate, x);
-      const auto got = render(layout, x);
-      for (int c = 0; c < 2; ++c)
-        EXPECT_TRUE(qx::test::same_samples(got[c], want[owner(layout, c)]))
-            << layout.name << (nan ? ", with a NaN" : "") << ": output channel " << c;
-    }
+  for (int32 announced : kAnnounced)
+    for (bool nan : {false, true})
+      for (const Layout& layout : kLayouts) {
+        const auto x = input(layout, nan);
+        const auto want = render(kSeparate, x, announced);
+        const auto got = render(layout, x, announced);
+        for (int c = 0; c < 2; ++c)
+          EXPECT_TRUE(qx::test::same_samples(got[c], want[owner(layout, c)]))
+              << layout.name << (nan ? ", with a NaN" : "") << ", blocks of " << kFrames << " after announcing "
+              << announced << ": output channel " << c;
+      }
 }
 
 TEST(SharedChannels, CrossingIsTellingAnOutputFromAnotherChannelsInput) {

@@ -1,8 +1,10 @@
 #pragma once
-// One 32-bit block of any channel counts through an effect's processor, with output
-// buffers that hold a marker where the host's memory would hold stale samples, so a test
-// sees which output channels the plug-in wrote and what.
+// 32-bit blocks of any channel counts through an effect's processor, with output buffers
+// that hold a marker where the host's memory would hold stale samples, so a test sees
+// which output channels the plug-in wrote and what: WideBlock runs one with a bypass
+// point; MarkedBlock is kept for a test to change and run as it likes.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -55,6 +57,39 @@ struct WideBlock {
 
   std::vector<std::vector<float>> in, out;
   int32 frames;
+};
+
+// One block over buffers it owns, with its process data and lists of changes in and out:
+// `input` (one vector per channel, all of one length) on one input bus, as many output
+// channels holding WideBlock::kMarker on one output bus, or each output channel in its
+// input channel's buffer when the host processes `inPlace`. A test adds changes, points
+// channels elsewhere (ins, outs) or spoils fields of `data` or the buses before it runs
+// the block; outAt reads an output channel wherever its buffer is.
+struct MarkedBlock {
+  static constexpr float kMarker = WideBlock::kMarker;
+
+  explicit MarkedBlock(std::vector<std::vector<float>> input, bool inPlace = false)
+      : in(std::move(input)), out(in.size(), std::vector<float>(in.empty() ? 0 : in[0].size(), kMarker)) {
+    for (std::size_t c = 0; c < in.size(); ++c) {
+      ins.push_back(in[c].data());
+      outs.push_back(inPlace ? in[c].data() : out[c].data());
+    }
+    inBus = bus_of(ins.data(), static_cast<int32>(ins.size()));
+    outBus = bus_of(outs.data(), static_cast<int32>(outs.size()));
+    data = process_data(
+        {.frames = frames(), .inputs = &inBus, .outputs = &outBus, .inChanges = &inChanges, .outChanges = &outChanges});
+  }
+  MarkedBlock(const MarkedBlock&) = delete;
+  MarkedBlock& operator=(const MarkedBlock&) = delete;
+
+  int32 frames() const { return in.empty() ? 0 : static_cast<int32>(in[0].size()); }
+  float outAt(int c, int i) const { return outs[static_cast<std::size_t>(c)][i]; }
+
+  std::vector<std::vector<float>> in, out;
+  std::vector<float*> ins, outs;
+  AudioBusBuffers inBus{}, outBus{};
+  Changes inChanges, outChanges;
+  ProcessData data{};
 };
 
 }  // namespace qx::test

@@ -35,8 +35,9 @@ void vst2TextSizes(AEffect* effect, const Vst2Check& check);
 // the effect's pins, the first two outputs being the main output: outputs a host does not
 // use pointed at one buffer, or at the main outputs' buffers, inputs and outputs sharing
 // buffers (in-place). With the default values and a random set; notes for an instrument,
-// noise for an effect. Each layout must give what compare_layout asks. `open` gives an
-// effect that is opened, set to blocks of `frames` and resumed; `close` ends it.
+// noise for an effect; in blocks of `frames` and in blocks longer than that. Each layout
+// must give what compare_layout asks. `open` gives an effect that is opened, set to blocks
+// of `frames` and resumed; `close` ends it.
 void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::function<void(AEffect*)>& close,
                        int32_t frames, const Vst2Check& check);
 

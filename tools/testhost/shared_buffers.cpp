@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace qx::testhost {
 
@@ -113,22 +114,25 @@ std::vector<std::string> compare_layout(const BufferLayout& layout, const Tracks
     const int32 c = allowed.back();
     const std::vector<float>& want = reference[static_cast<size_t>(c)];
     size_t first = 0, differing = 0;
-    double gotPeak = 0, wantPeak = 0;
+    double gotPeak = 0, wantPeak = 0, largest = 0;
     for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
       gotPeak = std::max(gotPeak, static_cast<double>(std::fabs(got[i])));
       wantPeak = std::max(wantPeak, static_cast<double>(std::fabs(want[i])));
       if (std::memcmp(&got[i], &want[i], sizeof(float)) == 0) continue;
       if (differing++ == 0) first = i;
+      // NaN (a sample never written) counts as the largest difference there is.
+      const double d = std::fabs(static_cast<double>(got[i]) - static_cast<double>(want[i]));
+      largest = std::isnan(d) ? std::numeric_limits<double>::infinity() : std::max(largest, d);
     }
     std::string names;
     for (int32 s : sharing) names += (names.empty() ? "" : ", ") + channelName(s);
     const auto dB = [](double x) { return x > 0 ? 20.0 * std::log10(x) : -999.0; };
     problems.push_back(format(
         "%s: the buffer of %s holds none of %s: %zu of %zu samples differ from %s, the first at sample %zu (%.9g, "
-        "not %.9g); peak %.1f dBFS, not %.1f dBFS",
+        "not %.9g), the largest by %.3g; peak %.1f dBFS, not %.1f dBFS",
         layout.name.c_str(), names.c_str(), allowed.size() == 1 ? "its channel's samples" : "their samples", differing,
         got.size(), channelName(c).c_str(), first, first < got.size() ? got[first] : 0.f,
-        first < want.size() ? want[first] : 0.f, dB(gotPeak), dB(wantPeak)));
+        first < want.size() ? want[first] : 0.f, largest, dB(gotPeak), dB(wantPeak)));
   }
   return problems;
 }

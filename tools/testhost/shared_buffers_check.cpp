@@ -11,8 +11,11 @@ namespace {
 
 using ValueList = std::vector<std::pair<ParamID, ParamValue>>;
 
-constexpr int32 kBlock = 512;
+constexpr int32 kBlock = 512;  // the largest block announced
 constexpr int32 kBlocks = 24;
+// Blocks longer than announced, as hosts that overrun their announcement send them: the
+// same samples in blocks of this length (12 of them).
+constexpr int32 kLongBlock = 1000;
 
 // A NaN no computation gives: what an output buffer holds before each block.
 float stale() {
@@ -22,10 +25,10 @@ float stale() {
   return f;
 }
 
-// Renders through a fresh instance with its channels pointed as `layout` says; `rendered`
-// gets one track per buffer.
+// Renders through a fresh instance, set up for blocks of kBlock, in blocks of `frames`
+// with its channels pointed as `layout` says; `rendered` gets one track per buffer.
 bool renderLayout(Check& c, const CheckTarget& t, const BufferLayout& layout, const ValueList& values,
-                  const Tracks& input, Tracks& rendered) {
+                  const Tracks& input, int32 frames, Tracks& rendered) {
   auto in = t.make(c);
   if (!in) return false;
   Session s(*in);
@@ -33,7 +36,7 @@ bool renderLayout(Check& c, const CheckTarget& t, const BufferLayout& layout, co
   if (!values.empty()) applyValues(s, values, false);
   const bool instrument = t.isInstrument(s.layout);
 
-  std::vector<std::vector<float>> store(static_cast<size_t>(layout.buffers), std::vector<float>(kBlock));
+  std::vector<std::vector<float>> store(static_cast<size_t>(layout.buffers), std::vector<float>(frames));
   std::vector<float*> outPtrs, inPtrs;
   for (int32 b : layout.out) outPtrs.push_back(store[static_cast<size_t>(b)].data());
   for (int32 b : layout.in) inPtrs.push_back(store[static_cast<size_t>(b)].data());
@@ -56,20 +59,22 @@ bool renderLayout(Check& c, const CheckTarget& t, const BufferLayout& layout, co
 
   rendered.assign(static_cast<size_t>(layout.buffers), {});
   bool ok = true;
+  const int32 blocks = kBlock * kBlocks / frames;
   onAudioThread([&] {
-    for (int32 block = 0; block < kBlocks; ++block) {
+    for (int32 block = 0; block < blocks; ++block) {
       s.clearLists();
       for (auto& buffer : store) std::fill(buffer.begin(), buffer.end(), stale());
       for (size_t ch = 0; ch < layout.in.size() && ch < input.size(); ++ch)
-        std::memcpy(inPtrs[ch], input[ch].data() + static_cast<size_t>(block) * kBlock, sizeof(float) * kBlock);
+        std::memcpy(inPtrs[ch], input[ch].data() + static_cast<size_t>(block) * static_cast<size_t>(frames),
+                    sizeof(float) * static_cast<size_t>(frames));
       for (auto& bus : outBuses) bus.silenceFlags = 0;
       for (auto& bus : inBuses) bus.silenceFlags = 0;
       if (instrument)
-        for (const SharedBufferNote& n : shared_buffer_notes(block, kBlock)) {
+        for (const SharedBufferNote& n : shared_buffer_notes(block, frames)) {
           Event e = makeNoteOn(n.offset, 0, n.pitch, n.velocity, -1);
           s.inEvents.addEvent(e);
         }
-      s.data.numSamples = kBlock;
+      s.data.numSamples = frames;
       if (in->processor()->process(s.data) != kResultOk) ok = false;
       for (int32 b = 0; b < layout.buffers; ++b)
         rendered[static_cast<size_t>(b)].insert(rendered[static_cast<size_t>(b)].end(),
@@ -112,42 +117,48 @@ void sharedBuffers(Check& c, const CheckTarget& t) {
   const Tracks input = shared_buffer_input(inputs, kBlock * kBlocks, t.opt.seed + 97);
   const std::vector<BufferLayout> layouts = buffer_layouts(outputs, mainOutputs, inputs);
   int renders = 0;
-  for (int set = 0; set < 2; ++set) {
-    if (set == 1 && random.empty()) break;
-    const ValueList& values = set == 0 ? ValueList{} : random;
-    const char* setName = set == 0 ? "default values" : "random values";
-    Tracks reference;
-    if (!renderLayout(c, t, layouts[0], values, input, reference)) return;
-    ++renders;
-    reference.resize(static_cast<size_t>(outputs));  // the output channels' buffers come first
-    // A reference that holds what the buffers held before each block shows no render at all.
-    const float unwritten = stale();
-    bool rendered = false;
-    for (int32 ch = 0; ch < mainOutputs; ++ch)
-      for (float x : reference[static_cast<size_t>(ch)])
-        rendered = rendered || std::memcmp(&x, &unwritten, sizeof x) != 0;
-    if (!c.expect(rendered, fmt("%s: the main output is not written with a buffer per channel", setName))) continue;
-    for (size_t k = 1; k < layouts.size(); ++k) {
-      Tracks rendered;
-      const Tracks x = layout_inputs(layouts[k], input);
-      if (!renderLayout(c, t, layouts[k], values, x, rendered)) return;
+  for (const int32 frames : {kBlock, kLongBlock})
+    for (int set = 0; set < 2; ++set) {
+      if (set == 1 && random.empty()) break;
+      const ValueList& values = set == 0 ? ValueList{} : random;
+      const std::string setName =
+          fmt("%s, blocks of %d after announcing %d", set == 0 ? "default values" : "random values",
+              static_cast<int>(frames), static_cast<int>(kBlock));
+      Tracks reference;
+      if (!renderLayout(c, t, layouts[0], values, input, frames, reference)) return;
       ++renders;
-      // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
-      Tracks own;
-      if (x != input) {
-        if (!renderLayout(c, t, layouts[0], values, x, own)) return;
+      reference.resize(static_cast<size_t>(outputs));  // the output channels' buffers come first
+      // A reference that holds what the buffers held before each block shows no render at all.
+      const float unwritten = stale();
+      bool rendered = false;
+      for (int32 ch = 0; ch < mainOutputs; ++ch)
+        for (float x : reference[static_cast<size_t>(ch)])
+          rendered = rendered || std::memcmp(&x, &unwritten, sizeof x) != 0;
+      if (!c.expect(rendered, setName + ": the main output is not written with a buffer per channel")) continue;
+      for (size_t k = 1; k < layouts.size(); ++k) {
+        Tracks rendered;
+        const Tracks x = layout_inputs(layouts[k], input);
+        if (!renderLayout(c, t, layouts[k], values, x, frames, rendered)) return;
         ++renders;
-        own.resize(static_cast<size_t>(outputs));
+        // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
+        Tracks own;
+        if (x != input) {
+          if (!renderLayout(c, t, layouts[0], values, x, frames, own)) return;
+          ++renders;
+          own.resize(static_cast<size_t>(outputs));
+        }
+        for (const std::string& p :
+             compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName))
+          c.fail(setName + ", " + p);
       }
-      for (const std::string& p :
-           compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName))
-        c.fail(std::string(setName) + ", " + p);
     }
-  }
   std::string names;
   for (size_t k = 1; k < layouts.size(); ++k) names += (names.empty() ? "" : "; ") + layouts[k].name;
-  c.note(fmt("%d renders of %d samples; layouts compared with a buffer per channel: %s", renders, kBlock * kBlocks,
-             names.c_str()));
+  c.note(
+      fmt("%d renders, of %d samples in blocks of %d and of %d in blocks of %d after announcing %d; layouts compared "
+          "with a buffer per channel: %s",
+          renders, kBlock * kBlocks, kBlock, kBlock * kBlocks / kLongBlock * kLongBlock, kLongBlock, kBlock,
+          names.c_str()));
 }
 
 }  // namespace qx::testhost
