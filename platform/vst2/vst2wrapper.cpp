@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/sdk/utf16_to_utf8.h"
+#include "platform/vst2/param_names.h"
 #include "platform/vst2/vst2editor.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -351,6 +352,7 @@ class Vst2Effect final : public IComponentHandler {
     std::string name;
     std::string shortName;
     std::string units;
+    std::string hostName;  // what effGetParamName gives: fits the ABI's buffer, unique in the effect
     std::atomic<double> value{0.0};
     std::atomic<bool> toProcessor{false};
     std::atomic<bool> toController{false};
@@ -366,6 +368,7 @@ class Vst2Effect final : public IComponentHandler {
   }
   int32_t indexOf(ParamID id) const;
   void readParameterInfos();
+  void nameParameters();
   void readValuesFromController(bool dropPending);
   void flushToController();
   void reportUnlisted(ParamID id, ParamValue v);
@@ -635,11 +638,21 @@ void Vst2Effect::readParameterInfos() {
     idToIndex.emplace_back(info.id, i);
   }
   std::sort(idToIndex.begin(), idToIndex.end());
+  nameParameters();
   inChanges.setCapacity(paramCount, 1);
   outChanges.setCapacity(paramCount + kUnlistedIds, kOutputPointsPerParam);
   pendingEvents.setCapacity(kMaxEvents);
   blockEvents.setCapacity(kMaxEvents);
   outEvents.setCapacity(kMaxEvents);
+}
+
+// Hosts key settings by the names of effGetParamName, so each must differ from the others
+// as hosts compare names (param_names.h); they are made once for the whole list.
+void Vst2Effect::nameParameters() {
+  std::vector<std::string> names(static_cast<size_t>(paramCount));
+  for (int32 i = 0; i < paramCount; ++i) names[static_cast<size_t>(i)] = params[static_cast<size_t>(i)].name;
+  const std::vector<std::string> hostNames = vst2::uniqueNames(names);
+  for (int32 i = 0; i < paramCount; ++i) params[static_cast<size_t>(i)].hostName = hostNames[static_cast<size_t>(i)];
 }
 
 int32_t Vst2Effect::indexOf(ParamID id) const {
@@ -737,6 +750,7 @@ tresult PLUGIN_API Vst2Effect::restartComponent(int32 flags) {
         params[static_cast<size_t>(i)].units = qx::utf8_from_utf16(info.units, 128);
       }
     }
+    nameParameters();
   }
   if (flags & kParamValuesChanged) readValuesFromController(false);
   if (flags & (kParamTitlesChanged | kParamValuesChanged)) host(audioMasterUpdateDisplay);
@@ -1197,7 +1211,7 @@ intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, voi
       return 0;
     case effGetParamName:
       if (!validParam || !ptr) return 0;
-      copyText(static_cast<char*>(ptr), params[static_cast<size_t>(index)].name, kParamTextBytes);
+      copyText(static_cast<char*>(ptr), params[static_cast<size_t>(index)].hostName, kParamTextBytes);
       return 0;
     case effGetParamDisplay: {
       if (!validParam || !ptr) return 0;

@@ -11,9 +11,12 @@ namespace Vst {
 // What a VST2 host sees:
 // - pins: every audio bus of the component, activated, in its default arrangement; inputs
 //   are the input channels (none for an instrument), outputs all output channels;
-// - parameters: the controller's list in its order; values are normalised; name, label
-//   (units) and display text come from the controller, cut to the ABI's 8 bytes, and the
-//   whole name (64 bytes) and short title through effGetParameterProperties; host changes
+// - parameters: the controller's list in its order; values are normalised; label (units)
+//   and display text come from the controller, cut to the ABI's 8 bytes; names are made
+//   from the controller's titles to fit those 8 bytes and to differ from one another as
+//   hosts compare names (param_names.h: the whole title where it fits and is free, else
+//   a short form of it), made again when the titles change; the whole name (64 bytes) and
+//   short title come through effGetParameterProperties; host changes
 //   reach the processor at offset 0 of the next block, values the processor reports reach
 //   the controller on the next UI-thread call (effEditIdle, effIdle, ...);
 // - the sample rate and block size are handed to the processor at resume (effMainsChanged);

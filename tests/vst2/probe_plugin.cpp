@@ -235,6 +235,16 @@ class Controller : public EditController {
   }
 };
 
+}  // namespace
+
+void setTitle(ParamID id, const char16_t* title) {
+  auto* controller = dynamic_cast<EditController*>(log().controller);
+  if (Parameter* p = controller ? controller->getParameterObject(id) : nullptr)
+    UString(p->getInfo().title, 128).assign(title);
+}
+
+namespace {
+
 class Factory : public IPluginFactory2 {
  public:
   tresult PLUGIN_API getFactoryInfo(PFactoryInfo* info) override {

@@ -61,6 +61,10 @@ struct Log {
 };
 Log& log();
 
+// Gives the parameter `id` of the controller made last a new title (UTF-16), as a
+// controller does before it reports kParamTitlesChanged.
+void setTitle(Steinberg::Vst::ParamID id, const char16_t* title);
+
 // Factory with the effect (index 0), the instrument (1), their controller (2) and an
 // effect that names no controller (3).
 Steinberg::IPluginFactory* factory();

@@ -261,6 +261,22 @@ TEST_F(ProbeEffect, ParameterNamesLabelsAndTexts) {
   EXPECT_TRUE(failed.empty()) << failed.front();
 }
 
+// Names differ as hosts compare them, worked out again when the controller's titles change.
+TEST_F(ProbeEffect, NamesAreMadeAgainWhenTitlesChange) {
+  const int32_t longName = 3;
+  probe::setTitle(probe::kLongName, u"gain");
+  EXPECT_EQ(text(e, effGetParamName, longName), "0123456") << "until the controller reports the change";
+  gHostCalls.clear();
+  EXPECT_EQ(probe::log().handler->restartComponent(kParamTitlesChanged), kResultOk);
+  EXPECT_EQ(text(e, effGetParamName, 0), "Gain");
+  EXPECT_EQ(text(e, effGetParamName, longName), "gain2");
+  VstParameterProperties props{};
+  EXPECT_EQ(call(e, effGetParameterProperties, longName, 0, &props), 1);
+  EXPECT_STREQ(props.label, "gain");
+  ASSERT_EQ(gHostCalls.size(), 1u);
+  EXPECT_EQ(gHostCalls[0].opcode, audioMasterUpdateDisplay);
+}
+
 TEST_F(ProbeEffect, EveryOpcodeIsSafeWithNullPointersAndBadNumbers) {
   for (AEffect* who : {static_cast<AEffect*>(nullptr), e})
     for (int32_t op = -2; op < 128; ++op) {

@@ -71,6 +71,20 @@ void checkText(AEffect* e, int32_t op, int32_t index, int32_t size, bool& fits) 
          std::all_of(guarded.begin() + size, guarded.end(), [](char c) { return c == 0x7F; });
 }
 
+// The short name is made from the whole name: its characters stand there in the same
+// order, but for a number at its end that may tell it from another name.
+bool abbreviates(const std::string& name, const std::string& whole) {
+  const auto keptInOrder = [&](size_t n) {
+    size_t j = 0;
+    for (char c : whole)
+      if (j < n && c == name[j]) ++j;
+    return j == n;
+  };
+  size_t head = name.size();
+  while (head > 0 && name[head - 1] >= '0' && name[head - 1] <= '9') --head;
+  return keptInOrder(name.size()) || keptInOrder(head);
+}
+
 }  // namespace
 
 void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
@@ -311,14 +325,14 @@ void vst2TextSizes(AEffect* e, const Vst2Check& check) {
       char name[kVstMaxParamStrLen]{};
       call(e, effGetParamName, i, 0, name);
       name[kVstMaxParamStrLen - 1] = 0;
-      whole = whole && props->label[0] != 0 && std::strncmp(props->label, name, std::strlen(name)) == 0;
+      whole = whole && props->label[0] != 0 && abbreviates(name, props->label);
     }
   }
   check(names, "parameter names fit 8-byte buffers (kVstMaxParamStrLen)");
   check(labels, "parameter labels fit 8-byte buffers");
   check(displays, "parameter display texts fit 8-byte buffers at 0, 0.37 and 1");
   check(properties, "effGetParameterProperties fills its record and no more");
-  check(whole, "effGetParameterProperties gives the whole name, which effGetParamName begins");
+  check(whole, "effGetParameterProperties gives the whole name, whose characters effGetParamName keeps in order");
 
   bool programs = true;
   for (int32_t p = 0; p < e->numPrograms; ++p) checkText(e, effGetProgramNameIndexed, p, kVstMaxProgNameLen, programs);

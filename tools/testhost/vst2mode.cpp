@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -227,6 +228,87 @@ AEffect* openEffect(PluginMain main, audioMasterCallback cb) {
   return e;
 }
 
+// A parameter name as VST2 hosts that key settings by name compare names: spaces at either
+// end trimmed, ' ', '/', '\\', ':' and '=' read as one character, letters without case.
+std::string hostNameKey(const std::string& name) {
+  const size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  const size_t end = name.find_last_not_of(' ') + 1;
+  std::string key;
+  for (size_t i = begin; i < end; ++i) {
+    const char c = name[i];
+    key += std::strchr(" /\\:=", c) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
+
+// Names as effGetParamName gives them, each asked into a buffer larger than the ABI's.
+std::vector<std::string> parameterNames(AEffect* e) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < e->numParams; ++i) names.push_back(text(e, effGetParamName, i));
+  return names;
+}
+
+// Every name fits the ABI's 7 bytes and no two are the same to a host that keys settings
+// by name.
+void checkNamesTellParametersApart(Tally& t, AEffect* e) {
+  std::map<std::string, std::vector<int32_t>> byKey;
+  std::string detail;
+  const std::vector<std::string> names = parameterNames(e);
+  for (size_t i = 0; i < names.size(); ++i) {
+    byKey[hostNameKey(names[i])].push_back(static_cast<int32_t>(i));
+    if (names[i].size() > kVstMaxParamStrLen - 1)
+      detail.append("\n       - parameter ")
+          .append(std::to_string(i))
+          .append(" \"")
+          .append(names[i])
+          .append("\" is longer than 7 bytes");
+  }
+  for (const auto& [key, indices] : byKey) {
+    if (indices.size() < 2) continue;
+    detail.append("\n       - \"").append(key).append("\" names parameters");
+    for (int32_t i : indices)
+      detail.append(" ").append(std::to_string(i)).append(" (\"").append(names[static_cast<size_t>(i)]).append("\")");
+  }
+  t.check(detail.empty(),
+          "parameter names fit 7 bytes and differ as hosts compare them (spaces at the ends, ' /\\:=' alike, no "
+          "case)" +
+              detail);
+}
+
+// What a host that keeps settings by parameter name does (Audacity): it reads every name
+// and value, then writes each value to every parameter of that name. Played after that,
+// the effect gives what a twin gives whose values went back each to its own parameter
+// (the values a host reads are floats: the round trip alone may move a value).
+void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block, bool synth) {
+  AEffect* kept = openEffect(main, hostCallback);
+  AEffect* replayed = openEffect(main, hostCallback);
+  if (t.check(kept && replayed, "two more instances for a host that keys settings by name")) {
+    std::map<std::string, float> settings;
+    const std::vector<std::string> names = parameterNames(replayed);
+    for (int32_t i = 0; i < replayed->numParams; ++i) {
+      settings[hostNameKey(names[static_cast<size_t>(i)])] = replayed->getParameter(replayed, i);
+      kept->setParameter(kept, i, kept->getParameter(kept, i));
+    }
+    for (int32_t i = 0; i < replayed->numParams; ++i)
+      replayed->setParameter(replayed, i, settings[hostNameKey(names[static_cast<size_t>(i)])]);
+    const int blocks = std::max(4, static_cast<int>(rate / block / 4));
+    std::vector<float> out[2];
+    for (AEffect* x : {kept, replayed}) {
+      call(x, effOpen);
+      call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+      call(x, effSetBlockSize, 0, block);
+      call(x, effMainsChanged, 0, 1);
+      out[x == replayed] = render(x, blocks, block, rate, synth).samples;
+      call(x, effMainsChanged, 0, 0);
+    }
+    t.check(out[0] == out[1],
+            "settings written back by parameter name play as those written back each to its own parameter");
+  }
+  if (kept) call(kept, effClose);
+  if (replayed) call(replayed, effClose);
+}
+
 }  // namespace
 
 int runVst2Mode(int argc, char** argv) {
@@ -329,6 +411,7 @@ int runVst2Mode(int argc, char** argv) {
       display = display && std::memchr(buf, 0, sizeof(buf)) != nullptr;
     }
     t.check(names, "every parameter has a name");
+    checkNamesTellParametersApart(t, e);
     t.check(values, "every parameter value is within 0..1");
     t.check(display, "every parameter has a display text");
     bool kept = true;
@@ -467,6 +550,8 @@ int runVst2Mode(int argc, char** argv) {
     if (a) call(a, effClose);
     if (b) call(b, effClose);
   }
+
+  checkSettingsKeyedByName(t, main, rate, block, synth);
 
   // Input no audio reaches, against a twin given 0 in its place.
   {
