@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/denormals.h"
 #include "platform/sdk/utf16_to_utf8.h"
 #include "platform/vst2/param_names.h"
 #include "platform/vst2/vst2editor.h"
@@ -554,9 +555,14 @@ bool Vst2Effect::init(IPluginFactory* factory, const TUID cid, int32_t vst2ID) {
   effect.ioRatio = 1.f;
   effect.uniqueID = vst2ID;
   effect.version = versionNumber(version.c_str());
+  // Every dispatcher and audio call runs in the engines' floating-point mode, whatever mode
+  // the host's thread is in: what it computes for the processor (a note's velocity, a
+  // program's value, a resume, a state) comes out the same in every host.
   effect.dispatcher = [](AEffect* e, int32_t op, int32_t index, intptr_t value, void* ptr, float opt) -> intptr_t {
     Vst2Effect* self = from(e);
-    return self ? self->dispatch(op, index, value, ptr, opt) : 0;
+    if (!self) return 0;
+    const qx::DenormalGuard mode;
+    return self->dispatch(op, index, value, ptr, opt);
   };
   effect.setParameter = [](AEffect* e, int32_t index, float value) {
     if (Vst2Effect* self = from(e)) self->setParameter(index, value);
@@ -566,9 +572,11 @@ bool Vst2Effect::init(IPluginFactory* factory, const TUID cid, int32_t vst2ID) {
     return self ? self->getParameter(index) : 0.f;
   };
   effect.processReplacing = [](AEffect* e, float** in, float** out, int32_t frames) {
+    const qx::DenormalGuard mode;
     if (Vst2Effect* self = from(e)) self->processReplacing(in, out, frames);
   };
   effect.process = [](AEffect* e, float** in, float** out, int32_t frames) {
+    const qx::DenormalGuard mode;
     if (Vst2Effect* self = from(e)) self->processAccumulating(in, out, frames);
   };
   // Double precision is not offered (no effFlagsCanDoubleReplacing); a host that calls it

@@ -24,6 +24,9 @@ namespace Vst {
 //   thread is inside processReplacing waits for that call to end, and audio calls into a
 //   suspended effect give silence (their notes are dropped);
 // - a program-change parameter, if any, also appears as VST2 programs;
+// - every dispatcher call and audio call runs in the engines' floating-point mode
+//   (dsp/denormals.h: subnormals flushed, rounding to nearest), whatever mode the host's
+//   thread is in; the host's own mode is back when the call returns;
 // - the chunk is the component's state (effFlagsProgramChunks);
 // - category effect, or synth for sub-categories containing "Instrument", with
 //   effFlagsIsSynth and MIDI note on/off passed on as note events;

@@ -18,6 +18,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/flush_probe.h"
 #include "tests/vst2/probe_plugin.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/vst2mode.h"
@@ -621,6 +622,43 @@ TEST_F(ProbeInstrument, IsASynthThatTakesMidi) {
   probe::log().clear();
   e->processReplacing(e, nullptr, out.get(), 64);
   EXPECT_TRUE(probe::log().notes.empty()) << "events are delivered once";
+}
+
+// The velocity a note reaches the processor with is the one of rounding to nearest, whatever
+// the rounding of the host's thread, and the host's mode is its own again after each call.
+TEST_F(ProbeInstrument, VelocitiesDoNotFollowTheHostsRounding) {
+  call(e, effMainsChanged, 0, 1);
+  Buffers out(4, 64);
+  const unsigned int saved = _mm_getcsr();
+  for (unsigned int rounding : {qx::test::kRoundDown, qx::test::kRoundTowardZero, qx::test::kRoundUp}) {
+    probe::log().clear();
+    std::vector<unsigned int> after;
+    for (int velocity = 1; velocity <= 127; ++velocity) {
+      VstMidiEvent m{};
+      m.type = kVstMidiType;
+      m.byteSize = sizeof(VstMidiEvent);
+      m.midiData[0] = static_cast<char>(0x90);
+      m.midiData[1] = 36;
+      m.midiData[2] = static_cast<char>(velocity);
+      VstEvents events{};
+      events.numEvents = 1;
+      events.events[0] = reinterpret_cast<VstEvent*>(&m);
+      const unsigned int host = (saved & ~qx::test::kModeBits) | 0x1F80u | rounding | qx::test::kFtzBit;
+      _mm_setcsr(host);
+      call(e, effProcessEvents, 0, 0, &events);
+      after.push_back(_mm_getcsr() & qx::test::kModeBits);
+      e->processReplacing(e, nullptr, out.get(), 64);
+      after.push_back(_mm_getcsr() & qx::test::kModeBits);
+      _mm_setcsr(saved);
+      for (unsigned int mode : after) EXPECT_EQ(mode, host & qx::test::kModeBits) << "the host's mode comes back";
+      after.clear();
+    }
+    const std::vector<probe::NoteEvent>& notes = probe::log().notes;
+    ASSERT_EQ(notes.size(), 127u);
+    for (int velocity = 1; velocity <= 127; ++velocity)
+      EXPECT_EQ(notes[static_cast<size_t>(velocity - 1)].velocity, static_cast<float>(velocity) / 127.f)
+          << "velocity " << velocity << ", MXCSR rounding bits 0x" << std::hex << rounding;
+  }
 }
 
 // ---- a third-party VST3 bundle from Debian, wrapped and driven as a VST2 effect ----

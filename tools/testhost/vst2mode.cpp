@@ -24,6 +24,7 @@
 
 #include "platform/vst2/aeffect.h"
 #include "tools/testhost/exemption.h"
+#include "tools/testhost/float_modes.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/module.h"
 
@@ -179,13 +180,14 @@ struct RenderResult {
   double peak = 0;
 };
 
-void sendNote(AEffect* e, bool on) {
+void sendNote(AEffect* e, bool on, int pitch = 36, int velocity = 100, int32_t offset = 0) {
   VstMidiEvent midi{};
   midi.type = kVstMidiType;
   midi.byteSize = sizeof(VstMidiEvent);
+  midi.deltaFrames = offset;
   midi.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
-  midi.midiData[1] = 36;
-  midi.midiData[2] = on ? 100 : 0;
+  midi.midiData[1] = static_cast<char>(pitch);
+  midi.midiData[2] = static_cast<char>(on ? velocity : 0);
   VstEvents events{};
   events.numEvents = 1;
   events.events[0] = reinterpret_cast<VstEvent*>(&midi);
@@ -274,6 +276,65 @@ void checkNamesTellParametersApart(Tally& t, AEffect* e) {
           "parameter names fit 7 bytes and differ as hosts compare them (spaces at the ends, ' /\\:=' alike, no "
           "case)" +
               detail);
+}
+
+// One render through a fresh effect with the host's thread in the floating-point mode
+// `mxcsr` during every call into it: notes at every velocity from 1 to 127 into an
+// instrument, a tone into an effect.
+std::vector<float> renderInMode(PluginMain main, unsigned int mxcsr, double rate, int block, bool synth) {
+  const auto inMode = [mxcsr](auto&& f) {
+    const qx::testhost::InHostMode mode(mxcsr);
+    return f();
+  };
+  AEffect* e = inMode([&] { return openEffect(main, hostCallback); });
+  if (!e) return {};
+  inMode([&] {
+    call(e, effOpen);
+    call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    call(e, effSetBlockSize, 0, block);
+    return call(e, effMainsChanged, 0, 1);
+  });
+  std::vector<float> samples;
+  Buffers in(e->numInputs, block), out(e->numOutputs, block);
+  for (int b = 0; b < 127; ++b) {
+    fillSignal(in, static_cast<int64_t>(b) * block, rate);
+    inMode([&] {
+      if (synth) sendNote(e, true, 31 + b % 29, b + 1, b % block);
+      e->processReplacing(e, in.get(), out.get(), block);
+      return 0;
+    });
+    for (auto& ch : out.data) samples.insert(samples.end(), ch.begin(), ch.end());
+  }
+  inMode([&] {
+    call(e, effMainsChanged, 0, 0);
+    return call(e, effClose);
+  });
+  return samples;
+}
+
+// What the effect plays does not depend on the floating-point mode of the host's thread
+// (float_modes.h): every mode renders the samples of the default mode.
+void checkFloatModes(Tally& t, PluginMain main, double rate, int block, bool synth) {
+  const std::vector<qx::testhost::HostFloatMode>& modes = qx::testhost::hostFloatModes();
+  const std::vector<float> reference = renderInMode(main, modes[0].mxcsr, rate, block, synth);
+  std::string detail;
+  int differ = 0;
+  for (size_t m = 1; m < modes.size(); ++m) {
+    const std::vector<float> got = renderInMode(main, modes[m].mxcsr, rate, block, synth);
+    size_t samples = got.size() == reference.size() ? 0 : std::max(got.size(), reference.size());
+    for (size_t i = 0; i < std::min(got.size(), reference.size()); ++i)
+      samples += std::memcmp(&got[i], &reference[i], sizeof(float)) != 0;
+    if (samples == 0) continue;
+    ++differ;
+    detail.append("\n       - ")
+        .append(modes[m].name)
+        .append(": ")
+        .append(std::to_string(samples))
+        .append(" samples differ");
+  }
+  t.check(!reference.empty() && differ == 0, "the host thread's rounding and flush modes change no sample (" +
+                                                 std::to_string(differ) + " of " + std::to_string(modes.size() - 1) +
+                                                 " modes differ from rounding to nearest)" + detail);
 }
 
 // What a host that keeps settings by parameter name does (Audacity): it reads every name
@@ -552,6 +613,7 @@ int runVst2Mode(int argc, char** argv) {
   }
 
   checkSettingsKeyedByName(t, main, rate, block, synth);
+  checkFloatModes(t, main, rate, block, synth);
 
   // Input no audio reaches, against a twin given 0 in its place.
   {
