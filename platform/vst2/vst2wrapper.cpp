@@ -1,6 +1,7 @@
 // Presents any VST3 processor/controller pair to a VST2 host.
 //
-// Threads: a VST2 host calls the dispatcher mostly from its UI thread, processReplacing and
+// Threads: a VST2 host calls the dispatcher mostly from its UI thread (and some from other
+// threads of theirs, such as a thread that saves projects), processReplacing and
 // effProcessEvents from its audio thread, and setParameter/getParameter from either. The
 // wrapper therefore keeps one atomic slot per parameter: the host's writes land there and
 // are handed to the processor at the start of the next block (offset 0), and to the
@@ -10,7 +11,9 @@
 // may be inside processReplacing) is kept and applied at the next resume. A host may also
 // suspend from its UI thread while its audio thread is still inside a call: the suspend
 // waits for that call to end before it stops the processor (see RunState), and a call that
-// finds the effect suspended gives silence without touching the processor.
+// finds the effect suspended gives silence without touching the processor. Dispatcher
+// calls that set up, flush or free the processor or call the controller take turns on one
+// recursive lock (setupLock), which the audio thread never takes.
 #include "platform/vst2/vst2wrapper.h"
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -398,6 +402,13 @@ class Vst2Effect final : public IComponentHandler {
   void shutdown();
 
   audioMasterCallback audioMaster = nullptr;
+  // Serialises, among the host's dispatcher threads, the calls that build, free or flush
+  // the processor and those that call the controller (servedUnderSetupLock), and
+  // restartComponent. Recursive: a host may call the dispatcher again from a callback
+  // made inside such a call (audioMasterUpdateDisplay, audioMasterIOChanged,
+  // audioMasterAutomate). The audio thread never takes it, so the only wait while it is
+  // held is a suspend's for the audio call under way.
+  std::recursive_mutex setupLock;
   Vst2EditorHost editorHost;
   WrapperHostContext hostContext;
   IComponent* component = nullptr;
@@ -740,6 +751,7 @@ tresult PLUGIN_API Vst2Effect::endEdit(ParamID id) {
 }
 
 tresult PLUGIN_API Vst2Effect::restartComponent(int32 flags) {
+  const std::lock_guard<std::recursive_mutex> serial(setupLock);
   tresult result = kResultOk;
   if (flags & kLatencyChanged) {
     int32_t latency =
@@ -1186,13 +1198,44 @@ intptr_t Vst2Effect::editor(int32_t opcode, intptr_t, void* ptr) {
   }
 }
 
+// The calls that build, free or flush the processor, or call the controller or read what
+// restartComponent rewrites. Hosts make the others from any thread, their audio thread too.
+bool servedUnderSetupLock(int32_t opcode) {
+  switch (opcode) {
+    case effMainsChanged:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effGetChunk:
+    case effSetChunk:
+    case effGetTailSize:
+    case effGetParamName:
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effString2Parameter:
+    case effGetParameterProperties:
+    case effGetProgramName:
+    case effSetProgramName:
+    case effGetProgramNameIndexed:
+    case effEditGetRect:
+    case effEditOpen:
+    case effEditClose:
+    case effEditIdle:
+    case effIdle:
+      return true;
+    default:
+      return false;
+  }
+}
+
 intptr_t Vst2Effect::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   const bool validParam = index >= 0 && index < paramCount;
+  std::unique_lock<std::recursive_mutex> serial(setupLock, std::defer_lock);
+  if (servedUnderSetupLock(opcode)) serial.lock();
   switch (opcode) {
     case effOpen:
       return 0;
     case effClose:
-      delete this;  // also frees the AEffect: nothing may follow
+      delete this;  // also frees the AEffect (and the lock, which it does not hold): nothing may follow
       return 1;
     case effSetProgram:
       if (programIndex >= 0 && value >= 0 && value <= programSteps)

@@ -23,6 +23,12 @@ namespace Vst {
 //   set while resumed, they wait for the next resume; a suspend while the host's audio
 //   thread is inside processReplacing waits for that call to end, and audio calls into a
 //   suspended effect give silence (their notes are dropped);
+// - the host may call the dispatcher from several threads: the calls that build, free or
+//   flush the processor (effMainsChanged, effSetSampleRate, effSetBlockSize, effGetChunk,
+//   effSetChunk) and those that reach the controller (texts, names, programs, the editor,
+//   idle calls) take turns on one lock, which a thread may take again from inside a
+//   callback of such a call; processReplacing, process, effProcessEvents, setParameter and
+//   getParameter never take it;
 // - a program-change parameter, if any, also appears as VST2 programs;
 // - every dispatcher call and audio call runs in the engines' floating-point mode
 //   (dsp/denormals.h: subnormals flushed, rounding to nearest), whatever mode the host's

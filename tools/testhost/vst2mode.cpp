@@ -637,6 +637,7 @@ int runVst2Mode(int argc, char** argv) {
       const qx::testhost::Vst2Check check = [&t](bool ok, const std::string& what) { return t.check(ok, what); };
       qx::testhost::vst2SetupChangesWhileProcessing(h, check);
       qx::testhost::vst2HostCallsWhileProcessing(h, check);
+      qx::testhost::vst2TwoDispatcherThreads(h, check);
       qx::testhost::vst2TextSizes(h, check);
       call(h, effClose);
     }
