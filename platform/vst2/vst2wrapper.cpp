@@ -347,9 +347,10 @@ class Vst2Effect final : public IComponentHandler {
   // Who may run the processor. Suspended: the dispatcher thread (resume, suspend, a flush
   // of values into the stopped processor). Resumed: the audio thread, one call at a time
   // (processReplacing, process, effProcessEvents), each taking the effect to InCall and
-  // back. The audio thread never waits: a call that cannot take the effect from Resumed
-  // does nothing. Suspending takes it from Resumed to Suspended only, so it waits while a
-  // call is inside (at most one block).
+  // back (AudioCall). The audio thread never waits: a call that cannot take the effect from
+  // Resumed does nothing. Suspending takes it from Resumed to Suspended only, so it waits
+  // while a call is inside: that is the processor's work on one block, since a call asks
+  // the host what it needs (its time) before it takes the effect to InCall.
   enum RunState : int { kSuspended, kResumed, kInCall };
   struct ParamSlot {
     ParamID id = 0;
@@ -381,15 +382,41 @@ class Vst2Effect final : public IComponentHandler {
   bool configure();
   void resume();
   void suspend();
-  // Audio thread: true when the call may run the processor (then leaveAudioCall after it).
-  bool enterAudioCall();
-  void leaveAudioCall();
+  // The host's transport for one block, asked once before the block runs the processor.
+  struct HostTime {
+    bool known = false;
+    VstTimeInfo info{};
+  };
+  // An audio call's hold on the processor (audio thread): while it lives and answers true,
+  // the effect is InCall; its end, however the call ends, gives the effect back.
+  class AudioCall {
+   public:
+    explicit AudioCall(std::atomic<int>& state) : state(state) {
+      int expected = RunState::kResumed;
+      // Acquire: what resume prepared is seen whole.
+      entered = state.compare_exchange_strong(expected, RunState::kInCall, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
+    }
+    ~AudioCall() {
+      // Release: what the call did is seen whole by a suspend that follows.
+      if (entered) state.store(RunState::kResumed, std::memory_order_release);
+    }
+    AudioCall(const AudioCall&) = delete;
+    AudioCall& operator=(const AudioCall&) = delete;
+    explicit operator bool() const { return entered; }
+
+   private:
+    std::atomic<int>& state;
+    bool entered = false;
+  };
   // Dispatcher thread: no audio call runs the processor from the return on.
   void stopAudioCalls();
+  HostTime askHostTime();
   void allocateBuffers();
-  void processBlock(float** inputs, float** outputs, int32_t frames);
-  void processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first, bool scratchOut);
-  void fillContext(int32 offset);
+  void processBlock(float** inputs, float** outputs, int32_t frames, const HostTime& time);
+  void processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first, bool scratchOut,
+                    const HostTime& time);
+  void fillContext(int32 offset, const HostTime& time);
   intptr_t processEvents(const VstEvents* events);
   void flushToSuspendedProcessor();
   intptr_t getChunk(void** data);
@@ -833,15 +860,28 @@ void Vst2Effect::suspend() {
 }
 
 //------------------------------------------------------------------------
-void Vst2Effect::fillContext(int32 offset) {
+// Asked before an audio call takes the effect to InCall: a host may block in its own
+// callback on something its suspending thread holds, and a suspend waits only for the
+// processor's work.
+Vst2Effect::HostTime Vst2Effect::askHostTime() {
+  HostTime time;
+  const auto* t = reinterpret_cast<const VstTimeInfo*>(host(
+      audioMasterGetTime, 0, kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid));
+  if (t) {
+    time.known = true;
+    time.info = *t;
+  }
+  return time;
+}
+
+void Vst2Effect::fillContext(int32 offset, const HostTime& time) {
   context = ProcessContext{};
   context.sampleRate = runRate;
   context.projectTimeSamples = samplePosition + offset;
   context.continousTimeSamples = samplePosition + offset;
   context.state = ProcessContext::kContTimeValid;
-  const auto* t = reinterpret_cast<const VstTimeInfo*>(host(
-      audioMasterGetTime, 0, kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid));
-  if (!t) return;
+  if (!time.known) return;
+  const VstTimeInfo* t = &time.info;
   const double samplesPerBeat = t->tempo > 0 && runRate > 0 ? runRate * 60.0 / t->tempo : 0.0;
   context.projectTimeSamples = static_cast<TSamples>(t->samplePos) + offset;
   if (t->flags & kVstTransportPlaying) context.state |= ProcessContext::kPlaying;
@@ -875,8 +915,8 @@ void Vst2Effect::fillContext(int32 offset) {
   }
 }
 
-void Vst2Effect::processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first,
-                              bool scratchOut) {
+void Vst2Effect::processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first, bool scratchOut,
+                              const HostTime& time) {
   const int32 maxFrames = runBlock;
   // Inputs: the host's buffers, or silence where the host gave none; copied first when an
   // output shares its memory, because a VST3 processor may read its input after writing.
@@ -924,7 +964,7 @@ void Vst2Effect::processPiece(float** inputs, float** outputs, int32 offset, int
   }
   outChanges.clear();
   outEvents.clear();
-  fillContext(offset);
+  fillContext(offset, time);
 
   data = ProcessData{};
   data.processMode = kRealtime;
@@ -977,7 +1017,7 @@ void Vst2Effect::reportUnlisted(ParamID id, ParamValue v) {
   }
 }
 
-void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames) {
+void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames, const HostTime& time) {
   const int32 maxFrames = runBlock;
   // Note events arrive in delivery order; the processor wants them by time.
   for (int32 i = 1; i < pendingEvents.size(); ++i) {
@@ -991,11 +1031,11 @@ void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames) {
   for (int32 offset = 0; offset < frames; offset += maxFrames) {
     const int32 n = std::min(maxFrames, frames - offset);
     if (outputs) {
-      processPiece(inputs, outputs, offset, n, offset == 0, false);
+      processPiece(inputs, outputs, offset, n, offset == 0, false, time);
       continue;
     }
     // The deprecated accumulating call: the piece goes to scratch, then is added.
-    processPiece(inputs, accumPtrs.data(), offset, n, offset == 0, true);
+    processPiece(inputs, accumPtrs.data(), offset, n, offset == 0, true, time);
     for (int32 o = 0; o < outChannels; ++o) {
       float* out = accumTarget ? accumTarget[o] : nullptr;
       const float* add = accumPtrs[static_cast<size_t>(o)];
@@ -1005,18 +1045,6 @@ void Vst2Effect::processBlock(float** inputs, float** outputs, int32_t frames) {
   }
   pendingEvents.clear();
   samplePosition += frames;
-}
-
-bool Vst2Effect::enterAudioCall() {
-  int expected = RunState::kResumed;
-  // Acquire: what resume prepared is seen whole.
-  return runState.compare_exchange_strong(expected, RunState::kInCall, std::memory_order_acquire,
-                                          std::memory_order_relaxed);
-}
-
-void Vst2Effect::leaveAudioCall() {
-  // Release: what the call did is seen whole by a suspend that follows.
-  runState.store(RunState::kResumed, std::memory_order_release);
 }
 
 void Vst2Effect::stopAudioCalls() {
@@ -1031,29 +1059,34 @@ void Vst2Effect::stopAudioCalls() {
 
 void Vst2Effect::processReplacing(float** inputs, float** outputs, int32_t frames) {
   if (frames <= 0) return;
-  if (!enterAudioCall()) {
+  const bool resumed = runState.load(std::memory_order_relaxed) != RunState::kSuspended;
+  const HostTime time = resumed ? askHostTime() : HostTime{};
+  const AudioCall call(runState);
+  if (!call) {
     for (int32 o = 0; outputs && o < outChannels; ++o)
       if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.f);
     return;
   }
   if (!outputs) outputs = outPtrsNone();
-  processBlock(inputs, outputs, frames);
-  leaveAudioCall();
+  processBlock(inputs, outputs, frames, time);
 }
 
 void Vst2Effect::processAccumulating(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0 || !outputs || !enterAudioCall()) return;
+  if (frames <= 0 || !outputs || runState.load(std::memory_order_relaxed) == RunState::kSuspended) return;
+  const HostTime time = askHostTime();
+  const AudioCall call(runState);
+  if (!call) return;
   accumTarget = outputs;
-  processBlock(inputs, nullptr, frames);
+  processBlock(inputs, nullptr, frames, time);
   accumTarget = nullptr;
-  leaveAudioCall();
 }
 
 //------------------------------------------------------------------------
 intptr_t Vst2Effect::processEvents(const VstEvents* events) {
   if (!events || !hasEventInput || events->numEvents <= 0) return 0;
   // Notes for a suspended effect are dropped: the next resume starts without notes.
-  if (!enterAudioCall()) return 1;
+  const AudioCall call(runState);
+  if (!call) return 1;
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* ev = events->events[i];
     if (!ev || ev->type != kVstMidiType) continue;
@@ -1084,7 +1117,6 @@ intptr_t Vst2Effect::processEvents(const VstEvents* events) {
       continue;
     pendingEvents.addEvent(out);  // full list: the rest of this block's notes are dropped
   }
-  leaveAudioCall();
   return 1;
 }
 
@@ -1101,7 +1133,7 @@ void Vst2Effect::flushToSuspendedProcessor() {
     return;
   resume();
   blockFrames = 1;
-  processPiece(nullptr, outPtrsNone(), 0, 1, true, false);
+  processPiece(nullptr, outPtrsNone(), 0, 1, true, false, askHostTime());
   suspend();
 }
 

@@ -21,7 +21,9 @@ namespace Vst {
 //   the controller on the next UI-thread call (effEditIdle, effIdle, ...);
 // - the sample rate and block size are handed to the processor at resume (effMainsChanged);
 //   set while resumed, they wait for the next resume; a suspend while the host's audio
-//   thread is inside processReplacing waits for that call to end, and audio calls into a
+//   thread is inside processReplacing waits for the processor to finish that block (the
+//   host's time, audioMasterGetTime, is asked once per block before the processor runs,
+//   so a suspend never waits for a callback into the host), and audio calls into a
 //   suspended effect give silence (their notes are dropped);
 // - the host may call the dispatcher from several threads: the calls that build, free or
 //   flush the processor (effMainsChanged, effSetSampleRate, effSetBlockSize, effGetChunk,

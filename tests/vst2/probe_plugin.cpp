@@ -78,6 +78,7 @@ class Processor : public Component, public IAudioProcessor {
 
   tresult PLUGIN_API process(ProcessData& data) override {
     Log& l = log();
+    if (l.inProcess) l.inProcess();
     if (l.blockLengths.size() < l.blockLengths.capacity()) l.blockLengths.push_back(data.numSamples);
     if (data.processContext) {
       l.tempo = data.processContext->tempo;

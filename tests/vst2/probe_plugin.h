@@ -5,6 +5,7 @@
 // no audio input, two stereo outputs and one event input.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -51,6 +52,7 @@ struct Log {
   int64_t projectTime = -1;
   double displayTag = -1;                                // last value the controller got for kDisplayTag
   Steinberg::Vst::IComponentHandler* handler = nullptr;  // the controller's handler
+  std::function<void()> inProcess;                       // called first in every process call
   Steinberg::Vst::IEditController* controller = nullptr;
   void clear() {
     changes.clear();
