@@ -25,7 +25,6 @@ class Vst2EditorHost final : public IPlugFrame, public Linux::IRunLoop {
   bool create(IEditController* controller);
   // Closes and releases the editor (before the controller goes).
   void destroy();
-  bool hasEditor() const { return view != nullptr; }
 
   intptr_t getRect(void* ptr);
   intptr_t open(void* window);

@@ -10,6 +10,10 @@
 //   drives it from two threads: block sizes, rates, suspend and resume set while another
 //   thread calls processReplacing (and, for the instrument, effProcessEvents), then
 //   parameters, texts, idle calls, chunks saved and loaded back, programs and bypass.
+// - Vst2DispatcherThreadsAgainstProcessReplacing: two host threads in the VST2 dispatcher
+//   while a third calls processReplacing: one suspends and resumes the effect with a new
+//   rate and block size each time, the other sets parameters, reads their texts and takes
+//   and loads chunks (a host saving from its autosave thread).
 // Any data race between the threads fails the run; the output stays finite throughout.
 #include <gtest/gtest.h>
 
@@ -181,8 +185,9 @@ IPluginFactory* factory() {
   return qx::get_plugin_factory<Id>(&Processor::createInstance, &Controller::createInstance);
 }
 
+// One effect through the VST2 entry, driven by `drive`.
 template <const qx::PluginIdentity& Id, class Processor, class Controller>
-void run_vst2_threads() {
+void run_vst2(void (*drive)(AEffect*, const qx::testhost::Vst2Check&)) {
   AEffect* e = qx::create_effect_instance<Id>(&vst2_host, &factory<Id, Processor, Controller>);
   ASSERT_NE(e, nullptr);
   e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
@@ -190,20 +195,36 @@ void run_vst2_threads() {
     EXPECT_TRUE(ok) << what;
     return ok;
   };
+  drive(e, check);
+  e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+}
+
+void setup_and_ui_threads(AEffect* e, const qx::testhost::Vst2Check& check) {
   qx::testhost::vst2SetupChangesWhileProcessing(e, check);
   qx::testhost::vst2HostCallsWhileProcessing(e, check);
-  e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+}
+
+template <const qx::PluginIdentity& Id, class Processor, class Controller>
+void run_vst2_threads() {
+  run_vst2<Id, Processor, Controller>(&setup_and_ui_threads);
+}
+
+template <const qx::PluginIdentity& Id, class Processor, class Controller>
+void run_vst2_dispatcher_threads() {
+  run_vst2<Id, Processor, Controller>(&qx::testhost::vst2TwoDispatcherThreads);
 }
 
 struct Row {
   const char* name;
   StateRun (*stateThreads)();
   void (*vst2Threads)();
+  void (*vst2DispatcherThreads)();
 };
 
 template <const qx::PluginIdentity& Id, class Processor, class Controller>
 constexpr Row row() {
-  return {Id.name, &run_state_threads<Processor, Controller>, &run_vst2_threads<Id, Processor, Controller>};
+  return {Id.name, &run_state_threads<Processor, Controller>, &run_vst2_threads<Id, Processor, Controller>,
+          &run_vst2_dispatcher_threads<Id, Processor, Controller>};
 }
 
 namespace amp = Steinberg::Vst::QXAmp;
@@ -248,6 +269,8 @@ TEST_P(PluginThreads, StateAgainstProcess) {
 }
 
 TEST_P(PluginThreads, Vst2HostAgainstProcessReplacing) { GetParam()->vst2Threads(); }
+
+TEST_P(PluginThreads, Vst2DispatcherThreadsAgainstProcessReplacing) { GetParam()->vst2DispatcherThreads(); }
 
 INSTANTIATE_TEST_SUITE_P(Each, PluginThreads, ::testing::ValuesIn(qx::test::row_pointers(kRows)), qx::test::RowName());
 

@@ -78,6 +78,7 @@ class Processor : public Component, public IAudioProcessor {
 
   tresult PLUGIN_API process(ProcessData& data) override {
     Log& l = log();
+    if (l.inProcess) l.inProcess();
     if (l.blockLengths.size() < l.blockLengths.capacity()) l.blockLengths.push_back(data.numSamples);
     if (data.processContext) {
       l.tempo = data.processContext->tempo;
@@ -234,6 +235,16 @@ class Controller : public EditController {
     return kResultOk;
   }
 };
+
+}  // namespace
+
+void setTitle(ParamID id, const char16_t* title) {
+  auto* controller = dynamic_cast<EditController*>(log().controller);
+  if (Parameter* p = controller ? controller->getParameterObject(id) : nullptr)
+    UString(p->getInfo().title, 128).assign(title);
+}
+
+namespace {
 
 class Factory : public IPluginFactory2 {
  public:

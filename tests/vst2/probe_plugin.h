@@ -5,6 +5,7 @@
 // no audio input, two stereo outputs and one event input.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -51,6 +52,7 @@ struct Log {
   int64_t projectTime = -1;
   double displayTag = -1;                                // last value the controller got for kDisplayTag
   Steinberg::Vst::IComponentHandler* handler = nullptr;  // the controller's handler
+  std::function<void()> inProcess;                       // called first in every process call
   Steinberg::Vst::IEditController* controller = nullptr;
   void clear() {
     changes.clear();
@@ -60,6 +62,10 @@ struct Log {
   }
 };
 Log& log();
+
+// Gives the parameter `id` of the controller made last a new title (UTF-16), as a
+// controller does before it reports kParamTitlesChanged.
+void setTitle(Steinberg::Vst::ParamID id, const char16_t* title);
 
 // Factory with the effect (index 0), the instrument (1), their controller (2) and an
 // effect that names no controller (3).

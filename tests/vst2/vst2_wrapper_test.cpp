@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "tests/support/alloc_counter.h"
+#include "tests/support/flush_probe.h"
 #include "tests/vst2/probe_plugin.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/vst2mode.h"
@@ -85,6 +88,7 @@ class ProbeEffect : public ::testing::Test {
     probe::log().gain = 0.5;
     probe::log().displayTag = -1;
     probe::log().latency = 7;
+    probe::log().inProcess = nullptr;
     gTime = nullptr;
     probe::log().changes.reserve(64);
     probe::log().notes.reserve(256);
@@ -96,6 +100,7 @@ class ProbeEffect : public ::testing::Test {
     call(e, effSetBlockSize, 0, 64);
   }
   void TearDown() override {
+    probe::log().inProcess = nullptr;
     if (e) call(e, effClose);
   }
   virtual const TUID& cid() const { return probe::effectCid; }
@@ -259,6 +264,22 @@ TEST_F(ProbeEffect, ParameterNamesLabelsAndTexts) {
     return ok;
   });
   EXPECT_TRUE(failed.empty()) << failed.front();
+}
+
+// Names differ as hosts compare them, worked out again when the controller's titles change.
+TEST_F(ProbeEffect, NamesAreMadeAgainWhenTitlesChange) {
+  const int32_t longName = 3;
+  probe::setTitle(probe::kLongName, u"gain");
+  EXPECT_EQ(text(e, effGetParamName, longName), "0123456") << "until the controller reports the change";
+  gHostCalls.clear();
+  EXPECT_EQ(probe::log().handler->restartComponent(kParamTitlesChanged), kResultOk);
+  EXPECT_EQ(text(e, effGetParamName, 0), "Gain");
+  EXPECT_EQ(text(e, effGetParamName, longName), "gain2");
+  VstParameterProperties props{};
+  EXPECT_EQ(call(e, effGetParameterProperties, longName, 0, &props), 1);
+  EXPECT_STREQ(props.label, "gain");
+  ASSERT_EQ(gHostCalls.size(), 1u);
+  EXPECT_EQ(gHostCalls[0].opcode, audioMasterUpdateDisplay);
 }
 
 TEST_F(ProbeEffect, EveryOpcodeIsSafeWithNullPointersAndBadNumbers) {
@@ -481,6 +502,91 @@ TEST_F(ProbeEffect, RateAndBlockChangesWhileRunning) {
   EXPECT_EQ(probe::log().blockLengths, std::vector<int32_t>{8192});
 }
 
+// A suspend from the host's UI thread while its audio thread is inside processReplacing:
+// the processor stops only once the block it runs has ended.
+TEST_F(ProbeEffect, ASuspendWaitsForTheBlockUnderWay) {
+  call(e, effMainsChanged, 0, 1);
+  std::atomic<bool> inside{false}, release{false}, suspended{false};
+  probe::log().inProcess = [&] {
+    inside = true;
+    while (!release) std::this_thread::yield();
+  };
+  Buffers in(2, 64, 1.f), out(2, 64);
+  std::thread audio([&] { e->processReplacing(e, in.get(), out.get(), 64); });
+  while (!inside) std::this_thread::yield();
+  std::thread ui([&] {
+    call(e, effMainsChanged, 0, 0);
+    suspended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(suspended) << "the suspend returned while the block ran";
+  EXPECT_TRUE(probe::log().processing) << "the processor was stopped under the block";
+  release = true;
+  audio.join();
+  ui.join();
+  EXPECT_TRUE(suspended);
+  EXPECT_FALSE(probe::log().processing || probe::log().active);
+  EXPECT_EQ(out.data[0][63], 1.f) << "the block ran whole";
+}
+
+namespace {
+// A host whose audio thread, asked for its time, waits for its UI thread to finish a
+// suspend (as a host does that takes one lock for both): at most 2 s.
+std::atomic<bool> gAskedForTime{false}, gSuspended{false}, gWaitedInVain{false};
+intptr_t hostWaitingForSuspend(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  if (opcode == audioMasterVersion) return 2400;
+  if (opcode != audioMasterGetTime) return 0;
+  gAskedForTime = true;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!gSuspended && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  gWaitedInVain = !gSuspended;
+  return 0;
+}
+}  // namespace
+
+// A suspend waits for nothing when no block runs the processor: not for an audio thread
+// that is in the host's own callback, nor for a call that ended in an exception.
+TEST_F(ProbeEffect, ASuspendDoesNotWaitWhenNoBlockRuns) {
+  AEffect* x = Vst::Vst2Wrapper::create(probe::factory(), probe::effectCid, 1, hostWaitingForSuspend);
+  ASSERT_NE(x, nullptr);
+  call(x, effSetBlockSize, 0, 64);
+  call(x, effMainsChanged, 0, 1);
+  gAskedForTime = gSuspended = gWaitedInVain = false;
+  Buffers in(2, 64, 1.f), out(2, 64, 0.5f);
+  probe::log().clear();
+  std::thread audio([&] { x->processReplacing(x, in.get(), out.get(), 64); });
+  while (!gAskedForTime) std::this_thread::yield();
+  call(x, effMainsChanged, 0, 0);
+  gSuspended = true;
+  audio.join();
+  EXPECT_FALSE(gWaitedInVain) << "the suspend waited for the host's own callback";
+  EXPECT_TRUE(probe::log().blockLengths.empty()) << "the suspended effect ran a block";
+  EXPECT_EQ(out.data[0][0], 0.f) << "a suspended effect gives silence";
+  call(x, effClose);
+
+  call(e, effMainsChanged, 0, 1);
+  probe::log().inProcess = [] { throw std::runtime_error("the processor failed"); };
+  EXPECT_THROW(e->processReplacing(e, in.get(), out.get(), 64), std::runtime_error);
+  probe::log().inProcess = nullptr;
+  std::atomic<bool> suspended{false};
+  std::thread ui([&] {
+    call(e, effMainsChanged, 0, 0);
+    suspended = true;
+  });
+  for (int k = 0; k < 2000 && !suspended; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!suspended) {
+    // The effect stays counted as inside a call: it can be neither suspended nor closed.
+    ui.detach();
+    e = nullptr;
+    FAIL() << "the suspend waits for a call that ended in an exception";
+  }
+  ui.join();
+  EXPECT_FALSE(probe::log().processing);
+  call(e, effMainsChanged, 0, 1);
+  e->processReplacing(e, in.get(), out.get(), 64);
+  EXPECT_EQ(out.data[1][10], 1.f) << "it plays again once resumed";
+}
+
 TEST_F(ProbeEffect, LatencyAndTransportReachTheirReaders) {
   call(e, effMainsChanged, 0, 1);
   gHostCalls.clear();
@@ -605,6 +711,43 @@ TEST_F(ProbeInstrument, IsASynthThatTakesMidi) {
   probe::log().clear();
   e->processReplacing(e, nullptr, out.get(), 64);
   EXPECT_TRUE(probe::log().notes.empty()) << "events are delivered once";
+}
+
+// The velocity a note reaches the processor with is the one of rounding to nearest, whatever
+// the rounding of the host's thread, and the host's mode is its own again after each call.
+TEST_F(ProbeInstrument, VelocitiesDoNotFollowTheHostsRounding) {
+  call(e, effMainsChanged, 0, 1);
+  Buffers out(4, 64);
+  const unsigned int saved = _mm_getcsr();
+  for (unsigned int rounding : {qx::test::kRoundDown, qx::test::kRoundTowardZero, qx::test::kRoundUp}) {
+    probe::log().clear();
+    std::vector<unsigned int> after;
+    for (int velocity = 1; velocity <= 127; ++velocity) {
+      VstMidiEvent m{};
+      m.type = kVstMidiType;
+      m.byteSize = sizeof(VstMidiEvent);
+      m.midiData[0] = static_cast<char>(0x90);
+      m.midiData[1] = 36;
+      m.midiData[2] = static_cast<char>(velocity);
+      VstEvents events{};
+      events.numEvents = 1;
+      events.events[0] = reinterpret_cast<VstEvent*>(&m);
+      const unsigned int host = (saved & ~qx::test::kModeBits) | 0x1F80u | rounding | qx::test::kFtzBit;
+      _mm_setcsr(host);
+      call(e, effProcessEvents, 0, 0, &events);
+      after.push_back(_mm_getcsr() & qx::test::kModeBits);
+      e->processReplacing(e, nullptr, out.get(), 64);
+      after.push_back(_mm_getcsr() & qx::test::kModeBits);
+      _mm_setcsr(saved);
+      for (unsigned int mode : after) EXPECT_EQ(mode, host & qx::test::kModeBits) << "the host's mode comes back";
+      after.clear();
+    }
+    const std::vector<probe::NoteEvent>& notes = probe::log().notes;
+    ASSERT_EQ(notes.size(), 127u);
+    for (int velocity = 1; velocity <= 127; ++velocity)
+      EXPECT_EQ(notes[static_cast<size_t>(velocity - 1)].velocity, static_cast<float>(velocity) / 127.f)
+          << "velocity " << velocity << ", MXCSR rounding bits 0x" << std::hex << rounding;
+  }
 }
 
 // ---- a third-party VST3 bundle from Debian, wrapped and driven as a VST2 effect ----

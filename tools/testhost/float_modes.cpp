@@ -10,24 +10,34 @@ namespace qx::testhost {
 
 namespace {
 
-// MXCSR with every exception masked (as hosts run), the rounding control in bits 13 and 14
-// and flush-to-zero (bit 15) with denormals-are-zero (bit 6).
+// MXCSR with every exception masked, the rounding control in bits 13 and 14 and
+// flush-to-zero (bit 15) with denormals-are-zero (bit 6).
 constexpr unsigned int kMasked = 0x1F80u;
 constexpr unsigned int kFlush = 0x8040u;
 
-struct HostMode {
-  const char* name;
-  unsigned int rounding;
-};
-
-constexpr HostMode kRoundings[] = {
-    {"rounding to nearest", 0x0000u},
-    {"rounding down", 0x2000u},
-    {"rounding up", 0x4000u},
-    {"rounding toward zero", 0x6000u},
-};
-
 }  // namespace
+
+const std::vector<HostFloatMode>& hostFloatModes() {
+  static const std::vector<HostFloatMode> modes = [] {
+    const struct {
+      const char* name;
+      unsigned int bits;
+    } roundings[] = {
+        {"rounding to nearest", 0x0000u},
+        {"rounding down", 0x2000u},
+        {"rounding up", 0x4000u},
+        {"rounding toward zero", 0x6000u},
+    };
+    std::vector<HostFloatMode> list;
+    for (const auto& r : roundings)
+      for (unsigned int flush : {0u, kFlush}) {
+        const unsigned int mode = kMasked | r.bits | flush;
+        list.push_back({mode, fmt("%s%s (MXCSR 0x%04X)", r.name, flush ? " with FTZ and DAZ" : "", mode)});
+      }
+    return list;
+  }();
+  return modes;
+}
 
 void floatModes(Check& c, const CheckTarget& t) {
   Values random;
@@ -49,22 +59,19 @@ void floatModes(Check& c, const CheckTarget& t) {
   randomised.rate = 96000;
   randomised.first = random;
   randomised.second = {};
+  const std::vector<HostFloatMode>& modes = hostFloatModes();
   int renders = 0;
   for (const Scenario& sc : {defaults, randomised}) {
     std::string reference;
-    if (!c.expect(renderScenario(t.module, t.cls, sc, reference, kMasked), sc.name + ": no instance")) return;
+    if (!c.expect(renderScenario(t.module, t.cls, sc, reference, modes[0].mxcsr), sc.name + ": no instance")) return;
     ++renders;
-    for (const HostMode& r : kRoundings)
-      for (unsigned int flush : {0u, kFlush}) {
-        const unsigned int mode = kMasked | r.rounding | flush;
-        if (mode == kMasked) continue;
-        std::string line;
-        if (!c.expect(renderScenario(t.module, t.cls, sc, line, mode), sc.name + ": no instance")) return;
-        ++renders;
-        c.expect(line == reference,
-                 fmt("%s, host thread %s%s (MXCSR 0x%04X): %s, not %s as in the default mode", sc.name.c_str(), r.name,
-                     flush ? " with FTZ and DAZ" : "", mode, line.c_str(), reference.c_str()));
-      }
+    for (size_t m = 1; m < modes.size(); ++m) {
+      std::string line;
+      if (!c.expect(renderScenario(t.module, t.cls, sc, line, modes[m].mxcsr), sc.name + ": no instance")) return;
+      ++renders;
+      c.expect(line == reference, fmt("%s, host thread %s: %s, not %s as in the default mode", sc.name.c_str(),
+                                      modes[m].name.c_str(), line.c_str(), reference.c_str()));
+    }
   }
   c.note(fmt("%d renders compared hash for hash", renders));
 }

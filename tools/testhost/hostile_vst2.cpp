@@ -71,6 +71,20 @@ void checkText(AEffect* e, int32_t op, int32_t index, int32_t size, bool& fits) 
          std::all_of(guarded.begin() + size, guarded.end(), [](char c) { return c == 0x7F; });
 }
 
+// The short name is made from the whole name: its characters stand there in the same
+// order, but for a number at its end that may tell it from another name.
+bool abbreviates(const std::string& name, const std::string& whole) {
+  const auto keptInOrder = [&](size_t n) {
+    size_t j = 0;
+    for (char c : whole)
+      if (j < n && c == name[j]) ++j;
+    return j == n;
+  };
+  size_t head = name.size();
+  while (head > 0 && name[head - 1] >= '0' && name[head - 1] <= '9') --head;
+  return keptInOrder(name.size()) || keptInOrder(head);
+}
+
 }  // namespace
 
 void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
@@ -294,6 +308,64 @@ void vst2HostCallsWhileProcessing(AEffect* e, const Vst2Check& check) {
   check(reloaded, "every chunk the effect gave while playing loads again");
 }
 
+void vst2TwoDispatcherThreads(AEffect* e, const Vst2Check& check) {
+  constexpr int kFrames = 256;
+  constexpr int kSwitches = 40;  // suspends and resumes of the setup thread
+  const bool synth = (e->flags & effFlagsIsSynth) != 0;
+  call(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
+  call(e, effSetBlockSize, 0, kFrames);
+  call(e, effMainsChanged, 0, 1);
+
+  std::atomic<int> arrived{0};
+  std::atomic<bool> setupDone{false}, stop{false}, finite{true};
+  const auto meet = [&arrived] {
+    arrived.fetch_add(1, std::memory_order_acq_rel);
+    while (arrived.load(std::memory_order_acquire) < 3) std::this_thread::yield();
+  };
+  std::thread audio([&] {
+    Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
+    int64_t t = 0;
+    meet();
+    while (!stop.load(std::memory_order_acquire))
+      if (!renderBlock(e, in, out, kFrames, t, synth)) finite.store(false);
+  });
+  // A host applying a new rate or block size: suspend, set, resume.
+  std::thread setup([&] {
+    meet();
+    for (int k = 0; k < kSwitches; ++k) {
+      call(e, effMainsChanged, 0, 0);
+      call(e, effSetSampleRate, 0, 0, nullptr, k % 2 ? 48000.f : 44100.f);
+      call(e, effSetBlockSize, 0, k % 3 == 0 ? 64 : kFrames);
+      call(e, effMainsChanged, 0, 1);
+      std::this_thread::yield();
+    }
+    setupDone.store(true, std::memory_order_release);
+  });
+  bool reloaded = true;
+  meet();
+  for (int round = 0; !setupDone.load(std::memory_order_acquire); ++round) {
+    char text[64];
+    for (int32_t i = 0; i < e->numParams; ++i) {
+      e->setParameter(e, i, static_cast<float>((round * 5 + i) % 9) / 8.f);
+      e->getParameter(e, i);
+      call(e, effGetParamDisplay, i, 0, text);
+    }
+    void* chunk = nullptr;
+    const intptr_t size = call(e, effGetChunk, 0, 0, &chunk);
+    if (size > 0 && chunk != nullptr) {
+      const std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+      reloaded = call(e, effSetChunk, 0, size, const_cast<uint8_t*>(copy.data())) == 1 && reloaded;
+    }
+  }
+  setup.join();
+  stop.store(true, std::memory_order_release);
+  audio.join();
+  call(e, effMainsChanged, 0, 0);
+  check(finite.load(),
+        "output stays finite while one dispatcher thread suspends and resumes and another takes and loads chunks");
+  check(reloaded, "every chunk taken while another thread suspends and resumes loads again");
+}
+
 void vst2TextSizes(AEffect* e, const Vst2Check& check) {
   bool names = true, labels = true, displays = true, properties = true, whole = true;
   const float values[] = {0.f, 0.37f, 1.f};
@@ -319,14 +391,14 @@ void vst2TextSizes(AEffect* e, const Vst2Check& check) {
       char name[kVstMaxParamStrLen]{};
       call(e, effGetParamName, i, 0, name);
       name[kVstMaxParamStrLen - 1] = 0;
-      whole = whole && props->label[0] != 0 && std::strncmp(props->label, name, std::strlen(name)) == 0;
+      whole = whole && props->label[0] != 0 && abbreviates(name, props->label);
     }
   }
   check(names, "parameter names fit 8-byte buffers (kVstMaxParamStrLen)");
   check(labels, "parameter labels fit 8-byte buffers");
   check(displays, "parameter display texts fit 8-byte buffers at 0, 0.37 and 1");
   check(properties, "effGetParameterProperties fills its record and no more");
-  check(whole, "effGetParameterProperties gives the whole name, which effGetParamName begins");
+  check(whole, "effGetParameterProperties gives the whole name, whose characters effGetParamName keeps in order");
 
   bool programs = true;
   for (int32_t p = 0; p < e->numPrograms; ++p) checkText(e, effGetProgramNameIndexed, p, kVstMaxProgNameLen, programs);

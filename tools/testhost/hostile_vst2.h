@@ -24,11 +24,20 @@ void vst2SetupChangesWhileProcessing(AEffect* effect, const Vst2Check& check);
 // `effect` suspended.
 void vst2HostCallsWhileProcessing(AEffect* effect, const Vst2Check& check);
 
+// Two host threads in the dispatcher while a third plays (processReplacing, and
+// effProcessEvents for an instrument): one suspends and resumes the effect, setting a rate
+// and block size before each resume; the other sets and reads every parameter with its
+// display text, takes the chunk (a host saving from its autosave thread) and loads it back.
+// The output stays finite and every chunk loads again; the sanitizers show what the two
+// dispatcher threads do to each other. Leaves `effect` suspended.
+void vst2TwoDispatcherThreads(AEffect* effect, const Vst2Check& check);
+
 // Parameter names, labels and display texts fit the ABI's 8 bytes, program names 24, the
 // effect name 32, vendor and product 64: each asked into a heap buffer of exactly that size
 // (the sanitizers see a write past it) and into a larger one whose rest must stay
-// untouched. effGetParameterProperties gives the whole name, of which effGetParamName is
-// the start. Changes parameter values of `effect`.
+// untouched. effGetParameterProperties gives the whole name, whose characters the name
+// of effGetParamName keeps in order (but for a number at its end). Changes parameter
+// values of `effect`.
 void vst2TextSizes(AEffect* effect, const Vst2Check& check);
 
 // Renders through fresh effects in each layout of buffer_layouts (shared_buffers.h) over

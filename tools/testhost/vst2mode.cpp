@@ -2,10 +2,15 @@
 //                   [--contract-only]`
 //
 // Loads the module as a VST2 host does (dlopen, VSTPluginMain with the host's own
-// audioMaster callback) and drives the AEffect through its dispatcher: open, sample rate,
-// block size, resume, processReplacing, parameters, chunk round trip, suspend, close.
-// Every check prints one line (and what a failing check over parameters found); the last
-// line is "N passed, M failed".
+// audioMaster callback) and drives the AEffect through its dispatcher, one step after the
+// other (runVst2Mode at the end lists them): what the effect says of itself; parameters,
+// their texts and names (which a host that keys settings by name must tell apart); sample
+// rate, block size, resume, processReplacing and the buffers hosts pass; the extremes of
+// rate and block size; the chunk round trip; settings written back by name; the host
+// thread's floating-point modes; input far beyond full scale; hosts that change the setup
+// or call from other threads while the audio thread plays (two dispatcher threads among
+// them); pins pointed at shared buffers; suspend and close. Every check prints one line
+// (and what a failing check over parameters found); the last line is "N passed, M failed".
 #include "tools/testhost/vst2mode.h"
 
 #include <dlfcn.h>
@@ -17,12 +22,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
 #include "tools/testhost/exemption.h"
+#include "tools/testhost/float_modes.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/module.h"
 
@@ -178,13 +185,14 @@ struct RenderResult {
   double peak = 0;
 };
 
-void sendNote(AEffect* e, bool on) {
+void sendNote(AEffect* e, bool on, int pitch = 36, int velocity = 100, int32_t offset = 0) {
   VstMidiEvent midi{};
   midi.type = kVstMidiType;
   midi.byteSize = sizeof(VstMidiEvent);
+  midi.deltaFrames = offset;
   midi.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
-  midi.midiData[1] = 36;
-  midi.midiData[2] = on ? 100 : 0;
+  midi.midiData[1] = static_cast<char>(pitch);
+  midi.midiData[2] = static_cast<char>(on ? velocity : 0);
   VstEvents events{};
   events.numEvents = 1;
   events.events[0] = reinterpret_cast<VstEvent*>(&midi);
@@ -227,16 +235,160 @@ AEffect* openEffect(PluginMain main, audioMasterCallback cb) {
   return e;
 }
 
-}  // namespace
+// A parameter name as VST2 hosts that key settings by name compare names: spaces at either
+// end trimmed, ' ', '/', '\\', ':' and '=' read as one character, letters without case.
+std::string hostNameKey(const std::string& name) {
+  const size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string::npos) return "";
+  const size_t end = name.find_last_not_of(' ') + 1;
+  std::string key;
+  for (size_t i = begin; i < end; ++i) {
+    const char c = name[i];
+    key += std::strchr(" /\\:=", c) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
 
-int runVst2Mode(int argc, char** argv) {
-  // Accepts the arguments with or without the program name and the mode word before them:
-  // everything up to the first "vst2" is skipped.
+// Names as effGetParamName gives them, each asked into a buffer larger than the ABI's.
+std::vector<std::string> parameterNames(AEffect* e) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < e->numParams; ++i) names.push_back(text(e, effGetParamName, i));
+  return names;
+}
+
+// Every name fits the ABI's 7 bytes and no two are the same to a host that keys settings
+// by name.
+void checkNamesTellParametersApart(Tally& t, AEffect* e) {
+  std::map<std::string, std::vector<int32_t>> byKey;
+  std::string detail;
+  const std::vector<std::string> names = parameterNames(e);
+  for (size_t i = 0; i < names.size(); ++i) {
+    byKey[hostNameKey(names[i])].push_back(static_cast<int32_t>(i));
+    if (names[i].size() > kVstMaxParamStrLen - 1)
+      detail.append("\n       - parameter ")
+          .append(std::to_string(i))
+          .append(" \"")
+          .append(names[i])
+          .append("\" is longer than 7 bytes");
+  }
+  for (const auto& [key, indices] : byKey) {
+    if (indices.size() < 2) continue;
+    detail.append("\n       - \"").append(key).append("\" names parameters");
+    for (int32_t i : indices)
+      detail.append(" ").append(std::to_string(i)).append(" (\"").append(names[static_cast<size_t>(i)]).append("\")");
+  }
+  t.check(detail.empty(),
+          "parameter names fit 7 bytes and differ as hosts compare them (spaces at the ends, ' /\\:=' alike, no "
+          "case)" +
+              detail);
+}
+
+// One render through a fresh effect with the host's thread in the floating-point mode
+// `mxcsr` during every call into it: notes at every velocity from 1 to 127 into an
+// instrument, a tone into an effect.
+std::vector<float> renderInMode(PluginMain main, unsigned int mxcsr, double rate, int block, bool synth) {
+  const auto inMode = [mxcsr](auto&& f) {
+    const qx::testhost::InHostMode mode(mxcsr);
+    return f();
+  };
+  AEffect* e = inMode([&] { return openEffect(main, hostCallback); });
+  if (!e) return {};
+  inMode([&] {
+    call(e, effOpen);
+    call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+    call(e, effSetBlockSize, 0, block);
+    return call(e, effMainsChanged, 0, 1);
+  });
+  std::vector<float> samples;
+  Buffers in(e->numInputs, block), out(e->numOutputs, block);
+  for (int b = 0; b < 127; ++b) {
+    fillSignal(in, static_cast<int64_t>(b) * block, rate);
+    inMode([&] {
+      if (synth) sendNote(e, true, 31 + b % 29, b + 1, b % block);
+      e->processReplacing(e, in.get(), out.get(), block);
+      return 0;
+    });
+    for (auto& ch : out.data) samples.insert(samples.end(), ch.begin(), ch.end());
+  }
+  inMode([&] {
+    call(e, effMainsChanged, 0, 0);
+    return call(e, effClose);
+  });
+  return samples;
+}
+
+// What the effect plays does not depend on the floating-point mode of the host's thread
+// (float_modes.h): every mode renders the samples of the default mode.
+void checkFloatModes(Tally& t, PluginMain main, double rate, int block, bool synth) {
+  const std::vector<qx::testhost::HostFloatMode>& modes = qx::testhost::hostFloatModes();
+  const std::vector<float> reference = renderInMode(main, modes[0].mxcsr, rate, block, synth);
+  std::string detail;
+  int differ = 0;
+  for (size_t m = 1; m < modes.size(); ++m) {
+    const std::vector<float> got = renderInMode(main, modes[m].mxcsr, rate, block, synth);
+    size_t samples = got.size() == reference.size() ? 0 : std::max(got.size(), reference.size());
+    for (size_t i = 0; i < std::min(got.size(), reference.size()); ++i)
+      samples += std::memcmp(&got[i], &reference[i], sizeof(float)) != 0;
+    if (samples == 0) continue;
+    ++differ;
+    detail.append("\n       - ")
+        .append(modes[m].name)
+        .append(": ")
+        .append(std::to_string(samples))
+        .append(" samples differ");
+  }
+  t.check(!reference.empty() && differ == 0, "the host thread's rounding and flush modes change no sample (" +
+                                                 std::to_string(differ) + " of " + std::to_string(modes.size() - 1) +
+                                                 " modes differ from rounding to nearest)" + detail);
+}
+
+// What a host that keeps settings by parameter name does (Audacity): it reads every name
+// and value, then writes each value to every parameter of that name. Played after that,
+// the effect gives what a twin gives whose values went back each to its own parameter
+// (the values a host reads are floats: the round trip alone may move a value).
+void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block, bool synth) {
+  AEffect* kept = openEffect(main, hostCallback);
+  AEffect* replayed = openEffect(main, hostCallback);
+  if (t.check(kept && replayed, "two more instances for a host that keys settings by name")) {
+    std::map<std::string, float> settings;
+    const std::vector<std::string> names = parameterNames(replayed);
+    for (int32_t i = 0; i < replayed->numParams; ++i) {
+      settings[hostNameKey(names[static_cast<size_t>(i)])] = replayed->getParameter(replayed, i);
+      kept->setParameter(kept, i, kept->getParameter(kept, i));
+    }
+    for (int32_t i = 0; i < replayed->numParams; ++i)
+      replayed->setParameter(replayed, i, settings[hostNameKey(names[static_cast<size_t>(i)])]);
+    const int blocks = std::max(4, static_cast<int>(rate / block / 4));
+    std::vector<float> out[2];
+    for (AEffect* x : {kept, replayed}) {
+      call(x, effOpen);
+      call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+      call(x, effSetBlockSize, 0, block);
+      call(x, effMainsChanged, 0, 1);
+      out[x == replayed] = render(x, blocks, block, rate, synth).samples;
+      call(x, effMainsChanged, 0, 0);
+    }
+    t.check(out[0] == out[1],
+            "settings written back by parameter name play as those written back each to its own parameter");
+  }
+  if (kept) call(kept, effClose);
+  if (replayed) call(replayed, effClose);
+}
+
+struct Options {
   std::string modulePath;
   std::vector<std::string> exempt;
   double rate = 48000.0;
   int block = 256;
   bool contractOnly = false;
+};
+
+// Renders of about a quarter of a second, four blocks at least.
+int blocksOf(const Options& o) { return std::max(4, static_cast<int>(o.rate / o.block / 4)); }
+
+// Accepts the arguments with or without the program name and the mode word before them:
+// everything up to the first "vst2" is skipped. False (after the usage) when they are wrong.
+bool parseArguments(int argc, char** argv, Options& o) {
   int first = 0;
   for (int i = 0; i < argc; ++i)
     if (argv[i] && std::strcmp(argv[i], "vst2") == 0) {
@@ -246,51 +398,41 @@ int runVst2Mode(int argc, char** argv) {
   for (int i = first; i < argc; ++i) {
     const std::string a = argv[i] ? argv[i] : "";
     if (a == "--rate" && i + 1 < argc)
-      rate = std::atof(argv[++i]);
+      o.rate = std::atof(argv[++i]);
     else if (a == "--block" && i + 1 < argc)
-      block = std::atoi(argv[++i]);
+      o.block = std::atoi(argv[++i]);
     else if (a == "--exempt" && i + 1 < argc)
-      exempt.push_back(argv[++i]);
+      o.exempt.push_back(argv[++i]);
     else if (a == "--contract-only")
-      contractOnly = true;
-    else if (modulePath.empty())
-      modulePath = a;
+      o.contractOnly = true;
+    else if (o.modulePath.empty())
+      o.modulePath = a;
   }
-  if (modulePath.empty() || !(rate >= 1000.0 && rate <= 384000.0) || block < 1 || block > 8192) {
+  if (o.modulePath.empty() || !(o.rate >= 1000.0 && o.rate <= 384000.0) || o.block < 1 || o.block > 8192) {
     std::fprintf(stderr,
                  "usage: qx_testhost vst2 <module .so | .vst3 bundle> [--rate 1000..384000] [--block 1..8192] "
                  "[--exempt CHECK[:IDS]] [--contract-only]\n");
-    return 2;
+    return false;
   }
-  modulePath = resolveModule(modulePath);
+  o.modulePath = resolveModule(o.modulePath);
+  return true;
+}
 
-  Tally t;
-  t.exemptions = qx::testhost::parseExemptions(exempt);
-  t.contractOnly = contractOnly;
+// The module's VST2 entry, null when it does not load or export one.
+PluginMain loadEntry(Tally& t, const std::string& modulePath) {
   void* lib = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!t.check(lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string(" (") + dlerror() + ")"))) {
-    std::printf("%d passed, %d failed\n", t.passed, t.failed);
-    return 1;
-  }
+  if (!t.check(lib != nullptr, "module loads: " + modulePath + (lib ? "" : std::string(" (") + dlerror() + ")")))
+    return nullptr;
   auto main = reinterpret_cast<PluginMain>(dlsym(lib, "VSTPluginMain"));
   auto legacyMain = reinterpret_cast<PluginMain>(dlsym(lib, "MAIN"));
   t.check(legacyMain != nullptr, "module exports MAIN");
-  if (!t.check(main != nullptr, "module exports VSTPluginMain")) {
-    std::printf("%d passed, %d failed\n", t.passed, t.failed);
-    return 1;
-  }
+  if (!t.check(main != nullptr, "module exports VSTPluginMain")) return nullptr;
+  // The module stays loaded: a module may keep threads or atexit handlers.
+  return main;
+}
 
-  {
-    AEffect* refused = openEffect(main, hostRefusing);
-    t.check(refused == nullptr, "VSTPluginMain refuses a host that answers audioMasterVersion with 0");
-    if (refused) call(refused, effClose);
-  }
-
-  AEffect* e = openEffect(main, hostCallback);
-  if (!t.check(e != nullptr, "VSTPluginMain returns an effect")) {
-    std::printf("%d passed, %d failed\n", t.passed, t.failed);
-    return 1;
-  }
+// What the effect says of itself; answers whether it is an instrument.
+bool checkDescription(Tally& t, AEffect* e) {
   t.check(e->magic == kEffectMagic, "magic is 'VstP'");
   t.check(e->dispatcher && e->processReplacing && e->setParameter && e->getParameter, "entry functions are set");
   t.check((e->flags & effFlagsCanReplacing) != 0, "effFlagsCanReplacing is set");
@@ -316,56 +458,61 @@ int runVst2Mode(int argc, char** argv) {
     t.check(e->numInputs == 0, "instrument has no inputs");
   }
   t.check(call(e, effGetVstVersion) == 2400, "VST version 2400");
+  return synth;
+}
 
-  // Parameters: names, texts, values kept.
-  {
-    bool names = true, values = true, display = true;
-    for (int32_t i = 0; i < e->numParams; ++i) {
-      names = names && !text(e, effGetParamName, i).empty();
-      const float v = e->getParameter(e, i);
-      values = values && v >= 0.f && v <= 1.f;
-      char buf[256]{};
-      call(e, effGetParamDisplay, i, 0, buf);
-      display = display && std::memchr(buf, 0, sizeof(buf)) != nullptr;
-    }
-    t.check(names, "every parameter has a name");
-    t.check(values, "every parameter value is within 0..1");
-    t.check(display, "every parameter has a display text");
-    bool kept = true;
-    for (int32_t i = 0; i < e->numParams; ++i) {
-      const float before = e->getParameter(e, i);
-      e->setParameter(e, i, 0.25f);
-      kept = kept && e->getParameter(e, i) == 0.25f;
-      e->setParameter(e, i, before);
-      kept = kept && e->getParameter(e, i) == before;
-    }
-    t.check(kept, "setParameter is read back by getParameter");
-    t.check(e->getParameter(e, -1) == 0.f && e->getParameter(e, e->numParams) == 0.f, "bad parameter indices answer 0");
-    e->setParameter(e, -1, 0.5f);
-    e->setParameter(e, e->numParams, 0.5f);
-    char small[256]{};
-    call(e, effGetParamName, e->numParams, 0, small);
-    call(e, effGetParamName, 0, 0, nullptr);
-    call(e, effGetParamDisplay, -1, 0, nullptr);
-    call(e, effGetChunk, 0, 0, nullptr);
-    call(e, effSetChunk, 0, 0, nullptr);
-    call(e, effProcessEvents, 0, 0, nullptr);
-    call(e, effCanDo, 0, 0, nullptr);
-    call(e, effGetEffectName, 0, 0, nullptr);
-    t.check(true, "null pointers and bad indices are answered safely");
+// Parameters: names, texts, values kept; bad indices and null pointers.
+void checkParameters(Tally& t, AEffect* e) {
+  bool names = true, values = true, display = true;
+  for (int32_t i = 0; i < e->numParams; ++i) {
+    names = names && !text(e, effGetParamName, i).empty();
+    const float v = e->getParameter(e, i);
+    values = values && v >= 0.f && v <= 1.f;
+    char buf[256]{};
+    call(e, effGetParamDisplay, i, 0, buf);
+    display = display && std::memchr(buf, 0, sizeof(buf)) != nullptr;
   }
+  t.check(names, "every parameter has a name");
+  checkNamesTellParametersApart(t, e);
+  t.check(values, "every parameter value is within 0..1");
+  t.check(display, "every parameter has a display text");
+  bool kept = true;
+  for (int32_t i = 0; i < e->numParams; ++i) {
+    const float before = e->getParameter(e, i);
+    e->setParameter(e, i, 0.25f);
+    kept = kept && e->getParameter(e, i) == 0.25f;
+    e->setParameter(e, i, before);
+    kept = kept && e->getParameter(e, i) == before;
+  }
+  t.check(kept, "setParameter is read back by getParameter");
+  t.check(e->getParameter(e, -1) == 0.f && e->getParameter(e, e->numParams) == 0.f, "bad parameter indices answer 0");
+  e->setParameter(e, -1, 0.5f);
+  e->setParameter(e, e->numParams, 0.5f);
+  char small[256]{};
+  call(e, effGetParamName, e->numParams, 0, small);
+  call(e, effGetParamName, 0, 0, nullptr);
+  call(e, effGetParamDisplay, -1, 0, nullptr);
+  call(e, effGetChunk, 0, 0, nullptr);
+  call(e, effSetChunk, 0, 0, nullptr);
+  call(e, effProcessEvents, 0, 0, nullptr);
+  call(e, effCanDo, 0, 0, nullptr);
+  call(e, effGetEffectName, 0, 0, nullptr);
+  t.check(true, "null pointers and bad indices are answered safely");
+}
 
+// Blocks of a signal (or a note), then what hosts do with buffers: none, blocks longer than
+// announced, input and output in one buffer.
+void checkProcessing(Tally& t, AEffect* e, const Options& o, bool synth) {
+  const double rate = o.rate;
+  const int block = o.block;
   t.check(call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate)) == 1, "sample rate accepted");
   t.check(call(e, effSetBlockSize, 0, block) == 1, "block size accepted");
   call(e, effMainsChanged, 0, 1);
-
-  const int blocks = std::max(4, static_cast<int>(rate / block / 4));
   {
-    RenderResult r = render(e, blocks, block, rate, synth);
+    RenderResult r = render(e, blocksOf(o), block, rate, synth);
     t.check(r.finite, "processReplacing output is finite");
     t.check(r.peak > 1e-6, "processReplacing output is not silent for a signal");
   }
-  // Host quirks: no buffers, blocks longer than announced, shared input and output.
   {
     Buffers io(std::max(e->numInputs, e->numOutputs), block * 3 + 1);
     fillSignal(io, 0, rate);
@@ -378,147 +525,187 @@ int runVst2Mode(int argc, char** argv) {
     t.check(finite, "null buffers, long blocks and in-place buffers are processed safely");
   }
   call(e, effMainsChanged, 0, 0);
+}
 
-  // The extremes of rate and block size hosts use.
-  {
-    const struct {
-      float rate;
-      int block;
-    } extremes[] = {{1000.f, 1}, {384000.f, 8192}, {44100.f, 33}, {96000.f, 4096}};
-    bool finite = true;
-    for (const auto& x : extremes) {
-      call(e, effSetSampleRate, 0, 0, nullptr, x.rate);
-      call(e, effSetBlockSize, 0, x.block);
-      call(e, effMainsChanged, 0, 1);
-      finite = finite && render(e, 3, x.block, x.rate, synth).finite;
-      call(e, effMainsChanged, 0, 0);
-    }
-    t.check(finite, "finite output from 1000 Hz with 1-frame blocks to 384000 Hz with 8192-frame blocks");
-    call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-    call(e, effSetBlockSize, 0, block);
+// The extremes of rate and block size hosts use.
+void checkExtremes(Tally& t, AEffect* e, const Options& o, bool synth) {
+  const struct {
+    float rate;
+    int block;
+  } extremes[] = {{1000.f, 1}, {384000.f, 8192}, {44100.f, 33}, {96000.f, 4096}};
+  bool finite = true;
+  for (const auto& x : extremes) {
+    call(e, effSetSampleRate, 0, 0, nullptr, x.rate);
+    call(e, effSetBlockSize, 0, x.block);
+    call(e, effMainsChanged, 0, 1);
+    finite = finite && render(e, 3, x.block, x.rate, synth).finite;
+    call(e, effMainsChanged, 0, 0);
   }
+  t.check(finite, "finite output from 1000 Hz with 1-frame blocks to 384000 Hz with 8192-frame blocks");
+  call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(o.rate));
+  call(e, effSetBlockSize, 0, o.block);
+}
 
-  // Chunk round trip: another instance loaded from the chunk gives the same bytes and the
-  // same audio as the instance that made it.
-  {
-    AEffect* a = openEffect(main, hostCallback);
-    AEffect* b = openEffect(main, hostCallback);
-    if (t.check(a && b, "two more instances for the chunk round trip")) {
-      call(a, effOpen);
-      call(b, effOpen);
-      for (int32_t i = 0; i < a->numParams; ++i)
-        if (call(a, effCanBeAutomated, i))
-          a->setParameter(a, i, std::fmod(a->getParameter(a, i) + 0.3f + 0.07f * static_cast<float>(i % 5), 1.0f));
-      void* chunkPtr = nullptr;
-      const intptr_t size = call(a, effGetChunk, 0, 0, &chunkPtr);
-      std::vector<uint8_t> chunkA;
-      if (size > 0 && chunkPtr) chunkA.assign(static_cast<uint8_t*>(chunkPtr), static_cast<uint8_t*>(chunkPtr) + size);
-      t.check(!chunkA.empty(), "effGetChunk answers a chunk (" + std::to_string(chunkA.size()) + " bytes)");
-      t.check(call(b, effSetChunk, 0, static_cast<intptr_t>(chunkA.size()), chunkA.data()) == 1,
-              "effSetChunk accepts it");
-      chunkPtr = nullptr;
-      const intptr_t sizeB = call(b, effGetChunk, 0, 0, &chunkPtr);
-      t.check(sizeB == size && chunkPtr && std::memcmp(chunkPtr, chunkA.data(), chunkA.size()) == 0,
-              "chunk read back is byte-identical");
-      for (AEffect* x : {a, b}) {
-        call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-        call(x, effSetBlockSize, 0, block);
-        call(x, effMainsChanged, 0, 1);
-      }
-      RenderResult ra = render(a, blocks, block, rate, synth);
-      RenderResult rb = render(b, blocks, block, rate, synth);
-      t.check(ra.samples == rb.samples, "same audio after the chunk round trip");
-      // What the user sees: the display text of every automatable parameter.
-      std::vector<int32_t> differ;
-      std::string detail;
-      for (int32_t i = 0; i < a->numParams; ++i)
-        if (call(a, effCanBeAutomated, i)) {
-          const std::string ta = text(a, effGetParamDisplay, i), tb = text(b, effGetParamDisplay, i);
-          if (ta == tb) continue;
-          differ.push_back(i);
-          detail.append("\n       - parameter ").append(std::to_string(i)).append(" \"");
-          detail.append(text(a, effGetParamName, i)).append("\": \"").append(ta).append("\" vs \"").append(tb);
-          detail.append("\"");
-        }
-      // Named by their VST3 ids, as exemptions name them (looked up only when some differ).
-      std::set<uint32_t> ids;
-      bool idsKnown = false;
-      if (!differ.empty()) {
-        const std::vector<uint32_t> byIndex = vst3IdsByIndex(modulePath);
-        idsKnown = byIndex.size() == static_cast<size_t>(a->numParams);
-        for (int32_t i : differ)
-          if (idsKnown) ids.insert(byIndex[static_cast<size_t>(i)]);
-        if (idsKnown) {
-          detail += "\n       - VST3 ids:";
-          for (uint32_t id : ids) detail.append(" ").append(std::to_string(id));
-        }
-        if (!idsKnown) ids.insert(UINT32_MAX);  // failed, whatever the ids
-      }
-      t.checkParameters("automatable parameters show the same texts after the chunk", ids, idsKnown, detail);
-      // Bad chunks are refused or read safely, never crash.
-      std::vector<uint8_t> garbage(chunkA.size() / 2 + 1, 0xA5);
-      call(b, effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data());
-      call(b, effSetChunk, 0, -5, garbage.data());
-      RenderResult rg = render(b, 2, block, rate, synth);
-      t.check(rg.finite, "a garbage chunk leaves the effect processing finite audio");
-      call(a, effMainsChanged, 0, 0);
-      call(b, effMainsChanged, 0, 0);
+// What the user sees after a chunk: the display text of every automatable parameter of
+// `b`, loaded from the chunk of `a`, is the one of `a`.
+void checkTextsAfterChunk(Tally& t, AEffect* a, AEffect* b, const std::string& modulePath) {
+  std::vector<int32_t> differ;
+  std::string detail;
+  for (int32_t i = 0; i < a->numParams; ++i)
+    if (call(a, effCanBeAutomated, i)) {
+      const std::string ta = text(a, effGetParamDisplay, i), tb = text(b, effGetParamDisplay, i);
+      if (ta == tb) continue;
+      differ.push_back(i);
+      detail.append("\n       - parameter ").append(std::to_string(i)).append(" \"");
+      detail.append(text(a, effGetParamName, i)).append("\": \"").append(ta).append("\" vs \"").append(tb);
+      detail.append("\"");
     }
-    if (a) call(a, effClose);
-    if (b) call(b, effClose);
-  }
-
-  // Input no audio reaches, against a twin given 0 in its place.
-  {
-    AEffect* a = openEffect(main, hostCallback);
-    AEffect* b = openEffect(main, hostCallback);
-    if (t.check(a && b, "two more instances for input far beyond full scale")) {
-      call(a, effOpen);
-      call(b, effOpen);
-      qx::testhost::vst2HugeInput(a, b, [&t](bool ok, const std::string& what) { return t.robust(ok, what); });
+  // Named by their VST3 ids, as exemptions name them (looked up only when some differ).
+  std::set<uint32_t> ids;
+  bool idsKnown = false;
+  if (!differ.empty()) {
+    const std::vector<uint32_t> byIndex = vst3IdsByIndex(modulePath);
+    idsKnown = byIndex.size() == static_cast<size_t>(a->numParams);
+    for (int32_t i : differ)
+      if (idsKnown) ids.insert(byIndex[static_cast<size_t>(i)]);
+    if (idsKnown) {
+      detail += "\n       - VST3 ids:";
+      for (uint32_t id : ids) detail.append(" ").append(std::to_string(id));
     }
-    if (a) call(a, effClose);
-    if (b) call(b, effClose);
+    if (!idsKnown) ids.insert(UINT32_MAX);  // failed, whatever the ids
   }
+  t.checkParameters("automatable parameters show the same texts after the chunk", ids, idsKnown, detail);
+}
 
-  // Hosts that change the setup or call from their UI thread while the audio thread plays,
-  // or pass buffers of the ABI's sizes.
-  {
-    AEffect* h = openEffect(main, hostCallback);
-    if (t.check(h != nullptr, "one more instance for demanding hosts")) {
-      call(h, effOpen);
-      const qx::testhost::Vst2Check check = [&t](bool ok, const std::string& what) { return t.check(ok, what); };
-      qx::testhost::vst2SetupChangesWhileProcessing(h, check);
-      qx::testhost::vst2HostCallsWhileProcessing(h, check);
-      qx::testhost::vst2TextSizes(h, check);
-      call(h, effClose);
-    }
-  }
-
-  // Hosts that point pins at one buffer: outputs they do not use, inputs and outputs in place.
-  {
-    const auto open = [&]() -> AEffect* {
-      AEffect* x = openEffect(main, hostCallback);
-      if (!x) return nullptr;
-      call(x, effOpen);
+// Chunk round trip: another instance loaded from the chunk gives the same bytes and the
+// same audio as the instance that made it.
+void checkChunkRoundTrip(Tally& t, PluginMain main, const Options& o, bool synth) {
+  const double rate = o.rate;
+  const int block = o.block;
+  const int blocks = blocksOf(o);
+  AEffect* a = openEffect(main, hostCallback);
+  AEffect* b = openEffect(main, hostCallback);
+  if (t.check(a && b, "two more instances for the chunk round trip")) {
+    call(a, effOpen);
+    call(b, effOpen);
+    for (int32_t i = 0; i < a->numParams; ++i)
+      if (call(a, effCanBeAutomated, i))
+        a->setParameter(a, i, std::fmod(a->getParameter(a, i) + 0.3f + 0.07f * static_cast<float>(i % 5), 1.0f));
+    void* chunkPtr = nullptr;
+    const intptr_t size = call(a, effGetChunk, 0, 0, &chunkPtr);
+    std::vector<uint8_t> chunkA;
+    if (size > 0 && chunkPtr) chunkA.assign(static_cast<uint8_t*>(chunkPtr), static_cast<uint8_t*>(chunkPtr) + size);
+    t.check(!chunkA.empty(), "effGetChunk answers a chunk (" + std::to_string(chunkA.size()) + " bytes)");
+    t.check(call(b, effSetChunk, 0, static_cast<intptr_t>(chunkA.size()), chunkA.data()) == 1,
+            "effSetChunk accepts it");
+    chunkPtr = nullptr;
+    const intptr_t sizeB = call(b, effGetChunk, 0, 0, &chunkPtr);
+    t.check(sizeB == size && chunkPtr && std::memcmp(chunkPtr, chunkA.data(), chunkA.size()) == 0,
+            "chunk read back is byte-identical");
+    for (AEffect* x : {a, b}) {
       call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
       call(x, effSetBlockSize, 0, block);
       call(x, effMainsChanged, 0, 1);
-      return x;
-    };
-    const auto close = [](AEffect* x) {
-      call(x, effMainsChanged, 0, 0);
-      call(x, effClose);
-    };
-    qx::testhost::vst2SharedBuffers(open, close, block,
-                                    [&t](bool ok, const std::string& what) { return t.check(ok, what); });
+    }
+    RenderResult ra = render(a, blocks, block, rate, synth);
+    RenderResult rb = render(b, blocks, block, rate, synth);
+    t.check(ra.samples == rb.samples, "same audio after the chunk round trip");
+    checkTextsAfterChunk(t, a, b, o.modulePath);
+    // Bad chunks are refused or read safely, never crash.
+    std::vector<uint8_t> garbage(chunkA.size() / 2 + 1, 0xA5);
+    call(b, effSetChunk, 0, static_cast<intptr_t>(garbage.size()), garbage.data());
+    call(b, effSetChunk, 0, -5, garbage.data());
+    RenderResult rg = render(b, 2, block, rate, synth);
+    t.check(rg.finite, "a garbage chunk leaves the effect processing finite audio");
+    call(a, effMainsChanged, 0, 0);
+    call(b, effMainsChanged, 0, 0);
   }
+  if (a) call(a, effClose);
+  if (b) call(b, effClose);
+}
 
-  call(e, effClose);
-  t.check(true, "effClose");
+// Input no audio reaches, against a twin given 0 in its place.
+void checkHugeInput(Tally& t, PluginMain main) {
+  AEffect* a = openEffect(main, hostCallback);
+  AEffect* b = openEffect(main, hostCallback);
+  if (t.check(a && b, "two more instances for input far beyond full scale")) {
+    call(a, effOpen);
+    call(b, effOpen);
+    qx::testhost::vst2HugeInput(a, b, [&t](bool ok, const std::string& what) { return t.robust(ok, what); });
+  }
+  if (a) call(a, effClose);
+  if (b) call(b, effClose);
+}
+
+// Hosts that change the setup or call from their UI thread while the audio thread plays,
+// or pass buffers of the ABI's sizes.
+void checkDemandingHosts(Tally& t, PluginMain main) {
+  AEffect* h = openEffect(main, hostCallback);
+  if (t.check(h != nullptr, "one more instance for demanding hosts")) {
+    call(h, effOpen);
+    const qx::testhost::Vst2Check check = [&t](bool ok, const std::string& what) { return t.check(ok, what); };
+    qx::testhost::vst2SetupChangesWhileProcessing(h, check);
+    qx::testhost::vst2HostCallsWhileProcessing(h, check);
+    qx::testhost::vst2TwoDispatcherThreads(h, check);
+    qx::testhost::vst2TextSizes(h, check);
+    call(h, effClose);
+  }
+}
+
+// Hosts that point pins at one buffer: outputs they do not use, inputs and outputs in place.
+void checkSharedBuffers(Tally& t, PluginMain main, const Options& o) {
+  const auto open = [&]() -> AEffect* {
+    AEffect* x = openEffect(main, hostCallback);
+    if (!x) return nullptr;
+    call(x, effOpen);
+    call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(o.rate));
+    call(x, effSetBlockSize, 0, o.block);
+    call(x, effMainsChanged, 0, 1);
+    return x;
+  };
+  const auto close = [](AEffect* x) {
+    call(x, effMainsChanged, 0, 0);
+    call(x, effClose);
+  };
+  qx::testhost::vst2SharedBuffers(open, close, o.block,
+                                  [&t](bool ok, const std::string& what) { return t.check(ok, what); });
+}
+
+int summary(const Tally& t) {
   if (t.exempted) std::printf("%d checks failed under the bundle's documented exemptions\n", t.exempted);
   if (t.warned) std::printf("%d warnings beyond the interface contract\n", t.warned);
   std::printf("%d passed, %d failed\n", t.passed, t.failed);
-  // The module stays loaded: a module may keep threads or atexit handlers.
   return t.failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int runVst2Mode(int argc, char** argv) {
+  Options o;
+  if (!parseArguments(argc, argv, o)) return 2;
+  Tally t;
+  t.exemptions = qx::testhost::parseExemptions(o.exempt);
+  t.contractOnly = o.contractOnly;
+  const PluginMain main = loadEntry(t, o.modulePath);
+  if (!main) return summary(t);
+  {
+    AEffect* refused = openEffect(main, hostRefusing);
+    t.check(refused == nullptr, "VSTPluginMain refuses a host that answers audioMasterVersion with 0");
+    if (refused) call(refused, effClose);
+  }
+  AEffect* e = openEffect(main, hostCallback);
+  if (!t.check(e != nullptr, "VSTPluginMain returns an effect")) return summary(t);
+  const bool synth = checkDescription(t, e);
+  checkParameters(t, e);
+  checkProcessing(t, e, o, synth);
+  checkExtremes(t, e, o, synth);
+  checkChunkRoundTrip(t, main, o, synth);
+  checkSettingsKeyedByName(t, main, o.rate, o.block, synth);
+  checkFloatModes(t, main, o.rate, o.block, synth);
+  checkHugeInput(t, main);
+  checkDemandingHosts(t, main);
+  checkSharedBuffers(t, main, o);
+  call(e, effClose);
+  t.check(true, "effClose");
+  return summary(t);
 }

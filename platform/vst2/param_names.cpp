@@ -1,0 +1,143 @@
+#include "platform/vst2/param_names.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+namespace Steinberg {
+namespace Vst {
+namespace vst2 {
+
+namespace {
+
+bool isSeparator(char c) { return c == ' ' || c == '/' || c == '\\' || c == ':' || c == '='; }
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// At most `bytes` bytes of `s`, ending before a character that would not fit whole.
+std::string head(std::string_view s, std::size_t bytes) {
+  std::size_t n = std::min(s.size(), bytes);
+  while (n > 0 && n < s.size() && isContinuation(s[n])) --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string withoutTrailingSpaces(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::size_t characters(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !isContinuation(c); }));
+}
+
+void dropLastCharacter(std::string& s) {
+  while (!s.empty()) {
+    const char c = s.back();
+    s.pop_back();
+    if (!isContinuation(c)) return;
+  }
+}
+
+// A name's words and the separators between them (what stands before the first word and
+// after the last is left out).
+struct Words {
+  std::vector<std::string> words;
+  std::vector<std::string> gaps;  // gaps[k] stands between words[k] and words[k + 1]
+};
+
+Words splitWords(std::string_view name) {
+  Words w;
+  std::size_t i = 0;
+  while (i < name.size() && isSeparator(name[i])) ++i;
+  while (i < name.size()) {
+    std::size_t end = i;
+    while (end < name.size() && !isSeparator(name[end])) ++end;
+    w.words.emplace_back(name.substr(i, end - i));
+    std::size_t next = end;
+    while (next < name.size() && isSeparator(name[next])) ++next;
+    if (next < name.size()) w.gaps.emplace_back(name.substr(end, next - end));
+    i = next;
+  }
+  return w;
+}
+
+std::string join(const Words& w, bool withGaps) {
+  std::string s;
+  for (std::size_t k = 0; k < w.words.size(); ++k) {
+    s += w.words[k];
+    if (withGaps && k < w.gaps.size()) s += w.gaps[k];
+  }
+  return s;
+}
+
+// The words (with or without their separators) shortened until they fit: each step takes
+// the last character of the longest word, the last of equal ones, while it has more than
+// `minChars` characters. None when they cannot be made to fit.
+std::optional<std::string> shortenedWords(Words w, bool withGaps, std::size_t bytes, std::size_t minChars) {
+  if (w.words.empty()) return std::nullopt;
+  std::string s = join(w, withGaps);
+  while (s.size() > bytes) {
+    std::size_t longest = w.words.size();
+    std::size_t most = minChars;
+    for (std::size_t k = 0; k < w.words.size(); ++k) {
+      const std::size_t n = characters(w.words[k]);
+      if (n > minChars && n >= most) {
+        longest = k;
+        most = n;
+      }
+    }
+    if (longest == w.words.size()) return std::nullopt;
+    dropLastCharacter(w.words[longest]);
+    s = join(w, withGaps);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string hostNameKey(std::string_view name) {
+  std::size_t begin = 0, end = name.size();
+  while (begin < end && name[begin] == ' ') ++begin;
+  while (end > begin && name[end - 1] == ' ') --end;
+  std::string key;
+  key.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = name[i];
+    key += isSeparator(c) ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return key;
+}
+
+std::vector<std::string> uniqueNames(const std::vector<std::string>& names, std::size_t bytes) {
+  std::vector<std::string> out(names.size());
+  std::vector<bool> named(names.size(), false);
+  std::set<std::string> taken;
+  const auto claim = [&](std::size_t i, const std::string& name) {
+    if (!taken.insert(hostNameKey(name)).second) return false;
+    out[i] = name;
+    named[i] = true;
+    return true;
+  };
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i].size() <= bytes) claim(i, names[i]);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (named[i]) continue;
+    const std::string cut = withoutTrailingSpaces(head(names[i], bytes));
+    if (claim(i, cut)) continue;
+    const Words words = splitWords(names[i]);
+    const std::optional<std::string> kept = shortenedWords(words, true, bytes, 2);
+    if (kept && claim(i, *kept)) continue;
+    const std::optional<std::string> together = shortenedWords(words, false, bytes, 1);
+    if (together && claim(i, *together)) continue;
+    // Numbers of up to `bytes` digits leave far more names than a plug-in has.
+    for (unsigned long long k = 2;; ++k) {
+      const std::string digits = std::to_string(k);
+      if (digits.size() > bytes) break;
+      if (claim(i, withoutTrailingSpaces(head(cut, bytes - digits.size())) + digits)) break;
+    }
+  }
+  return out;
+}
+
+}  // namespace vst2
+}  // namespace Vst
+}  // namespace Steinberg
