@@ -97,6 +97,10 @@ void Effect::setValue(int32_t index, double value, bool fromController) {
 
 void Effect::setParameter(int32_t index, float value) {
   if (index < 0 || index >= paramCount || !std::isfinite(value)) return;
+  // Hosts read values as floats and write them back unchanged (a host that keeps settings
+  // by name does so on every apply): the value they read changes nothing, and the exact
+  // value held stays, as the processor plays it.
+  if (value == static_cast<float>(params[static_cast<size_t>(index)].value.load(std::memory_order_acquire))) return;
   setValue(index, std::clamp(static_cast<double>(value), 0.0, 1.0), false);
 }
 

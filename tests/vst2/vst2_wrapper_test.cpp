@@ -321,6 +321,9 @@ TEST_F(ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero) {
   EXPECT_EQ(out.data[1][63], 0.5f);
   e->processReplacing(e, in.get(), out.get(), 64);
   EXPECT_EQ(probe::log().callsWithChanges, 1) << "no repeat in the next block";
+  e->setParameter(e, gain, e->getParameter(e, gain));
+  e->processReplacing(e, in.get(), out.get(), 64);
+  EXPECT_EQ(probe::log().callsWithChanges, 1) << "a value written back as the host read it changes nothing";
   // The meter value the processor reports is what the host reads, and reaches the controller.
   const int32_t meter = indexOf("Meter");
   EXPECT_EQ(e->getParameter(e, meter), 0.75f);

@@ -344,18 +344,15 @@ void checkFloatModes(Tally& t, PluginMain main, double rate, int block, bool syn
 
 // What a host that keeps settings by parameter name does (Audacity): it reads every name
 // and value, then writes each value to every parameter of that name. Played after that,
-// the effect gives what a twin gives whose values went back each to its own parameter
-// (the values a host reads are floats: the round trip alone may move a value).
+// the effect gives what a twin gives that was left alone.
 void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block, bool synth) {
   AEffect* kept = openEffect(main, hostCallback);
   AEffect* replayed = openEffect(main, hostCallback);
   if (t.check(kept && replayed, "two more instances for a host that keys settings by name")) {
     std::map<std::string, float> settings;
     const std::vector<std::string> names = parameterNames(replayed);
-    for (int32_t i = 0; i < replayed->numParams; ++i) {
+    for (int32_t i = 0; i < replayed->numParams; ++i)
       settings[hostNameKey(names[static_cast<size_t>(i)])] = replayed->getParameter(replayed, i);
-      kept->setParameter(kept, i, kept->getParameter(kept, i));
-    }
     for (int32_t i = 0; i < replayed->numParams; ++i)
       replayed->setParameter(replayed, i, settings[hostNameKey(names[static_cast<size_t>(i)])]);
     const int blocks = std::max(4, static_cast<int>(rate / block / 4));
@@ -368,8 +365,7 @@ void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block,
       out[x == replayed] = render(x, blocks, block, rate, synth).samples;
       call(x, effMainsChanged, 0, 0);
     }
-    t.check(out[0] == out[1],
-            "settings written back by parameter name play as those written back each to its own parameter");
+    t.check(out[0] == out[1], "settings written back by parameter name play as those never written back");
   }
   if (kept) call(kept, effClose);
   if (replayed) call(replayed, effClose);
