@@ -4,8 +4,6 @@
 // a host, bit for bit; a refactoring or a speed-up is checked by comparing the two outputs.
 #include "tools/testhost/fingerprintmode.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/testhost/float_modes.h"
 #include "tools/testhost/module.h"
 #include "tools/testhost/session.h"
 
@@ -68,21 +67,6 @@ float inputSample(Rng& rng, int64_t t, int64_t total, int32 ch) {
   return t < total / 3 ? n : n * 0.05f;
 }
 
-// The host's floating-point mode (MXCSR) for the length of one call into the processor;
-// the test host's own, in which its input and hashes are computed, comes back after it.
-class PluginCall {
- public:
-  explicit PluginCall(unsigned int mode) : saved(_mm_getcsr()) {
-    if (mode) _mm_setcsr(mode);
-  }
-  ~PluginCall() { _mm_setcsr(saved); }
-  PluginCall(const PluginCall&) = delete;
-  PluginCall& operator=(const PluginCall&) = delete;
-
- private:
-  unsigned int saved;
-};
-
 }  // namespace
 
 bool renderScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::string& line, unsigned int mode) {
@@ -104,7 +88,7 @@ bool renderScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::
     }
     tresult started = kResultFalse;
     {
-      const PluginCall call(mode);
+      const InHostMode call(mode);
       started = s.start(sc.rate, sc.maxBlock);
     }
     if (started != kResultOk) {
@@ -147,7 +131,7 @@ bool renderScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::
       }
       tresult processed = kResultFalse;
       {
-        const PluginCall call(mode);
+        const InHostMode call(mode);
         processed = s.process(n, false);
       }
       if (processed != kResultOk) {
@@ -171,7 +155,7 @@ bool renderScenario(Module& m, const ClassRecord& cls, const Scenario& sc, std::
       }
       done += n;
     }
-    const PluginCall call(mode);
+    const InHostMode call(mode);
     s.stop();
   }
   std::vector<uint8_t> bytes;

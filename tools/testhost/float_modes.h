@@ -19,11 +19,13 @@ struct HostFloatMode {
 };
 const std::vector<HostFloatMode>& hostFloatModes();
 
-// The host's mode for the length of one call into a plug-in; the test host's own, in which
-// its input and comparisons are computed, comes back after it.
+// The host's mode for the length of one call into a plug-in (0: the thread's own stays);
+// the test host's own, in which its input and comparisons are computed, comes back after it.
 class InHostMode {
  public:
-  explicit InHostMode(unsigned int mxcsr) : saved(_mm_getcsr()) { _mm_setcsr(mxcsr); }
+  explicit InHostMode(unsigned int mxcsr) : saved(_mm_getcsr()) {
+    if (mxcsr) _mm_setcsr(mxcsr);
+  }
   ~InHostMode() { _mm_setcsr(saved); }
   InHostMode(const InHostMode&) = delete;
   InHostMode& operator=(const InHostMode&) = delete;
