@@ -19,6 +19,7 @@
 
 #include "base/source/fstreamer.h"
 #include "framework/core/controller_guards.h"
+#include "framework/core/plugin_ids.h"
 #include "framework/ui/editor.h"
 #include "framework/ui/valuetext.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -94,25 +95,20 @@ constexpr auto fresh_state_values() {
   return values;
 }
 
-// True when a controller's state fields read the stream of the processor on `Desc`: the
-// bypass word, its switch words, then one float per slot in the stream's order,
-// each applied to the parameter the slot holds or, for a slot that holds none, to none.
-template <class Processor, class Desc, std::size_t N>
-constexpr bool state_fields_follow(const StateField (&fields)[N]) {
-  if (N != fresh_state_values<Processor, Desc>().size()) return false;
-  if (fields[0].kind != StateField::kFlag) return false;
-  std::size_t f = 1;
-  for (auto id : Processor::kSwitchIds) {
-    if (fields[f].kind != StateField::kFlag || fields[f].tag != static_cast<Steinberg::int32>(id)) return false;
-    ++f;
-  }
-  for (std::size_t slot : Processor::kStateOrder) {
-    const Steinberg::int32 tag =
-        slot < Desc::kParams.size() ? static_cast<Steinberg::int32>(Desc::kParams[slot]) : kNoParameter;
-    if (fields[f].kind != StateField::kFloat || fields[f].tag != tag) return false;
-    ++f;
-  }
-  return true;
+// The fields of the state stream of the processor on `Desc`, as its controller reads them:
+// the bypass word, the switch words (each to its switch), then one float per value slot in
+// the stream's order, each to the parameter the slot holds or, for a slot that holds none
+// (values the processor keeps without a parameter), to none.
+template <class Processor, class Desc>
+constexpr auto state_fields() {
+  std::array<StateField, fresh_state_values<Processor, Desc>().size()> fields{};
+  std::size_t f = 0;
+  fields[f++] = {StateField::kFlag, static_cast<Steinberg::int32>(kBypassId)};
+  for (auto id : Processor::kSwitchIds) fields[f++] = {StateField::kFlag, static_cast<Steinberg::int32>(id)};
+  for (std::size_t slot : Processor::kStateOrder)
+    fields[f++] = {StateField::kFloat,
+                   slot < Desc::kParams.size() ? static_cast<Steinberg::int32>(Desc::kParams[slot]) : kNoParameter};
+  return fields;
 }
 
 template <class Editor>
@@ -224,23 +220,23 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
   }
 
   // initialize's last step in an effect: the controller's current values become those its
-  // processor starts with. `Fields` is the table setComponentState reads, `Processor` and
-  // `Desc` the processor's. Each value goes through the controller's own setParamNormalized
-  // in the stream's order, so its rules (radio groups, views, labels) end where a fresh
-  // processor's state would leave them; hosts ask for that state only when they restore a
-  // project, and until then show and send back what the controller holds. The values are
-  // the processor's own doubles, not the state's float32: a host that sends every value it
-  // shows back to the processor changes nothing it plays. Nothing reaches the host: the
-  // component handlers are set aside meanwhile, so rules that report edits report none.
-  template <class Processor, class Desc, const auto& Fields>
+  // processor (`Processor` on `Desc`) starts with. Each value goes through the controller's
+  // own setParamNormalized in the stream's order (state_fields), so its rules (radio
+  // groups, views, labels) end where a fresh processor's state would leave them; hosts ask
+  // for that state only when they restore a project, and until then show and send back
+  // what the controller holds. The values are the processor's own doubles, not the state's
+  // float32: a host that sends every value it shows back to the processor changes nothing
+  // it plays. Nothing reaches the host: the component handlers are set aside meanwhile, so
+  // rules that report edits report none.
+  template <class Processor, class Desc>
   void takeProcessorStart() {
-    static_assert(state_fields_follow<Processor, Desc>(Fields), "the state fields and the processor's table differ");
+    constexpr auto fields = state_fields<Processor, Desc>();
     constexpr auto values = fresh_state_values<Processor, Desc>();
     Steinberg::Vst::IComponentHandler* const handler = std::exchange(componentHandler, nullptr);
     Steinberg::Vst::IComponentHandler2* const handler2 = std::exchange(componentHandler2, nullptr);
     for (std::size_t i = 0; i < values.size(); ++i)
-      if (Fields[i].tag != kNoParameter)
-        this->setParamNormalized(static_cast<Steinberg::Vst::ParamID>(Fields[i].tag), values[i]);
+      if (fields[i].tag != kNoParameter)
+        this->setParamNormalized(static_cast<Steinberg::Vst::ParamID>(fields[i].tag), values[i]);
     componentHandler = handler;
     componentHandler2 = handler2;
   }

@@ -13,32 +13,10 @@ namespace Steinberg::Vst::QXAmp {
 
 namespace {
 
-// The processor's state stream as the controller reads it, up to the path.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},
-    {qx::StateField::kFloat, kParamGain},
-    {qx::StateField::kFloat, kParamGate},
-    {qx::StateField::kFloat, kParamType},
-    {qx::StateField::kFloat, kParamOut},
-    {qx::StateField::kFloat, kParamLow},
-    {qx::StateField::kFloat, kParamMidLow},
-    {qx::StateField::kFloat, kParamMidLowFreq},
-    {qx::StateField::kFloat, kParamMidHi},
-    {qx::StateField::kFloat, kParamMidHiFreq},
-    {qx::StateField::kFloat, kParamHi},
-    {qx::StateField::kFloat, kParamProfile},
-    {qx::StateField::kFloat, kParamProfile1},
-    {qx::StateField::kFloat, kParamProfile2},
-    {qx::StateField::kFloat, kParamProfile3},
-    {qx::StateField::kFloat, kParamProfile4},
-    {qx::StateField::kFloat, kParamFile},
-    {qx::StateField::kFloat, kParamMic},
-    {qx::StateField::kFloat, kParamPhase},
-    {qx::StateField::kFloat, kParamMix},
-    // The reserved value: tag 120 has no parameter, so applying it changes nothing; read
-    // like the processor reads it (any finite value).
-    {qx::StateField::kFloat, qx::kNoParameter},
-};
+// The processor's state stream as the controller reads it, up to the path; the reserved
+// value, which no parameter carries, is read like the processor reads it (any finite
+// value) and applied to nothing.
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -168,7 +146,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
         {STR16("Mix"), kParamMix, 0.5},
     };
     for (const Row& r : rows) qx::add_continuous_parameter(parameters, r.title, r.tag, r.def, STR16(""));
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -271,7 +249,8 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   if (state == nullptr) return kResultFalse;
   IBStreamer streamer(state, kLittleEndian);
-  if (qx::apply_state_fields(*this, streamer, kStateFields, std::size(kStateFields)) != kResultOk) return kResultFalse;
+  if (qx::apply_state_fields(*this, streamer, kStateFields.data(), kStateFields.size()) != kResultOk)
+    return kResultFalse;
   // A path too long for the buffer is refused (the processor refuses it too): the
   // former path stays.
   std::lock_guard<std::mutex> lock(pathMutex);

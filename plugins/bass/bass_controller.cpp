@@ -9,12 +9,7 @@ namespace Steinberg::Vst::QXBass {
 namespace {
 
 // The processor's state stream as the controller reads it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamDirect},
-    {qx::StateField::kFloat, kParamSub},     {qx::StateField::kFloat, kParamDrive},
-    {qx::StateField::kFloat, kParamGain},    {qx::StateField::kFloat, kParamContour},
-    {qx::StateField::kFloat, kParamCabinet},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -31,7 +26,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Gain"), kParamGain, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Contur"), kParamContour, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Cabinet"), kParamCabinet, 0.0, STR16(""));
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -57,7 +52,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXBass

@@ -11,11 +11,7 @@ namespace Steinberg::Vst::QXClip {
 namespace {
 
 // The processor's state stream as the controller reads it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
-    {qx::StateField::kFloat, kParamLimit},   {qx::StateField::kFloat, kParamSoft},
-    {qx::StateField::kFloat, kParamDisplay},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -26,7 +22,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Limit"), kParamLimit, 0.5, STR16("dB"));
     qx::add_continuous_parameter(parameters, STR16("Soft"), kParamSoft, 0.5, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -79,7 +75,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXClip

@@ -10,13 +10,7 @@ namespace Steinberg::Vst::QXCompress {
 namespace {
 
 // The processor's state stream as the controller reads it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},  {qx::StateField::kFloat, kParamGain},
-    {qx::StateField::kFloat, kParamLimit},  {qx::StateField::kFloat, kParamRatio},
-    {qx::StateField::kFloat, kParamAttack}, {qx::StateField::kFloat, kParamDecay},
-    {qx::StateField::kFloat, kParamKnee},   {qx::StateField::kFloat, kParamRms},
-    {qx::StateField::kFloat, kParamPeak},   {qx::StateField::kFloat, kParamDisplay},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -40,7 +34,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_switch_parameter(parameters, STR16("Rms"), kParamRms);
     qx::add_switch_parameter(parameters, STR16("Peek"), kParamPeak);
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -87,7 +81,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXCompress

@@ -12,19 +12,7 @@ namespace {
 // The processor's state stream as the controller reads it: bypass, the seven parameters,
 // then the thirteen values that no parameter carries (read as the processor reads them,
 // applied to nothing).
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},      {qx::StateField::kFloat, kParamTimeLeft},
-    {qx::StateField::kFloat, kParamTimeRight},  {qx::StateField::kFloat, kParamFeedback},
-    {qx::StateField::kFloat, kParamDamp},       {qx::StateField::kFloat, kParamDiffuse},
-    {qx::StateField::kFloat, kParamCrossover},  {qx::StateField::kFloat, kParamMix},
-    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-    {qx::StateField::kFloat, qx::kNoParameter}, {qx::StateField::kFloat, qx::kNoParameter},
-    {qx::StateField::kFloat, qx::kNoParameter},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -45,7 +33,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Diffuse"), kParamDiffuse, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Crossover"), kParamCrossover, 0.5, STR16(""));
     qx::add_continuous_parameter(parameters, STR16("Mix"), kParamMix, 0.5, STR16(""));
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -69,7 +57,7 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 tresult PlugController::receiveText(const char8* /*text*/) { return kResultOk; }

@@ -12,12 +12,7 @@ namespace Steinberg::Vst::QXExiter {
 namespace {
 
 // The processor's state stream as the controller reads it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFlag, kParamSolo},
-    {qx::StateField::kFloat, kParamLo},      {qx::StateField::kFloat, kParamHi},
-    {qx::StateField::kFloat, kParamLoFreq},  {qx::StateField::kFloat, kParamHiFreq},
-    {qx::StateField::kFloat, kParamLoDrive}, {qx::StateField::kFloat, kParamHiDrive},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -66,7 +61,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
                             static_cast<int32>(kParamLoMeter), 0, STR16("LoM"));
     parameters.addParameter(STR16("Hi Meter"), STR16(""), 0, 0.0, ParameterInfo::kIsReadOnly,
                             static_cast<int32>(kParamHiMeter), 0, STR16("HiM"));
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -99,7 +94,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXExiter

@@ -10,13 +10,7 @@ namespace Steinberg::Vst::QX4BandClip {
 namespace {
 
 // The processor's state stream as the controller reads it. Learn is no part of it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
-    {qx::StateField::kFloat, kParamLow},     {qx::StateField::kFloat, kParamMidLow},
-    {qx::StateField::kFloat, kParamMidHi},   {qx::StateField::kFloat, kParamHigh},
-    {qx::StateField::kFloat, kParamSoft},    {qx::StateField::kFloat, kParamBand},
-    {qx::StateField::kFloat, kParamDisplay},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -32,7 +26,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Soft"), kParamSoft, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Band"), kParamBand, 0.0, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -83,7 +77,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QX4BandClip

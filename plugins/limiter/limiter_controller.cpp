@@ -12,11 +12,7 @@ namespace Steinberg::Vst::QXLimit {
 namespace {
 
 // The processor's state stream as the controller reads it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamGain},
-    {qx::StateField::kFloat, kParamLimit},   {qx::StateField::kFloat, kParamLookahead},
-    {qx::StateField::kFloat, kParamRelease},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 float unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
@@ -49,7 +45,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Limit"), kParamLimit, 0.9, STR16("dB"));
     qx::add_continuous_parameter(parameters, STR16("Lookahead"), kParamLookahead, 0.2, STR16("ms"));
     qx::add_continuous_parameter(parameters, STR16("Release"), kParamRelease, 0.6, STR16("ms"));
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -84,7 +80,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXLimit

@@ -11,12 +11,7 @@ namespace Steinberg::Vst::QXReverb {
 namespace {
 
 // The processor's state stream as the controller reads it (Type first).
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass},   {qx::StateField::kFloat, kParamType},
-    {qx::StateField::kFloat, kParamTime},    {qx::StateField::kFloat, kParamDelay},
-    {qx::StateField::kFloat, kParamDensity}, {qx::StateField::kFloat, kParamDamp},
-    {qx::StateField::kFloat, kParamMix},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -52,7 +47,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Density"), kParamDensity, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Damp"), kParamDamp, 0.5, STR16("%"));
     qx::add_continuous_parameter(parameters, STR16("Mix"), kParamMix, 0.5, STR16("%"));
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -100,7 +95,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXReverb

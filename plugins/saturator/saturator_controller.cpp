@@ -10,11 +10,7 @@ namespace Steinberg::Vst::QXSaturate {
 namespace {
 
 // The processor's state stream as the controller reads it.
-constexpr qx::StateField kStateFields[] = {
-    {qx::StateField::kFlag, kParamBypass}, {qx::StateField::kFloat, kParamGain},
-    {qx::StateField::kFloat, kParamLimit}, {qx::StateField::kFloat, kParamOut},
-    {qx::StateField::kFloat, kParamMode},  {qx::StateField::kFloat, kParamDisplay},
-};
+constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
@@ -26,7 +22,7 @@ tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
     qx::add_continuous_parameter(parameters, STR16("Out"), kParamOut, 0.5, STR16("%"));
     qx::add_switch_parameter(parameters, STR16("Mode"), kParamMode);
     qx::add_switch_parameter(parameters, STR16("Display"), kParamDisplay);
-    takeProcessorStart<PlugProcessor, Desc, kStateFields>();
+    takeProcessorStart<PlugProcessor, Desc>();
   });
 }
 
@@ -75,7 +71,7 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
 }
 
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields, std::size(kStateFields));
+  return readComponentState(state, kStateFields.data(), kStateFields.size());
 }
 
 }  // namespace Steinberg::Vst::QXSaturate
