@@ -36,8 +36,8 @@
 #include <array>
 #include <cstddef>
 
+#include "dsp/denormals.h"
 #include "framework/core/block_buffers.h"
-#include "framework/core/denormals.h"
 #include "framework/core/effect_state.h"
 #include "framework/core/module.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"

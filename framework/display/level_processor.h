@@ -35,7 +35,6 @@
 #include <cstring>
 #include <limits>
 
-#include "framework/core/denormals.h"
 #include "framework/core/numeric.h"
 #include "framework/core/processor.h"
 #include "framework/display/display_channel.h"

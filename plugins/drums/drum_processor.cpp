@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/source/fstreamer.h"
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "framework/core/numeric.h"
 #include "framework/core/processor.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"

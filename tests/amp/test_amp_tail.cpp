@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "plugins/amp/amp_engine.h"
 #include "plugins/amp/cabinet.h"
 #include "tests/support/signals.h"

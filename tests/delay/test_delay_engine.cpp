@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "plugins/delay/delay_engine.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "plugins/delay/comb_diffuser.h"
 #include "plugins/delay/delay_engine.h"
 #include "tests/support/samples.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "framework/core/numeric.h"
 #include "tests/support/flush_probe.h"
 

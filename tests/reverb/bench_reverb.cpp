@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "plugins/reverb/reverb_engine.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "framework/core/numeric.h"
 #include "tests/reverb/reverb_test_util.h"
 #include "tests/support/alloc_counter.h"

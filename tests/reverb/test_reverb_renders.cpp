@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/core/denormals.h"
+#include "dsp/denormals.h"
 #include "tests/reverb/reverb_test_util.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"

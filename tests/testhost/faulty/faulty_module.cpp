@@ -15,8 +15,8 @@
 #include <string>
 
 #include "base/source/fstreamer.h"
+#include "dsp/denormals.h"
 #include "framework/core/controller_guards.h"
-#include "framework/core/denormals.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/vstspeaker.h"
