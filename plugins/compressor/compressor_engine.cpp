@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 namespace {
 
@@ -142,8 +141,7 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
   float* const out0 = out[0];
   float* const out1 = out[Channels - 1];
 
-  // One frame; Watch: a value leaving the window may be loud (see kLoudRingValue).
-  auto frame = [&]<bool Watch>(std::int32_t i, std::bool_constant<Watch>) {
+  for (std::int32_t i = 0; i < n; ++i) {
     float x0 = in0[i];
     float x1 = (Channels == 2) ? in1[i] : 0.0f;
     const float a0 = std::fabs(x0);
@@ -178,7 +176,9 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
       rs = rs - leaving0;
       rs = rs + std::fabs(s0);
     }
-    if (Watch && std::max(leaving0, leaving1) >= kLoudRingValue) rs = window_sum<Channels>(ring, w, length);
+    // Every frame looks at what leaves: whether the sum is taken afresh must not depend on
+    // where a host's blocks begin.
+    if (std::max(leaving0, leaving1) >= kLoudRingValue) rs = window_sum<Channels>(ring, w, length);
     if (!Bypass) {
       float L;
       if (average) {
@@ -209,16 +209,6 @@ void run(CompressorEngine* e, Loop& s, float* const* out, const float* const* in
       traces.bypassed();
     else
       traces.output(y0, y1, g, outPeak);
-  };
-  // The values that leave the window in the next 16 frames are those in it now, none
-  // larger than their sum: only where the sum reaches the loud level must a frame look
-  // at what leaves.
-  for (std::int32_t i = 0; i < n;) {
-    const std::int32_t end = n - i > 16 ? i + 16 : n;
-    if (rs >= kLoudRingValue)
-      for (; i < end; ++i) frame(i, std::true_type{});
-    else
-      for (; i < end; ++i) frame(i, std::false_type{});
   }
   traces.store();
   s.w = w;

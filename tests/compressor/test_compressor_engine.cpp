@@ -435,6 +435,55 @@ TEST(CompressorEngine, AverageDetectorRecoversFromInputJustBelowTheBound) {
   }
 }
 
+// Whether the window sum is taken afresh must not depend on where a host's blocks begin.
+// A loud passage below the loud level leaves the running sum a little under the window's
+// true sum; a value at the loud level then joined by small ones keeps the sum just under
+// that level for a few frames and above it after. The threshold is out of reach, so the
+// ring holds the input as it is. Every length of the first block leaves the same sum and
+// output as blocks of 512.
+TEST(CompressorEngine, WindowSumDoesNotFollowTheBlockSplit) {
+  const float passage[16] = {0x1.c92f3ap+3f, 0x1.86f3b8p+3f, 0x1.83fcb2p+3f, 0x1.a8e1cp+3f,
+                             0x1.b32234p+3f, 0x1.6039b8p+3f, 0x1.dde8bep+3f, 0x1.7d1c38p+3f,
+                             0x1.3a53a2p+3f, 0x1.c202ep+3f,  0x1.bc402cp+3f, 0x1.73902cp+3f,
+                             0x1.17dddp+3f,  0x1.1f87dp+3f,  0x1.32674cp+3f, 0x1.b83c28p+3f};
+  const int frames = 4096;
+  std::vector<float> input(frames, 0.0f);
+  int at = 600;
+  for (float v : passage) input[at++] = v;
+  at += 16;
+  input[at++] = 16.0f;
+  for (int k = 0; k < 15; ++k) input[at++] = 2e-5f;
+  const std::vector<float> tail = noise(frames - at - 40, 5, 0.3f);
+  std::copy(tail.begin(), tail.end(), input.begin() + at + 40);
+
+  Settings s;
+  s.rms = 1;
+  s.threshold = 1e9f;
+  s.ratio = 0.5f;
+  const auto render = [&](int first, float& sum) {
+    Engine e;
+    compressor_init(e.get(), 1, 44100);
+    apply(e.get(), s);
+    std::vector<float> output(frames);
+    for (int done = 0, n = first; done < frames; done += n, n = 512) {
+      n = std::min(n, frames - done);
+      const float* in[1] = {input.data() + done};
+      float* out[1] = {output.data() + done};
+      compressor_process(e.get(), out, in, n, 1);
+    }
+    sum = e->rmsSum;
+    return output;
+  };
+  float referenceSum = 0.0f;
+  const std::vector<float> reference = render(512, referenceSum);
+  for (int first = 1; first < 700; ++first) {
+    float sum = 0.0f;
+    const std::vector<float> output = render(first, sum);
+    ASSERT_TRUE(qx::test::same_samples(output, reference)) << "first block " << first;
+    ASSERT_TRUE(same_bits(sum, referenceSum)) << "first block " << first << ": sum " << sum << ", not " << referenceSum;
+  }
+}
+
 // Every output sample, the gain state and the three traces against the plain model:
 // mono and stereo, peak and average, hard and soft knee, uneven blocks, bypass toggles,
 // and processing in place.
