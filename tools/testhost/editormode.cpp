@@ -72,7 +72,6 @@ class HostRunLoop : public L::IRunLoop, public IPlugFrame {
   };
   std::vector<Fd> fds;
   std::vector<Timer> timers;
-  IPlugView* view = nullptr;
   bool offerRunLoop = true;
   int resizeRequests = 0;
 
@@ -626,6 +625,11 @@ struct Host {
     }
     return false;
   }
+  // The view given the host's run loop as its frame and attached to the host window.
+  tresult attach(IPlugView* view) {
+    view->setFrame(&loop);
+    return view->attached(parent(), kPlatformTypeX11EmbedWindowID);
+  }
   void closeView(IPlugView*& view) {
     if (!view) return;
     view->removed();
@@ -669,9 +673,7 @@ IPlugView* openEditor(Host& h, int& fdsBefore) {
           "checkSizeConstraint keeps the size of an editor that does not resize");
   }
   fdsBefore = openFdCount();
-  view->setFrame(&h.loop);
-  h.loop.view = view;
-  check(view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk, "attached to the host window");
+  check(h.attach(view) == kResultOk, "attached to the host window");
   auto kids = h.display.children();
   int gx = -1, gy = -1, gw = 0, gh = 0;
   check(kids.size() == 1 && h.display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
@@ -879,8 +881,7 @@ void checkOpenedAgainAndAgain(Host& h, int cycles, int fdsBefore) {
       allOpened = false;
       break;
     }
-    view->setFrame(&h.loop);
-    allOpened &= view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    allOpened &= h.attach(view) == kResultOk;
     h.loop.runFor(i % 4 == 0 ? 60 : 5);
     h.closeView(view);
     allClean &= h.loop.fds.empty() && h.loop.timers.size() == h.hostTimers;
@@ -896,12 +897,8 @@ void checkTwoEditors(Host& h) {
   HostRunLoop& loop = h.loop;
   IPlugView* first = h.ctrl->createView(Vst::ViewType::kEditor);
   IPlugView* second = h.ctrl->createView(Vst::ViewType::kEditor);
-  first->setFrame(&loop);
-  second->setFrame(&loop);
-  const void* parent = h.parent();
-  check(first->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-            second->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-            h.display.children().size() == 2 && loop.fds.size() == 2,
+  check(h.attach(first) == kResultOk && h.attach(second) == kResultOk && h.display.children().size() == 2 &&
+            loop.fds.size() == 2,
         "two editors open side by side, each with its own window and descriptor");
   loop.runFor(60);
   h.closeView(second);
@@ -922,8 +919,7 @@ void checkTwoEditors(Host& h) {
 void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
   HostRunLoop& loop = h.loop;
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
-  view->setFrame(&loop);
-  view->attached(h.parent(), kPlatformTypeX11EmbedWindowID);
+  h.attach(view);
   loop.runFor(60);
   std::vector<L::ITimerHandler*> stale;
   std::vector<L::IEventHandler*> staleFds;
@@ -961,9 +957,7 @@ void checkWithoutRunLoop(Host& h) {
   loop.offerRunLoop = false;
   if (gLayout) h.ctrl->setParamNormalized(kGain, 0.5);
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
-  view->setFrame(&loop);
-  check(view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk && loop.fds.empty() &&
-            loop.timers.size() == h.hostTimers,
+  check(h.attach(view) == kResultOk && loop.fds.empty() && loop.timers.size() == h.hostTimers,
         "without a host run loop the editor opens and registers nothing");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto px = display.grab();
