@@ -700,7 +700,10 @@ void checkFirstPicture(Host& h, const std::string& screenshot) {
         "button drawn off (" + hex(at(px, display, kButtonX, kButtonY)) + ")");
 }
 
-void checkTimerTicks(Host& h) {
+// The test module's ticker, turned red and green by a 50 ms toolkit timer, is seen in both
+// colours while the run loop runs. Without the test module there is no ticker to watch.
+bool tickerRepaints(Host& h) {
+  if (!gLayout) return true;
   bool seenRed = false, seenGreen = false;
   h.loop.runUntil([&] {
     const uint32_t c = at(h.display.grab(), h.display, kTickX, kTickY);
@@ -708,7 +711,11 @@ void checkTimerTicks(Host& h) {
     seenGreen |= c == kTickGreen;
     return seenRed && seenGreen;
   });
-  check(seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
+  return seenRed && seenGreen;
+}
+
+void checkTimerTicks(Host& h) {
+  check(tickerRepaints(h), "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
 }
 
 // Press, move out of the knob and out of the window, release outside the knob.
@@ -902,14 +909,7 @@ void checkTwoEditors(Host& h) {
         "two editors open side by side, each with its own window and descriptor");
   loop.runFor(60);
   h.closeView(second);
-  bool red = !gLayout, green = !gLayout;
-  loop.runUntil([&] {
-    const uint32_t c = at(h.display.grab(), h.display, kTickX, kTickY);
-    red |= c == kTickRed;
-    green |= c == kTickGreen;
-    return red && green;
-  });
-  check(red && green && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
+  check(tickerRepaints(h) && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
         "after the later editor closes, the earlier one's timers still run");
   h.closeView(first);
   check(h.children(0) && loop.fds.empty() && loop.timers.size() == h.hostTimers, "and both close cleanly");
