@@ -607,7 +607,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
 }
 
 // What every step works with: the plug-in's controller, the host's handler, window and run
-// loop, and the editor's size once it is known.
+// loop; once the first editor is open, its size and how many descriptors were open before it.
 struct Host {
   IEditController* ctrl;
   ComponentHandler& handler;
@@ -615,6 +615,7 @@ struct Host {
   HostRunLoop& loop;
   size_t hostTimers;  // the host's own: what stays registered while no editor is open
   int W = 0, H = 0;
+  int fdsBefore = 0;
 
   void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)); }
   bool children(size_t n) {
@@ -652,8 +653,7 @@ void sizeWindowToEditor(IEditController* ctrl, Display& display) {
 }
 
 // The editor made, sized and attached to the host window; null when there is none.
-// `fdsBefore` is the number of descriptors open before it was attached.
-IPlugView* openEditor(Host& h, int& fdsBefore) {
+IPlugView* openEditor(Host& h) {
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
   check(view != nullptr, "createView(\"editor\") gives an editor");
   if (!view) return nullptr;
@@ -672,7 +672,7 @@ IPlugView* openEditor(Host& h, int& fdsBefore) {
     check(view->checkSizeConstraint(&bigger) == kResultTrue && bigger.getWidth() == W && bigger.getHeight() == H,
           "checkSizeConstraint keeps the size of an editor that does not resize");
   }
-  fdsBefore = openFdCount();
+  h.fdsBefore = openFdCount();
   check(h.attach(view) == kResultOk, "attached to the host window");
   auto kids = h.display.children();
   int gx = -1, gy = -1, gw = 0, gh = 0;
@@ -879,7 +879,7 @@ void checkClose(Host& h, IPlugView*& view) {
   check(h.loop.fds.empty() && h.loop.timers.size() == h.hostTimers, "removed unregisters every descriptor and timer");
 }
 
-void checkOpenedAgainAndAgain(Host& h, int cycles, int fdsBefore) {
+void checkOpenedAgainAndAgain(Host& h, int cycles) {
   if (gLayout) h.ctrl->setParamNormalized(kGain, 0.5);
   bool allOpened = true, allClean = true;
   for (int i = 0; i < cycles; ++i) {
@@ -895,8 +895,8 @@ void checkOpenedAgainAndAgain(Host& h, int cycles, int fdsBefore) {
   }
   check(allOpened, std::to_string(cycles) + " editors opened one after another");
   check(allClean && h.children(0), "each closed without leaving a window, descriptor handler or timer behind");
-  check(openFdCount() == fdsBefore,
-        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(fdsBefore) + ")");
+  check(openFdCount() == h.fdsBefore,
+        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(h.fdsBefore) + ")");
 }
 
 // Two editors at once: closing the later one leaves the earlier one's timers running.
@@ -1022,8 +1022,7 @@ int runEditorMode(int argc, char** argv) {
   loop.registerTimer(&closer, 1);
   Host host{ctrl, inst->handler(), display, loop, loop.timers.size()};
 
-  int fdsBefore = 0;
-  IPlugView* view = openEditor(host, fdsBefore);
+  IPlugView* view = openEditor(host);
   if (!view) return 1;
   checkFirstPicture(host, options.screenshot);
   if (gLayout) {
@@ -1037,7 +1036,7 @@ int runEditorMode(int argc, char** argv) {
     clickEveryControl(host, options);
   }
   checkClose(host, view);
-  checkOpenedAgainAndAgain(host, options.cycles, fdsBefore);
+  checkOpenedAgainAndAgain(host, options.cycles);
   checkTwoEditors(host);
   checkCloseFromDueTimer(host, closer);
   checkWithoutRunLoop(host);
