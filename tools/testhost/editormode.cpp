@@ -72,7 +72,6 @@ class HostRunLoop : public L::IRunLoop, public IPlugFrame {
   };
   std::vector<Fd> fds;
   std::vector<Timer> timers;
-  IPlugView* view = nullptr;
   bool offerRunLoop = true;
   int resizeRequests = 0;
 
@@ -245,6 +244,15 @@ struct Display {
     std::free(r);
     return out;
   }
+  // Whether the host window comes to have n children. The plug-in's own connection destroys
+  // its window; wait for the server to get there.
+  bool awaitChildren(size_t n) {
+    for (int i = 0; i < 400; ++i) {
+      if (children().size() == n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
   bool geometry(xcb_window_t w, int& gx, int& gy, int& gw, int& gh) {
     auto* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr);
     if (!g) return false;
@@ -316,6 +324,11 @@ struct Display {
   void moveTo(int ex, int ey) { fake(6, 0, static_cast<int16_t>(x + ex), static_cast<int16_t>(y + ey)); }
   void press(int button) { fake(4, static_cast<uint8_t>(button)); }
   void releaseButton(int button) { fake(5, static_cast<uint8_t>(button)); }
+  void click(int ex, int ey, int button = 1) {
+    moveTo(ex, ey);
+    press(button);
+    releaseButton(button);
+  }
   uint8_t keycodeOf(uint32_t keysym) {
     const auto* setup = xcb_get_setup(conn);
     const uint8_t count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
@@ -351,6 +364,12 @@ std::string hex(uint32_t v) {
   char b[16];
   std::snprintf(b, sizeof(b), "#%06X", v & 0xFFFFFF);
   return b;
+}
+
+// The editor's pixel (ex, ey) is the colour wanted; the message tells the colour found.
+void checkColour(const std::vector<uint32_t>& px, const Display& d, int ex, int ey, uint32_t want,
+                 const std::string& what) {
+  check(at(px, d, ex, ey) == want, what + " (" + hex(at(px, d, ex, ey)) + ")");
 }
 
 int openFdCount() {
@@ -528,9 +547,10 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
   check(call(effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == width &&
             rect->bottom - rect->top == height,
         "VST2: effEditGetRect answers the editor's size");
-  auto idleFor = [&](int ms) {
+  // The host's idle calls until done or ms have passed.
+  auto idleUntil = [&](const std::function<bool()>& done, int ms) {
     const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
-    while (nowMs() < end) {
+    while (!done() && nowMs() < end) {
       call(effEditIdle);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -540,7 +560,7 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
     check(call(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(display.window))) == 1 &&
               display.children().size() == 1,
           "VST2: effEditOpen embeds the editor in the host's window" + r);
-    idleFor(100);
+    idleUntil([] { return false; }, 100);
     auto px = display.grab();
     check(gLayout ? at(px, display, kBackX, kBackY) == kBack : drawn(px, display, width, height),
           "VST2: the editor is drawn" + r);
@@ -548,25 +568,14 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
     if (gLayout) {
       const int before = gVst2.automates;
       const float bypassBefore = e->getParameter(e, 0);
-      display.moveTo(kButtonX, kButtonY);
-      display.press(1);
-      display.releaseButton(1);
-      const uint64_t end = nowMs() + 3000;
-      while (gVst2.ends < round + 1 && nowMs() < end) {
-        call(effEditIdle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      display.click(kButtonX, kButtonY);
+      idleUntil([&] { return gVst2.ends >= round + 1; }, 3000);
       check(gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
                 e->getParameter(e, 0) != bypassBefore,
             "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
     }
     check(call(effEditClose) == 1, "VST2: effEditClose" + r);
-    bool gone = false;
-    for (int i = 0; i < 400 && !gone; ++i) {
-      gone = display.children().empty();
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    check(gone, "VST2: the editor's window is gone after effEditClose" + r);
+    check(display.awaitChildren(0), "VST2: the editor's window is gone after effEditClose" + r);
   }
   call(effEditIdle);  // after close: nothing to serve
   call(effClose);
@@ -608,7 +617,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
 }
 
 // What every step works with: the plug-in's controller, the host's handler, window and run
-// loop, and the editor's size once it is known.
+// loop; once the first editor is open, its size and how many descriptors were open before it.
 struct Host {
   IEditController* ctrl;
   ComponentHandler& handler;
@@ -616,15 +625,15 @@ struct Host {
   HostRunLoop& loop;
   size_t hostTimers;  // the host's own: what stays registered while no editor is open
   int W = 0, H = 0;
+  int fdsBefore = 0;
 
   void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)); }
-  bool children(size_t n) {
-    // The plug-in's own connection destroys its window; wait for the server to get there.
-    for (int i = 0; i < 400; ++i) {
-      if (display.children().size() == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+  // Nothing of an editor left with the run loop: no descriptor, only the host's own timers.
+  bool nothingRegistered() const { return loop.fds.empty() && loop.timers.size() == hostTimers; }
+  // The view given the host's run loop as its frame and attached to the host window.
+  tresult attach(IPlugView* view) {
+    view->setFrame(&loop);
+    return view->attached(parent(), kPlatformTypeX11EmbedWindowID);
   }
   void closeView(IPlugView*& view) {
     if (!view) return;
@@ -648,8 +657,7 @@ void sizeWindowToEditor(IEditController* ctrl, Display& display) {
 }
 
 // The editor made, sized and attached to the host window; null when there is none.
-// `fdsBefore` is the number of descriptors open before it was attached.
-IPlugView* openEditor(Host& h, int& fdsBefore) {
+IPlugView* openEditor(Host& h) {
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
   check(view != nullptr, "createView(\"editor\") gives an editor");
   if (!view) return nullptr;
@@ -668,10 +676,8 @@ IPlugView* openEditor(Host& h, int& fdsBefore) {
     check(view->checkSizeConstraint(&bigger) == kResultTrue && bigger.getWidth() == W && bigger.getHeight() == H,
           "checkSizeConstraint keeps the size of an editor that does not resize");
   }
-  fdsBefore = openFdCount();
-  view->setFrame(&h.loop);
-  h.loop.view = view;
-  check(view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk, "attached to the host window");
+  h.fdsBefore = openFdCount();
+  check(h.attach(view) == kResultOk, "attached to the host window");
   auto kids = h.display.children();
   int gx = -1, gy = -1, gw = 0, gh = 0;
   check(kids.size() == 1 && h.display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
@@ -690,15 +696,15 @@ void checkFirstPicture(Host& h, const std::string& screenshot) {
   check(drawn(px, display, h.W, h.H), "the editor's picture is in the host window");
   check(at(px, display, h.W + 10, 10) == 0, "outside the editor the host window is untouched");
   if (!gLayout) return;
-  check(at(px, display, kBackX, kBackY) == kBack,
-        "background bitmap drawn (" + hex(at(px, display, kBackX, kBackY)) + ")");
-  check(at(px, display, kKnobX, kKnobY) == knobFrame(0.5),
-        "knob drawn at its value 0.5 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
-  check(at(px, display, kButtonX, kButtonY) == kButtonOff,
-        "button drawn off (" + hex(at(px, display, kButtonX, kButtonY)) + ")");
+  checkColour(px, display, kBackX, kBackY, kBack, "background bitmap drawn");
+  checkColour(px, display, kKnobX, kKnobY, knobFrame(0.5), "knob drawn at its value 0.5");
+  checkColour(px, display, kButtonX, kButtonY, kButtonOff, "button drawn off");
 }
 
-void checkTimerTicks(Host& h) {
+// The test module's ticker, turned red and green by a 50 ms toolkit timer, is seen in both
+// colours while the run loop runs. Without the test module there is no ticker to watch.
+bool tickerRepaints(Host& h) {
+  if (!gLayout) return true;
   bool seenRed = false, seenGreen = false;
   h.loop.runUntil([&] {
     const uint32_t c = at(h.display.grab(), h.display, kTickX, kTickY);
@@ -706,7 +712,16 @@ void checkTimerTicks(Host& h) {
     seenGreen |= c == kTickGreen;
     return seenRed && seenGreen;
   });
-  check(seenRed && seenGreen, "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
+  return seenRed && seenGreen;
+}
+
+void checkTimerTicks(Host& h) {
+  check(tickerRepaints(h), "a 50 ms toolkit timer ticks on the run loop and its view is repainted");
+}
+
+// Runs the loop until an edit of the parameter has ended (endEdit), at most the loop's wait.
+void runUntilEditEnds(Host& h, ParamID id) {
+  h.loop.runUntil([&] { return kinds(h.handler.edits(), id).find('e') != std::string::npos; });
 }
 
 // Press, move out of the knob and out of the window, release outside the knob.
@@ -725,7 +740,7 @@ void checkKnobDrag(Host& h) {
   display.moveTo(kKnobX, kKnobY - 50);
   loop.runFor(30);
   display.releaseButton(1);
-  loop.runUntil([&] { return kinds(h.handler.edits(), kGain).find('e') != std::string::npos; });
+  runUntilEditEnds(h, kGain);
   const std::string dragEdits = kinds(h.handler.edits(), kGain);
   check(dragEdits.size() >= 3 && dragEdits.front() == 'b' && dragEdits.back() == 'e' &&
             dragEdits.find('p') != std::string::npos && std::count(dragEdits.begin(), dragEdits.end(), 'b') == 1,
@@ -738,16 +753,13 @@ void checkKnobDrag(Host& h) {
   check(std::fabs(lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
   loop.runFor(40);
   const auto px = display.grab();
-  check(at(px, display, kKnobX, kKnobY) == knobFrame(0.75),
-        "the knob is repainted at 0.75 (" + hex(at(px, display, kKnobX, kKnobY)) + ")");
+  checkColour(px, display, kKnobX, kKnobY, knobFrame(0.75), "the knob is repainted at 0.75");
 }
 
 void checkWheel(Host& h) {
   h.handler.reset();
-  h.display.moveTo(kKnobX, kKnobY);
-  h.display.press(4);
-  h.display.releaseButton(4);
-  h.loop.runUntil([&] { return kinds(h.handler.edits(), kGain).find('e') != std::string::npos; });
+  h.display.click(kKnobX, kKnobY, 4);
+  runUntilEditEnds(h, kGain);
   check(std::fabs(h.ctrl->getParamNormalized(kGain) - 0.85) < 1e-6 && kinds(h.handler.edits(), kGain) == "bpe",
         "one wheel notch up adds the wheel step 0.1 (" + std::to_string(h.ctrl->getParamNormalized(kGain)) + ", " +
             kinds(h.handler.edits(), kGain) + ")");
@@ -757,8 +769,7 @@ void checkHostChangeRepaints(Host& h) {
   h.ctrl->setParamNormalized(kGain, 0.0);
   h.loop.runFor(40);
   const auto px = h.display.grab();
-  check(at(px, h.display, kKnobX, kKnobY) == knobFrame(0.0),
-        "a host change of the gain repaints the knob (" + hex(at(px, h.display, kKnobX, kKnobY)) + ")");
+  checkColour(px, h.display, kKnobX, kKnobY, knobFrame(0.0), "a host change of the gain repaints the knob");
 }
 
 // A click on the button, then Return on the focused button, from the keyboard and from the host.
@@ -767,10 +778,8 @@ void checkButton(Host& h, IPlugView* view) {
   HostRunLoop& loop = h.loop;
   ComponentHandler& handler = h.handler;
   handler.reset();
-  display.moveTo(kButtonX, kButtonY);
-  display.press(1);
-  display.releaseButton(1);
-  loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
+  display.click(kButtonX, kButtonY);
+  runUntilEditEnds(h, kBypass);
   check(h.ctrl->getParamNormalized(kBypass) == 1.0 && kinds(handler.edits(), kBypass) == "bpe",
         "a click switches the button on (" + kinds(handler.edits(), kBypass) + ")");
   loop.runFor(40);
@@ -780,7 +789,7 @@ void checkButton(Host& h, IPlugView* view) {
   const uint8_t ret = display.keycodeOf(0xff0d);
   display.fake(2, ret);
   display.fake(3, ret);
-  loop.runUntil([&] { return kinds(handler.edits(), kBypass).find('e') != std::string::npos; });
+  runUntilEditEnds(h, kBypass);
   check(ret != 0 && h.ctrl->getParamNormalized(kBypass) == 0.0 && kinds(handler.edits(), kBypass) == "bpe",
         "Return on the focused button switches it off (" + kinds(handler.edits(), kBypass) + ")");
   check(view->onKeyDown(0, 4 /* KEY_RETURN */, 0) == kResultTrue && h.ctrl->getParamNormalized(kBypass) == 1.0,
@@ -866,11 +875,11 @@ void clickEveryControl(Host& h, const Options& o) {
 
 void checkClose(Host& h, IPlugView*& view) {
   h.closeView(view);
-  check(h.children(0), "removed destroys the editor's window");
-  check(h.loop.fds.empty() && h.loop.timers.size() == h.hostTimers, "removed unregisters every descriptor and timer");
+  check(h.display.awaitChildren(0), "removed destroys the editor's window");
+  check(h.nothingRegistered(), "removed unregisters every descriptor and timer");
 }
 
-void checkOpenedAgainAndAgain(Host& h, int cycles, int fdsBefore) {
+void checkOpenedAgainAndAgain(Host& h, int cycles) {
   if (gLayout) h.ctrl->setParamNormalized(kGain, 0.5);
   bool allOpened = true, allClean = true;
   for (int i = 0; i < cycles; ++i) {
@@ -879,16 +888,16 @@ void checkOpenedAgainAndAgain(Host& h, int cycles, int fdsBefore) {
       allOpened = false;
       break;
     }
-    view->setFrame(&h.loop);
-    allOpened &= view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk;
+    allOpened &= h.attach(view) == kResultOk;
     h.loop.runFor(i % 4 == 0 ? 60 : 5);
     h.closeView(view);
-    allClean &= h.loop.fds.empty() && h.loop.timers.size() == h.hostTimers;
+    allClean &= h.nothingRegistered();
   }
   check(allOpened, std::to_string(cycles) + " editors opened one after another");
-  check(allClean && h.children(0), "each closed without leaving a window, descriptor handler or timer behind");
-  check(openFdCount() == fdsBefore,
-        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(fdsBefore) + ")");
+  check(allClean && h.display.awaitChildren(0),
+        "each closed without leaving a window, descriptor handler or timer behind");
+  check(openFdCount() == h.fdsBefore,
+        "no file descriptor left open (" + std::to_string(openFdCount()) + " vs " + std::to_string(h.fdsBefore) + ")");
 }
 
 // Two editors at once: closing the later one leaves the earlier one's timers running.
@@ -896,34 +905,22 @@ void checkTwoEditors(Host& h) {
   HostRunLoop& loop = h.loop;
   IPlugView* first = h.ctrl->createView(Vst::ViewType::kEditor);
   IPlugView* second = h.ctrl->createView(Vst::ViewType::kEditor);
-  first->setFrame(&loop);
-  second->setFrame(&loop);
-  const void* parent = h.parent();
-  check(first->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-            second->attached(const_cast<void*>(parent), kPlatformTypeX11EmbedWindowID) == kResultOk &&
-            h.display.children().size() == 2 && loop.fds.size() == 2,
+  check(h.attach(first) == kResultOk && h.attach(second) == kResultOk && h.display.children().size() == 2 &&
+            loop.fds.size() == 2,
         "two editors open side by side, each with its own window and descriptor");
   loop.runFor(60);
   h.closeView(second);
-  bool red = !gLayout, green = !gLayout;
-  loop.runUntil([&] {
-    const uint32_t c = at(h.display.grab(), h.display, kTickX, kTickY);
-    red |= c == kTickRed;
-    green |= c == kTickGreen;
-    return red && green;
-  });
-  check(red && green && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
+  check(tickerRepaints(h) && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
         "after the later editor closes, the earlier one's timers still run");
   h.closeView(first);
-  check(h.children(0) && loop.fds.empty() && loop.timers.size() == h.hostTimers, "and both close cleanly");
+  check(h.display.awaitChildren(0) && h.nothingRegistered(), "and both close cleanly");
 }
 
 // Close while a timer is due: the host's own timer, dispatched first, closes the editor.
 void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
   HostRunLoop& loop = h.loop;
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
-  view->setFrame(&loop);
-  view->attached(h.parent(), kPlatformTypeX11EmbedWindowID);
+  h.attach(view);
   loop.runFor(60);
   std::vector<L::ITimerHandler*> stale;
   std::vector<L::IEventHandler*> staleFds;
@@ -940,7 +937,7 @@ void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
   closer.armed = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(80));  // every timer is due now
   loop.dispatchDueTimers();
-  check(view == nullptr && loop.fds.empty() && loop.timers.size() == h.hostTimers,
+  check(view == nullptr && h.nothingRegistered(),
         "closing from a host timer while the editor's timers are due unregisters them");
   // A careless host that calls handlers it no longer has registered: nothing happens.
   for (auto* t : stale) {
@@ -951,7 +948,7 @@ void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
     f->onFDIsSet(0);
     f->release();
   }
-  check(h.children(0), "handlers called after the editor closed do nothing");
+  check(h.display.awaitChildren(0), "handlers called after the editor closed do nothing");
   closer.action = nullptr;  // it held this step's view
 }
 
@@ -961,9 +958,7 @@ void checkWithoutRunLoop(Host& h) {
   loop.offerRunLoop = false;
   if (gLayout) h.ctrl->setParamNormalized(kGain, 0.5);
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
-  view->setFrame(&loop);
-  check(view->attached(h.parent(), kPlatformTypeX11EmbedWindowID) == kResultOk && loop.fds.empty() &&
-            loop.timers.size() == h.hostTimers,
+  check(h.attach(view) == kResultOk && h.nothingRegistered(),
         "without a host run loop the editor opens and registers nothing");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto px = display.grab();
@@ -980,7 +975,7 @@ void checkWithoutRunLoop(Host& h) {
           "without a host run loop a host call repaints what changed");
   }
   h.closeView(view);
-  check(h.children(0), "and it closes cleanly");
+  check(h.display.awaitChildren(0), "and it closes cleanly");
   loop.offerRunLoop = true;
 }
 
@@ -1028,8 +1023,7 @@ int runEditorMode(int argc, char** argv) {
   loop.registerTimer(&closer, 1);
   Host host{ctrl, inst->handler(), display, loop, loop.timers.size()};
 
-  int fdsBefore = 0;
-  IPlugView* view = openEditor(host, fdsBefore);
+  IPlugView* view = openEditor(host);
   if (!view) return 1;
   checkFirstPicture(host, options.screenshot);
   if (gLayout) {
@@ -1043,7 +1037,7 @@ int runEditorMode(int argc, char** argv) {
     clickEveryControl(host, options);
   }
   checkClose(host, view);
-  checkOpenedAgainAndAgain(host, options.cycles, fdsBefore);
+  checkOpenedAgainAndAgain(host, options.cycles);
   checkTwoEditors(host);
   checkCloseFromDueTimer(host, closer);
   checkWithoutRunLoop(host);
