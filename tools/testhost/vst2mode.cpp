@@ -36,6 +36,8 @@
 namespace {
 
 using PluginMain = AEffect* (*)(audioMasterCallback);
+using qx::testhost::call;
+using qx::testhost::sendNote;
 
 struct HostRecord {
   int automateCalls = 0;
@@ -147,10 +149,6 @@ std::vector<uint32_t> vst3IdsByIndex(const std::string& modulePath) {
   return ids;
 }
 
-intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
-  return e->dispatcher(e, op, index, value, ptr, opt);
-}
-
 std::string text(AEffect* e, int32_t op, int32_t index = 0) {
   char buf[256];
   std::memset(buf, 0, sizeof(buf));
@@ -184,20 +182,6 @@ struct RenderResult {
   bool finite = true;
   double peak = 0;
 };
-
-void sendNote(AEffect* e, bool on, int pitch = 36, int velocity = 100, int32_t offset = 0) {
-  VstMidiEvent midi{};
-  midi.type = kVstMidiType;
-  midi.byteSize = sizeof(VstMidiEvent);
-  midi.deltaFrames = offset;
-  midi.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
-  midi.midiData[1] = static_cast<char>(pitch);
-  midi.midiData[2] = static_cast<char>(on ? velocity : 0);
-  VstEvents events{};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
-  call(e, effProcessEvents, 0, 0, &events);
-}
 
 RenderResult render(AEffect* e, int blocks, int frames, double rate, bool synth) {
   RenderResult r;
