@@ -243,49 +243,37 @@ void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::functio
     params = e->numParams;
     close(e);
   }
-  const int32_t mainOutputs = std::min<int32_t>(outputs, 2);
+  SharedBufferComparison run;
+  run.outputs = outputs;
+  run.mainOutputs = std::min<int32_t>(outputs, 2);
+  run.layouts = buffer_layouts(outputs, run.mainOutputs, inputs);
   // Blocks of the announced length, and blocks longer than announced (two and a half
   // times, so that the last piece of each is a short one), as hosts that overrun their
   // announcement send them.
-  const int32_t lengths[] = {frames, frames * 5 / 2 + 1};
+  run.lengths = {frames, frames * 5 / 2 + 1};
+  run.announced = frames;
   const auto blocksOf = [](int32_t length) { return std::max<int32_t>(8, 12288 / std::max<int32_t>(length, 1)); };
-  const Tracks input =
-      shared_buffer_input(inputs, std::max(frames * blocksOf(frames), lengths[1] * blocksOf(lengths[1])), 97);
+  run.input =
+      shared_buffer_input(inputs, std::max(frames * blocksOf(frames), run.lengths[1] * blocksOf(run.lengths[1])), 97);
   std::vector<float> random(static_cast<size_t>(params));
   Rng rng(89);
   for (float& v : random) v = static_cast<float>(rng.uniform());
-  const auto channelName = [](int32 c) { return "output " + std::to_string(c + 1); };
-  const std::vector<BufferLayout> layouts = buffer_layouts(outputs, mainOutputs, inputs);
-  for (const int32_t length : lengths)
-    for (int set = 0; set < 2; ++set) {
-      const int32_t blocks = blocksOf(length);
-      const std::vector<float> values = set == 0 ? std::vector<float>{} : random;
-      const std::string setName = std::string(set == 0 ? "default values" : "random values") + ", blocks of " +
-                                  std::to_string(length) + " after announcing " + std::to_string(frames);
-      Tracks reference;
-      if (!renderVst2Layout(open, close, layouts[0], values, input, length, blocks, reference)) {
-        check(false, "an effect for each shared-buffer render");
-        return;
-      }
-      reference.resize(static_cast<size_t>(outputs));
-      for (size_t k = 1; k < layouts.size(); ++k) {
-        Tracks rendered, own;
-        const Tracks x = layout_inputs(layouts[k], input);
-        // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
-        if (!renderVst2Layout(open, close, layouts[k], values, x, length, blocks, rendered) ||
-            (x != input && !renderVst2Layout(open, close, layouts[0], values, x, length, blocks, own))) {
-          check(false, "an effect for each shared-buffer render");
-          return;
-        }
-        own.resize(static_cast<size_t>(outputs));
-        const std::vector<std::string> problems =
-            compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName);
-        std::string what = "shared buffers, " + setName + ", " + layouts[k].name +
-                           ": every buffer holds the samples it holds with a buffer per pin";
-        for (const std::string& p : problems) what += "\n       - " + p;
-        check(problems.empty(), what);
-      }
-    }
+  run.sets = 2;
+  run.channelName = [](int32 c) { return "output " + std::to_string(c + 1); };
+  run.render = [&](const BufferLayout& layout, int set, const Tracks& x, int32 length, Tracks& rendered) {
+    if (renderVst2Layout(open, close, layout, set == 0 ? std::vector<float>{} : random, x, length, blocksOf(length),
+                         rendered))
+      return true;
+    check(false, "an effect for each shared-buffer render");
+    return false;
+  };
+  run.report = [&](const std::string& setName, const BufferLayout& layout, const std::vector<std::string>& problems) {
+    std::string what = "shared buffers, " + setName + ", " + layout.name +
+                       ": every buffer holds the samples it holds with a buffer per pin";
+    for (const std::string& p : problems) what += "\n       - " + p;
+    check(problems.empty(), what);
+  };
+  compare_shared_buffers(run);
 }
 
 void vst2HostCallsWhileProcessing(AEffect* e, const Vst2Check& check) {
