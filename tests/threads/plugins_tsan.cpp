@@ -1,5 +1,5 @@
 // The eleven plug-ins between a host's two threads, under ThreadSanitizer, one table row per
-// plug-in and two cases per row:
+// plug-in and three cases per row:
 // - StateAgainstProcess: the audio thread runs blocks that move every parameter the
 //   controller lists (the instrument also gets notes, selection notes among them), while
 //   the UI thread takes the processor's state and loads it back into processor and
@@ -185,9 +185,12 @@ IPluginFactory* factory() {
   return qx::get_plugin_factory<Id>(&Processor::createInstance, &Controller::createInstance);
 }
 
+// What a VST2 host's threads do to an opened effect.
+using Vst2Drive = void (*)(AEffect*, const qx::testhost::Vst2Check&);
+
 // One effect through the VST2 entry, driven by `drive`.
 template <const qx::PluginIdentity& Id, class Processor, class Controller>
-void run_vst2(void (*drive)(AEffect*, const qx::testhost::Vst2Check&)) {
+void run_vst2(Vst2Drive drive) {
   AEffect* e = qx::create_effect_instance<Id>(&vst2_host, &factory<Id, Processor, Controller>);
   ASSERT_NE(e, nullptr);
   e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
@@ -204,27 +207,15 @@ void setup_and_ui_threads(AEffect* e, const qx::testhost::Vst2Check& check) {
   qx::testhost::vst2HostCallsWhileProcessing(e, check);
 }
 
-template <const qx::PluginIdentity& Id, class Processor, class Controller>
-void run_vst2_threads() {
-  run_vst2<Id, Processor, Controller>(&setup_and_ui_threads);
-}
-
-template <const qx::PluginIdentity& Id, class Processor, class Controller>
-void run_vst2_dispatcher_threads() {
-  run_vst2<Id, Processor, Controller>(&qx::testhost::vst2TwoDispatcherThreads);
-}
-
 struct Row {
   const char* name;
   StateRun (*stateThreads)();
-  void (*vst2Threads)();
-  void (*vst2DispatcherThreads)();
+  void (*vst2)(Vst2Drive drive);
 };
 
 template <const qx::PluginIdentity& Id, class Processor, class Controller>
 constexpr Row row() {
-  return {Id.name, &run_state_threads<Processor, Controller>, &run_vst2_threads<Id, Processor, Controller>,
-          &run_vst2_dispatcher_threads<Id, Processor, Controller>};
+  return {Id.name, &run_state_threads<Processor, Controller>, &run_vst2<Id, Processor, Controller>};
 }
 
 namespace amp = Steinberg::Vst::QXAmp;
@@ -268,9 +259,11 @@ TEST_P(PluginThreads, StateAgainstProcess) {
   EXPECT_EQ(r.refusedStates, 0) << "states the plug-in took itself and did not load again";
 }
 
-TEST_P(PluginThreads, Vst2HostAgainstProcessReplacing) { GetParam()->vst2Threads(); }
+TEST_P(PluginThreads, Vst2HostAgainstProcessReplacing) { GetParam()->vst2(&setup_and_ui_threads); }
 
-TEST_P(PluginThreads, Vst2DispatcherThreadsAgainstProcessReplacing) { GetParam()->vst2DispatcherThreads(); }
+TEST_P(PluginThreads, Vst2DispatcherThreadsAgainstProcessReplacing) {
+  GetParam()->vst2(&qx::testhost::vst2TwoDispatcherThreads);
+}
 
 INSTANTIATE_TEST_SUITE_P(Each, PluginThreads, ::testing::ValuesIn(qx::test::row_pointers(kRows)), qx::test::RowName());
 

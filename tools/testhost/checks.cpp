@@ -312,8 +312,10 @@ void stillProcesses(Check& c, Instance& inst, double rate, int32 frames, const s
   c.expect(s.scanOutputs(frames).clean(), "output has NaN, Inf or subnormal samples");
 }
 
-// Renders the main output (all channels interleaved) of a fresh processing run.
-std::vector<float> renderNoise(Instance& inst, double rate, int32 block, int32 frames, uint64_t seed, bool* ok) {
+// Renders the main output (all channels interleaved) of a fresh processing run, with
+// `first` sent in its first block.
+std::vector<float> renderNoise(Instance& inst, double rate, int32 block, int32 frames, uint64_t seed, bool* ok,
+                               const std::vector<std::pair<ParamID, ParamValue>>& first = {}) {
   Session s(inst);
   std::vector<float> out;
   *ok = s.start(rate, block) == kResultOk;
@@ -323,6 +325,8 @@ std::vector<float> renderNoise(Instance& inst, double rate, int32 block, int32 f
   for (int32 done = 0; done < frames; done += block) {
     const int32 n = std::min(block, frames - done);
     s.clearLists();
+    if (done == 0)
+      for (auto& [id, v] : first) s.inParams.add(id, 0, v);
     s.fillInputs(Session::Signal::Noise, n, rng);
     if (done % (block * 8) == 0) addNotes(s, n, notes);
     if (s.process(n, false) != kResultOk) *ok = false;
@@ -1532,29 +1536,6 @@ void ClassChecks::componentStateConsistency(Check& c) {
   c.note(fmt("%zu parameters compared", vals.size() - unsaved.size()));
 }
 
-// The main output (all channels interleaved) of a fresh processing run of noise, with
-// `first` sent in its first block.
-std::vector<float> renderWithFirst(Instance& inst, const std::vector<std::pair<ParamID, ParamValue>>& first,
-                                   int32 frames, bool* ok) {
-  Session s(inst);
-  std::vector<float> out;
-  *ok = s.start(44100, 512) == kResultOk;
-  if (!*ok) return out;
-  Rng rng(53);
-  for (int32 done = 0; done < frames; done += 512) {
-    const int32 n = std::min<int32>(512, frames - done);
-    s.clearLists();
-    if (done == 0)
-      for (auto& [id, v] : first) s.inParams.add(id, 0, v);
-    s.fillInputs(Session::Signal::Noise, n, rng);
-    if (s.process(n, false) != kResultOk) *ok = false;
-    for (int32 i = 0; i < n; ++i)
-      for (int32 c = 0; c < s.out.channels(0); ++c) out.push_back(s.out.channel32(0, c)[i]);
-  }
-  s.stop();
-  return out;
-}
-
 // A controller as a host creates it for a new instance, before any state: hosts give it
 // the processor's state only when they restore a project, and until then show and send
 // back what it holds. Every parameter reads what the controller reads once given a fresh
@@ -1598,8 +1579,8 @@ void ClassChecks::freshController(Check& c) {
   if (!sent) return;
   bool okQuiet = false, okSent = false;
   const int32 frames = 32768;  // longer than the longest delay a fresh effect starts with
-  const auto quiet = renderWithFirst(*in, {}, frames, &okQuiet);
-  const auto withShown = renderWithFirst(*sent, shown, frames, &okSent);
+  const auto quiet = renderNoise(*in, 44100, 512, frames, 53, &okQuiet);
+  const auto withShown = renderNoise(*sent, 44100, 512, frames, 53, &okSent, shown);
   if (!c.expect(okQuiet && okSent, "render failed")) return;
   std::size_t differ = 0, first = quiet.size();
   for (std::size_t i = 0; i < quiet.size() && i < withShown.size(); ++i)

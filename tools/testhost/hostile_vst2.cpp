@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -14,11 +15,25 @@
 
 namespace qx::testhost {
 
-namespace {
-
-intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
+intptr_t call(AEffect* e, int32_t op, int32_t index, intptr_t value, void* ptr, float opt) {
   return e->dispatcher(e, op, index, value, ptr, opt);
 }
+
+void sendNote(AEffect* e, bool on, int pitch, int velocity, int32_t offset) {
+  VstMidiEvent midi{};
+  midi.type = kVstMidiType;
+  midi.byteSize = sizeof(VstMidiEvent);
+  midi.deltaFrames = offset;
+  midi.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
+  midi.midiData[1] = static_cast<char>(pitch);
+  midi.midiData[2] = static_cast<char>(on ? velocity : 0);
+  VstEvents events{};
+  events.numEvents = 1;
+  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
+  call(e, effProcessEvents, 0, 0, &events);
+}
+
+namespace {
 
 struct Planar {
   std::vector<std::vector<float>> data;
@@ -35,28 +50,46 @@ struct Planar {
   }
 };
 
-void sendNote(AEffect* e, int pitch) {
-  VstMidiEvent midi{};
-  midi.type = kVstMidiType;
-  midi.byteSize = sizeof(VstMidiEvent);
-  midi.midiData[0] = static_cast<char>(0x90);
-  midi.midiData[1] = static_cast<char>(pitch);
-  midi.midiData[2] = 100;
-  VstEvents events{};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
-  call(e, effProcessEvents, 0, 0, &events);
-}
-
 // One host block of a 220 Hz tone (and a note for an instrument); true when the output is finite.
 bool renderBlock(AEffect* e, Planar& in, Planar& out, int frames, int64_t& t, bool synth) {
   for (auto& ch : in.data)
     for (int i = 0; i < frames; ++i)
       ch[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(0.0288 * static_cast<double>(t + i)));
   t += frames;
-  if (synth && t % (frames * 8) == 0) sendNote(e, 36 + static_cast<int>(t / frames) % 24);
+  if (synth && t % (frames * 8) == 0) sendNote(e, true, 36 + static_cast<int>(t / frames) % 24);
   e->processReplacing(e, in.ptrs.data(), out.ptrs.data(), frames);
   return out.finite();
+}
+
+// The audio thread: host blocks of `frames` for as long as more(blocks played so far)
+// answers true; `finite` turns false at the first output that is not.
+void play(AEffect* e, int frames, std::atomic<bool>& finite, const std::function<bool(int)>& more) {
+  const bool synth = (e->flags & effFlagsIsSynth) != 0;
+  Planar in(e->numInputs, frames), out(e->numOutputs, frames);
+  int64_t t = 0;
+  for (int k = 0; more(k); ++k)
+    if (!renderBlock(e, in, out, frames, t, synth)) finite.store(false);
+}
+
+// A UI thread's round over the parameters: each set to value(index), read back, and its
+// display text asked.
+void setAndShowParameters(AEffect* e, const std::function<float(int32_t)>& value) {
+  char text[64];
+  for (int32_t i = 0; i < e->numParams; ++i) {
+    e->setParameter(e, i, value(i));
+    e->getParameter(e, i);
+    call(e, effGetParamDisplay, i, 0, text);
+  }
+}
+
+// The chunk taken and a copy of it loaded back, as a host saves and restores a project:
+// false when the effect refuses its own chunk.
+bool chunkLoadsAgain(AEffect* e) {
+  void* chunk = nullptr;
+  const intptr_t size = call(e, effGetChunk, 0, 0, &chunk);
+  if (size <= 0 || chunk == nullptr) return true;
+  const std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
+  return call(e, effSetChunk, 0, size, const_cast<uint8_t*>(copy.data())) == 1;
 }
 
 // Text of `op` asked into a buffer of `size` bytes, checked as described in the header.
@@ -90,7 +123,6 @@ bool abbreviates(const std::string& name, const std::string& whole) {
 void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
   constexpr int kFrames = 256;
   constexpr int kChanges = 120;
-  const bool synth = (e->flags & effFlagsIsSynth) != 0;
   call(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
   call(e, effSetBlockSize, 0, 4096);
   call(e, effMainsChanged, 0, 1);
@@ -99,12 +131,10 @@ void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
   std::atomic<bool> stop{false};
   std::atomic<bool> finite{true};
   std::thread audio([&] {
-    Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
-    int64_t t = 0;
-    while (!stop.load(std::memory_order_acquire)) {
-      if (!renderBlock(e, in, out, kFrames, t, synth)) finite.store(false);
-      blocks.fetch_add(1, std::memory_order_acq_rel);
-    }
+    play(e, kFrames, finite, [&](int played) {
+      blocks.store(played, std::memory_order_release);
+      return !stop.load(std::memory_order_acquire);
+    });
   });
   // Each change waits for a block of the audio thread, so the two always overlap.
   auto afterABlock = [&] {
@@ -138,12 +168,10 @@ void vst2SetupChangesWhileProcessing(AEffect* e, const Vst2Check& check) {
   // The host's usual next step: suspend, resume with what it set last, play on.
   call(e, effMainsChanged, 0, 0);
   call(e, effMainsChanged, 0, 1);
-  Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
-  int64_t t = 0;
-  bool after = true;
-  for (int k = 0; k < 16; ++k) after = renderBlock(e, in, out, kFrames, t, synth) && after;
+  std::atomic<bool> after{true};
+  play(e, kFrames, after, [](int played) { return played < 16; });
   call(e, effMainsChanged, 0, 0);
-  check(after, "after the next suspend and resume the output is finite");
+  check(after.load(), "after the next suspend and resume the output is finite");
 }
 
 namespace {
@@ -215,56 +243,43 @@ void vst2SharedBuffers(const std::function<AEffect*()>& open, const std::functio
     params = e->numParams;
     close(e);
   }
-  const int32_t mainOutputs = std::min<int32_t>(outputs, 2);
+  SharedBufferComparison run;
+  run.outputs = outputs;
+  run.mainOutputs = std::min<int32_t>(outputs, 2);
+  run.layouts = buffer_layouts(outputs, run.mainOutputs, inputs);
   // Blocks of the announced length, and blocks longer than announced (two and a half
   // times, so that the last piece of each is a short one), as hosts that overrun their
   // announcement send them.
-  const int32_t lengths[] = {frames, frames * 5 / 2 + 1};
+  run.lengths = {frames, frames * 5 / 2 + 1};
+  run.announced = frames;
   const auto blocksOf = [](int32_t length) { return std::max<int32_t>(8, 12288 / std::max<int32_t>(length, 1)); };
-  const Tracks input =
-      shared_buffer_input(inputs, std::max(frames * blocksOf(frames), lengths[1] * blocksOf(lengths[1])), 97);
+  run.input =
+      shared_buffer_input(inputs, std::max(frames * blocksOf(frames), run.lengths[1] * blocksOf(run.lengths[1])), 97);
   std::vector<float> random(static_cast<size_t>(params));
   Rng rng(89);
   for (float& v : random) v = static_cast<float>(rng.uniform());
-  const auto channelName = [](int32 c) { return "output " + std::to_string(c + 1); };
-  const std::vector<BufferLayout> layouts = buffer_layouts(outputs, mainOutputs, inputs);
-  for (const int32_t length : lengths)
-    for (int set = 0; set < 2; ++set) {
-      const int32_t blocks = blocksOf(length);
-      const std::vector<float> values = set == 0 ? std::vector<float>{} : random;
-      const std::string setName = std::string(set == 0 ? "default values" : "random values") + ", blocks of " +
-                                  std::to_string(length) + " after announcing " + std::to_string(frames);
-      Tracks reference;
-      if (!renderVst2Layout(open, close, layouts[0], values, input, length, blocks, reference)) {
-        check(false, "an effect for each shared-buffer render");
-        return;
-      }
-      reference.resize(static_cast<size_t>(outputs));
-      for (size_t k = 1; k < layouts.size(); ++k) {
-        Tracks rendered, own;
-        const Tracks x = layout_inputs(layouts[k], input);
-        // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
-        if (!renderVst2Layout(open, close, layouts[k], values, x, length, blocks, rendered) ||
-            (x != input && !renderVst2Layout(open, close, layouts[0], values, x, length, blocks, own))) {
-          check(false, "an effect for each shared-buffer render");
-          return;
-        }
-        own.resize(static_cast<size_t>(outputs));
-        const std::vector<std::string> problems =
-            compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName);
-        std::string what = "shared buffers, " + setName + ", " + layouts[k].name +
-                           ": every buffer holds the samples it holds with a buffer per pin";
-        for (const std::string& p : problems) what += "\n       - " + p;
-        check(problems.empty(), what);
-      }
-    }
+  run.sets = 2;
+  run.channelName = [](int32 c) { return "output " + std::to_string(c + 1); };
+  run.render = [&](const BufferLayout& layout, int set, const Tracks& x, int32 length, Tracks& rendered) {
+    if (renderVst2Layout(open, close, layout, set == 0 ? std::vector<float>{} : random, x, length, blocksOf(length),
+                         rendered))
+      return true;
+    check(false, "an effect for each shared-buffer render");
+    return false;
+  };
+  run.report = [&](const std::string& setName, const BufferLayout& layout, const std::vector<std::string>& problems) {
+    std::string what = "shared buffers, " + setName + ", " + layout.name +
+                       ": every buffer holds the samples it holds with a buffer per pin";
+    for (const std::string& p : problems) what += "\n       - " + p;
+    check(problems.empty(), what);
+  };
+  compare_shared_buffers(run);
 }
 
 void vst2HostCallsWhileProcessing(AEffect* e, const Vst2Check& check) {
   constexpr int kFrames = 256;
   constexpr int kBlocks = 200;  // the audio thread plays at least this many blocks
   constexpr int kRounds = 16;   // and on until the UI thread made this many rounds of calls
-  const bool synth = (e->flags & effFlagsIsSynth) != 0;
   call(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
   call(e, effSetBlockSize, 0, kFrames);
   call(e, effMainsChanged, 0, 1);
@@ -273,29 +288,17 @@ void vst2HostCallsWhileProcessing(AEffect* e, const Vst2Check& check) {
   std::atomic<bool> done{false};
   std::atomic<bool> finite{true};
   std::thread audio([&] {
-    Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
-    int64_t t = 0;
-    for (int k = 0; k < kBlocks || rounds.load(std::memory_order_acquire) < kRounds; ++k)
-      if (!renderBlock(e, in, out, kFrames, t, synth)) finite.store(false);
+    play(e, kFrames, finite,
+         [&](int played) { return played < kBlocks || rounds.load(std::memory_order_acquire) < kRounds; });
     done.store(true, std::memory_order_release);
   });
   bool reloaded = true;
   int round = 0;
   while (!done.load(std::memory_order_acquire)) {
-    char text[64];
-    for (int32_t i = 0; i < e->numParams; ++i) {
-      e->setParameter(e, i, static_cast<float>((round * 7 + i) % 11) / 10.f);
-      e->getParameter(e, i);
-      call(e, effGetParamDisplay, i, 0, text);
-    }
+    setAndShowParameters(e, [round](int32_t i) { return static_cast<float>((round * 7 + i) % 11) / 10.f; });
     call(e, effEditIdle);
     call(e, effIdle);
-    void* chunk = nullptr;
-    const intptr_t size = call(e, effGetChunk, 0, 0, &chunk);
-    if (size > 0 && chunk != nullptr) {
-      const std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
-      reloaded = call(e, effSetChunk, 0, size, const_cast<uint8_t*>(copy.data())) == 1 && reloaded;
-    }
+    reloaded = chunkLoadsAgain(e) && reloaded;
     call(e, effGetTailSize);
     if (e->numPrograms > 1) call(e, effSetProgram, 0, round % e->numPrograms);
     call(e, effSetBypass, 0, round % 3 == 2 ? 1 : 0);
@@ -311,7 +314,6 @@ void vst2HostCallsWhileProcessing(AEffect* e, const Vst2Check& check) {
 void vst2TwoDispatcherThreads(AEffect* e, const Vst2Check& check) {
   constexpr int kFrames = 256;
   constexpr int kSwitches = 40;  // suspends and resumes of the setup thread
-  const bool synth = (e->flags & effFlagsIsSynth) != 0;
   call(e, effSetSampleRate, 0, 0, nullptr, 48000.f);
   call(e, effSetBlockSize, 0, kFrames);
   call(e, effMainsChanged, 0, 1);
@@ -323,11 +325,8 @@ void vst2TwoDispatcherThreads(AEffect* e, const Vst2Check& check) {
     while (arrived.load(std::memory_order_acquire) < 3) std::this_thread::yield();
   };
   std::thread audio([&] {
-    Planar in(e->numInputs, kFrames), out(e->numOutputs, kFrames);
-    int64_t t = 0;
     meet();
-    while (!stop.load(std::memory_order_acquire))
-      if (!renderBlock(e, in, out, kFrames, t, synth)) finite.store(false);
+    play(e, kFrames, finite, [&](int) { return !stop.load(std::memory_order_acquire); });
   });
   // A host applying a new rate or block size: suspend, set, resume.
   std::thread setup([&] {
@@ -344,18 +343,8 @@ void vst2TwoDispatcherThreads(AEffect* e, const Vst2Check& check) {
   bool reloaded = true;
   meet();
   for (int round = 0; !setupDone.load(std::memory_order_acquire); ++round) {
-    char text[64];
-    for (int32_t i = 0; i < e->numParams; ++i) {
-      e->setParameter(e, i, static_cast<float>((round * 5 + i) % 9) / 8.f);
-      e->getParameter(e, i);
-      call(e, effGetParamDisplay, i, 0, text);
-    }
-    void* chunk = nullptr;
-    const intptr_t size = call(e, effGetChunk, 0, 0, &chunk);
-    if (size > 0 && chunk != nullptr) {
-      const std::vector<uint8_t> copy(static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + size);
-      reloaded = call(e, effSetChunk, 0, size, const_cast<uint8_t*>(copy.data())) == 1 && reloaded;
-    }
+    setAndShowParameters(e, [round](int32_t i) { return static_cast<float>((round * 5 + i) % 9) / 8.f; });
+    reloaded = chunkLoadsAgain(e) && reloaded;
   }
   setup.join();
   stop.store(true, std::memory_order_release);

@@ -11,6 +11,13 @@ namespace qx::testhost {
 // Records one result: check(condition, what is checked). Answers the condition.
 using Vst2Check = std::function<bool(bool, const std::string&)>;
 
+// The effect's dispatcher, with the arguments a call leaves out 0.
+intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f);
+
+// One note on (with `velocity`, 0..127) or off of `pitch` at frame `offset` of the next
+// block, alone in an effProcessEvents call.
+void sendNote(AEffect* e, bool on, int pitch = 36, int velocity = 100, int32_t offset = 0);
+
 // One thread loops processReplacing (and effProcessEvents for an instrument) while another
 // sets block sizes 256 and 4096 and rates 44100 and 48000, and every third change suspends
 // and resumes the effect; then a suspend and resume after the audio thread stopped. The

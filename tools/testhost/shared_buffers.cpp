@@ -137,6 +137,32 @@ std::vector<std::string> compare_layout(const BufferLayout& layout, const Tracks
   return problems;
 }
 
+void compare_shared_buffers(const SharedBufferComparison& run) {
+  for (const int32 length : run.lengths)
+    for (int set = 0; set < run.sets; ++set) {
+      const std::string setName =
+          format("%s, blocks of %d after announcing %d", set == 0 ? "default values" : "random values",
+                 static_cast<int>(length), static_cast<int>(run.announced));
+      Tracks reference;
+      if (!run.render(run.layouts[0], set, run.input, length, reference)) return;
+      reference.resize(static_cast<size_t>(run.outputs));  // the output channels' buffers come first
+      if (run.usable && !run.usable(setName, reference)) continue;
+      for (size_t k = 1; k < run.layouts.size(); ++k) {
+        Tracks rendered, own;
+        const Tracks x = layout_inputs(run.layouts[k], run.input);
+        if (!run.render(run.layouts[k], set, x, length, rendered)) return;
+        // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
+        if (x != run.input) {
+          if (!run.render(run.layouts[0], set, x, length, own)) return;
+          own.resize(static_cast<size_t>(run.outputs));
+        }
+        run.report(setName, run.layouts[k],
+                   compare_layout(run.layouts[k], x != run.input ? own : reference, rendered, run.mainOutputs,
+                                  run.channelName));
+      }
+    }
+}
+
 std::vector<SharedBufferNote> shared_buffer_notes(int32 block, int32 frames) {
   // Kick, snare, toms, crash, ride, hi-hats and the rest of 31 to 59 in turn.
   static constexpr int16 kPitches[] = {36, 38, 41, 49, 51, 42, 37, 39, 35, 40, 43, 57,

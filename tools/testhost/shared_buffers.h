@@ -49,6 +49,34 @@ Tracks layout_inputs(const BufferLayout& layout, const Tracks& input);
 std::vector<std::string> compare_layout(const BufferLayout& layout, const Tracks& reference, const Tracks& rendered,
                                         int32 mainOutputs, const std::function<std::string(int32)>& channelName);
 
+// The comparison a host makes over the layouts of buffer_layouts: for each block length and
+// each set of values, a reference render with a buffer per channel, then a render through
+// each other layout, held against the reference by compare_layout (where the layout's
+// inputs share buffers, against a reference rendered with what those inputs hold,
+// layout_inputs).
+struct SharedBufferComparison {
+  std::vector<BufferLayout> layouts;  // buffer_layouts: the reference first
+  Tracks input;                       // every input channel, long enough for every render
+  int32 outputs = 0;
+  int32 mainOutputs = 0;
+  std::vector<int32> lengths;  // of the blocks rendered in
+  int32 announced = 0;         // the block size the host announced before
+  int sets = 2;                // sets of values: 0 the default values, 1 random ones
+  std::function<std::string(int32)> channelName;
+  // One render through a fresh instance in `layout` with the values of `set`, `input` and
+  // blocks of `length`: one track per buffer into `rendered`. False (with the failure
+  // recorded) ends the comparison.
+  std::function<bool(const BufferLayout& layout, int set, const Tracks& input, int32 length, Tracks& rendered)> render;
+  // Whether a reference (one track per output channel) is one to compare with; the set
+  // named `setName` is left out where it is not. Empty: every reference is.
+  std::function<bool(const std::string& setName, const Tracks& reference)> usable;
+  // What compare_layout found for `layout` in the set named `setName` ("random values,
+  // blocks of 1000 after announcing 512").
+  std::function<void(const std::string& setName, const BufferLayout& layout, const std::vector<std::string>& problems)>
+      report;
+};
+void compare_shared_buffers(const SharedBufferComparison& run);
+
 // The notes an instrument gets in block `block` of `frames` frames (two per block, in time
 // order, over the notes 31 to 59 so that every group of a drum kit sounds): pitch, offset
 // and velocity 0..1.

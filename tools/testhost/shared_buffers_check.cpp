@@ -114,46 +114,36 @@ void sharedBuffers(Check& c, const CheckTarget& t) {
     }
     return std::string("an output channel");
   };
-  const Tracks input = shared_buffer_input(inputs, kBlock * kBlocks, t.opt.seed + 97);
-  const std::vector<BufferLayout> layouts = buffer_layouts(outputs, mainOutputs, inputs);
+  SharedBufferComparison run;
+  run.layouts = buffer_layouts(outputs, mainOutputs, inputs);
+  run.input = shared_buffer_input(inputs, kBlock * kBlocks, t.opt.seed + 97);
+  run.outputs = outputs;
+  run.mainOutputs = mainOutputs;
+  run.lengths = {kBlock, kLongBlock};
+  run.announced = kBlock;
+  run.sets = random.empty() ? 1 : 2;
+  run.channelName = channelName;
   int renders = 0;
-  for (const int32 frames : {kBlock, kLongBlock})
-    for (int set = 0; set < 2; ++set) {
-      if (set == 1 && random.empty()) break;
-      const ValueList& values = set == 0 ? ValueList{} : random;
-      const std::string setName =
-          fmt("%s, blocks of %d after announcing %d", set == 0 ? "default values" : "random values",
-              static_cast<int>(frames), static_cast<int>(kBlock));
-      Tracks reference;
-      if (!renderLayout(c, t, layouts[0], values, input, frames, reference)) return;
-      ++renders;
-      reference.resize(static_cast<size_t>(outputs));  // the output channels' buffers come first
-      // A reference that holds what the buffers held before each block shows no render at all.
-      const float unwritten = stale();
-      bool rendered = false;
-      for (int32 ch = 0; ch < mainOutputs; ++ch)
-        for (float x : reference[static_cast<size_t>(ch)])
-          rendered = rendered || std::memcmp(&x, &unwritten, sizeof x) != 0;
-      if (!c.expect(rendered, setName + ": the main output is not written with a buffer per channel")) continue;
-      for (size_t k = 1; k < layouts.size(); ++k) {
-        Tracks rendered;
-        const Tracks x = layout_inputs(layouts[k], input);
-        if (!renderLayout(c, t, layouts[k], values, x, frames, rendered)) return;
-        ++renders;
-        // Inputs that share a buffer hold the same samples: so do they in this layout's reference.
-        Tracks own;
-        if (x != input) {
-          if (!renderLayout(c, t, layouts[0], values, x, frames, own)) return;
-          ++renders;
-          own.resize(static_cast<size_t>(outputs));
-        }
-        for (const std::string& p :
-             compare_layout(layouts[k], x != input ? own : reference, rendered, mainOutputs, channelName))
-          c.fail(setName + ", " + p);
-      }
-    }
+  run.render = [&](const BufferLayout& layout, int set, const Tracks& input, int32 frames, Tracks& rendered) {
+    if (!renderLayout(c, t, layout, set == 0 ? ValueList{} : random, input, frames, rendered)) return false;
+    ++renders;
+    return true;
+  };
+  // A reference that holds what the buffers held before each block shows no render at all.
+  run.usable = [&](const std::string& setName, const Tracks& reference) {
+    const float unwritten = stale();
+    bool rendered = false;
+    for (int32 ch = 0; ch < mainOutputs; ++ch)
+      for (float x : reference[static_cast<size_t>(ch)])
+        rendered = rendered || std::memcmp(&x, &unwritten, sizeof x) != 0;
+    return c.expect(rendered, setName + ": the main output is not written with a buffer per channel");
+  };
+  run.report = [&](const std::string& setName, const BufferLayout&, const std::vector<std::string>& problems) {
+    for (const std::string& p : problems) c.fail(setName + ", " + p);
+  };
+  compare_shared_buffers(run);
   std::string names;
-  for (size_t k = 1; k < layouts.size(); ++k) names += (names.empty() ? "" : "; ") + layouts[k].name;
+  for (size_t k = 1; k < run.layouts.size(); ++k) names += (names.empty() ? "" : "; ") + run.layouts[k].name;
   c.note(
       fmt("%d renders, of %d samples in blocks of %d and of %d in blocks of %d after announcing %d; layouts compared "
           "with a buffer per channel: %s",

@@ -36,6 +36,8 @@
 namespace {
 
 using PluginMain = AEffect* (*)(audioMasterCallback);
+using qx::testhost::call;
+using qx::testhost::sendNote;
 
 struct HostRecord {
   int automateCalls = 0;
@@ -147,10 +149,6 @@ std::vector<uint32_t> vst3IdsByIndex(const std::string& modulePath) {
   return ids;
 }
 
-intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
-  return e->dispatcher(e, op, index, value, ptr, opt);
-}
-
 std::string text(AEffect* e, int32_t op, int32_t index = 0) {
   char buf[256];
   std::memset(buf, 0, sizeof(buf));
@@ -185,20 +183,6 @@ struct RenderResult {
   double peak = 0;
 };
 
-void sendNote(AEffect* e, bool on, int pitch = 36, int velocity = 100, int32_t offset = 0) {
-  VstMidiEvent midi{};
-  midi.type = kVstMidiType;
-  midi.byteSize = sizeof(VstMidiEvent);
-  midi.deltaFrames = offset;
-  midi.midiData[0] = static_cast<char>(on ? 0x90 : 0x80);
-  midi.midiData[1] = static_cast<char>(pitch);
-  midi.midiData[2] = static_cast<char>(on ? velocity : 0);
-  VstEvents events{};
-  events.numEvents = 1;
-  events.events[0] = reinterpret_cast<VstEvent*>(&midi);
-  call(e, effProcessEvents, 0, 0, &events);
-}
-
 RenderResult render(AEffect* e, int blocks, int frames, double rate, bool synth) {
   RenderResult r;
   Buffers in(e->numInputs, frames), out(e->numOutputs, frames);
@@ -216,6 +200,24 @@ RenderResult render(AEffect* e, int blocks, int frames, double rate, bool synth)
   if (synth) sendNote(e, false);
   return r;
 }
+
+// What a host sets before it plays: the rate, the block size, then resume.
+void resume(AEffect* e, double rate, int block) {
+  call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
+  call(e, effSetBlockSize, 0, block);
+  call(e, effMainsChanged, 0, 1);
+}
+
+struct Options {
+  std::string modulePath;
+  std::vector<std::string> exempt;
+  double rate = 48000.0;
+  int block = 256;
+  bool contractOnly = false;
+};
+
+// Renders of about a quarter of a second, four blocks at least.
+int blocksOf(const Options& o) { return std::max(4, static_cast<int>(o.rate / o.block / 4)); }
 
 std::string resolveModule(const std::string& path) {
   namespace fs = std::filesystem;
@@ -286,46 +288,45 @@ void checkNamesTellParametersApart(Tally& t, AEffect* e) {
 // One render through a fresh effect with the host's thread in the floating-point mode
 // `mxcsr` during every call into it: notes at every velocity from 1 to 127 into an
 // instrument, a tone into an effect.
-std::vector<float> renderInMode(PluginMain main, unsigned int mxcsr, double rate, int block, bool synth) {
-  const auto inMode = [mxcsr](auto&& f) {
-    const qx::testhost::InHostMode mode(mxcsr);
-    return f();
-  };
-  AEffect* e = inMode([&] { return openEffect(main, hostCallback); });
-  if (!e) return {};
-  inMode([&] {
+std::vector<float> renderInMode(PluginMain main, unsigned int mxcsr, const Options& o, bool synth) {
+  using qx::testhost::InHostMode;
+  AEffect* e = nullptr;
+  {
+    const InHostMode m(mxcsr);
+    e = openEffect(main, hostCallback);
+    if (!e) return {};
     call(e, effOpen);
-    call(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-    call(e, effSetBlockSize, 0, block);
-    return call(e, effMainsChanged, 0, 1);
-  });
+    resume(e, o.rate, o.block);
+  }
+  const int block = o.block;
   std::vector<float> samples;
   Buffers in(e->numInputs, block), out(e->numOutputs, block);
   for (int b = 0; b < 127; ++b) {
-    fillSignal(in, static_cast<int64_t>(b) * block, rate);
-    inMode([&] {
+    fillSignal(in, static_cast<int64_t>(b) * block, o.rate);
+    {
+      const InHostMode m(mxcsr);
       if (synth) sendNote(e, true, 31 + b % 29, b + 1, b % block);
       e->processReplacing(e, in.get(), out.get(), block);
-      return 0;
-    });
+    }
     for (auto& ch : out.data) samples.insert(samples.end(), ch.begin(), ch.end());
   }
-  inMode([&] {
+  {
+    const InHostMode m(mxcsr);
     call(e, effMainsChanged, 0, 0);
-    return call(e, effClose);
-  });
+    call(e, effClose);
+  }
   return samples;
 }
 
 // What the effect plays does not depend on the floating-point mode of the host's thread
 // (float_modes.h): every mode renders the samples of the default mode.
-void checkFloatModes(Tally& t, PluginMain main, double rate, int block, bool synth) {
+void checkFloatModes(Tally& t, PluginMain main, const Options& o, bool synth) {
   const std::vector<qx::testhost::HostFloatMode>& modes = qx::testhost::hostFloatModes();
-  const std::vector<float> reference = renderInMode(main, modes[0].mxcsr, rate, block, synth);
+  const std::vector<float> reference = renderInMode(main, modes[0].mxcsr, o, synth);
   std::string detail;
   int differ = 0;
   for (size_t m = 1; m < modes.size(); ++m) {
-    const std::vector<float> got = renderInMode(main, modes[m].mxcsr, rate, block, synth);
+    const std::vector<float> got = renderInMode(main, modes[m].mxcsr, o, synth);
     size_t samples = got.size() == reference.size() ? 0 : std::max(got.size(), reference.size());
     for (size_t i = 0; i < std::min(got.size(), reference.size()); ++i)
       samples += std::memcmp(&got[i], &reference[i], sizeof(float)) != 0;
@@ -345,7 +346,7 @@ void checkFloatModes(Tally& t, PluginMain main, double rate, int block, bool syn
 // What a host that keeps settings by parameter name does (Audacity): it reads every name
 // and value, then writes each value to every parameter of that name. Played after that,
 // the effect gives what a twin gives that was left alone.
-void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block, bool synth) {
+void checkSettingsKeyedByName(Tally& t, PluginMain main, const Options& o, bool synth) {
   AEffect* kept = openEffect(main, hostCallback);
   AEffect* replayed = openEffect(main, hostCallback);
   if (t.check(kept && replayed, "two more instances for a host that keys settings by name")) {
@@ -355,14 +356,11 @@ void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block,
       settings[hostNameKey(names[static_cast<size_t>(i)])] = replayed->getParameter(replayed, i);
     for (int32_t i = 0; i < replayed->numParams; ++i)
       replayed->setParameter(replayed, i, settings[hostNameKey(names[static_cast<size_t>(i)])]);
-    const int blocks = std::max(4, static_cast<int>(rate / block / 4));
     std::vector<float> out[2];
     for (AEffect* x : {kept, replayed}) {
       call(x, effOpen);
-      call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-      call(x, effSetBlockSize, 0, block);
-      call(x, effMainsChanged, 0, 1);
-      out[x == replayed] = render(x, blocks, block, rate, synth).samples;
+      resume(x, o.rate, o.block);
+      out[x == replayed] = render(x, blocksOf(o), o.block, o.rate, synth).samples;
       call(x, effMainsChanged, 0, 0);
     }
     t.check(out[0] == out[1], "settings written back by parameter name play as those never written back");
@@ -370,17 +368,6 @@ void checkSettingsKeyedByName(Tally& t, PluginMain main, double rate, int block,
   if (kept) call(kept, effClose);
   if (replayed) call(replayed, effClose);
 }
-
-struct Options {
-  std::string modulePath;
-  std::vector<std::string> exempt;
-  double rate = 48000.0;
-  int block = 256;
-  bool contractOnly = false;
-};
-
-// Renders of about a quarter of a second, four blocks at least.
-int blocksOf(const Options& o) { return std::max(4, static_cast<int>(o.rate / o.block / 4)); }
 
 // Accepts the arguments with or without the program name and the mode word before them:
 // everything up to the first "vst2" is skipped. False (after the usage) when they are wrong.
@@ -531,9 +518,7 @@ void checkExtremes(Tally& t, AEffect* e, const Options& o, bool synth) {
   } extremes[] = {{1000.f, 1}, {384000.f, 8192}, {44100.f, 33}, {96000.f, 4096}};
   bool finite = true;
   for (const auto& x : extremes) {
-    call(e, effSetSampleRate, 0, 0, nullptr, x.rate);
-    call(e, effSetBlockSize, 0, x.block);
-    call(e, effMainsChanged, 0, 1);
+    resume(e, x.rate, x.block);
     finite = finite && render(e, 3, x.block, x.rate, synth).finite;
     call(e, effMainsChanged, 0, 0);
   }
@@ -598,11 +583,7 @@ void checkChunkRoundTrip(Tally& t, PluginMain main, const Options& o, bool synth
     const intptr_t sizeB = call(b, effGetChunk, 0, 0, &chunkPtr);
     t.check(sizeB == size && chunkPtr && std::memcmp(chunkPtr, chunkA.data(), chunkA.size()) == 0,
             "chunk read back is byte-identical");
-    for (AEffect* x : {a, b}) {
-      call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(rate));
-      call(x, effSetBlockSize, 0, block);
-      call(x, effMainsChanged, 0, 1);
-    }
+    for (AEffect* x : {a, b}) resume(x, rate, block);
     RenderResult ra = render(a, blocks, block, rate, synth);
     RenderResult rb = render(b, blocks, block, rate, synth);
     t.check(ra.samples == rb.samples, "same audio after the chunk round trip");
@@ -654,9 +635,7 @@ void checkSharedBuffers(Tally& t, PluginMain main, const Options& o) {
     AEffect* x = openEffect(main, hostCallback);
     if (!x) return nullptr;
     call(x, effOpen);
-    call(x, effSetSampleRate, 0, 0, nullptr, static_cast<float>(o.rate));
-    call(x, effSetBlockSize, 0, o.block);
-    call(x, effMainsChanged, 0, 1);
+    resume(x, o.rate, o.block);
     return x;
   };
   const auto close = [](AEffect* x) {
@@ -696,8 +675,8 @@ int runVst2Mode(int argc, char** argv) {
   checkProcessing(t, e, o, synth);
   checkExtremes(t, e, o, synth);
   checkChunkRoundTrip(t, main, o, synth);
-  checkSettingsKeyedByName(t, main, o.rate, o.block, synth);
-  checkFloatModes(t, main, o.rate, o.block, synth);
+  checkSettingsKeyedByName(t, main, o, synth);
+  checkFloatModes(t, main, o, synth);
   checkHugeInput(t, main);
   checkDemandingHosts(t, main);
   checkSharedBuffers(t, main, o);
