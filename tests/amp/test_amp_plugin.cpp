@@ -27,6 +27,7 @@
 #include "tests/support/plugin_pair.h"
 #include "tests/support/process_data.h"
 #include "tests/support/signals.h"
+#include "tests/support/view_canvas.h"
 #include "tests/support/wav.h"
 #include "tests/support/wide_block.h"
 #include "vstgui/lib/resources.h"
@@ -682,9 +683,7 @@ TEST_F(AmpPlugin, FreshControllerTakesTheProcessorsProfileQuietly) {
     {
       VSTGUI::OffscreenEditor screen(view);
       EXPECT_TRUE(screen.isOpen());
-      screen.render();
-      for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) pixels.push_back(screen.pixel(x, y));
+      pixels = qx::test::pixels_of(screen, 0, 0, screen.width(), screen.height());
     }
     view->release();
     return pixels;

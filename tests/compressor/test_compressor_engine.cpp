@@ -3,42 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <memory>
 #include <vector>
 
-#include "framework/core/finite_input.h"
-#include "framework/display/level.h"
 #include "plugins/compressor/compressor_engine.h"
+#include "tests/compressor/compressor_test_engine.h"
 #include "tests/support/level_engine.h"
 #include "tests/support/samples.h"
 #include "tests/support/signals.h"
 
 namespace {
 
+using qx::test::apply;
 using qx::test::Block;
+using qx::test::Engine;
 using qx::test::noise;
 using qx::test::same_bits;
+using qx::test::Settings;
 using qx::test::TraceModel;
-
-// A zero-filled engine on the heap, freed on scope exit.
-struct Engine {
-  std::unique_ptr<CompressorEngine> e{new CompressorEngine};
-  Engine() { std::memset(static_cast<void*>(e.get()), 0, sizeof(CompressorEngine)); }
-  ~Engine() { compressor_free(e.get()); }
-  CompressorEngine* operator->() { return e.get(); }
-  CompressorEngine* get() { return e.get(); }
-};
-
-struct Settings {
-  int bypass = 0, rms = 0, soft = 0;
-  float inputGain = 1.0f, threshold = 1.0f, ratio = 1.0f;
-  int attack = 441, release = 4410;
-};
-
-void apply(CompressorEngine* e, const Settings& s) {
-  compressor_set_params(e, s.bypass, s.rms, s.soft, s.inputGain, s.threshold, s.ratio, s.attack, s.release);
-}
 
 struct Model {
   std::vector<float> ring = std::vector<float>(512, 0.0f);
@@ -347,92 +328,6 @@ TEST(CompressorEngine, AverageDetectorSwitchedOnLaterReadsTheTrueWindow) {
   Block quiet(2, 100);
   compressor_process(e.get(), quiet.out(), quiet.in(), 100, 2);
   EXPECT_NEAR(e->rmsSum, 0.0f, 1e-5f);
-}
-
-// The engine settings the processor gives for its parameter values at a host rate
-// (attack and release in samples of the host's rate), the average detector on.
-Settings processor_settings(bool allAtOne, int hostRate) {
-  const int perMs = hostRate / 1000;
-  Settings s;
-  s.rms = 1;
-  if (allAtOne) {
-    s.soft = 1;
-    s.inputGain = norm_to_gain(1.0f, 12.0f, -6.0f);
-    s.threshold = norm_to_gain(1.0f, 0.0f, -24.0f);
-    s.ratio = static_cast<float>(1.0 / (9.0 + 1.0));
-    s.attack = (54 + 1) * perMs;
-    s.release = (270 + 10) * perMs;
-  } else {  // the initial values
-    s.inputGain = norm_to_gain(0.335f, 12.0f, -6.0f);
-    s.threshold = norm_to_gain(0.75f, 0.0f, -24.0f);
-    s.ratio = static_cast<float>(1.0 / (9.0 * static_cast<double>(0.175f) + 1.0));
-    s.attack = (static_cast<int>(54.0 * static_cast<double>(0.35f) + 0.5) + 1) * perMs;
-    s.release = (static_cast<int>(270.0 * static_cast<double>(0.705f) + 0.5) + 10) * perMs;
-  }
-  return s;
-}
-
-// The magnitudes of the 16 frames the ring took last, added exactly (in double): what a
-// fresh detector reads from the window.
-double window_magnitudes(const CompressorEngine& e, int channels) {
-  const std::ptrdiff_t length = e.ringEnd - e.ringStart;
-  std::ptrdiff_t j = e.ringWrite - e.ringStart;
-  double sum = 0.0;
-  for (int k = 0; k < 16 * channels; ++k) {
-    j = (j == 0 ? length : j) - 1;
-    sum += std::fabs(static_cast<double>(e.ringStart[j]));
-  }
-  return sum;
-}
-
-// Input held just below the bound the processor lets through (larger samples are taken
-// as 0 before the engine) leaves the running sum with rounding errors of its own size.
-// Once those frames have left the window, the detector reads ordinary audio within 0.1 dB
-// of the window's true sum, and keeps doing so: at the processor's settings (all values
-// at 1, and the initial ones), host rates of 44.1 and 96 kHz, after one block and after
-// one second of such input.
-TEST(CompressorEngine, AverageDetectorRecoversFromInputJustBelowTheBound) {
-  struct Case {
-    const char* name;
-    bool allAtOne;
-    int hostRate, loudFrames, channels;
-  };
-  const Case cases[] = {
-      {"all at 1, 44.1 kHz, one block", true, 44100, 512, 2},
-      {"all at 1, 44.1 kHz, one second", true, 44100, 44100, 2},
-      {"all at 1, 96 kHz, one block", true, 96000, 512, 2},
-      {"all at 1, 96 kHz, one second", true, 96000, 96000, 2},
-      {"initial, 44.1 kHz, one block", false, 44100, 512, 2},
-      {"initial, 44.1 kHz, one second", false, 44100, 44100, 2},
-      {"initial, 96 kHz, one block", false, 96000, 512, 2},
-      {"initial, 96 kHz, one second", false, 96000, 96000, 2},
-      {"all at 1, 96 kHz, one second, mono", true, 96000, 96000, 1},
-  };
-  const float loud = std::nextafter(qx::kInputBound, 0.0f);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Engine e;
-    compressor_init(e.get(), 2, 44100);
-    const Settings s = processor_settings(c.allAtOne, c.hostRate);
-    Block held(c.channels, 512, loud), out(c.channels, 512);
-    for (int done = 0; done < c.loudFrames; done += 512) {
-      apply(e.get(), s);
-      compressor_process(e.get(), out.out(), held.in(), std::min(512, c.loudFrames - done), c.channels);
-    }
-    // Ordinary audio for a second, the first piece just the window long.
-    int frames = 16, done = 0;
-    for (unsigned seed = 1; done < c.hostRate; ++seed) {
-      Block quiet(c.channels, frames);
-      for (int ch = 0; ch < c.channels; ++ch) quiet.fill(ch, noise(frames, seed * 2 + ch, 0.25f));
-      apply(e.get(), s);
-      compressor_process(e.get(), out.out(), quiet.in(), frames, c.channels);
-      done += frames;
-      frames = 512;
-      const double dB = 20.0 * std::log10(static_cast<double>(e->rmsSum) / window_magnitudes(*e.get(), c.channels));
-      EXPECT_LT(std::fabs(dB), 0.1) << "after " << done << " frames: sum " << e->rmsSum;
-      if (!(std::fabs(dB) < 0.1)) break;  // one failure per case
-    }
-  }
 }
 
 // Whether the window sum is taken afresh must not depend on where a host's blocks begin.

@@ -1,25 +1,33 @@
-// The compressor plug-in: processor settings, latency in every arrangement and in
-// bypass, meters, the controller's component state and messages, the editor's display
-// views and routes, two editors at once, the view's drawing at its pixel coordinates in
-// both modes, its scrolling, timer and click cycle, and QXPushOnButton. What it shares
-// with the other level-display plug-ins is tested in tests/display/test_level_plugins.cpp.
+// The compressor plug-in: processor settings (and the engine's average detector at them),
+// latency in every arrangement and in bypass, meters, the controller's component state and
+// messages, the editor's display views and routes, two editors at once, the view's drawing
+// at its pixel coordinates in both modes, its scrolling, timer and click cycle, and
+// QXPushOnButton. What it shares with the other level-display plug-ins is tested in
+// tests/display/test_level_plugins.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "base/source/fstreamer.h"
+#include "framework/core/finite_input.h"
 #include "framework/display/level.h"
 #include "plugins/compressor/compressor_controller.h"
 #include "plugins/compressor/compressor_processor.h"
 #include "plugins/compressor/qxpushon_button.h"
 #include "public.sdk/source/common/memorystream.h"
+#include "tests/compressor/compressor_test_engine.h"
 #include "tests/support/control_recorder.h"
 #include "tests/support/level_editor.h"
+#include "tests/support/level_engine.h"
 #include "tests/support/level_latency.h"
 #include "tests/support/plugin_pair.h"
+#include "tests/support/samples.h"
 #include "tests/support/scrolling_editor.h"
+#include "tests/support/signals.h"
 #include "tests/support/view_canvas.h"
 #include "vstgui/lib/resources.h"
 #include "vstgui/offscreen.h"
@@ -94,6 +102,88 @@ TEST(CompressorProcessor, SettingsFromNormalisedValues) {
   EXPECT_LT(s.release, 0);  // the engine makes it 1
   EXPECT_EQ(s.softKnee, 2147483647);
   EXPECT_EQ(s.rms, 0);
+}
+
+// ---- the engine at the processor's settings ---------------------------------------------
+
+// The engine settings the processor gives at a host rate for every value at 1 or at the
+// initial values, the average detector on.
+Settings processor_settings(bool allAtOne, int hostRate) {
+  const auto& v = Desc::kInitial;
+  const CompressorSettings p = allAtOne ? compressor_settings(1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, hostRate)
+                                        : compressor_settings(v[0], v[1], v[2], v[3], v[4], v[5], 1.0, hostRate);
+  Settings s;
+  s.rms = p.rms;
+  s.soft = p.softKnee;
+  s.inputGain = p.inputGain;
+  s.threshold = p.threshold;
+  s.ratio = p.ratioExponent;
+  s.attack = p.attack;
+  s.release = p.release;
+  return s;
+}
+
+// The magnitudes of the 16 frames the ring took last, added exactly (in double): what a
+// fresh detector reads from the window.
+double window_magnitudes(const CompressorEngine& e, int channels) {
+  const std::ptrdiff_t length = e.ringEnd - e.ringStart;
+  std::ptrdiff_t j = e.ringWrite - e.ringStart;
+  double sum = 0.0;
+  for (int k = 0; k < 16 * channels; ++k) {
+    j = (j == 0 ? length : j) - 1;
+    sum += std::fabs(static_cast<double>(e.ringStart[j]));
+  }
+  return sum;
+}
+
+// Input held just below the bound the processor lets through (larger samples are taken
+// as 0 before the engine) leaves the running sum with rounding errors of its own size.
+// Once those frames have left the window, the detector reads ordinary audio within 0.1 dB
+// of the window's true sum, and keeps doing so: at the processor's settings (all values
+// at 1, and the initial ones), host rates of 44.1 and 96 kHz, after one block and after
+// one second of such input.
+TEST(CompressorEngine, AverageDetectorRecoversFromInputJustBelowTheBound) {
+  struct Case {
+    const char* name;
+    bool allAtOne;
+    int hostRate, loudFrames, channels;
+  };
+  const Case cases[] = {
+      {"all at 1, 44.1 kHz, one block", true, 44100, 512, 2},
+      {"all at 1, 44.1 kHz, one second", true, 44100, 44100, 2},
+      {"all at 1, 96 kHz, one block", true, 96000, 512, 2},
+      {"all at 1, 96 kHz, one second", true, 96000, 96000, 2},
+      {"initial, 44.1 kHz, one block", false, 44100, 512, 2},
+      {"initial, 44.1 kHz, one second", false, 44100, 44100, 2},
+      {"initial, 96 kHz, one block", false, 96000, 512, 2},
+      {"initial, 96 kHz, one second", false, 96000, 96000, 2},
+      {"all at 1, 96 kHz, one second, mono", true, 96000, 96000, 1},
+  };
+  const float loud = std::nextafter(qx::kInputBound, 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    compressor_init(e.get(), 2, 44100);
+    const Settings s = processor_settings(c.allAtOne, c.hostRate);
+    Block held(c.channels, 512, loud), out(c.channels, 512);
+    for (int done = 0; done < c.loudFrames; done += 512) {
+      apply(e.get(), s);
+      compressor_process(e.get(), out.out(), held.in(), std::min(512, c.loudFrames - done), c.channels);
+    }
+    // Ordinary audio for a second, the first piece just the window long.
+    int frames = 16, done = 0;
+    for (unsigned seed = 1; done < c.hostRate; ++seed) {
+      Block quiet(c.channels, frames);
+      for (int ch = 0; ch < c.channels; ++ch) quiet.fill(ch, noise(frames, seed * 2 + ch, 0.25f));
+      apply(e.get(), s);
+      compressor_process(e.get(), out.out(), quiet.in(), frames, c.channels);
+      done += frames;
+      frames = 512;
+      const double dB = 20.0 * std::log10(static_cast<double>(e->rmsSum) / window_magnitudes(*e.get(), c.channels));
+      EXPECT_LT(std::fabs(dB), 0.1) << "after " << done << " frames: sum " << e->rmsSum;
+      if (!(std::fabs(dB) < 0.1)) break;  // one failure per case
+    }
+  }
 }
 
 // The compressor's row of the latency tests it shares with the limiter

@@ -36,7 +36,6 @@
 #include "plugins/reverb/reverb_processor.h"
 #include "plugins/saturator/saturator_controller.h"
 #include "plugins/saturator/saturator_processor.h"
-#include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "tests/support/connection_peer.h"
 #include "tests/support/host_doubles.h"
@@ -58,40 +57,29 @@ struct ProcessorStart {
   std::map<ParamID, double> values;
 };
 
-template <class Processor>
+template <class Processor, class Controller>
 ProcessorStart effect_start(const std::vector<ParamID>& ids) {
-  HostApplication host;
-  auto* p = new Processor;
-  EXPECT_EQ(p->initialize(&host), kResultOk);
+  qx::test::PluginPair<Processor, Controller> fresh(qx::test::kUnconnected);
+  Processor* p = fresh.processor;
   ProcessorStart start;
-  MemoryStream s;
-  EXPECT_EQ(p->getState(&s), kResultOk);
-  start.state = qx::test::bytesOf(s);
+  start.state = fresh.processorState();
   for (ParamID id : ids) {
     if (id == qx::kBypassId) start.values[id] = p->isBypassed() ? 1.0 : 0.0;
     for (std::size_t i = 0; i < Processor::kSwitchIds.size(); ++i)
       if (Processor::kSwitchIds[i] == id) start.values[id] = p->isSwitchOn(i) ? 1.0 : 0.0;
     if (const int slot = Processor::slotOf(id); slot >= 0) start.values[id] = p->value(static_cast<std::size_t>(slot));
   }
-  p->terminate();
-  p->release();
   return start;
 }
 
 ProcessorStart drum_start(const std::vector<ParamID>& ids) {
   using namespace Steinberg::Vst::QXDrums;
-  HostApplication host;
-  auto* p = new PlugProcessor;
-  EXPECT_EQ(p->initialize(&host), kResultOk);
+  qx::test::PluginPair<PlugProcessor, PlugController> fresh(qx::test::kUnconnected);
   ProcessorStart start;
-  MemoryStream s;
-  EXPECT_EQ(p->getState(&s), kResultOk);
-  start.state = qx::test::bytesOf(s);
+  start.state = fresh.processorState();
   for (ParamID id : ids)
     if (id >= static_cast<ParamID>(kParamSet) && id <= static_cast<ParamID>(kParamHiHat))
-      start.values[id] = p->param(static_cast<int32>(id) - kParamSet);
-  p->terminate();
-  p->release();
+      start.values[id] = fresh.processor->param(static_cast<int32>(id) - kParamSet);
   return start;
 }
 
@@ -133,7 +121,7 @@ struct Plugin {
 
 template <class Processor, class Controller>
 constexpr Plugin effect(const char* name) {
-  return {name, Controller::createInstance, effect_start<Processor>,
+  return {name, Controller::createInstance, effect_start<Processor, Controller>,
           expect_shown_values_change_nothing<Processor, Controller>};
 }
 

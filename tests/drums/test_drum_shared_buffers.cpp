@@ -14,7 +14,6 @@
 
 #include "plugins/drums/drum_processor.h"
 #include "tests/drums/drum_test_util.h"
-#include "tests/support/instrument_host.h"
 #include "tests/support/process_data.h"
 #include "tests/support/samples.h"
 #include "tools/testhost/hostdata.h"
@@ -118,6 +117,17 @@ int written_last(const ChannelMap& m, int buffer) {
     if (m[c] == buffer) last = c;
   return last;
 }
+
+// A host block of an instrument's test: its length and the notes sent with it (pitch,
+// offset in frames, MIDI velocity 1 to 127), in the order they are sent. An offset may lie
+// at or past the block's end, for tests of what an engine does with such a note.
+struct NoteBlock {
+  struct Note {
+    int pitch, offset, velocity;
+  };
+  int32 frames;
+  std::vector<Note> notes;
+};
 
 // Blocks of several sizes (longer and shorter than the engine's pieces) with hits in every
 // group at offsets inside the block and beyond its end.

@@ -346,8 +346,7 @@ TEST(FourBandProcessor, NothingIsAllocatedWhileProcessing) {
   FourBand p;
   p.activate(48000.0, 512);
   const auto x = noise(2048, 15, 0.7f);  // longer than announced
-  qx::test::FixedBlock block({x, x}, &p.inParams);
-  block.data.outputParameterChanges = &p.outParams;
+  qx::test::FixedBlock block({x, x}, &p.inParams, {.outChanges = &p.outParams});
   p.processor->process(block.data);
   const long before = qx::test::allocations();
   for (int k = 0; k < 8; ++k) {

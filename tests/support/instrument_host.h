@@ -14,17 +14,6 @@
 
 namespace qx::test {
 
-// A host block of an instrument's test: its length and the notes sent with it (pitch,
-// offset in frames, MIDI velocity 1 to 127), in the order they are sent. An offset may lie
-// at or past the block's end, for tests of what an engine does with such a note.
-struct NoteBlock {
-  struct Note {
-    int pitch, offset, velocity;
-  };
-  int32 frames;
-  std::vector<Note> notes;
-};
-
 template <class Processor>
 struct InstrumentHost {
   IPtr<Processor> proc;

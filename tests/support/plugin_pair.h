@@ -131,10 +131,7 @@ struct PluginPair {
   // One block of as many channels as `input` has; the outputs start at `outFill`. With
   // inPlace, the output buffers are the input buffers.
   void runChannels(const std::vector<std::vector<float>>& input, float outFill = 0.0f, bool inPlace = false) {
-    FixedBlock block(input, &inParams);
-    for (auto& c : block.out) c.assign(c.size(), outFill);
-    if (inPlace) block.outBus.channelBuffers32 = block.inPtr.data();
-    block.data.outputParameterChanges = &outParams;
+    FixedBlock block(input, &inParams, {.outFill = outFill, .inPlace = inPlace, .outChanges = &outParams});
     outParams.clear();
     EXPECT_EQ(processor->process(block.data), kResultOk);
     inParams.clear();

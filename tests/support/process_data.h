@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -87,26 +89,46 @@ struct StereoBuses {
   }
 };
 
-// One block's buffers and process data, made once: `input` in, as many output channels
-// (holding a copy of the input), one input and one output bus.
+// How a FixedBlock's outputs start and what its process data carries besides the input
+// changes: outputs holding a copy of the input unless given a fill value (what the host's
+// memory held), each in a buffer of its own unless in place (each output channel in its
+// input channel's buffer), and a list for the output changes when given one.
+struct BlockOptions {
+  std::optional<float> outFill;
+  bool inPlace = false;
+  IParameterChanges* outChanges = nullptr;
+};
+
+// One block's buffers and process data, made once: `input` (one vector per channel, all of
+// one length) on one input bus, as many output channels on one output bus. A test may
+// point channels elsewhere (ins, outs) or spoil fields of `data` or the buses before it
+// runs the block; outAt reads an output channel wherever its buffer is.
 struct FixedBlock {
   std::vector<std::vector<float>> in, out;
-  std::vector<float*> inPtr, outPtr;
+  std::vector<float*> ins, outs;
   AudioBusBuffers inBus{}, outBus{};
   ProcessData data{};
 
-  FixedBlock(const std::vector<std::vector<float>>& input, IParameterChanges* changes) : in(input), out(input) {
-    for (auto& c : in) inPtr.push_back(c.data());
-    for (auto& c : out) outPtr.push_back(c.data());
-    inBus = bus_of(inPtr.data(), static_cast<int32>(in.size()));
-    outBus = bus_of(outPtr.data(), static_cast<int32>(out.size()));
-    data = process_data({.frames = in.empty() ? 0 : static_cast<int32>(in[0].size()),
+  FixedBlock(std::vector<std::vector<float>> input, IParameterChanges* changes, const BlockOptions& options = {})
+      : in(std::move(input)), out(in) {
+    for (std::size_t c = 0; c < in.size(); ++c) {
+      if (options.outFill) out[c].assign(out[c].size(), *options.outFill);
+      ins.push_back(in[c].data());
+      outs.push_back(options.inPlace ? in[c].data() : out[c].data());
+    }
+    inBus = bus_of(ins.data(), static_cast<int32>(ins.size()));
+    outBus = bus_of(outs.data(), static_cast<int32>(outs.size()));
+    data = process_data({.frames = frames(),
                          .inputs = &inBus,
                          .outputs = &outBus,
-                         .inChanges = changes});
+                         .inChanges = changes,
+                         .outChanges = options.outChanges});
   }
   FixedBlock(const FixedBlock&) = delete;
   FixedBlock& operator=(const FixedBlock&) = delete;
+
+  int32 frames() const { return in.empty() ? 0 : static_cast<int32>(in[0].size()); }
+  float outAt(int c, int i) const { return outs[static_cast<std::size_t>(c)][i]; }
 };
 
 }  // namespace qx::test

@@ -59,37 +59,19 @@ struct WideBlock {
   int32 frames;
 };
 
-// One block over buffers it owns, with its process data and lists of changes in and out:
-// `input` (one vector per channel, all of one length) on one input bus, as many output
-// channels holding WideBlock::kMarker on one output bus, or each output channel in its
-// input channel's buffer when the host processes `inPlace`. A test adds changes, points
-// channels elsewhere (ins, outs) or spoils fields of `data` or the buses before it runs
-// the block; outAt reads an output channel wherever its buffer is.
-struct MarkedBlock {
+// The changes a MarkedBlock owns, made before the block that points at them.
+struct BlockChanges {
+  Changes inChanges, outChanges;
+};
+
+// A FixedBlock with lists of changes in and out of its own and output channels holding
+// WideBlock::kMarker, or each output channel in its input channel's buffer when the host
+// processes `inPlace`. A test adds changes before it runs the block.
+struct MarkedBlock : BlockChanges, FixedBlock {
   static constexpr float kMarker = WideBlock::kMarker;
 
   explicit MarkedBlock(std::vector<std::vector<float>> input, bool inPlace = false)
-      : in(std::move(input)), out(in.size(), std::vector<float>(in.empty() ? 0 : in[0].size(), kMarker)) {
-    for (std::size_t c = 0; c < in.size(); ++c) {
-      ins.push_back(in[c].data());
-      outs.push_back(inPlace ? in[c].data() : out[c].data());
-    }
-    inBus = bus_of(ins.data(), static_cast<int32>(ins.size()));
-    outBus = bus_of(outs.data(), static_cast<int32>(outs.size()));
-    data = process_data(
-        {.frames = frames(), .inputs = &inBus, .outputs = &outBus, .inChanges = &inChanges, .outChanges = &outChanges});
-  }
-  MarkedBlock(const MarkedBlock&) = delete;
-  MarkedBlock& operator=(const MarkedBlock&) = delete;
-
-  int32 frames() const { return in.empty() ? 0 : static_cast<int32>(in[0].size()); }
-  float outAt(int c, int i) const { return outs[static_cast<std::size_t>(c)][i]; }
-
-  std::vector<std::vector<float>> in, out;
-  std::vector<float*> ins, outs;
-  AudioBusBuffers inBus{}, outBus{};
-  Changes inChanges, outChanges;
-  ProcessData data{};
+      : FixedBlock(std::move(input), &inChanges, {.outFill = kMarker, .inPlace = inPlace, .outChanges = &outChanges}) {}
 };
 
 }  // namespace qx::test

@@ -647,6 +647,20 @@ TEST(Vst2WrapperCreate, AnEffectWithoutControllerStillServes) {
 }
 
 // ---- the instrument ----
+namespace {
+// A MIDI event of three bytes, `delta` frames into the block.
+VstMidiEvent midi(uint8_t status, uint8_t pitch, uint8_t velocity, int32_t delta) {
+  VstMidiEvent m{};
+  m.type = kVstMidiType;
+  m.byteSize = sizeof(VstMidiEvent);
+  m.deltaFrames = delta;
+  m.midiData[0] = static_cast<char>(status);
+  m.midiData[1] = static_cast<char>(pitch);
+  m.midiData[2] = static_cast<char>(velocity);
+  return m;
+}
+}  // namespace
+
 TEST_F(ProbeInstrument, IsASynthThatTakesMidi) {
   EXPECT_EQ(e->numInputs, 0);
   EXPECT_EQ(e->numOutputs, 4) << "two stereo output buses";
@@ -664,16 +678,6 @@ TEST_F(ProbeInstrument, IsASynthThatTakesMidi) {
   EXPECT_EQ(call(e, effGetInputProperties, 0, 0, &pin), 0);
 
   call(e, effMainsChanged, 0, 1);
-  auto midi = [](uint8_t status, uint8_t pitch, uint8_t velocity, int32_t delta) {
-    VstMidiEvent m{};
-    m.type = kVstMidiType;
-    m.byteSize = sizeof(VstMidiEvent);
-    m.deltaFrames = delta;
-    m.midiData[0] = static_cast<char>(status);
-    m.midiData[1] = static_cast<char>(pitch);
-    m.midiData[2] = static_cast<char>(velocity);
-    return m;
-  };
   VstMidiEvent list[] = {midi(0x92, 38, 127, 10), midi(0x90, 36, 64, 3), midi(0x80, 36, 0, 100),
                          midi(0x91, 40, 0, 70),   midi(0xB0, 7, 100, 0), midi(0x90, 42, 1, 500)};
   VstEvent sysex{};
@@ -724,26 +728,17 @@ TEST_F(ProbeInstrument, VelocitiesDoNotFollowTheHostsRounding) {
   const unsigned int saved = _mm_getcsr();
   for (unsigned int rounding : {qx::test::kRoundDown, qx::test::kRoundTowardZero, qx::test::kRoundUp}) {
     probe::log().clear();
-    std::vector<unsigned int> after;
+    const unsigned int host = (saved & ~qx::test::kModeBits) | 0x1F80u | rounding | qx::test::kFtzBit;
     for (int velocity = 1; velocity <= 127; ++velocity) {
-      VstMidiEvent m{};
-      m.type = kVstMidiType;
-      m.byteSize = sizeof(VstMidiEvent);
-      m.midiData[0] = static_cast<char>(0x90);
-      m.midiData[1] = 36;
-      m.midiData[2] = static_cast<char>(velocity);
+      VstMidiEvent m = midi(0x90, 36, static_cast<uint8_t>(velocity), 0);
       VstEvents events{};
       events.numEvents = 1;
       events.events[0] = reinterpret_cast<VstEvent*>(&m);
-      const unsigned int host = (saved & ~qx::test::kModeBits) | 0x1F80u | rounding | qx::test::kFtzBit;
-      _mm_setcsr(host);
+      const qx::test::HostMode hostMode(host);
       call(e, effProcessEvents, 0, 0, &events);
-      after.push_back(_mm_getcsr() & qx::test::kModeBits);
+      EXPECT_EQ(_mm_getcsr() & qx::test::kModeBits, host & qx::test::kModeBits) << "the host's mode comes back";
       e->processReplacing(e, nullptr, out.get(), 64);
-      after.push_back(_mm_getcsr() & qx::test::kModeBits);
-      _mm_setcsr(saved);
-      for (unsigned int mode : after) EXPECT_EQ(mode, host & qx::test::kModeBits) << "the host's mode comes back";
-      after.clear();
+      EXPECT_EQ(_mm_getcsr() & qx::test::kModeBits, host & qx::test::kModeBits) << "the host's mode comes back";
     }
     const std::vector<probe::NoteEvent>& notes = probe::log().notes;
     ASSERT_EQ(notes.size(), 127u);
