@@ -94,7 +94,7 @@ struct StereoBuses {
 // memory held), each in a buffer of its own unless in place (each output channel in its
 // input channel's buffer), and a list for the output changes when given one.
 struct BlockOptions {
-  std::optional<float> outFill;
+  std::optional<float> outFill{};
   bool inPlace = false;
   IParameterChanges* outChanges = nullptr;
 };
