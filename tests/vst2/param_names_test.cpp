@@ -37,17 +37,32 @@ void expectHostsTellApart(const Names& names) {
   }
 }
 
-TEST(HostNameKey, TrimsSpacesTakesSeparatorsAlikeAndIgnoresCase) {
+TEST(HostNameKey, TrimsWhiteSpaceTakesSeparatorsAlikeAndIgnoresCase) {
   const struct {
     const char* a;
     const char* b;
     bool same;
   } cases[] = {
-      {"Mid Hi", "Mid Hi ", true}, {"  Gain", "gain", true},
-      {"In/Out", "in out", true},  {"In\\Out", "In:Out", true},
-      {"A=B", "a/b", true},        {"Mid Hi", "MidHi", false},
-      {"Gain", "Gain2", false},    {"\xC3\x96l", "\xC3\xB6l", false},  // only ASCII letters fold
+      {"Mid Hi", "Mid Hi ", true},
+      {"  Gain", "gain", true},
+      {"In/Out", "in out", true},
+      {"In\\Out", "In:Out", true},
+      {"A=B", "a/b", true},
+      {"Mid_Hi", "mid hi", true},
+      {"a_b", "A=B", true},
+      {"\tGain\r\n", "gain", true},
+      {"\vMix\f", "Mix", true},
+      {"Gain\xC2\xA0", "gain", true},                // no-break space
+      {"\xC2\x85Gain", "gain", true},                // next line
+      {"\xE3\x80\x80Mix\xE2\x80\x8A", "mix", true},  // ideographic space, hair space
+      {"\xE2\x80\x80Mix\xE2\x80\xA9", "mix", true},  // en quad, paragraph separator
+      {"Mid Hi", "MidHi", false},
+      {"Gain", "Gain2", false},
+      {"\xC3\x96l", "\xC3\xB6l", false},  // only ASCII letters fold
       {"x-y", "x y", false},
+      {"Mid\tHi", "Mid Hi", false},       // white space within a name is itself
+      {"_Gain", "Gain", false},           // a separator at an end is no white space
+      {"\xE2\x80\x8BMix", "Mix", false},  // a zero-width space is none either
   };
   for (const auto& c : cases) EXPECT_EQ(hostNameKey(c.a) == hostNameKey(c.b), c.same) << c.a << " / " << c.b;
 }
@@ -85,6 +100,10 @@ TEST(UniqueNames, EachCaseGivesItsNames) {
        {"Frequency Low", "Frequency High", "Frequency Mid", "Frequency"},
        {"Frequen", "Fre Hig", "Fre Mid", "Freque2"}},
       {"nothing but separators", {"", "/", " "}, {"", "/", "2"}},
+      {"'_' like the other separators", {"In_Out", "In Out"}, {"In_Out", "InOut"}},
+      {"words parted by '_'", {"Profile_1", "Profile_2"}, {"Profile", "Profi_2"}},
+      {"white space of every kind at the ends", {"Mix", "\tMix", "Mix\xC2\xA0"}, {"Mix", "\tMix2", "Mix3"}},
+      {"a cut ends before white space of every kind", {"Level\xC2\xA0Meter"}, {"Level"}},
   };
   for (const auto& c : cases) {
     const Names got = uniqueNames(c.names);
