@@ -1,6 +1,7 @@
 #include "platform/vst2/param_names.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -154,6 +155,37 @@ std::vector<std::string> uniqueNames(const std::vector<std::string>& names, std:
       if (claim(i, withoutTrailingWhiteSpace(head(cut, bytes - digits.size())) + digits)) break;
     }
   }
+  return out;
+}
+
+std::vector<std::string> shortLabels(const std::vector<std::string>& shortTitles,
+                                     const std::vector<std::string>& hostNames, std::size_t bytes) {
+  const std::size_t n = shortTitles.size();
+  std::vector<std::string> keys(n);
+  std::vector<bool> own(n);
+  std::map<std::string, int> ownPerKey;
+  for (std::size_t i = 0; i < n; ++i) {
+    keys[i] = hostNameKey(shortTitles[i]);
+    own[i] = shortTitles[i].size() <= bytes && !keys[i].empty();
+    if (own[i]) ++ownPerKey[keys[i]];
+  }
+  // Short titles alike give way to their names, all of them.
+  for (std::size_t i = 0; i < n; ++i) own[i] = own[i] && ownPerKey[keys[i]] == 1;
+  // So does a short title alike the name another parameter is labelled by; its own name
+  // may in turn be alike another's short title.
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::set<std::string> named;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!own[i]) named.insert(hostNameKey(hostNames[i]));
+    for (std::size_t i = 0; i < n; ++i)
+      if (own[i] && named.count(keys[i]) != 0) {
+        own[i] = false;
+        changed = true;
+      }
+  }
+  std::vector<std::string> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = own[i] ? shortTitles[i] : hostNames[i];
   return out;
 }
 

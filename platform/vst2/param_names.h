@@ -1,11 +1,11 @@
 #pragma once
-// The parameter names a VST2 host gets from effGetParamName. Its buffer holds 7 bytes and a
-// terminator, and hosts key a plug-in's settings by these names: one that saves a setting
-// per name and writes it back to every parameter of that name (Audacity does) would give
-// two parameters whose names look alike one value. Hosts compare names with white space of
-// every kind trimmed at both ends, ' ', '_', '/', '\', ':' and '=' taken as one and the same
-// character and letters without case; under that comparison the names made here are all
-// different.
+// The short parameter names a VST2 host gets: those of effGetParamName and the short labels
+// of effGetParameterProperties. Both buffers hold 7 bytes and a terminator, and hosts key a
+// plug-in's settings by these names: one that saves a setting per name and writes it back
+// to every parameter of that name (Audacity does) would give two parameters whose names
+// look alike one value. Hosts compare names with white space of every kind trimmed at both
+// ends, ' ', '_', '/', '\', ':' and '=' taken as one and the same character and letters
+// without case; under that comparison the names of each set made here are all different.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -15,7 +15,7 @@ namespace Steinberg {
 namespace Vst {
 namespace vst2 {
 
-// Bytes of a name without its terminator (the ABI's buffer is 8 bytes).
+// Bytes of a name without its terminator (the ABI's buffers are 8 bytes).
 constexpr std::size_t kNameBytes = 7;
 
 // A name as hosts compare it: equal keys are names a host takes for the same. White space
@@ -36,6 +36,14 @@ std::string hostNameKey(std::string_view name);
 //   "MidHiFr";
 // - its plain cut shortened to make room for a number from 2 up: "Profile" -> "Profil2".
 std::vector<std::string> uniqueNames(const std::vector<std::string>& names, std::size_t bytes = kNameBytes);
+
+// The short label of each parameter, in their order, from its short title (`shortTitles`)
+// and its name of uniqueNames (`hostNames`, as many): the short title where it fits `bytes`
+// bytes and its key is not empty and belongs neither to another short title that fits nor
+// to the name another parameter is labelled by; otherwise that name. No two labels have the
+// same key.
+std::vector<std::string> shortLabels(const std::vector<std::string>& shortTitles,
+                                     const std::vector<std::string>& hostNames, std::size_t bytes = kNameBytes);
 
 }  // namespace vst2
 }  // namespace Vst

@@ -1,5 +1,7 @@
 // The names effGetParamName gives: at most 7 bytes, never a character cut in half, all
-// different as hosts compare them, each as close to its whole name as the room allows.
+// different as hosts compare them, each as close to its whole name as the room allows; and
+// the short labels of effGetParameterProperties, the short titles where they can be, alike
+// different.
 #include "platform/vst2/param_names.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 namespace {
 
 using Steinberg::Vst::vst2::hostNameKey;
+using Steinberg::Vst::vst2::shortLabels;
 using Steinberg::Vst::vst2::uniqueNames;
 
 using Names = std::vector<std::string>;
@@ -107,6 +110,41 @@ TEST(UniqueNames, EachCaseGivesItsNames) {
   };
   for (const auto& c : cases) {
     const Names got = uniqueNames(c.names);
+    EXPECT_EQ(got, c.expected) << c.what;
+    expectHostsTellApart(got);
+  }
+}
+
+TEST(ShortLabels, EachCaseGivesItsLabels) {
+  const struct {
+    const char* what;
+    Names shortTitles, hostNames, expected;
+  } cases[] = {
+      {"the amplifier's list: titles longer than 7 bytes and alike give their names",
+       {"",       "Gain",        "Gate",  "Type",    "Out",       "Low",       "Mid Low",   "Mid Low Freq",
+        "Mid Hi", "Mid Hi Freq", "Hi",    "Profile", "Profile 1", "Profile 2", "Profile 3", "Profile 4",
+        "File",   "Mic",         "Phase", "Mix"},
+       {"Bypass", "Gain",    "Gate",    "Type",    "Out",     "Low",     "Mid Low", "MidLoFr", "Mid Hi", "MidHiFr",
+        "Hi",     "Profile", "Profi 1", "Profi 2", "Profi 3", "Profi 4", "File",    "Mic",     "Phase",  "Mix"},
+       {"Bypass", "Gain",    "Gate",    "Type",    "Out",     "Low",     "Mid Low", "MidLoFr", "Mid Hi", "MidHiFr",
+        "Hi",     "Profile", "Profi 1", "Profi 2", "Profi 3", "Profi 4", "File",    "Mic",     "Phase",  "Mix"}},
+      {"short titles that fit and differ stay",
+       {"LoF", "HiF", "Gain"},
+       {"Lo Freq", "Hi Freq", "Gain"},
+       {"LoF", "HiF", "Gain"}},
+      {"7 bytes fit, 8 do not", {"Lookahe", "Lookahea"}, {"Look A", "Look B"}, {"Lookahe", "Look B"}},
+      {"no short title, or white space only", {"", " \t", "Mix"}, {"Bypass", "Solo", "Mix"}, {"Bypass", "Solo", "Mix"}},
+      {"titles alike in case, separators or white space at the ends",
+       {"Mid Hi", "mid_hi", "Mid Hi ", "\tMID/HI", "Lo"},
+       {"Mid Hi", "MidHi", "Mid Hi2", "Mid Hi3", "Low"},
+       {"Mid Hi", "MidHi", "Mid Hi2", "Mid Hi3", "Lo"}},
+      {"a title that is another's name gives way, and so on down the line",
+       {"Out", "Level", "Level", "Output", "Gn"},
+       {"Output", "Out", "Level", "Outp", "Gain"},
+       {"Output", "Out", "Level", "Outp", "Gn"}},
+  };
+  for (const auto& c : cases) {
+    const Names got = shortLabels(c.shortTitles, c.hostNames);
     EXPECT_EQ(got, c.expected) << c.what;
     expectHostsTellApart(got);
   }

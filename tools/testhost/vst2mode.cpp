@@ -4,13 +4,14 @@
 // Loads the module as a VST2 host does (dlopen, VSTPluginMain with the host's own
 // audioMaster callback) and drives the AEffect through its dispatcher, one step after the
 // other (runVst2Mode at the end lists them): what the effect says of itself; parameters,
-// their texts and names (which a host that keys settings by name must tell apart); sample
-// rate, block size, resume, processReplacing and the buffers hosts pass; the extremes of
-// rate and block size; the chunk round trip; settings written back by name; the host
-// thread's floating-point modes; input far beyond full scale; hosts that change the setup
-// or call from other threads while the audio thread plays (two dispatcher threads among
-// them); pins pointed at shared buffers; suspend and close. Every check prints one line
-// (and what a failing check over parameters found); the last line is "N passed, M failed".
+// their texts, names and short labels (which a host that keys settings by name must tell
+// apart); sample rate, block size, resume, processReplacing and the buffers hosts pass; the
+// extremes of rate and block size; the chunk round trip; settings written back by name; the
+// host thread's floating-point modes; input far beyond full scale; hosts that change the
+// setup or call from other threads while the audio thread plays (two dispatcher threads
+// among them); pins pointed at shared buffers; suspend and close. Every check prints one
+// line (and what a failing check over parameters found); the last line is "N passed, M
+// failed".
 #include "tools/testhost/vst2mode.h"
 
 #include <dlfcn.h>
@@ -246,6 +247,18 @@ std::vector<std::string> parameterNames(AEffect* e) {
   return names;
 }
 
+// The short labels of effGetParameterProperties, each read up to its terminator (or to the
+// end of its 8 bytes, where a longer one would show).
+std::vector<std::string> shortLabels(AEffect* e) {
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < e->numParams; ++i) {
+    VstParameterProperties props{};
+    call(e, effGetParameterProperties, i, 0, &props);
+    labels.emplace_back(props.shortLabel, strnlen(props.shortLabel, sizeof(props.shortLabel)));
+  }
+  return labels;
+}
+
 // What a set of names does wrong to a host that keys settings by name (hostNameKey, the
 // comparison of param_names.h): a name longer than the ABI's 7 bytes, names that are the
 // same to it. Empty when nothing.
@@ -270,14 +283,15 @@ std::string namesApart(const std::vector<std::string>& names) {
   return detail;
 }
 
-// Every name of effGetParamName fits the ABI's 7 bytes and no two are the same to a host
-// that keys settings by name.
+// The names of effGetParamName and the short labels of effGetParameterProperties: each set
+// fits the ABI's 7 bytes and no two of a set are the same to a host that keys settings by
+// name.
 void checkNamesTellParametersApart(Tally& t, AEffect* e) {
+  const char* comparison = " (white space at the ends, ' _/\\:=' alike, no case)";
   const std::string names = namesApart(parameterNames(e));
-  t.check(names.empty(),
-          "parameter names fit 7 bytes and differ as hosts compare them (white space at the ends, ' _/\\:=' alike, "
-          "no case)" +
-              names);
+  t.check(names.empty(), "parameter names fit 7 bytes and differ as hosts compare them" + (comparison + names));
+  const std::string labels = namesApart(shortLabels(e));
+  t.check(labels.empty(), "short labels fit 7 bytes and differ as hosts compare them" + (comparison + labels));
 }
 
 // One render through a fresh effect with the host's thread in the floating-point mode
