@@ -37,17 +37,14 @@ EventBus* AudioEffect::addEventOutput(const TChar* name, int32 channels, BusType
 }
 
 namespace {
-template <typename T>
-T* busAt(BusList& list, int32 index) {
+AudioBus* busAt(BusList& list, int32 index) {
   if (index < 0 || static_cast<size_t>(index) >= list.size()) return nullptr;
-  return static_cast<T*>(list.at(static_cast<size_t>(index)).get());
+  return static_cast<AudioBus*>(list.at(static_cast<size_t>(index)).get());
 }
 }  // namespace
 
-AudioBus* AudioEffect::getAudioInput(int32 index) { return busAt<AudioBus>(audioInputs, index); }
-AudioBus* AudioEffect::getAudioOutput(int32 index) { return busAt<AudioBus>(audioOutputs, index); }
-EventBus* AudioEffect::getEventInput(int32 index) { return busAt<EventBus>(eventInputs, index); }
-EventBus* AudioEffect::getEventOutput(int32 index) { return busAt<EventBus>(eventOutputs, index); }
+AudioBus* AudioEffect::getAudioInput(int32 index) { return busAt(audioInputs, index); }
+AudioBus* AudioEffect::getAudioOutput(int32 index) { return busAt(audioOutputs, index); }
 
 tresult PLUGIN_API AudioEffect::initialize(FUnknown* context) {
   if (initialized) return kResultFalse;

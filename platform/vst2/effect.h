@@ -145,7 +145,8 @@ class Effect final : public IComponentHandler {
     std::string name;
     std::string shortName;
     std::string units;
-    std::string hostName;  // what effGetParamName gives: fits the ABI's buffer, unique in the effect
+    std::string hostName;        // what effGetParamName gives: fits the ABI's buffer, unique in the effect
+    std::string hostShortLabel;  // effGetParameterProperties' shortLabel: fits as well, unique among the labels
     std::atomic<double> value{0.0};
     std::atomic<bool> toProcessor{false};
     std::atomic<bool> toController{false};

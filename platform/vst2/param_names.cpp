@@ -1,6 +1,7 @@
 #include "platform/vst2/param_names.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -10,8 +11,31 @@ namespace vst2 {
 
 namespace {
 
-bool isSeparator(char c) { return c == ' ' || c == '/' || c == '\\' || c == ':' || c == '='; }
+bool isSeparator(char c) { return c == ' ' || c == '_' || c == '/' || c == '\\' || c == ':' || c == '='; }
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The bytes of the white space character that starts at s[i], 0 where none does.
+std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
+  const char c = s[i];
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  // U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+  static constexpr std::string_view kWide[] = {"\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\xA8",
+                                               "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+  const std::string_view rest = s.substr(i);
+  for (std::string_view w : kWide)
+    if (rest.substr(0, w.size()) == w) return w.size();
+  const auto third = rest.size() >= 3 ? static_cast<unsigned char>(rest[2]) : 0;
+  if (rest.substr(0, 2) == "\xE2\x80" && third >= 0x80 && third <= 0x8A) return 3;
+  return 0;
+}
+
+// The bytes of the white space character that ends s[0, end), 0 where none does.
+std::size_t whiteSpaceBefore(std::string_view s, std::size_t end) {
+  if (end == 0) return 0;
+  std::size_t start = end - 1;
+  while (start > 0 && isContinuation(s[start])) --start;
+  return whiteSpaceAt(s, start) == end - start ? end - start : 0;
+}
 
 // At most `bytes` bytes of `s`, ending before a character that would not fit whole.
 std::string head(std::string_view s, std::size_t bytes) {
@@ -20,8 +44,8 @@ std::string head(std::string_view s, std::size_t bytes) {
   return std::string(s.substr(0, n));
 }
 
-std::string withoutTrailingSpaces(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
+std::string withoutTrailingWhiteSpace(std::string s) {
+  while (const std::size_t n = whiteSpaceBefore(s, s.size())) s.resize(s.size() - n);
   return s;
 }
 
@@ -95,15 +119,11 @@ std::optional<std::string> shortenedWords(Words w, bool withGaps, std::size_t by
 }  // namespace
 
 std::string hostNameKey(std::string_view name) {
-  std::size_t begin = 0, end = name.size();
-  while (begin < end && name[begin] == ' ') ++begin;
-  while (end > begin && name[end - 1] == ' ') --end;
+  for (std::size_t n; !name.empty() && (n = whiteSpaceAt(name, 0)) != 0;) name.remove_prefix(n);
+  for (std::size_t n; !name.empty() && (n = whiteSpaceBefore(name, name.size())) != 0;) name.remove_suffix(n);
   std::string key;
-  key.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    const char c = name[i];
-    key += isSeparator(c) ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
+  key.reserve(name.size());
+  for (const char c : name) key += isSeparator(c) ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   return key;
 }
 
@@ -121,7 +141,7 @@ std::vector<std::string> uniqueNames(const std::vector<std::string>& names, std:
     if (names[i].size() <= bytes) claim(i, names[i]);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (named[i]) continue;
-    const std::string cut = withoutTrailingSpaces(head(names[i], bytes));
+    const std::string cut = withoutTrailingWhiteSpace(head(names[i], bytes));
     if (claim(i, cut)) continue;
     const Words words = splitWords(names[i]);
     const std::optional<std::string> kept = shortenedWords(words, true, bytes, 2);
@@ -132,9 +152,40 @@ std::vector<std::string> uniqueNames(const std::vector<std::string>& names, std:
     for (unsigned long long k = 2;; ++k) {
       const std::string digits = std::to_string(k);
       if (digits.size() > bytes) break;
-      if (claim(i, withoutTrailingSpaces(head(cut, bytes - digits.size())) + digits)) break;
+      if (claim(i, withoutTrailingWhiteSpace(head(cut, bytes - digits.size())) + digits)) break;
     }
   }
+  return out;
+}
+
+std::vector<std::string> shortLabels(const std::vector<std::string>& shortTitles,
+                                     const std::vector<std::string>& hostNames, std::size_t bytes) {
+  const std::size_t n = shortTitles.size();
+  std::vector<std::string> keys(n);
+  std::vector<bool> own(n);
+  std::map<std::string, int> ownPerKey;
+  for (std::size_t i = 0; i < n; ++i) {
+    keys[i] = hostNameKey(shortTitles[i]);
+    own[i] = shortTitles[i].size() <= bytes && !keys[i].empty();
+    if (own[i]) ++ownPerKey[keys[i]];
+  }
+  // Short titles alike give way to their names, all of them.
+  for (std::size_t i = 0; i < n; ++i) own[i] = own[i] && ownPerKey[keys[i]] == 1;
+  // So does a short title alike the name another parameter is labelled by; its own name
+  // may in turn be alike another's short title.
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::set<std::string> named;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!own[i]) named.insert(hostNameKey(hostNames[i]));
+    for (std::size_t i = 0; i < n; ++i)
+      if (own[i] && named.count(keys[i]) != 0) {
+        own[i] = false;
+        changed = true;
+      }
+  }
+  std::vector<std::string> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = own[i] ? shortTitles[i] : hostNames[i];
   return out;
 }
 

@@ -44,13 +44,21 @@ void Effect::readParameterInfos() {
   outEvents.setCapacity(kMaxEvents);
 }
 
-// Hosts key settings by the names of effGetParamName, so each must differ from the others
-// as hosts compare names (param_names.h); they are made once for the whole list.
+// Hosts key settings by the names of effGetParamName or by the short labels, so each must
+// differ from the others of its set as hosts compare names (param_names.h); they are made
+// once for the whole list.
 void Effect::nameParameters() {
-  std::vector<std::string> names(static_cast<size_t>(paramCount));
-  for (int32 i = 0; i < paramCount; ++i) names[static_cast<size_t>(i)] = params[static_cast<size_t>(i)].name;
+  std::vector<std::string> names(static_cast<size_t>(paramCount)), shortNames(names.size());
+  for (int32 i = 0; i < paramCount; ++i) {
+    names[static_cast<size_t>(i)] = params[static_cast<size_t>(i)].name;
+    shortNames[static_cast<size_t>(i)] = params[static_cast<size_t>(i)].shortName;
+  }
   const std::vector<std::string> hostNames = uniqueNames(names);
-  for (int32 i = 0; i < paramCount; ++i) params[static_cast<size_t>(i)].hostName = hostNames[static_cast<size_t>(i)];
+  const std::vector<std::string> labels = shortLabels(shortNames, hostNames);
+  for (int32 i = 0; i < paramCount; ++i) {
+    params[static_cast<size_t>(i)].hostName = hostNames[static_cast<size_t>(i)];
+    params[static_cast<size_t>(i)].hostShortLabel = labels[static_cast<size_t>(i)];
+  }
 }
 
 int32_t Effect::indexOf(ParamID id) const {
@@ -163,7 +171,7 @@ intptr_t Effect::parameterProperties(int32_t index, VstParameterProperties* prop
   const ParamSlot& p = params[static_cast<size_t>(index)];
   std::memset(props, 0, sizeof(VstParameterProperties));
   copyText(props->label, p.name, sizeof(props->label));
-  copyText(props->shortLabel, p.shortName.empty() ? p.name : p.shortName, sizeof(props->shortLabel));
+  copyText(props->shortLabel, p.hostShortLabel, sizeof(props->shortLabel));
   return 1;
 }
 

@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXAmp {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamGain = 101,
   kParamGate = 102,
   kParamType = 103,

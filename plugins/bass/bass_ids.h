@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXBass {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamDirect = 101,
   kParamSub = 102,
   kParamDrive = 103,

@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXClip {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamGain = 101,
   kParamLimit = 102,
   kParamSoft = 103,

@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXCompress {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamGain = 101,
   kParamLimit = 102,
   kParamRatio = 103,

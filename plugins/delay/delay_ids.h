@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXDelay {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamTimeLeft = 101,
   kParamTimeRight = 102,
   kParamFeedback = 103,

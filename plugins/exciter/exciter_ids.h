@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXExiter {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamLo = 101,
   kParamHi = 102,
   kParamLoFreq = 103,

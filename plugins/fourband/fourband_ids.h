@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QX4BandClip {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamGain = 101,
   kParamLow = 102,  // the limits of bands 1 to 4: 102 + band - 1
   kParamMidLow = 103,

@@ -6,7 +6,7 @@
 namespace Steinberg::Vst::QXReverb {
 
 enum : ParamID {
-  kParamBypass = 100,
+  // 100 is the bypass, qx::kBypassId (framework/core/plugin_ids.h)
   kParamTime = 101,
   kParamDelay = 102,
   kParamDensity = 103,

@@ -393,7 +393,7 @@ TEST_F(AmpPlugin, MetersAndBypass) {
   block(&in, nullptr);
   for (bool bypassed : {false, true, false}) {
     Changes params, out;
-    params.add(kParamBypass, {bypassed ? 1.0 : 0.0});
+    params.add(qx::kBypassId, {bypassed ? 1.0 : 0.0});
     block(&params, &out);
     const auto* meterIn = out.find(kTagMeterIn);
     const auto* meterOut = out.find(kTagMeterOut);
@@ -428,7 +428,7 @@ TEST_F(AmpPlugin, SurroundChannelsCarryTheirInput) {
   for (bool bypassed : {false, true}) {
     SCOPED_TRACE(bypassed);
     qx::test::WideBlock b(6, 6, 256);
-    ASSERT_EQ(b.run(processor, bypassed, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(processor, bypassed, qx::kBypassId), kResultOk);
     for (std::size_t c = 0; c < 6; ++c) {
       EXPECT_FALSE(b.holdsMarker(c)) << c;
       EXPECT_EQ(b.carriesInput(c), bypassed || c > 0) << c;  // channel 0 is the amp's
@@ -444,7 +444,7 @@ TEST_F(AmpPlugin, BypassedMonoAndStereoCarryTheirInput) {
     ASSERT_EQ(processor->setBusArrangements(&arr, 1, &arr, 1), kResultOk);
     activate(44100, 512);
     qx::test::WideBlock b(channels, channels, 256);
-    ASSERT_EQ(b.run(processor, true, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(processor, true, qx::kBypassId), kResultOk);
     for (int32 c = 0; c < channels; ++c) EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels;
     ASSERT_EQ(processor->setActive(false), kResultOk);
   }
@@ -472,7 +472,7 @@ TEST_F(AmpPlugin, StateRoundTripWithPathAndMessage) {
   ASSERT_EQ(processor->receiveText("/home/me/IR/room.wav"), kResultOk);
   EXPECT_EQ(pathOf(*processor), "/home/me/IR/room.wav");
   Changes in;
-  in.add(kParamBypass, {1.0});
+  in.add(qx::kBypassId, {1.0});
   in.add(kParamMix, {0.375});
   activate(44100, 512);
   block(&in, nullptr);

@@ -88,7 +88,7 @@ TEST(BassProcessor, MetersAreHeldWithinZeroAndOneAndSilentInBypass) {
   EXPECT_NEAR(b.output(kTagMeterIn), 0.1, 0.001);
   EXPECT_GT(b.output(kTagMeterOut), 0.05);
 
-  b.set(kParamBypass, 1.0);
+  b.set(qx::kBypassId, 1.0);
   b.run({loud, loud}, out);
   EXPECT_EQ(b.output(kTagMeterIn), 0.0);
   EXPECT_EQ(b.output(kTagMeterOut), 0.0);
@@ -103,7 +103,7 @@ TEST(BassProcessor, BypassedMonoAndStereoCarryTheirInput) {
   for (int32 channels : {1, 2}) {
     Bass b;
     b.activate(44100, 512, channels);
-    b.set(kParamBypass, 1.0);
+    b.set(qx::kBypassId, 1.0);
     std::vector<std::vector<float>> out;
     b.run({l, r}, out, 9999.0f);
     EXPECT_EQ(out[0], l) << channels;
@@ -142,7 +142,7 @@ TEST(BassProcessor, FailingBuildsGiveSilenceOrCopiesNeverStaleSamples) {
         ASSERT_TRUE(std::isfinite(y)) << skip;
         ASSERT_LT(std::fabs(y), 10.0f) << skip;
       }
-    b.set(kParamBypass, 1.0);
+    b.set(qx::kBypassId, 1.0);
     b.run({in, in}, out, 9999.0f);
     EXPECT_EQ(out[0], in) << skip;
     EXPECT_EQ(out[1], in) << skip;
@@ -152,7 +152,7 @@ TEST(BassProcessor, FailingBuildsGiveSilenceOrCopiesNeverStaleSamples) {
 
 TEST(BassProcessor, StateIsTwentyEightBytesReadFieldByField) {
   Bass b;
-  b.set(kParamBypass, 1.0);
+  b.set(qx::kBypassId, 1.0);
   b.set(kParamDirect, 0.25);
   b.set(kParamCabinet, 0.5);
   b.activate(44100, 64);
@@ -176,7 +176,7 @@ TEST(BassProcessor, StateIsTwentyEightBytesReadFieldByField) {
   };
   for (const Cut& c : cuts) {
     Bass fresh;
-    fresh.set(kParamBypass, 1.0);
+    fresh.set(qx::kBypassId, 1.0);
     fresh.set(kParamDirect, 0.25);
     fresh.activate(44100, 64);
     fresh.render(std::vector<float>(64, 0.0f), 64);
@@ -228,7 +228,7 @@ TEST(BassController, TextsAndTheirReadBack) {
   EXPECT_NEAR(b.valueOf(kParamSub, "  25 %"), 0.25, 1e-9);
   ParamValue v = 0.0;
   EXPECT_EQ(b.controller->getParamValueByString(kParamSub, nullptr, v), kInvalidArgument);
-  EXPECT_NEAR(b.valueOf(kParamBypass, "1"), 1.0, 1e-9);  // the SDK's own reading
+  EXPECT_NEAR(b.valueOf(qx::kBypassId, "1"), 1.0, 1e-9);  // the SDK's own reading
 }
 
 TEST(BassController, ComponentStateAppliedFieldByField) {
@@ -243,7 +243,7 @@ TEST(BassController, ComponentStateAppliedFieldByField) {
   std::vector<char> cut = cat({le32(0), leFloat(0.9f)});
   qx::test::ByteStream c(cut);
   EXPECT_EQ(b.controller->setComponentState(&c), kResultFalse);
-  EXPECT_EQ(b.controller->getParamNormalized(kParamBypass), 0.0);
+  EXPECT_EQ(b.controller->getParamNormalized(qx::kBypassId), 0.0);
   EXPECT_EQ(b.controller->getParamNormalized(kParamDirect), 0.9f);
   EXPECT_EQ(b.controller->getParamNormalized(kParamSub), 0.2f);
   EXPECT_EQ(b.controller->setComponentState(nullptr), kResultFalse);

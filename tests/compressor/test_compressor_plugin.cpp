@@ -214,7 +214,7 @@ TEST(CompressorProcessor, MetersAndBypass) {
   EXPECT_EQ(p.output(kTagMeterOut), gain_to_norm(e.outPeak, 12.0f, -36.0f));
   EXPECT_EQ(p.output(kTagMeterComp), 1.0f - gain_to_norm(e.blockStartGain, 0.0f, -18.0f));
   EXPECT_GT(p.output(kTagMeterComp), 0.0);  // above the threshold: compressing
-  p.set(kParamBypass, 1.0);
+  p.set(qx::kBypassId, 1.0);
   p.run(1024, 0.5f, -0.25f);
   EXPECT_EQ(p.output(kTagMeterIn), 0.0);
   EXPECT_EQ(p.output(kTagMeterOut), 0.0);

@@ -150,13 +150,13 @@ TEST_F(DelayPlugin, UnbuiltOrBypassedMonoAndStereoCarryTheirInput) {
       for (int32 c = 0; c < channels; ++c)
         EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels << " channels, " << when;
     };
-    ASSERT_EQ(b.run(processor, false, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(processor, false, qx::kBypassId), kResultOk);
     expectCarried("never built");
     activate();
-    ASSERT_EQ(b.run(processor, true, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(processor, true, qx::kBypassId), kResultOk);
     expectCarried("bypassed");
     ASSERT_EQ(processor->setActive(false), kResultOk);
-    ASSERT_EQ(b.run(processor, false, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(processor, false, qx::kBypassId), kResultOk);
     expectCarried("freed");
   }
 }
@@ -223,9 +223,9 @@ TEST_F(DelayPlugin, StreamCutMidValuesKeepsTheFieldsRead) {
       EXPECT_EQ(processor->value(i), i < c.values ? 0.25 : 0.75) << c.values << " " << i;
     cut->seek(0, IBStream::kIBSeekSet, nullptr);
     for (ParamID id = kParamTimeLeft; id <= kParamMix; ++id) controller->setParamNormalized(id, 0.75);
-    controller->setParamNormalized(kParamBypass, 0.0);
+    controller->setParamNormalized(qx::kBypassId, 0.0);
     EXPECT_EQ(controller->setComponentState(cut), kResultFalse);
-    EXPECT_EQ(controller->getParamNormalized(kParamBypass), 1.0);
+    EXPECT_EQ(controller->getParamNormalized(qx::kBypassId), 1.0);
     for (ParamID id = kParamTimeLeft; id <= kParamMix; ++id)
       EXPECT_EQ(controller->getParamNormalized(id), id - kParamTimeLeft < c.values ? 0.25 : 0.75) << id;
     cut->release();

@@ -75,7 +75,7 @@ TEST(ExciterProcessor, BandMetersAreHeldWithinZeroAndOneAndSilentInBypass) {
   EXPECT_GT(x.output(kParamLoMeter), 0.0);
   EXPECT_LE(x.output(kParamLoMeter), 1.0);
 
-  x.set(kParamBypass, 1.0);
+  x.set(qx::kBypassId, 1.0);
   x.set(kParamSolo, 1.0);  // bypass wins
   x.run({loud, loud}, out);
   EXPECT_EQ(x.output(kParamLoMeter), 0.0);
@@ -92,7 +92,7 @@ TEST(ExciterProcessor, BypassedMonoAndStereoCarryTheirInput) {
   for (int32 channels : {1, 2}) {
     Exciter x;
     x.activate(44100, 512, channels);
-    x.set(kParamBypass, 1.0);
+    x.set(qx::kBypassId, 1.0);
     std::vector<std::vector<float>> out;
     x.run({l, r}, out, 9999.0f);
     EXPECT_EQ(out[0], l) << channels;
@@ -163,7 +163,7 @@ TEST(ExciterProcessor, FailingBuildsGiveSilenceOrCopiesNeverStaleSamples) {
     x.run({in, in}, out, 9999.0f);
     EXPECT_EQ(out[0], std::vector<float>(256, 0.0f)) << skip;
     EXPECT_EQ(out[1], std::vector<float>(256, 0.0f)) << skip;
-    x.set(kParamBypass, 1.0);
+    x.set(qx::kBypassId, 1.0);
     x.run({in, in}, out, 9999.0f);
     EXPECT_EQ(out[0], in) << skip;
   });
@@ -263,7 +263,7 @@ TEST(ExciterController, ComponentStateAppliedFieldByField) {
       cat({le32(0), le32(3), leFloat(0.1f), leFloat(0.2f), leFloat(0.3f), leFloat(0.4f), leFloat(0.6f), leFloat(0.7f)});
   qx::test::ByteStream s(full);
   EXPECT_EQ(x.controller->setComponentState(&s), kResultOk);
-  EXPECT_EQ(x.controller->getParamNormalized(kParamBypass), 0.0);
+  EXPECT_EQ(x.controller->getParamNormalized(qx::kBypassId), 0.0);
   EXPECT_EQ(x.controller->getParamNormalized(kParamSolo), 1.0);
   const float values[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f};
   for (ParamID id = 101; id <= 106; ++id) EXPECT_EQ(x.controller->getParamNormalized(id), values[id - 101]) << id;
@@ -271,7 +271,7 @@ TEST(ExciterController, ComponentStateAppliedFieldByField) {
   std::vector<char> cut = cat({le32(1)});
   qx::test::ByteStream c(cut);
   EXPECT_EQ(x.controller->setComponentState(&c), kResultFalse);
-  EXPECT_EQ(x.controller->getParamNormalized(kParamBypass), 1.0);
+  EXPECT_EQ(x.controller->getParamNormalized(qx::kBypassId), 1.0);
   EXPECT_EQ(x.controller->getParamNormalized(kParamSolo), 1.0);
   // Until it reads the processor's state the controller shows what the processor starts
   // with; Lo's declared default stays 1.

@@ -219,7 +219,7 @@ TEST(FourBandProcessor, BypassIsBitExactWithMetersZero) {
   run(p, noise(512, 7, 0.5f));
   const double proposal = p.output(kParamMidLow);
   ASSERT_GT(proposal, 0.0);
-  p.set(kParamBypass, 1.0);
+  p.set(qx::kBypassId, 1.0);
   const auto l = noise(700, 8, 3.0f), r = noise(700, 9, 0.2f);
   run(p, l, r);
   EXPECT_EQ(std::memcmp(p.out[0].data(), l.data(), l.size() * sizeof(float)), 0);

@@ -24,7 +24,7 @@ TEST(Processor, ProcessAllocatesNothing) {
   AudioBusBuffers in = qx::test::bus_of(ins, 2), out = qx::test::bus_of(outs, 2);
   qx::test::Changes changes;
   changes.add(qx::fixture::kParamGain, {0.1, 0.2, 0.3});
-  changes.add(qx::fixture::kParamBypass, {0.0});
+  changes.add(qx::kBypassId, {0.0});
   qx::test::Changes outChanges;
   ProcessData data =
       qx::test::process_data({.inputs = &in, .outputs = &out, .inChanges = &changes, .outChanges = &outChanges});

@@ -108,7 +108,7 @@ TEST(Processor, SecondInitializeIsRefusedAndAddsNoBus) {
   auto p = makeInitialised<FixtureProcessor>();
   MarkedBlock b(steps());
   b.inChanges.add(qx::fixture::kParamGain, {0.75});
-  b.inChanges.add(qx::fixture::kParamBypass, {1.0});
+  b.inChanges.add(qx::kBypassId, {1.0});
   p->process(b.data);
   EXPECT_EQ(p->initialize(nullptr), kResultFalse);
   EXPECT_EQ(p->value(0), 0.75);  // nothing reset
@@ -208,7 +208,7 @@ TEST(HostDoubles, AListTooSmallFailsTheTest) {
   EXPECT_NE(failures_of([] {
               Changes c(1, 2);
               c.add(qx::fixture::kParamGain, {0.1});
-              c.add(qx::fixture::kParamBypass, {1.0});
+              c.add(qx::kBypassId, {1.0});
             }).find("no room for a queue of 100"),
             std::string::npos);
   // As a plug-in that writes past the room: found when the list is emptied, and when it goes.
@@ -239,7 +239,7 @@ TEST(Processor, BypassThresholdIsAboveHalf) {
   for (Case c : {Case{0.5, false}, Case{0.5000001, true}, Case{0.0, false}, Case{1.0, true}, Case{0.4999999, false}}) {
     auto p = makeInitialised<FixtureProcessor>();
     MarkedBlock b(steps());
-    b.inChanges.add(qx::fixture::kParamBypass, {1.0, c.value});
+    b.inChanges.add(qx::kBypassId, {1.0, c.value});
     ASSERT_EQ(p->process(b.data), kResultOk);
     EXPECT_EQ(p->isBypassed(), c.bypass) << c.value;
   }
@@ -561,7 +561,7 @@ TEST(Processor, SetupProcessingKeepsUsableSetups) {
 TEST(State, FixtureWritesBypassWordThenValues) {
   auto p = makeInitialised<FixtureProcessor>();
   MarkedBlock b(steps());
-  b.inChanges.add(qx::fixture::kParamBypass, {1.0});
+  b.inChanges.add(qx::kBypassId, {1.0});
   b.inChanges.add(qx::fixture::kParamGain, {0.1});  // 0.1 is not a float: narrowed on writing
   p->process(b.data);
   MemoryStream s;
@@ -729,7 +729,7 @@ TEST(State, RandomStreamsLeaveUsableValues) {
 TEST(State, ControllerFollowsProcessorState) {
   auto p = makeInitialised<FixtureProcessor>();
   MarkedBlock b(steps());
-  b.inChanges.add(qx::fixture::kParamBypass, {1.0});
+  b.inChanges.add(qx::kBypassId, {1.0});
   b.inChanges.add(qx::fixture::kParamGain, {0.75});
   p->process(b.data);
   MemoryStream s;
@@ -741,13 +741,13 @@ TEST(State, ControllerFollowsProcessorState) {
   ASSERT_TRUE(c);
   ASSERT_EQ(c->initialize(nullptr), kResultOk);
   ASSERT_EQ(c->setComponentState(&s), kResultOk);
-  EXPECT_EQ(c->getParamNormalized(qx::fixture::kParamBypass), 1.0);
+  EXPECT_EQ(c->getParamNormalized(qx::kBypassId), 1.0);
   EXPECT_EQ(c->getParamNormalized(qx::fixture::kParamGain), 0.75);
   EXPECT_EQ(c->setComponentState(nullptr), kResultFalse);
   auto bad = cat({le32(0), leFloat(std::numeric_limits<float>::quiet_NaN())});
   ByteStream badStream(bad);
   EXPECT_EQ(c->setComponentState(&badStream), kResultFalse);
-  EXPECT_EQ(c->getParamNormalized(qx::fixture::kParamBypass), 0.0);  // read before the bad value
+  EXPECT_EQ(c->getParamNormalized(qx::kBypassId), 0.0);  // read before the bad value
   EXPECT_EQ(c->getParamNormalized(qx::fixture::kParamGain), 0.75);
   // Indices out of range are refused, not thrown at the host.
   ParameterInfo info;

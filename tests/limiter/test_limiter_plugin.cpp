@@ -115,7 +115,7 @@ TEST(LimiterProcessor, MeterAndBypass) {
   EXPECT_LE(p.output(kTagMeterComp), 1.0);
   EXPECT_EQ(p.output(kTagMeterIn), -1.0);  // the limiter sends no input or output meter
   EXPECT_EQ(p.output(kTagMeterOut), -1.0);
-  p.set(kParamBypass, 1.0);
+  p.set(qx::kBypassId, 1.0);
   p.run(1024, 0.9f, -0.9f);
   EXPECT_EQ(p.output(kTagMeterComp), 0.0);
   EXPECT_EQ(e.inPeak, 0.0f);
@@ -145,7 +145,7 @@ TEST(LimiterProcessor, OutputsWithoutAnInputAreSilent) {
     p.activate(44100.0, 1024);
     for (bool bypassed : {false, true}) {
       qx::test::WideBlock b(static_cast<int>(layout.inputs), static_cast<int>(layout.outputs), 256);
-      ASSERT_EQ(b.run(p.processor, bypassed, kParamBypass), kResultOk);
+      ASSERT_EQ(b.run(p.processor, bypassed, qx::kBypassId), kResultOk);
       for (std::size_t c = 0; c < layout.outputs; ++c) {
         EXPECT_FALSE(b.holdsMarker(c)) << layout.inputs << " in, channel " << c << (bypassed ? " bypassed" : "");
         if (c >= layout.inputs) {

@@ -218,14 +218,14 @@ TEST(ReverbProcessor, UnbuiltOrBypassedMonoAndStereoCarryTheirInput) {
       for (int32 c = 0; c < channels; ++c)
         EXPECT_TRUE(b.carriesInput(static_cast<std::size_t>(c))) << channels << " channels, " << when;
     };
-    ASSERT_EQ(b.run(p.processor, false, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(p.processor, false, qx::kBypassId), kResultOk);
     expectCarried("never built");
     p.activate();
-    ASSERT_EQ(b.run(p.processor, true, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(p.processor, true, qx::kBypassId), kResultOk);
     expectCarried("bypassed");
     p.processor->setActive(false);
     p.active = false;
-    ASSERT_EQ(b.run(p.processor, false, kParamBypass), kResultOk);
+    ASSERT_EQ(b.run(p.processor, false, qx::kBypassId), kResultOk);
     expectCarried("freed");
   }
 }

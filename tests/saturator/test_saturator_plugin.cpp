@@ -140,7 +140,7 @@ std::uint64_t render_processor(double rate, int32 channels, int mode) {
       p.set(kParamOut, rng.uniform(0.0f, 1.0f));
       p.set(kParamMode, modeValues[mode][rng.below(3)]);
       p.set(kParamDisplay, rng.below(2));
-      p.set(kParamBypass, rng.below(8) == 0 ? 1.0 : 0.0);
+      p.set(qx::kBypassId, rng.below(8) == 0 ? 1.0 : 0.0);
     }
     int n = 1 + rng.below(700);
     if (rng.below(6) == 0) n = 1 + rng.below(9000);

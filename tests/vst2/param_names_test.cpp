@@ -1,5 +1,7 @@
 // The names effGetParamName gives: at most 7 bytes, never a character cut in half, all
-// different as hosts compare them, each as close to its whole name as the room allows.
+// different as hosts compare them, each as close to its whole name as the room allows; and
+// the short labels of effGetParameterProperties, the short titles where they can be, alike
+// different.
 #include "platform/vst2/param_names.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 namespace {
 
 using Steinberg::Vst::vst2::hostNameKey;
+using Steinberg::Vst::vst2::shortLabels;
 using Steinberg::Vst::vst2::uniqueNames;
 
 using Names = std::vector<std::string>;
@@ -37,17 +40,32 @@ void expectHostsTellApart(const Names& names) {
   }
 }
 
-TEST(HostNameKey, TrimsSpacesTakesSeparatorsAlikeAndIgnoresCase) {
+TEST(HostNameKey, TrimsWhiteSpaceTakesSeparatorsAlikeAndIgnoresCase) {
   const struct {
     const char* a;
     const char* b;
     bool same;
   } cases[] = {
-      {"Mid Hi", "Mid Hi ", true}, {"  Gain", "gain", true},
-      {"In/Out", "in out", true},  {"In\\Out", "In:Out", true},
-      {"A=B", "a/b", true},        {"Mid Hi", "MidHi", false},
-      {"Gain", "Gain2", false},    {"\xC3\x96l", "\xC3\xB6l", false},  // only ASCII letters fold
+      {"Mid Hi", "Mid Hi ", true},
+      {"  Gain", "gain", true},
+      {"In/Out", "in out", true},
+      {"In\\Out", "In:Out", true},
+      {"A=B", "a/b", true},
+      {"Mid_Hi", "mid hi", true},
+      {"a_b", "A=B", true},
+      {"\tGain\r\n", "gain", true},
+      {"\vMix\f", "Mix", true},
+      {"Gain\xC2\xA0", "gain", true},                // no-break space
+      {"\xC2\x85Gain", "gain", true},                // next line
+      {"\xE3\x80\x80Mix\xE2\x80\x8A", "mix", true},  // ideographic space, hair space
+      {"\xE2\x80\x80Mix\xE2\x80\xA9", "mix", true},  // en quad, paragraph separator
+      {"Mid Hi", "MidHi", false},
+      {"Gain", "Gain2", false},
+      {"\xC3\x96l", "\xC3\xB6l", false},  // only ASCII letters fold
       {"x-y", "x y", false},
+      {"Mid\tHi", "Mid Hi", false},       // white space within a name is itself
+      {"_Gain", "Gain", false},           // a separator at an end is no white space
+      {"\xE2\x80\x8BMix", "Mix", false},  // a zero-width space is none either
   };
   for (const auto& c : cases) EXPECT_EQ(hostNameKey(c.a) == hostNameKey(c.b), c.same) << c.a << " / " << c.b;
 }
@@ -85,9 +103,48 @@ TEST(UniqueNames, EachCaseGivesItsNames) {
        {"Frequency Low", "Frequency High", "Frequency Mid", "Frequency"},
        {"Frequen", "Fre Hig", "Fre Mid", "Freque2"}},
       {"nothing but separators", {"", "/", " "}, {"", "/", "2"}},
+      {"'_' like the other separators", {"In_Out", "In Out"}, {"In_Out", "InOut"}},
+      {"words parted by '_'", {"Profile_1", "Profile_2"}, {"Profile", "Profi_2"}},
+      {"white space of every kind at the ends", {"Mix", "\tMix", "Mix\xC2\xA0"}, {"Mix", "\tMix2", "Mix3"}},
+      {"a cut ends before white space of every kind", {"Level\xC2\xA0Meter"}, {"Level"}},
   };
   for (const auto& c : cases) {
     const Names got = uniqueNames(c.names);
+    EXPECT_EQ(got, c.expected) << c.what;
+    expectHostsTellApart(got);
+  }
+}
+
+TEST(ShortLabels, EachCaseGivesItsLabels) {
+  const struct {
+    const char* what;
+    Names shortTitles, hostNames, expected;
+  } cases[] = {
+      {"the amplifier's list: titles longer than 7 bytes and alike give their names",
+       {"",       "Gain",        "Gate",  "Type",    "Out",       "Low",       "Mid Low",   "Mid Low Freq",
+        "Mid Hi", "Mid Hi Freq", "Hi",    "Profile", "Profile 1", "Profile 2", "Profile 3", "Profile 4",
+        "File",   "Mic",         "Phase", "Mix"},
+       {"Bypass", "Gain",    "Gate",    "Type",    "Out",     "Low",     "Mid Low", "MidLoFr", "Mid Hi", "MidHiFr",
+        "Hi",     "Profile", "Profi 1", "Profi 2", "Profi 3", "Profi 4", "File",    "Mic",     "Phase",  "Mix"},
+       {"Bypass", "Gain",    "Gate",    "Type",    "Out",     "Low",     "Mid Low", "MidLoFr", "Mid Hi", "MidHiFr",
+        "Hi",     "Profile", "Profi 1", "Profi 2", "Profi 3", "Profi 4", "File",    "Mic",     "Phase",  "Mix"}},
+      {"short titles that fit and differ stay",
+       {"LoF", "HiF", "Gain"},
+       {"Lo Freq", "Hi Freq", "Gain"},
+       {"LoF", "HiF", "Gain"}},
+      {"7 bytes fit, 8 do not", {"Lookahe", "Lookahea"}, {"Look A", "Look B"}, {"Lookahe", "Look B"}},
+      {"no short title, or white space only", {"", " \t", "Mix"}, {"Bypass", "Solo", "Mix"}, {"Bypass", "Solo", "Mix"}},
+      {"titles alike in case, separators or white space at the ends",
+       {"Mid Hi", "mid_hi", "Mid Hi ", "\tMID/HI", "Lo"},
+       {"Mid Hi", "MidHi", "Mid Hi2", "Mid Hi3", "Low"},
+       {"Mid Hi", "MidHi", "Mid Hi2", "Mid Hi3", "Lo"}},
+      {"a title that is another's name gives way, and so on down the line",
+       {"Out", "Level", "Level", "Output", "Gn"},
+       {"Output", "Out", "Level", "Outp", "Gain"},
+       {"Output", "Out", "Level", "Outp", "Gn"}},
+  };
+  for (const auto& c : cases) {
+    const Names got = shortLabels(c.shortTitles, c.hostNames);
     EXPECT_EQ(got, c.expected) << c.what;
     expectHostsTellApart(got);
   }

@@ -278,6 +278,7 @@ TEST_F(ProbeEffect, NamesAreMadeAgainWhenTitlesChange) {
   VstParameterProperties props{};
   EXPECT_EQ(call(e, effGetParameterProperties, longName, 0, &props), 1);
   EXPECT_STREQ(props.label, "gain");
+  EXPECT_STREQ(props.shortLabel, "gain2");
   ASSERT_EQ(gHostCalls.size(), 1u);
   EXPECT_EQ(gHostCalls[0].opcode, audioMasterUpdateDisplay);
 }

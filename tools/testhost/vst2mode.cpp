@@ -4,13 +4,14 @@
 // Loads the module as a VST2 host does (dlopen, VSTPluginMain with the host's own
 // audioMaster callback) and drives the AEffect through its dispatcher, one step after the
 // other (runVst2Mode at the end lists them): what the effect says of itself; parameters,
-// their texts and names (which a host that keys settings by name must tell apart); sample
-// rate, block size, resume, processReplacing and the buffers hosts pass; the extremes of
-// rate and block size; the chunk round trip; settings written back by name; the host
-// thread's floating-point modes; input far beyond full scale; hosts that change the setup
-// or call from other threads while the audio thread plays (two dispatcher threads among
-// them); pins pointed at shared buffers; suspend and close. Every check prints one line
-// (and what a failing check over parameters found); the last line is "N passed, M failed".
+// their texts, names and short labels (which a host that keys settings by name must tell
+// apart); sample rate, block size, resume, processReplacing and the buffers hosts pass; the
+// extremes of rate and block size; the chunk round trip; settings written back by name; the
+// host thread's floating-point modes; input far beyond full scale; hosts that change the
+// setup or call from other threads while the audio thread plays (two dispatcher threads
+// among them); pins pointed at shared buffers; suspend and close. Every check prints one
+// line (and what a failing check over parameters found); the last line is "N passed, M
+// failed".
 #include "tools/testhost/vst2mode.h"
 
 #include <dlfcn.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
+#include "platform/vst2/param_names.h"
 #include "tools/testhost/exemption.h"
 #include "tools/testhost/float_modes.h"
 #include "tools/testhost/hostile_vst2.h"
@@ -38,6 +40,7 @@ namespace {
 using PluginMain = AEffect* (*)(audioMasterCallback);
 using qx::testhost::call;
 using qx::testhost::sendNote;
+using Steinberg::Vst::vst2::hostNameKey;
 
 struct HostRecord {
   int automateCalls = 0;
@@ -237,20 +240,6 @@ AEffect* openEffect(PluginMain main, audioMasterCallback cb) {
   return e;
 }
 
-// A parameter name as VST2 hosts that key settings by name compare names: spaces at either
-// end trimmed, ' ', '/', '\\', ':' and '=' read as one character, letters without case.
-std::string hostNameKey(const std::string& name) {
-  const size_t begin = name.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  const size_t end = name.find_last_not_of(' ') + 1;
-  std::string key;
-  for (size_t i = begin; i < end; ++i) {
-    const char c = name[i];
-    key += std::strchr(" /\\:=", c) ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return key;
-}
-
 // Names as effGetParamName gives them, each asked into a buffer larger than the ABI's.
 std::vector<std::string> parameterNames(AEffect* e) {
   std::vector<std::string> names;
@@ -258,12 +247,24 @@ std::vector<std::string> parameterNames(AEffect* e) {
   return names;
 }
 
-// Every name fits the ABI's 7 bytes and no two are the same to a host that keys settings
-// by name.
-void checkNamesTellParametersApart(Tally& t, AEffect* e) {
+// The short labels of effGetParameterProperties, each read up to its terminator (or to the
+// end of its 8 bytes, where a longer one would show).
+std::vector<std::string> shortLabels(AEffect* e) {
+  std::vector<std::string> labels;
+  for (int32_t i = 0; i < e->numParams; ++i) {
+    VstParameterProperties props{};
+    call(e, effGetParameterProperties, i, 0, &props);
+    labels.emplace_back(props.shortLabel, strnlen(props.shortLabel, sizeof(props.shortLabel)));
+  }
+  return labels;
+}
+
+// What a set of names does wrong to a host that keys settings by name (hostNameKey, the
+// comparison of param_names.h): a name longer than the ABI's 7 bytes, names that are the
+// same to it. Empty when nothing.
+std::string namesApart(const std::vector<std::string>& names) {
   std::map<std::string, std::vector<int32_t>> byKey;
   std::string detail;
-  const std::vector<std::string> names = parameterNames(e);
   for (size_t i = 0; i < names.size(); ++i) {
     byKey[hostNameKey(names[i])].push_back(static_cast<int32_t>(i));
     if (names[i].size() > kVstMaxParamStrLen - 1)
@@ -279,10 +280,18 @@ void checkNamesTellParametersApart(Tally& t, AEffect* e) {
     for (int32_t i : indices)
       detail.append(" ").append(std::to_string(i)).append(" (\"").append(names[static_cast<size_t>(i)]).append("\")");
   }
-  t.check(detail.empty(),
-          "parameter names fit 7 bytes and differ as hosts compare them (spaces at the ends, ' /\\:=' alike, no "
-          "case)" +
-              detail);
+  return detail;
+}
+
+// The names of effGetParamName and the short labels of effGetParameterProperties: each set
+// fits the ABI's 7 bytes and no two of a set are the same to a host that keys settings by
+// name.
+void checkNamesTellParametersApart(Tally& t, AEffect* e) {
+  const char* comparison = " (white space at the ends, ' _/\\:=' alike, no case)";
+  const std::string names = namesApart(parameterNames(e));
+  t.check(names.empty(), "parameter names fit 7 bytes and differ as hosts compare them" + (comparison + names));
+  const std::string labels = namesApart(shortLabels(e));
+  t.check(labels.empty(), "short labels fit 7 bytes and differ as hosts compare them" + (comparison + labels));
 }
 
 // One render through a fresh effect with the host's thread in the floating-point mode

@@ -17,7 +17,11 @@ void put16(std::vector<uint8_t>& v, uint16_t x) {
   v.push_back(static_cast<uint8_t>(x));
   v.push_back(static_cast<uint8_t>(x >> 8));
 }
-void putTag(std::vector<uint8_t>& v, const char* t) { v.insert(v.end(), t, t + 4); }
+// Byte by byte, as put32: GCC 12 takes a range insert here for a write past the vector's
+// end (-Wstringop-overflow).
+void putTag(std::vector<uint8_t>& v, const char* t) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(t[i]));
+}
 }  // namespace
 
 bool parseWav(const std::vector<uint8_t>& b, WavData& out, std::string& error) {

@@ -51,9 +51,12 @@ bool zenityFound() {
   size_t pos = 0;
   while (pos <= dirs.size()) {
     const size_t next = std::min(dirs.find(':', pos), dirs.size());
-    std::string dir = dirs.substr(pos, next - pos);
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/zenity").c_str(), X_OK) == 0) return true;
+    // An empty entry is the current directory. The path grows by appending only: GCC 12
+    // takes assigning a literal to a string here for an overlapping copy (-Wrestrict).
+    std::string file(dirs, pos, next - pos);
+    if (file.empty()) file.push_back('.');
+    file.append("/zenity");
+    if (access(file.c_str(), X_OK) == 0) return true;
     pos = next + 1;
   }
   return false;
@@ -129,7 +132,7 @@ bool CNewFileSelector::run(CBaseObject* delegate) {
   }
   fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
 
-  auto* d = new RunningDialog{this, delegate, frame, pid, out[0]};
+  auto* d = new RunningDialog{this, delegate, frame, pid, out[0], {}};
   remember();
   if (delegate) delegate->remember();
   if (frame) frame->remember();

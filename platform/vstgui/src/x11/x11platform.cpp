@@ -656,8 +656,11 @@ void install() { setPlatformFrameFactory(&makeFrame); }
 }  // namespace VSTGUI
 
 // The linker keeps this object (and with it the installation) in every module that links the
-// toolkit: the toolkit's link options name this symbol.
-extern "C" __attribute__((visibility("hidden"))) int qx_vstgui_x11_installed = [] {
+// toolkit: the toolkit's link options name this symbol, which C linkage keeps unmangled (the
+// braces define it, where a bare extern "C" would declare it extern).
+extern "C" {
+__attribute__((visibility("hidden"))) int qx_vstgui_x11_installed = [] {
   VSTGUI::X11::install();
   return 1;
 }();
+}

@@ -26,8 +26,6 @@ class AudioEffect : public Component, public IAudioProcessor, public IProcessCon
   // Null when the index is out of range.
   AudioBus* getAudioInput(int32 index);
   AudioBus* getAudioOutput(int32 index);
-  EventBus* getEventInput(int32 index);
-  EventBus* getEventOutput(int32 index);
 
   //--- IPluginBase (through Component)
   // Refuses a second initialize before terminate, so buses are never added twice.
