@@ -5,6 +5,9 @@
 // feed; when the view is removed it takes the feed back, before the base drops its
 // bindings. Further display tags (meters) follow the level tag in the plug-in's order.
 //
+// DiagramEditor<View, tags...>: the LevelDisplayEditor of one plug-in, its level view of
+// class View (diagramView) and its further display tags fixed by the type.
+//
 // LevelDisplayController: the controller skeleton with the trace feed. Its notify answers
 // the display channel's messages ("Process Data" slots go into the feed, read at the
 // plug-in's record layout with its slot conversion; "setActive" is accepted) and passes
@@ -53,6 +56,20 @@ class LevelDisplayEditor : public DisplayEditor {
 
  private:
   TraceFeed* traceFeed = nullptr;
+};
+
+// The editor of a plug-in whose level view is a View: the LevelDisplayEditor with the
+// plug-in's further display tags (meters, in its order) and the view at the level tag as
+// what it is. Plug-ins name it (VST3EditorEx, ...); hosts never see the class.
+template <class View, VSTGUI::int32... OtherDisplayTags>
+class DiagramEditor : public LevelDisplayEditor {
+ public:
+  DiagramEditor(Steinberg::Vst::EditController* controller, VSTGUI::UTF8StringPtr templateName,
+                VSTGUI::UTF8StringPtr xmlFile)
+      : LevelDisplayEditor(controller, templateName, xmlFile, {OtherDisplayTags...}) {}
+
+  // The level view while it exists, null otherwise.
+  View* diagramView() const { return levelViewAs<View>(); }
 };
 
 // Editor: a LevelDisplayEditor (or one derived from it). Layout and Convert: the

@@ -12,12 +12,7 @@ namespace Steinberg::Vst::QXClip {
 
 // The editor: the level view at tag 300 takes the controller's trace feed while it
 // exists (the shared level-display editor); diagramView() finds it.
-class VST3EditorEx : public qx::LevelDisplayEditor {
- public:
-  VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile)
-      : LevelDisplayEditor(controller, templateName, xmlFile) {}
-  DiagramClipView* diagramView() const { return levelViewAs<DiagramClipView>(); }
-};
+using VST3EditorEx = qx::DiagramEditor<DiagramClipView>;
 
 class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kClipperTraces>,
                        public qx::ZeroFilledStorage {

@@ -14,14 +14,6 @@ constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
 
 }  // namespace
 
-// ---- CompressEditor -------------------------------------------------------------------
-
-CompressEditor::CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName,
-                               VSTGUI::UTF8StringPtr xmlFile)
-    : LevelDisplayEditor(controller, templateName, xmlFile, {kTagMeterIn, kTagMeterOut, kTagMeterComp}) {}
-
-// ---- PlugController -------------------------------------------------------------------
-
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   return initializeWith(context, [this] {
     qx::add_bypass_parameter(parameters);

@@ -11,15 +11,7 @@
 namespace Steinberg::Vst::QXCompress {
 
 // The level display's editor with the three meters after the diagram view.
-class CompressEditor : public qx::LevelDisplayEditor {
- public:
-  CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
-
-  DiagramCompressView* diagramView() const { return levelViewAs<DiagramCompressView>(); }
-  VSTGUI::CControl* meterIn() const { return displayView(kTagMeterIn); }
-  VSTGUI::CControl* meterOut() const { return displayView(kTagMeterOut); }
-  VSTGUI::CControl* meterComp() const { return displayView(kTagMeterComp); }
-};
+using CompressEditor = qx::DiagramEditor<DiagramCompressView, kTagMeterIn, kTagMeterOut, kTagMeterComp>;
 
 class PlugController
     : public qx::LevelDisplayController<CompressEditor, qx::kCompressorTraces, qx::compressor_trace_value>,

@@ -12,12 +12,7 @@ namespace Steinberg::Vst::QX4BandClip {
 
 // The editor: the level view at tag 300 takes the controller's trace feed while it exists
 // (the shared level-display editor); diagramView() finds it.
-class VST3EditorEx : public qx::LevelDisplayEditor {
- public:
-  VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile)
-      : LevelDisplayEditor(controller, templateName, xmlFile) {}
-  DiagramFourBandView* diagramView() const { return levelViewAs<DiagramFourBandView>(); }
-};
+using VST3EditorEx = qx::DiagramEditor<DiagramFourBandView>;
 
 class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kFourBandTraces>,
                        public qx::ZeroFilledStorage {

@@ -30,12 +30,6 @@ bool format_limiter_release_ms(float value, char* text, std::size_t size) {
   return true;
 }
 
-// ---- VST3EditorEx ----------------------------------------------------------------------
-
-VST3EditorEx::VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName,
-                           VSTGUI::UTF8StringPtr xmlFile)
-    : LevelDisplayEditor(controller, templateName, xmlFile, {kTagMeterComp}) {}
-
 // ---- PlugController -------------------------------------------------------------------
 
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {

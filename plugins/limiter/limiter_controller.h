@@ -18,13 +18,7 @@ bool format_ceiling_db(float value, char* text, std::size_t size);
 bool format_limiter_release_ms(float value, char* text, std::size_t size);
 
 // The level display's editor with the gain-reduction meter after the diagram view.
-class VST3EditorEx : public qx::LevelDisplayEditor {
- public:
-  VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile);
-
-  DiagramLimitView* diagramView() const { return levelViewAs<DiagramLimitView>(); }
-  VSTGUI::CControl* meterComp() const { return displayView(kTagMeterComp); }
-};
+using VST3EditorEx = qx::DiagramEditor<DiagramLimitView, kTagMeterComp>;
 
 class PlugController : public qx::LevelDisplayController<VST3EditorEx, qx::kLimiterTraces>,
                        public qx::ZeroFilledStorage {

@@ -315,7 +315,7 @@ TEST(CompressorTwoEditors, EitherClosedFirstLeavesTheOtherWorking) {
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(diagram(i)->getScrollCounter(), 4) << i;
       EXPECT_EQ(diagram(i)->inputColumns()[99], loud) << i;
-      EXPECT_EQ(editor(i)->meterIn()->getValue(), static_cast<float>(p.output(kTagMeterIn))) << i;
+      EXPECT_EQ(editor(i)->displayView(kTagMeterIn)->getValue(), static_cast<float>(p.output(kTagMeterIn))) << i;
     }
     p.controller->setParamNormalized(kParamDisplay, 1.0);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(diagram(i)->getDisplay(), 1.0f) << i;
@@ -329,7 +329,7 @@ TEST(CompressorTwoEditors, EitherClosedFirstLeavesTheOtherWorking) {
     run(0.125f);
     SCOPED_TRACE(closedFirst == 0 ? "first editor closed first" : "second editor closed first");
     EXPECT_EQ(diagram(open)->inputColumns()[99], qx::LevelView::column(gain_to_norm(0.125f, 0, -18)));
-    EXPECT_EQ(editor(open)->meterIn()->getValue(), static_cast<float>(p.output(kTagMeterIn)));
+    EXPECT_EQ(editor(open)->displayView(kTagMeterIn)->getValue(), static_cast<float>(p.output(kTagMeterIn)));
     p.controller->setParamNormalized(kParamDisplay, 0.0);
     EXPECT_EQ(diagram(open)->getDisplay(), 0.0f);
     EXPECT_EQ(text_of(p.controller, kParamLimit, 1.0), "0.0 dB");

@@ -185,11 +185,7 @@ TEST(LevelView, RowsColumnsAndTruncation) {
 constexpr qx::TraceLayout kTestTraces{2108, 44, 1076, -1};  // the saturator's row
 
 // The level view and a meter.
-class TestEditor : public qx::LevelDisplayEditor {
- public:
-  TestEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName, VSTGUI::UTF8StringPtr xmlFile)
-      : LevelDisplayEditor(controller, templateName, xmlFile, {304}) {}
-};
+using TestEditor = qx::DiagramEditor<TestLevelView, 304>;
 
 class TestController : public qx::LevelDisplayController<TestEditor, kTestTraces> {
  public:
@@ -244,6 +240,7 @@ TEST_F(LevelEditor, TheLevelViewHasTheFeedWhileItExists) {
   ASSERT_TRUE(off->isOpen());
   auto* level = editor->levelViewAs<TestLevelView>();
   ASSERT_NE(level, nullptr);
+  EXPECT_EQ(editor->diagramView(), level);
   EXPECT_EQ(level->getViewSize(), CRect(18, 18, 117, 117));
   EXPECT_EQ(level->getFeed(), &controller->traceFeed());
   EXPECT_TRUE(controller->traceFeed().isReader(level));
@@ -264,6 +261,7 @@ TEST_F(LevelEditor, TheLevelViewHasTheFeedWhileItExists) {
   off.reset();
   EXPECT_FALSE(controller->traceFeed().isOpen());
   EXPECT_EQ(editor->levelView(), nullptr);
+  EXPECT_EQ(editor->diagramView(), nullptr);
   EXPECT_EQ(controller->viewsVisited(), 0);
   view->release();
   EXPECT_EQ(controller->getEditor(), nullptr);

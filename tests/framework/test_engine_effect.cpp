@@ -16,6 +16,7 @@
 #include "tests/support/flush_probe.h"
 #include "tests/support/host_doubles.h"
 #include "tests/support/process_data.h"
+#include "tests/support/wide_block.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -133,39 +134,15 @@ IPtr<P> initialised(double rate = 44100.0, int32 maxBlock = 64) {
   return p;
 }
 
-// One stereo 32-bit block: `in` on both channels (the right at half the level), with the
-// given parameter points; the meters the processor sent, -1 when none.
-struct StereoRun {
-  std::vector<float> inL, inR, outL, outR;
-  Changes inChanges, outChanges;
-
-  explicit StereoRun(std::vector<float> in) : inL(in), inR(in), outL(in.size(), 9.0f), outR(in.size(), 9.0f) {
-    for (float& x : inR) x *= 0.5f;
-  }
-  tresult through(IAudioProcessor* p) {
-    float* ins[2] = {inL.data(), inR.data()};
-    float* outs[2] = {outL.data(), outR.data()};
-    AudioBusBuffers ib = bus_of(ins, 2), ob = bus_of(outs, 2);
-    ProcessData d = process_data({.frames = static_cast<int32>(inL.size()),
-                                  .inputs = &ib,
-                                  .outputs = &ob,
-                                  .inChanges = &inChanges,
-                                  .outChanges = &outChanges});
-    return p->process(d);
-  }
-  double meter(ParamID id) const {
-    const ParamValueQueue* q = outChanges.find(id);
-    if (!q || q->points().size() != 1 || q->writes() != 1 || q->points()[0].offset != 0) return -1.0;
-    return q->points()[0].value;
-  }
-};
-
-// A quiet block with one loud sample at `loudAt`.
-std::vector<float> quiet_with_peak(std::size_t frames, std::size_t loudAt, float loud = 0.8f) {
+// A quiet stereo block with one loud sample at `loudAt`, the same on both channels but
+// the right at half the level.
+std::vector<std::vector<float>> quiet_with_peak(std::size_t frames, std::size_t loudAt, float loud = 0.8f) {
   std::vector<float> v(frames);
   for (std::size_t i = 0; i < frames; ++i) v[i] = (i % 2 ? -0.1f : 0.1f);
   v[loudAt] = -loud;
-  return v;
+  std::vector<float> right = v;
+  for (float& x : right) x *= 0.5f;
+  return {v, right};
 }
 
 // ---- the record's life ----------------------------------------------------------------
@@ -263,17 +240,17 @@ TEST(EngineEffect, MetersCoverEveryPieceOfALongBlock) {
     g_log = {};
     IPtr<FakeEffect> p = initialised<FakeEffect>(44100.0, 4);
     ASSERT_EQ(p->setActive(true), kResultOk);
-    StereoRun r(quiet_with_peak(c.frames, c.loudAt));
+    MarkedBlock r(quiet_with_peak(c.frames, c.loudAt));
     r.inChanges.add(kGain, {0.25});  // gain 0.5
-    ASSERT_EQ(r.through(p), kResultOk);
+    ASSERT_EQ(p->process(r.data), kResultOk);
     EXPECT_EQ(g_log.processCalls, c.calls) << c.what;
-    EXPECT_EQ(r.meter(kInMeter), double(0.8f)) << c.what;
-    EXPECT_EQ(r.meter(kOutMeter), double(0.4f)) << c.what;
-    for (std::size_t i = 0; i < c.frames; ++i) ASSERT_EQ(r.outL[i], r.inL[i] * 0.5f) << c.what << " " << i;
+    EXPECT_EQ(r.outChanges.soleValue(kInMeter), double(0.8f)) << c.what;
+    EXPECT_EQ(r.outChanges.soleValue(kOutMeter), double(0.4f)) << c.what;
+    for (std::size_t i = 0; i < c.frames; ++i) ASSERT_EQ(r.out[0][i], r.in[0][i] * 0.5f) << c.what << " " << i;
 
-    StereoRun next(quiet_with_peak(c.frames, c.loudAt, 0.3f));
-    ASSERT_EQ(next.through(p), kResultOk);
-    EXPECT_EQ(next.meter(kInMeter), double(0.3f)) << c.what << ": nothing of the block before";
+    MarkedBlock next(quiet_with_peak(c.frames, c.loudAt, 0.3f));
+    ASSERT_EQ(p->process(next.data), kResultOk);
+    EXPECT_EQ(next.outChanges.soleValue(kInMeter), double(0.3f)) << c.what << ": nothing of the block before";
     p->setActive(false);
   }
 }
@@ -283,20 +260,20 @@ TEST(EngineEffect, MetersCoverEveryPieceOfALongBlock) {
 TEST(EngineEffect, MetersAreHeldWithinTheUnitRangeAndBypassSendsZero) {
   IPtr<FakeEffect> p = initialised<FakeEffect>(44100.0, 64);
   ASSERT_EQ(p->setActive(true), kResultOk);
-  StereoRun loud(quiet_with_peak(8, 3, 0.9f));
+  MarkedBlock loud(quiet_with_peak(8, 3, 0.9f));
   loud.inChanges.add(kGain, {1.0});  // gain 2: output peak 1.8
-  ASSERT_EQ(loud.through(p), kResultOk);
-  EXPECT_EQ(loud.meter(kInMeter), double(0.9f));
-  EXPECT_EQ(loud.meter(kOutMeter), 1.0);
+  ASSERT_EQ(p->process(loud.data), kResultOk);
+  EXPECT_EQ(loud.outChanges.soleValue(kInMeter), double(0.9f));
+  EXPECT_EQ(loud.outChanges.soleValue(kOutMeter), 1.0);
 
-  StereoRun bypassed(quiet_with_peak(8, 3, 0.9f));
+  MarkedBlock bypassed(quiet_with_peak(8, 3, 0.9f));
   bypassed.inChanges.add(qx::kBypassId, {1.0});
-  ASSERT_EQ(bypassed.through(p), kResultOk);
-  EXPECT_EQ(bypassed.meter(kInMeter), 0.0);
-  EXPECT_EQ(bypassed.meter(kOutMeter), 0.0);
+  ASSERT_EQ(p->process(bypassed.data), kResultOk);
+  EXPECT_EQ(bypassed.outChanges.soleValue(kInMeter), 0.0);
+  EXPECT_EQ(bypassed.outChanges.soleValue(kOutMeter), 0.0);
   EXPECT_EQ(p->engineRecord().inPeak, 0.0f);
   EXPECT_EQ(p->engineRecord().outPeak, 0.0f);
-  EXPECT_EQ(bypassed.outL, bypassed.inL) << "the engine still ran (bypassed, it copies)";
+  EXPECT_EQ(bypassed.out[0], bypassed.in[0]) << "the engine still ran (bypassed, it copies)";
   p->setActive(false);
 }
 
@@ -320,11 +297,11 @@ TEST(ProcessorShapes, EnginesRunFlushedAndTheHostKeepsItsMode) {
         IPtr<AudioEffect> p = shape.make();
         ASSERT_EQ(p->setActive(true), kResultOk);
         g_log = {};
-        StereoRun r(quiet_with_peak(frames, 1));
+        MarkedBlock r(quiet_with_peak(frames, 1));
         unsigned int after = 0;
         {
           HostMode host(mode);
-          ASSERT_EQ(r.through(p), kResultOk);
+          ASSERT_EQ(p->process(r.data), kResultOk);
           after = _mm_getcsr();
         }
         ASSERT_GT(g_log.processCalls, 0) << shape.name;

@@ -57,7 +57,7 @@ struct LimiterEditorRow {
 // The meter's strip, the view's limit, and the labels showing the controller's texts of
 // the values the processor starts with: what the engine applies.
 TEST_F(LimiterEditor, MeterStripLimitAndLabels) {
-  EXPECT_EQ(editor->meterComp()->getViewSize(), CRect(133, 18, 234, 31));
+  EXPECT_EQ(editor->displayView(kTagMeterComp)->getViewSize(), CRect(133, 18, 234, 31));
   diagram->setLimit(0.5f);
   EXPECT_EQ(diagram->getLimit(), 0.5f);
   struct Label {

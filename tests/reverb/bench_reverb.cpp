@@ -3,24 +3,19 @@
 // with subnormals flushed as the processor runs it. Also each type at its longest time,
 // and the initial values through each narrower build of the processing than the one init
 // chooses (path 1: the x86-64 baseline, eight lanes split into SSE2 halves; 3: AVX2).
-// Counters: per_frame (seconds per stereo frame) and core_percent (share of one core
-// at 48 kHz, in %).
-#include <benchmark/benchmark.h>
-
+// The loop and its counters: tests/support/level_bench.h.
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "dsp/denormals.h"
 #include "plugins/reverb/reverb_engine.h"
-#include "tests/support/samples.h"
-#include "tests/support/signals.h"
+#include "tests/support/level_bench.h"
 
 namespace {
 
 constexpr int kBlock = 512;
-constexpr int kRate = 48000;
+constexpr int kRate = qx::test::kBenchRate;
 
 void run(benchmark::State& state, float type, float time, std::optional<SimdPath> path = std::nullopt) {
   qx::DenormalGuard flush;
@@ -35,24 +30,11 @@ void run(benchmark::State& state, float type, float time, std::optional<SimdPath
     return;
   }
   const int frames = kRate * 2;
-  const std::vector<float> left = qx::test::noise(frames, 99u, 0.5f), right = qx::test::noise(frames, 98u, 0.5f);
-  std::vector<float> outL(kBlock), outR(kBlock);
-  float* out[2] = {outL.data(), outR.data()};
-  int pos = 0;
-  for (auto _ : state) {
+  const qx::test::StereoSignal noise{qx::test::noise(frames, 99u, 0.5f), qx::test::noise(frames, 98u, 0.5f)};
+  qx::test::run_stereo_bench(state, noise, kBlock, [&](float* const* out, const float* const* in, int n) {
     reverb_engine_set_params(e.get(), 0, type, time, 0.2f, 0.2f, 0.5f, 0.5f);
-    const float* in[2] = {left.data() + pos, right.data() + pos};
-    reverb_engine_process(e.get(), out, in, kBlock, 2);
-    benchmark::DoNotOptimize(outL.data());
-    benchmark::DoNotOptimize(outR.data());
-    benchmark::ClobberMemory();
-    pos += kBlock;
-    if (pos + kBlock > frames) pos = 0;
-  }
-  const double total = static_cast<double>(state.iterations()) * kBlock;
-  state.counters["per_frame"] = benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["core_percent"] =
-      benchmark::Counter(total / (kRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reverb_engine_process(e.get(), out, in, n, 2);
+  });
   reverb_engine_free(e.get());
 }
 

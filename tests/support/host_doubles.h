@@ -49,6 +49,13 @@ class Changes : public qx::testhost::ParameterChanges {
     for (ParamValue v : values) EXPECT_TRUE(add(id, offset++, v)) << "no room for a point of " << id;
     return q;
   }
+  // The value of id's one point when exactly one was written, at offset 0 (a meter as the
+  // processor sends it); -1 when there is no such point.
+  double soleValue(ParamID id) const {
+    const ParamValueQueue* q = find(id);
+    if (!q || q->points().size() != 1 || q->writes() != 1 || q->points()[0].offset != 0) return -1.0;
+    return q->points()[0].value;
+  }
   // Empties the list, failing the test if anything was refused for want of room.
   void clear() {
     expectRoom();
