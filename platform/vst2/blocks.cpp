@@ -39,15 +39,19 @@ inline void Effect::pointBuffers(float** inputs, float** outputs, int32 offset, 
   }
 }
 
-// The host's changes since the last block, at offset 0 of its first piece.
+// The host's changes since the last block, at offset 0 of its first piece, with the values
+// the host wrote back as they are held, if anything changed (else those are let go).
 inline void Effect::collectHostChanges(bool first) {
   inChanges.clear();
-  if (first && anyToProcessor.exchange(false, std::memory_order_acq_rel)) {
-    for (int32 i = 0; i < paramCount; ++i) {
-      ParamSlot& p = params[static_cast<size_t>(i)];
-      if (p.toProcessor.exchange(false, std::memory_order_acq_rel))
-        inChanges.add(p.id, 0, p.value.load(std::memory_order_acquire));
-    }
+  if (!first) return;
+  const bool echoes = anyEcho.load(std::memory_order_relaxed) && anyEcho.exchange(false, std::memory_order_acq_rel);
+  const bool changed = anyToProcessor.exchange(false, std::memory_order_acq_rel);
+  if (!changed && !echoes) return;
+  for (int32 i = 0; i < paramCount; ++i) {
+    ParamSlot& p = params[static_cast<size_t>(i)];
+    const bool echoed = echoes && p.echo.exchange(false, std::memory_order_acq_rel);
+    if ((changed && p.toProcessor.exchange(false, std::memory_order_acq_rel)) || (changed && echoed))
+      inChanges.add(p.id, 0, p.value.load(std::memory_order_acquire));
   }
 }
 

@@ -149,6 +149,7 @@ class Effect final : public IComponentHandler {
     std::atomic<double> value{0.0};
     std::atomic<bool> toProcessor{false};
     std::atomic<bool> toController{false};
+    std::atomic<bool> echo{false};  // the host wrote the value held: it goes along with a change
   };
   // An output value for an ID the controller does not list (a display tag such as a note
   // meter).
@@ -253,6 +254,7 @@ class Effect final : public IComponentHandler {
   UnlistedSlot unlisted[kUnlistedIds];
   std::atomic<bool> anyToProcessor{false};
   std::atomic<bool> anyToController{false};
+  std::atomic<bool> anyEcho{false};
 
   std::vector<BusShape> inBuses, outBuses;
   int32_t inChannels = 0, outChannels = 0;  // channels of all VST3 buses

@@ -65,7 +65,10 @@ void Effect::readValuesFromController(bool dropPending) {
     p.value.store(controller->getParamNormalized(p.id));
     // A value the host set before this state arrived must not override it.
     p.toController.store(false);
-    if (dropPending) p.toProcessor.store(false);
+    if (dropPending) {
+      p.toProcessor.store(false);
+      p.echo.store(false);
+    }
   }
 }
 
@@ -97,10 +100,20 @@ void Effect::setValue(int32_t index, double value, bool fromController) {
 
 void Effect::setParameter(int32_t index, float value) {
   if (index < 0 || index >= paramCount || !std::isfinite(value)) return;
-  // Hosts read values as floats and write them back unchanged (a host that keeps settings
-  // by name does so on every apply): the value they read changes nothing, and the exact
-  // value held stays, as the processor plays it.
-  if (value == static_cast<float>(params[static_cast<size_t>(index)].value.load(std::memory_order_acquire))) return;
+  ParamSlot& p = params[static_cast<size_t>(index)];
+  // Hosts read values as floats and write them back (a host that keeps settings by name
+  // does so on every apply). The value held may then be about to move: a drum kit written
+  // just before moves its groups in the next block, and the host's write of a group must
+  // win as any other. Such a write is an echo: it goes to the processor, as the exact value
+  // held, with the first change written before the next block; an apply that changes
+  // nothing sends nothing (the value held may be the controller's rounding of the
+  // processor's, which plays otherwise).
+  if (value == static_cast<float>(p.value.load(std::memory_order_acquire))) {
+    if (p.flags & ParameterInfo::kIsReadOnly) return;
+    p.echo.store(true, std::memory_order_release);
+    anyEcho.store(true, std::memory_order_release);
+    return;
+  }
   setValue(index, std::clamp(static_cast<double>(value), 0.0, 1.0), false);
 }
 

@@ -341,6 +341,40 @@ TEST_F(ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero) {
   EXPECT_FALSE(probe::log().active || probe::log().processing);
 }
 
+// A value written back as the host read it (a float) is not lost when another value changes
+// before the next block (the value held may be about to move with it): it reaches the
+// processor with that change, as the exact value held, however the float rounds it. Alone
+// it changes nothing.
+TEST_F(ProbeEffect, AValueWrittenBackGoesWithAChange) {
+  const int32_t gain = indexOf("Gain"), bypass = indexOf("Bypass");
+  call(e, effMainsChanged, 0, 1);
+  Buffers in(2, 64, 1.f), out(2, 64);
+  ASSERT_EQ(call(e, effString2Parameter, gain, 0, const_cast<char*>("-3.3")), 1);
+  e->processReplacing(e, in.get(), out.get(), 64);
+  const double held = probe::log().gain;
+  ASSERT_NE(held, static_cast<double>(static_cast<float>(held))) << "a value no float holds";
+  const int calls = probe::log().callsWithChanges;
+  struct Case {
+    const char* name;
+    bool gainFirst;
+  } const cases[] = {{"written back before the change", true}, {"written back after the change", false}};
+  for (const Case& c : cases) {
+    if (c.gainFirst) e->setParameter(e, gain, e->getParameter(e, gain));
+    e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
+    if (!c.gainFirst) e->setParameter(e, gain, e->getParameter(e, gain));
+    e->processReplacing(e, in.get(), out.get(), 64);
+    ASSERT_EQ(probe::log().changes.size(), 2u) << c.name;
+    EXPECT_EQ(probe::log().changes[0].id, probe::kGain) << c.name;
+    EXPECT_EQ(probe::log().changes[0].value, held) << c.name;
+  }
+  e->setParameter(e, gain, e->getParameter(e, gain));
+  e->processReplacing(e, in.get(), out.get(), 64);
+  EXPECT_EQ(probe::log().callsWithChanges, calls + 2) << "alone, it changes nothing";
+  e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
+  e->processReplacing(e, in.get(), out.get(), 64);
+  ASSERT_EQ(probe::log().changes.size(), 1u) << "let go at the block that had no change";
+}
+
 TEST_F(ProbeEffect, TheLastValueSetFromAnotherThreadArrives) {
   const int32_t gain = indexOf("Gain");
   call(e, effMainsChanged, 0, 1);
