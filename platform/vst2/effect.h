@@ -1,7 +1,7 @@
 #pragma once
 // The VST2 effect around one VST3 processor and controller: the wrapper's own object
 // (vst2wrapper.h says what a host sees of it). A thin class over the state its threads
-// share, each part in a type of its own:
+// share, each kind of it in a type of its own:
 //   param_slots.h    the parameter slots: values between host, processor and controller
 //   run_gate.h       the run state, with the gate audio calls pass to run the processor
 //   block_runner.h   the audio thread's storage and its work on a host block
@@ -39,13 +39,17 @@
 // - setupLock keeps the processor's setup and run state: the rate and block size the host
 //   set, resume and suspend, the block runner's storage, the flush of values into the
 //   stopped processor, the component's state, the latency and tail.
-// A call that needs both takes controllerLock first. dispatch.cpp's table says which
-// opcode takes which. While setupLock is held the only wait is a suspend's for the audio
-// call under way; while either is held, nothing calls the host: what the effect owes the
-// host then is handed over once the call has released them (HostLine). A restart the
-// controller asks for is served by the thread that asks when it can take the locks it
-// needs at once, otherwise by their holder before it releases them, or by the next
-// dispatcher call that takes them: restartComponent never waits for a lock.
+// The editor's idle work (its descriptors, timers and drawing) is the controller's: it
+// holds controllerLock and never setupLock, so a suspend does not wait behind it. A call
+// that needs both takes controllerLock first. dispatch.cpp's table says which opcode
+// takes which. While setupLock is held the only wait is a suspend's for the audio call
+// under way (the controller's lock is only tried then: effMainsChanged hands the host's
+// values to the controller if no other thread serves it). While either is held, nothing
+// calls the host: what the effect owes the host then is handed over once the call has
+// released them (HostLine). A restart the controller asks for is served by the thread
+// that asks when it can take the locks it needs at once, otherwise by their holder before
+// it releases them, or by the next dispatcher call that takes them: restartComponent
+// never waits for a lock.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
