@@ -11,10 +11,47 @@ namespace Steinberg {
 namespace Vst {
 namespace vst2 {
 
+void BlockRunner::reserve(int32_t params) {
+  inChanges.setCapacity(params, 1);
+  outChanges.setCapacity(params + kUnlistedIds, kOutputPointsPerParam);
+  pendingEvents.setCapacity(kMaxEvents);
+  blockEvents.setCapacity(kMaxEvents);
+  outEvents.setCapacity(kMaxEvents);
+}
+
+void BlockRunner::prepare(double rate, int32_t block) {
+  runRate = rate;
+  runBlock = std::min(block, kMaxBlockLimit);
+  const size_t frames = static_cast<size_t>(runBlock);
+  const size_t ins = static_cast<size_t>(pins.inChannels), outs = static_cast<size_t>(pins.outChannels);
+  inScratch.assign(std::max<size_t>(ins, 1) * frames, 0.f);
+  outScratch.assign(std::max<size_t>(outs, 1) * frames, 0.f);
+  accumScratch.assign(std::max<size_t>(outs, 1) * frames, 0.f);
+  inPtrs.assign(std::max<size_t>(ins, 1), nullptr);
+  outPtrs.assign(std::max<size_t>(outs, 1), nullptr);
+  accumPtrs.assign(std::max<size_t>(outs, 1), nullptr);
+  noOutputs.assign(std::max<size_t>(outs, 1), nullptr);
+  for (size_t c = 0; c < outs; ++c) accumPtrs[c] = accumScratch.data() + c * frames;
+  inBufs.assign(pins.in.size(), AudioBusBuffers{});
+  outBufs.assign(pins.out.size(), AudioBusBuffers{});
+  for (size_t b = 0; b < pins.in.size(); ++b) {
+    inBufs[b].numChannels = pins.in[b].channels;
+    inBufs[b].channelBuffers32 = inPtrs.data() + pins.in[b].firstChannel;
+  }
+  for (size_t b = 0; b < pins.out.size(); ++b) {
+    outBufs[b].numChannels = pins.out[b].channels;
+    outBufs[b].channelBuffers32 = outPtrs.data() + pins.out[b].firstChannel;
+  }
+  samplePosition = 0;
+  pendingEvents.clear();
+}
+
 // Inputs: the host's buffers, or silence where the host gave none; copied first when an
 // output shares its memory, because a VST3 processor may read its input after writing.
-inline void Effect::pointBuffers(float** inputs, float** outputs, int32 offset, int32 frames, bool scratchOut) {
+inline void BlockRunner::pointBuffers(float** inputs, float** outputs, int32 offset, int32 frames, bool scratchOut) {
   const int32 maxFrames = runBlock;
+  const int32 inChannels = pins.inChannels, outChannels = pins.outChannels;
+  const bool isSynth = pins.isSynth;
   bool shared = false;
   for (int32 i = 0; i < inChannels && !shared; ++i) {
     const float* in = (!isSynth && inputs) ? inputs[i] : nullptr;
@@ -39,43 +76,13 @@ inline void Effect::pointBuffers(float** inputs, float** outputs, int32 offset, 
   }
 }
 
-// The host's changes since the last block, at offset 0 of its first piece.
-inline void Effect::collectHostChanges(bool first) {
-  inChanges.clear();
-  if (first && anyToProcessor.exchange(false, std::memory_order_acq_rel)) {
-    for (int32 i = 0; i < paramCount; ++i) {
-      ParamSlot& p = params[static_cast<size_t>(i)];
-      if (p.toProcessor.exchange(false, std::memory_order_acq_rel))
-        inChanges.add(p.id, 0, p.value.load(std::memory_order_acquire));
-    }
-  }
-}
-
-// Values the processor reports (meters) go to the controller on the UI thread.
-inline void Effect::takeProcessorValues() {
-  for (int32 q = 0; q < outChanges.getParameterCount(); ++q) {
-    IParamValueQueue* queue = outChanges.getParameterData(q);
-    int32 n = queue ? queue->getPointCount() : 0;
-    int32 at = 0;
-    ParamValue v = 0;
-    if (n <= 0 || queue->getPoint(n - 1, at, v) != kResultOk || !std::isfinite(v)) continue;
-    const ParamID id = queue->getParameterId();
-    int32_t index = indexOf(id);
-    if (index < 0) {
-      reportUnlisted(id, v);
-      continue;
-    }
-    ParamSlot& p = params[static_cast<size_t>(index)];
-    p.value.store(std::clamp(v, 0.0, 1.0), std::memory_order_release);
-    p.toController.store(true, std::memory_order_release);
-    anyToController.store(true, std::memory_order_release);
-  }
-}
-
-inline void Effect::processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first,
-                                 bool scratchOut, const HostTime& time) {
+// The host's changes since the last block go in at offset 0 of its first piece; the values
+// the processor reports (meters) go to the controller on the thread that serves it.
+inline void BlockRunner::processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first,
+                                      bool scratchOut, const HostTime& time) {
   pointBuffers(inputs, outputs, offset, frames, scratchOut);
-  collectHostChanges(first);
+  inChanges.clear();
+  if (first) slots.collect(inChanges);
   eventsOfPiece(offset, frames);
   outChanges.clear();
   outEvents.clear();
@@ -92,14 +99,14 @@ inline void Effect::processPiece(float** inputs, float** outputs, int32 offset, 
   for (auto& b : outBufs) b.silenceFlags = 0;
   data.inputParameterChanges = &inChanges;
   data.outputParameterChanges = &outChanges;
-  data.inputEvents = hasEventInput ? &blockEvents : nullptr;
+  data.inputEvents = pins.hasEventInput ? &blockEvents : nullptr;
   data.outputEvents = &outEvents;
   data.processContext = &context;
   processor->process(data);
-  takeProcessorValues();
+  slots.take(outChanges);
 }
 
-inline void Effect::processBlock(float** inputs, float** outputs, int32_t frames, const HostTime& time) {
+inline void BlockRunner::processBlock(float** inputs, float** outputs, int32_t frames, const HostTime& time) {
   const int32 maxFrames = runBlock;
   sortPendingEvents();
   blockFrames = frames;
@@ -111,7 +118,7 @@ inline void Effect::processBlock(float** inputs, float** outputs, int32_t frames
     }
     // The deprecated accumulating call: the piece goes to scratch, then is added.
     processPiece(inputs, accumPtrs.data(), offset, n, offset == 0, true, time);
-    for (int32 o = 0; o < outChannels; ++o) {
+    for (int32 o = 0; o < pins.outChannels; ++o) {
       float* out = accumTarget ? accumTarget[o] : nullptr;
       const float* add = accumPtrs[static_cast<size_t>(o)];
       if (out)
@@ -122,43 +129,53 @@ inline void Effect::processBlock(float** inputs, float** outputs, int32_t frames
   samplePosition += frames;
 }
 
-void Effect::processReplacing(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0) return;
-  const bool resumed = runState.load(std::memory_order_relaxed) != RunState::kSuspended;
-  const HostTime time = resumed ? askHostTime() : HostTime{};
-  const AudioCall call(runState);
-  if (!call) {
-    for (int32 o = 0; outputs && o < outChannels; ++o)
-      if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.f);
-    return;
-  }
-  if (!outputs) outputs = outPtrsNone();
-  processBlock(inputs, outputs, frames, time);
+void BlockRunner::replace(float** inputs, float** outputs, int32_t frames, const HostTime& time) {
+  processBlock(inputs, outputs ? outputs : noOutputs.data(), frames, time);
 }
 
-void Effect::processAccumulating(float** inputs, float** outputs, int32_t frames) {
-  if (frames <= 0 || !outputs || runState.load(std::memory_order_relaxed) == RunState::kSuspended) return;
-  const HostTime time = askHostTime();
-  const AudioCall call(runState);
-  if (!call) return;
+void BlockRunner::accumulate(float** inputs, float** outputs, int32_t frames, const HostTime& time) {
   accumTarget = outputs;
   processBlock(inputs, nullptr, frames, time);
   accumTarget = nullptr;
 }
 
+// Some processors ignore the changes of an empty block: one sample, into scratch. The host
+// is asked for nothing (no time): this runs inside a dispatcher call.
+void BlockRunner::flushValues() {
+  blockFrames = 1;
+  processPiece(nullptr, noOutputs.data(), 0, 1, true, false, HostTime{});
+}
+
+//------------------------------------------------------------------------
+void Effect::processReplacing(float** inputs, float** outputs, int32_t frames) {
+  if (frames <= 0) return;
+  const HostTime time = gate.suspended() ? HostTime{} : askHostTime();
+  const RunGate::Call call(gate);
+  if (!call) {
+    for (int32 o = 0; outputs && o < pins.outChannels; ++o)
+      if (outputs[o]) std::fill(outputs[o], outputs[o] + frames, 0.f);
+    return;
+  }
+  runner.replace(inputs, outputs, frames, time);
+}
+
+void Effect::processAccumulating(float** inputs, float** outputs, int32_t frames) {
+  if (frames <= 0 || !outputs || gate.suspended()) return;
+  const HostTime time = askHostTime();
+  const RunGate::Call call(gate);
+  if (!call) return;
+  runner.accumulate(inputs, outputs, frames, time);
+}
+
 // Values the host set while suspended have not reached the processor, whose state the chunk
 // is: a host that sets parameters and saves without playing must still find them. They are
-// handed over in a block of one silent sample (some processors ignore the changes of an
-// empty block); the processor is not running, so this thread may call it, and it is
-// deactivated again before any audio reaches it (the effect stays suspended throughout, so
-// a host's processReplacing meanwhile gets silence).
+// handed over in a block of one silent sample; the processor is not running, so this thread
+// may call it, and it is deactivated again before any audio reaches it (the effect stays
+// suspended throughout, so a host's processReplacing meanwhile gets silence).
 void Effect::flushToSuspendedProcessor() {
-  if (runState.load(std::memory_order_acquire) != RunState::kSuspended || componentActive ||
-      !anyToProcessor.load(std::memory_order_acquire))
-    return;
+  if (!gate.suspended(std::memory_order_acquire) || componentActive || !params.anyForProcessor()) return;
   resume();
-  blockFrames = 1;
-  processPiece(nullptr, outPtrsNone(), 0, 1, true, false, askHostTime());
+  runner.flushValues();
   suspend();
 }
 

@@ -1,4 +1,5 @@
-// The chunk (effFlagsProgramChunks): the component's state, taken and given whole.
+// The chunk (effFlagsProgramChunks): the component's state, taken and given whole. Served
+// under both locks: the controller's values and the processor's state.
 #include "platform/vst2/effect.h"
 
 namespace Steinberg {
@@ -25,9 +26,10 @@ intptr_t Effect::setChunk(const void* bytes, intptr_t size) {
     ByteStream forController(static_cast<const uint8_t*>(bytes), static_cast<int64>(size));
     controller->setComponentState(&forController);
   }
-  // The processor has its values from the state; only the host's view is refreshed.
-  readValuesFromController(true);
-  host(audioMasterUpdateDisplay);
+  // The processor has its values from the state; only the host's view is refreshed (once,
+  // also when the controller asked for it itself).
+  if (controller) params.readFrom(*controller, true);
+  hostLine.owe(audioMasterUpdateDisplay);
   return 1;
 }
 

@@ -1,42 +1,67 @@
 #pragma once
 // The VST2 effect around one VST3 processor and controller: the wrapper's own object
-// (vst2wrapper.h says what a host sees of it). Its work, by job:
-//   vst2wrapper.cpp  building the effect from the factory, its entry functions, closing
-//   dispatch.cpp     the dispatch table, and what the effect says of itself
-//   parameters.cpp   parameter slots, names and texts, values between host, processor and
-//                    controller, the controller's edits as automation
-//   events_time.cpp  MIDI notes into events, the host's time into each block's context
-//   chunk.cpp        the chunk: the processor's state
-//   run_state.cpp    buses and buffers, resume and suspend
-//   blocks.cpp       audio calls: a host block through the processor, piece by piece, and
-//                    the block that hands values the host set to a suspended processor
+// (vst2wrapper.h says what a host sees of it). A thin class over the state its threads
+// share, each kind of it in a type of its own:
+//   param_slots.h    the parameter slots: values between host, processor and controller
+//   run_gate.h       the run state, with the gate audio calls pass to run the processor
+//   block_runner.h   the audio thread's storage and its work on a host block
+//   host_calls.h     the line to the host, and the callbacks owed to it during a call
 //   host_lists.h     the stream and the lists handed to the processor
 //   vst2editor.h     the controller's editor in the host's window
+// Its work, by job:
+//   vst2wrapper.cpp  building the effect from the factory, its entry functions, closing
+//   dispatch.cpp     the dispatch table (each opcode's handler and locks), and what the
+//                    effect says of itself
+//   parameters.cpp   parameter names and texts, programs, the controller's edits and
+//                    restarts
+//   chunk.cpp        the chunk: the processor's state
+//   run_state.cpp    buses as pins, resume and suspend
+//   blocks.cpp       audio calls and the block runner's pieces, and the block that hands
+//                    values the host set to a suspended processor
+//   events_time.cpp  MIDI notes into events, the host's time into each block's context
 //
 // Threads: a VST2 host calls the dispatcher mostly from its UI thread (and some from other
 // threads of theirs, such as a thread that saves projects), processReplacing and
 // effProcessEvents from its audio thread, and setParameter/getParameter from either. The
-// wrapper therefore keeps one atomic slot per parameter: the host's writes land there and
-// are handed to the processor at the start of the next block (offset 0), and to the
-// controller on the next UI-thread dispatcher call. Everything the audio thread touches is
-// allocated before processing starts and stays as it is until the host suspends the effect:
-// a sample rate or block size the host sets while the effect is resumed (its audio thread
-// may be inside processReplacing) is kept and applied at the next resume. A host may also
-// suspend from its UI thread while its audio thread is still inside a call: the suspend
-// waits for that call to end before it stops the processor (see RunState), and a call that
-// finds the effect suspended gives silence without touching the processor. Dispatcher
-// calls that set up, flush or free the processor or call the controller take turns on one
-// recursive lock (setupLock), which the audio thread never takes.
+// host's writes land in the slots and are handed to the processor at the start of the next
+// block (offset 0), and to the controller on the next call that serves it. Everything the
+// audio thread touches is allocated before processing starts and stays as it is until the
+// host suspends the effect: a sample rate or block size the host sets while the effect is
+// resumed is kept and applied at the next resume. A host may also suspend from its UI
+// thread while its audio thread is still inside a call: the suspend waits for that call to
+// end before it stops the processor (RunGate), and a call that finds the effect suspended
+// gives silence without touching the processor.
+//
+// Two locks, recursive, which the audio thread never waits for (it may only try them):
+// - controllerLock keeps the controller and its editor to one thread at a time: texts,
+//   names (the slots' names too, which restarts rewrite), programs, the values handed to
+//   the controller, the chunk's controller side, the editor's calls and idle work;
+// - setupLock keeps the processor's setup and run state: the rate and block size the host
+//   set, resume and suspend, the block runner's storage, the flush of values into the
+//   stopped processor, the component's state, the latency and tail.
+// The editor's idle work (its descriptors, timers and drawing) is the controller's: it
+// holds controllerLock and never setupLock, so a suspend does not wait behind it. A call
+// that needs both takes controllerLock first. dispatch.cpp's table says which opcode
+// takes which. While setupLock is held the only wait is a suspend's for the audio call
+// under way (the controller's lock is only tried then: effMainsChanged hands the host's
+// values to the controller if no other thread serves it). While either is held, nothing
+// calls the host: what the effect owes the host then is handed over once the call has
+// released them (HostLine). A restart the controller asks for is served by the thread
+// that asks when it can take the locks it needs at once, otherwise by their holder before
+// it releases them, or by the next dispatcher call that takes them: restartComponent
+// never waits for a lock.
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/vst2/aeffect.h"
+#include "platform/vst2/block_runner.h"
+#include "platform/vst2/host_calls.h"
 #include "platform/vst2/host_lists.h"
+#include "platform/vst2/param_slots.h"
+#include "platform/vst2/run_gate.h"
 #include "platform/vst2/texts.h"
 #include "platform/vst2/vst2editor.h"
 #include "pluginterfaces/base/ipluginbase.h"
@@ -44,7 +69,6 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
-#include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 namespace Steinberg {
@@ -54,10 +78,6 @@ namespace vst2 {
 // Parameter names, labels and display texts go into buffers of the ABI's 8 bytes: hosts
 // size them so. Whole names go through effGetParameterProperties, whose label has room.
 constexpr int32_t kParamTextBytes = kVstMaxParamStrLen;
-constexpr int32_t kMaxBlockLimit = 65536;  // longer host blocks are processed in pieces
-constexpr int32 kMaxEvents = 2048;         // note events held for one block
-constexpr int32 kOutputPointsPerParam = 16;
-constexpr int32 kUnlistedIds = 16;  // output IDs the controller does not list
 
 // The host the wrapped component and controller are initialised with.
 class WrapperHostContext final : public HostApplication {
@@ -73,9 +93,10 @@ class Effect final : public IComponentHandler {
   AEffect effect{};
 
   explicit Effect(audioMasterCallback master)
-      : audioMaster(master),
-        editorHost([](void* self, int32 w, int32 h) { static_cast<Effect*>(self)->host(audioMasterSizeWindow, w, h); },
-                   this) {}
+      : hostLine(effect, master),
+        editorHost(
+            [](void* self, int32 w, int32 h) { static_cast<Effect*>(self)->hostLine.owe(audioMasterSizeWindow, w, h); },
+            this) {}
   virtual ~Effect() { shutdown(); }
 
   bool init(IPluginFactory* factory, const TUID cid, int32_t vst2ID);
@@ -98,75 +119,56 @@ class Effect final : public IComponentHandler {
   static Effect* from(AEffect* e) { return e && e->magic == kEffectMagic ? static_cast<Effect*>(e->object) : nullptr; }
 
   intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
-  void setParameter(int32_t index, float value);
-  float getParameter(int32_t index) const;
+  void setParameter(int32_t index, float value) { params.hostWrite(index, value); }
+  float getParameter(int32_t index) const { return params.read(index); }
   void processReplacing(float** inputs, float** outputs, int32_t frames);
   void processAccumulating(float** inputs, float** outputs, int32_t frames);
 
  private:
-  // Who may run the processor. Suspended: the dispatcher thread (resume, suspend, a flush
-  // of values into the stopped processor). Resumed: the audio thread, one call at a time
-  // (processReplacing, process, effProcessEvents), each taking the effect to InCall and
-  // back (AudioCall). The audio thread never waits: a call that cannot take the effect from
-  // Resumed does nothing. Suspending takes it from Resumed to Suspended only, so it waits
-  // while a call is inside: that is the processor's work on one block, since a call asks
-  // the host what it needs (its time) before it takes the effect to InCall.
-  enum RunState : int { kSuspended, kResumed, kInCall };
-  // An audio call's hold on the processor (audio thread): while it lives and answers true,
-  // the effect is InCall; its end, however the call ends, gives the effect back.
-  class AudioCall {
+  // The dispatch table (dispatch.cpp): per opcode, its handler and its locks.
+  enum Locks : unsigned { kFree = 0, kController = 1, kSetup = 2, kBoth = kController | kSetup };
+  struct Args {
+    int32_t index;
+    intptr_t value;
+    void* ptr;
+    float opt;
+    char* text() const { return static_cast<char*>(ptr); }
+  };
+  using Handler = intptr_t (*)(Effect&, const Args&);
+  struct Route {
+    Locks locks;
+    Handler handler;
+  };
+  static constexpr int32_t kOpcodes = 80;
+  static const Route& routeOf(int32_t opcode);
+  template <int32_t Opcode>
+  static intptr_t describeOp(Effect& fx, const Args& a) {
+    return fx.describe(Opcode, a.index, a.value, a.ptr);
+  }
+  // A route's locks, held for its handler; pending restarts are served while they are held
+  // (and once more just after, for one that came meanwhile).
+  class Locked {
    public:
-    explicit AudioCall(std::atomic<int>& state) : state(state) {
-      int expected = RunState::kResumed;
-      // Acquire: what resume prepared is seen whole.
-      entered = state.compare_exchange_strong(expected, RunState::kInCall, std::memory_order_acquire,
-                                              std::memory_order_relaxed);
+    Locked(Effect& fx, Locks which) : fx(fx), which(which) {
+      if (which & kController) fx.controllerLock.lock();
+      if (which & kSetup) fx.setupLock.lock();
+      if (which) fx.serveRestarts();
     }
-    ~AudioCall() {
-      // Release: what the call did is seen whole by a suspend that follows.
-      if (entered) state.store(RunState::kResumed, std::memory_order_release);
+    ~Locked() {
+      if (!which) return;
+      fx.serveRestarts();
+      if (which & kSetup) fx.setupLock.unlock();
+      if (which & kController) fx.controllerLock.unlock();
+      fx.serveRestarts();
     }
-    AudioCall(const AudioCall&) = delete;
-    AudioCall& operator=(const AudioCall&) = delete;
-    explicit operator bool() const { return entered; }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
 
    private:
-    std::atomic<int>& state;
-    bool entered = false;
-  };
-  // The host's transport for one block, asked once before the block runs the processor.
-  struct HostTime {
-    bool known = false;
-    VstTimeInfo info{};
-  };
-  struct ParamSlot {
-    ParamID id = 0;
-    int32 flags = 0;
-    std::string name;
-    std::string shortName;
-    std::string units;
-    std::string hostName;        // what effGetParamName gives: fits the ABI's buffer, unique in the effect
-    std::string hostShortLabel;  // effGetParameterProperties' shortLabel: fits as well, unique among the labels
-    std::atomic<double> value{0.0};
-    std::atomic<bool> toProcessor{false};
-    std::atomic<bool> toController{false};
-  };
-  // An output value for an ID the controller does not list (a display tag such as a note
-  // meter).
-  struct UnlistedSlot {
-    std::atomic<ParamID> id{kNoParamId};
-    std::atomic<double> value{0.0};
-    std::atomic<bool> dirty{false};
-  };
-  struct BusShape {
-    int32 channels = 0;
-    int32 firstChannel = 0;  // index of the bus's first channel among the VST2 pins
-    std::string name;
+    Effect& fx;
+    Locks which;
   };
 
-  intptr_t host(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.f) {
-    return audioMaster ? audioMaster(&effect, opcode, index, value, ptr, opt) : 0;
-  }
   void shutdown();
 
   // Building the effect (vst2wrapper.cpp) and what it says of itself (dispatch.cpp).
@@ -176,59 +178,40 @@ class Effect final : public IComponentHandler {
   intptr_t pinProperties(bool input, int32_t index, VstPinProperties* props) const;
   intptr_t canDo(const char* text) const;
 
-  // Parameters (parameters.cpp).
+  // Parameters, programs, the controller's edits and restarts (parameters.cpp).
   void readParameterInfos();
   void nameParameters();
-  int32_t indexOf(ParamID id) const;
-  void readValuesFromController(bool dropPending);
   void flushToController();
-  void setValue(int32_t index, double value, bool fromController);
-  void reportUnlisted(ParamID id, ParamValue v);
   intptr_t parameterProperties(int32_t index, VstParameterProperties* props) const;
   intptr_t paramText(int32_t opcode, int32_t index, char* text);
   intptr_t stringToParameter(int32_t index, const char* text);
   intptr_t programs(int32_t opcode, int32_t index, intptr_t value, char* text);
   std::string programText(intptr_t program);
+  // What restartComponent asked for, as far as the locks this thread holds or can take at
+  // once allow.
+  void serveRestarts();
+  void readTitles();
 
   // Events and time (events_time.cpp).
   intptr_t processEvents(const VstEvents* events);
-  void sortPendingEvents();
-  void eventsOfPiece(int32 offset, int32 frames);
   HostTime askHostTime();
-  void fillContext(int32 offset, const HostTime& time);
 
   // The chunk (chunk.cpp).
   intptr_t getChunk(void** data);
   intptr_t setChunk(const void* data, intptr_t size);
 
-  // Buses, buffers and the run state (run_state.cpp).
+  // Buses and the run state (run_state.cpp).
   bool configure();
-  void allocateBuffers();
   void resume();
   void suspend();
+  void updateLatency();
   void mainsChanged(bool on);
-  // Dispatcher thread: no audio call runs the processor from the return on.
-  void stopAudioCalls();
+  void flushToSuspendedProcessor();  // blocks.cpp
 
-  // Audio calls and their blocks (blocks.cpp; the steps of a piece are defined inline there).
-  void processBlock(float** inputs, float** outputs, int32_t frames, const HostTime& time);
-  void processPiece(float** inputs, float** outputs, int32 offset, int32 frames, bool first, bool scratchOut,
-                    const HostTime& time);
-  void pointBuffers(float** inputs, float** outputs, int32 offset, int32 frames, bool scratchOut);
-  // The host's changes into the first piece of a block, and what the processor reported
-  // after a piece.
-  void collectHostChanges(bool first);
-  void takeProcessorValues();
-  void flushToSuspendedProcessor();
-
-  audioMasterCallback audioMaster = nullptr;
-  // Serialises, among the host's dispatcher threads, the calls that build, free or flush
-  // the processor and those that call the controller (dispatch.cpp says which), and
-  // restartComponent. Recursive: a host may call the dispatcher again from a callback
-  // made inside such a call (audioMasterUpdateDisplay, audioMasterIOChanged,
-  // audioMasterAutomate). The audio thread never takes it, so the only wait while it is
-  // held is a suspend's for the audio call under way.
+  HostLine hostLine;
+  std::recursive_mutex controllerLock;
   std::recursive_mutex setupLock;
+  std::atomic<int32> pendingRestart{0};  // restart flags not served yet
   Vst2EditorHost editorHost;
   WrapperHostContext hostContext;
   IComponent* component = nullptr;
@@ -241,47 +224,23 @@ class Effect final : public IComponentHandler {
   bool controllerInitialized = false;
 
   std::string effectName, vendorName;  // the effect's name is also its product's
-  bool isSynth = false;
-  bool hasEventInput = false;
   int32_t bypassIndex = -1;
   int32_t programIndex = -1;  // the VST3 program-change parameter, shown as VST2 programs
   int32 programSteps = 0;
   std::string programName{"Default"};
 
-  std::unique_ptr<ParamSlot[]> params;
+  ParamSlots params;
   int32_t paramCount = 0;
-  std::vector<std::pair<ParamID, int32_t>> idToIndex;  // sorted by id
-  UnlistedSlot unlisted[kUnlistedIds];
-  std::atomic<bool> anyToProcessor{false};
-  std::atomic<bool> anyToController{false};
+  Pins pins;
 
-  std::vector<BusShape> inBuses, outBuses;
-  int32_t inChannels = 0, outChannels = 0;  // channels of all VST3 buses
-  // The setup as the host last set it (dispatcher thread), taken over at each resume.
+  // The setup as the host last set it (setup lock), taken over at each resume.
   double sampleRate = 44100.0;
   int32_t blockSize = 1024;
-  // The setup the processor and the audio-thread storage were made for at the last resume;
-  // the audio thread reads only these.
-  double runRate = 44100.0;
-  int32_t runBlock = 1024;
-  bool componentActive = false;                     // dispatcher thread: the component is set active
-  std::atomic<int> runState{RunState::kSuspended};  // the host resumed the effect: audio calls run it
-  int64 samplePosition = 0;
-  int32 blockFrames = 0;  // length of the host block being processed
-
-  // Audio-thread storage, sized on resume.
-  std::vector<float> inScratch, outScratch, accumScratch;
-  std::vector<float*> inPtrs, outPtrs, accumPtrs;
-  std::vector<AudioBusBuffers> inBufs, outBufs;
-  ParamChanges inChanges, outChanges;
-  EventList pendingEvents, blockEvents, outEvents;
-  ProcessContext context{};
-  ProcessData data{};
+  bool componentActive = false;  // setup lock: the component is set active
+  RunGate gate;                  // the host resumed the effect: audio calls run it
+  BlockRunner runner{pins, params};
 
   std::vector<uint8_t> chunk;  // stays valid until the next effGetChunk
-  float** accumTarget = nullptr;
-  std::vector<float*> noOutputs;  // all null: the host gave no output array
-  float** outPtrsNone() { return noOutputs.data(); }
 };
 
 }  // namespace vst2

@@ -9,10 +9,14 @@ namespace Vst {
 namespace vst2 {
 
 intptr_t Effect::processEvents(const VstEvents* events) {
-  if (!events || !hasEventInput || events->numEvents <= 0) return 0;
+  if (!events || !pins.hasEventInput || events->numEvents <= 0) return 0;
   // Notes for a suspended effect are dropped: the next resume starts without notes.
-  const AudioCall call(runState);
-  if (!call) return 1;
+  const RunGate::Call call(gate);
+  if (call) runner.addEvents(events);
+  return 1;
+}
+
+void BlockRunner::addEvents(const VstEvents* events) {
   for (int32_t i = 0; i < events->numEvents; ++i) {
     const VstEvent* ev = events->events[i];
     if (!ev || ev->type != kVstMidiType) continue;
@@ -43,11 +47,10 @@ intptr_t Effect::processEvents(const VstEvents* events) {
       continue;
     pendingEvents.addEvent(out);  // full list: the rest of this block's notes are dropped
   }
-  return 1;
 }
 
 // Note events arrive in delivery order; the processor wants them by time.
-void Effect::sortPendingEvents() {
+void BlockRunner::sortPendingEvents() {
   for (int32 i = 1; i < pendingEvents.size(); ++i) {
     Event ev = pendingEvents.at(i);
     int32 j = i;
@@ -59,7 +62,7 @@ void Effect::sortPendingEvents() {
 
 // The events that fall into the piece [offset, offset + frames) of the block, those beyond
 // the block's end into its last piece.
-void Effect::eventsOfPiece(int32 offset, int32 frames) {
+void BlockRunner::eventsOfPiece(int32 offset, int32 frames) {
   blockEvents.clear();
   for (int32 e = 0; e < pendingEvents.size(); ++e) {
     Event ev = pendingEvents.at(e);
@@ -74,9 +77,9 @@ void Effect::eventsOfPiece(int32 offset, int32 frames) {
 // Asked before an audio call takes the effect to InCall: a host may block in its own
 // callback on something its suspending thread holds, and a suspend waits only for the
 // processor's work.
-Effect::HostTime Effect::askHostTime() {
+HostTime Effect::askHostTime() {
   HostTime time;
-  const auto* t = reinterpret_cast<const VstTimeInfo*>(host(
+  const auto* t = reinterpret_cast<const VstTimeInfo*>(hostLine.ask(
       audioMasterGetTime, 0, kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid));
   if (t) {
     time.known = true;
@@ -85,7 +88,7 @@ Effect::HostTime Effect::askHostTime() {
   return time;
 }
 
-void Effect::fillContext(int32 offset, const HostTime& time) {
+void BlockRunner::fillContext(int32 offset, const HostTime& time) {
   context = ProcessContext{};
   context.sampleRate = runRate;
   context.projectTimeSamples = samplePosition + offset;

@@ -1,5 +1,5 @@
-// Parameters: the controller's list as slots the host's threads and the audio thread share,
-// their names and texts, and the values between host, processor and controller.
+// Parameters as the controller lists them: their names and texts, programs, and the
+// controller's edits and restarts (the slots that hold the values: param_slots.h).
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -16,12 +16,11 @@ namespace vst2 {
 
 void Effect::readParameterInfos() {
   paramCount = controller ? std::max(controller->getParameterCount(), 0) : 0;
-  params.reset(new ParamSlot[static_cast<size_t>(std::max(paramCount, 1))]);
-  idToIndex.clear();
+  params.reset(paramCount);
   for (int32 i = 0; i < paramCount; ++i) {
     ParameterInfo info{};
     if (controller->getParameterInfo(i, info) != kResultOk) info.id = kNoParamId;
-    ParamSlot& p = params[static_cast<size_t>(i)];
+    ParamSlots::Slot& p = params[i];
     p.id = info.id;
     p.flags = info.flags;
     p.name = qx::utf8_from_utf16(info.title, 128);
@@ -33,15 +32,10 @@ void Effect::readParameterInfos() {
       programIndex = i;
       programSteps = info.stepCount;
     }
-    idToIndex.emplace_back(info.id, i);
   }
-  std::sort(idToIndex.begin(), idToIndex.end());
+  params.index();
   nameParameters();
-  inChanges.setCapacity(paramCount, 1);
-  outChanges.setCapacity(paramCount + kUnlistedIds, kOutputPointsPerParam);
-  pendingEvents.setCapacity(kMaxEvents);
-  blockEvents.setCapacity(kMaxEvents);
-  outEvents.setCapacity(kMaxEvents);
+  runner.reserve(paramCount);
 }
 
 // Hosts key settings by the names of effGetParamName or by the short labels, so each must
@@ -61,81 +55,15 @@ void Effect::nameParameters() {
   }
 }
 
-int32_t Effect::indexOf(ParamID id) const {
-  auto it = std::lower_bound(idToIndex.begin(), idToIndex.end(), std::make_pair(id, INT32_MIN));
-  return it != idToIndex.end() && it->first == id ? it->second : -1;
-}
-
-void Effect::readValuesFromController(bool dropPending) {
-  if (!controller) return;
-  for (int32 i = 0; i < paramCount; ++i) {
-    ParamSlot& p = params[static_cast<size_t>(i)];
-    p.value.store(controller->getParamNormalized(p.id));
-    // A value the host set before this state arrived must not override it.
-    p.toController.store(false);
-    if (dropPending) p.toProcessor.store(false);
-  }
-}
-
+// The host's values and those the processor reported, to the controller.
 void Effect::flushToController() {
-  if (!controller || !anyToController.exchange(false, std::memory_order_acq_rel)) return;
-  for (int32 i = 0; i < paramCount; ++i) {
-    ParamSlot& p = params[static_cast<size_t>(i)];
-    if (p.toController.exchange(false, std::memory_order_acq_rel))
-      controller->setParamNormalized(p.id, p.value.load(std::memory_order_acquire));
-  }
-  for (auto& slot : unlisted)
-    if (slot.dirty.exchange(false, std::memory_order_acq_rel))
-      controller->setParamNormalized(slot.id.load(std::memory_order_acquire),
-                                     slot.value.load(std::memory_order_acquire));
-}
-
-void Effect::setValue(int32_t index, double value, bool fromController) {
-  ParamSlot& p = params[static_cast<size_t>(index)];
-  p.value.store(value, std::memory_order_release);
-  if (!(p.flags & ParameterInfo::kIsReadOnly)) {
-    p.toProcessor.store(true, std::memory_order_release);
-    anyToProcessor.store(true, std::memory_order_release);
-  }
-  if (!fromController) {
-    p.toController.store(true, std::memory_order_release);
-    anyToController.store(true, std::memory_order_release);
-  }
-}
-
-void Effect::setParameter(int32_t index, float value) {
-  if (index < 0 || index >= paramCount || !std::isfinite(value)) return;
-  // Hosts read values as floats and write them back unchanged (a host that keeps settings
-  // by name does so on every apply): the value they read changes nothing, and the exact
-  // value held stays, as the processor plays it.
-  if (value == static_cast<float>(params[static_cast<size_t>(index)].value.load(std::memory_order_acquire))) return;
-  setValue(index, std::clamp(static_cast<double>(value), 0.0, 1.0), false);
-}
-
-float Effect::getParameter(int32_t index) const {
-  if (index < 0 || index >= paramCount) return 0.f;
-  return static_cast<float>(params[static_cast<size_t>(index)].value.load(std::memory_order_acquire));
-}
-
-// An output value for an ID the controller does not list (a display tag such as a note
-// meter) is still the controller's to show: it is kept in a small table of its own, which
-// only the audio thread extends.
-void Effect::reportUnlisted(ParamID id, ParamValue v) {
-  for (auto& slot : unlisted) {
-    const ParamID held = slot.id.load(std::memory_order_acquire);
-    if (held != id && held != kNoParamId) continue;
-    if (held == kNoParamId) slot.id.store(id, std::memory_order_release);
-    slot.value.store(v, std::memory_order_release);
-    slot.dirty.store(true, std::memory_order_release);
-    anyToController.store(true, std::memory_order_release);
-    return;
-  }
+  if (controller) params.flushTo(*controller);
 }
 
 // effGetParamLabel, effGetParamName and effGetParamDisplay, into the host's 8 bytes.
 intptr_t Effect::paramText(int32_t opcode, int32_t index, char* text) {
   if (index < 0 || index >= paramCount || !text) return 0;
-  const ParamSlot& p = params[static_cast<size_t>(index)];
+  const ParamSlots::Slot& p = params[index];
   if (opcode == effGetParamLabel) {
     copyText(text, p.units, kParamTextBytes);
   } else if (opcode == effGetParamName) {
@@ -159,7 +87,7 @@ intptr_t Effect::stringToParameter(int32_t index, const char* text) {
   if (controller->getParamValueByString(params[static_cast<size_t>(index)].id, value, v) != kResultOk ||
       !std::isfinite(v))
     return 0;
-  setValue(index, std::clamp(v, 0.0, 1.0), false);
+  params.set(index, std::clamp(v, 0.0, 1.0), false);
   flushToController();
   return 1;
 }
@@ -168,7 +96,7 @@ intptr_t Effect::stringToParameter(int32_t index, const char* text) {
 // else is described (flags 0: the host keeps its own stepping).
 intptr_t Effect::parameterProperties(int32_t index, VstParameterProperties* props) const {
   if (!props) return 0;
-  const ParamSlot& p = params[static_cast<size_t>(index)];
+  const ParamSlots::Slot& p = params[index];
   std::memset(props, 0, sizeof(VstParameterProperties));
   copyText(props->label, p.name, sizeof(props->label));
   copyText(props->shortLabel, p.hostShortLabel, sizeof(props->shortLabel));
@@ -179,12 +107,12 @@ intptr_t Effect::parameterProperties(int32_t index, VstParameterProperties* prop
 // whose name the host may set.
 intptr_t Effect::programs(int32_t opcode, int32_t index, intptr_t value, char* text) {
   const auto current = [this]() -> intptr_t {
-    return programIndex >= 0 ? static_cast<intptr_t>(std::lround(getParameter(programIndex) * programSteps)) : 0;
+    return programIndex >= 0 ? static_cast<intptr_t>(std::lround(params.read(programIndex) * programSteps)) : 0;
   };
   switch (opcode) {
     case effSetProgram:
       if (programIndex >= 0 && value >= 0 && value <= programSteps)
-        setValue(programIndex, static_cast<double>(value) / programSteps, false);
+        params.set(programIndex, static_cast<double>(value) / programSteps, false);
       return 0;
     case effGetProgram:
       return current();
@@ -213,57 +141,68 @@ std::string Effect::programText(intptr_t program) {
 }
 
 //------------------------------------------------------------------------
-// The controller's edits (IComponentHandler).
+// The controller's edits (IComponentHandler), owed to the host: from inside a dispatcher
+// call (an edit in the editor, a state) they reach it once the call released its locks.
 tresult PLUGIN_API Effect::beginEdit(ParamID id) {
-  int32_t index = indexOf(id);
+  const int32_t index = params.indexOf(id);
   if (index < 0) return kInvalidArgument;
-  host(audioMasterBeginEdit, index);
+  hostLine.owe(audioMasterBeginEdit, index);
   return kResultOk;
 }
 
 tresult PLUGIN_API Effect::performEdit(ParamID id, ParamValue valueNormalized) {
-  int32_t index = indexOf(id);
+  const int32_t index = params.indexOf(id);
   if (index < 0 || !std::isfinite(valueNormalized)) return kInvalidArgument;
-  double v = std::clamp(valueNormalized, 0.0, 1.0);
-  setValue(index, v, true);
-  host(audioMasterAutomate, index, 0, nullptr, static_cast<float>(v));
+  const double v = std::clamp(valueNormalized, 0.0, 1.0);
+  params.set(index, v, true);
+  hostLine.owe(audioMasterAutomate, index, 0, static_cast<float>(v));
   return kResultOk;
 }
 
 tresult PLUGIN_API Effect::endEdit(ParamID id) {
-  int32_t index = indexOf(id);
+  const int32_t index = params.indexOf(id);
   if (index < 0) return kInvalidArgument;
-  host(audioMasterEndEdit, index);
+  hostLine.owe(audioMasterEndEdit, index);
   return kResultOk;
 }
 
+// Any thread, the audio thread too (a processor's message reaching the controller): what is
+// asked is noted, and served now where the locks it needs can be had at once.
 tresult PLUGIN_API Effect::restartComponent(int32 flags) {
-  const std::lock_guard<std::recursive_mutex> serial(setupLock);
-  tresult result = kResultOk;
-  if (flags & kLatencyChanged) {
-    int32_t latency =
-        static_cast<int32_t>(std::min<uint32>(processor->getLatencySamples(), std::numeric_limits<int32_t>::max()));
-    if (latency != effect.initialDelay) {
-      effect.initialDelay = latency;
-      host(audioMasterIOChanged);
-    }
+  pendingRestart.fetch_or(flags & (kLatencyChanged | kParamTitlesChanged | kParamValuesChanged));
+  {
+    const HostLine::Scope owed(hostLine, HostLine::Scope::kJoin);
+    serveRestarts();
   }
-  if ((flags & kParamTitlesChanged) && controller) {
-    for (int32 i = 0; i < paramCount; ++i) {
-      ParameterInfo info{};
-      if (controller->getParameterInfo(i, info) == kResultOk && info.id == params[static_cast<size_t>(i)].id) {
-        params[static_cast<size_t>(i)].name = qx::utf8_from_utf16(info.title, 128);
-        params[static_cast<size_t>(i)].shortName = qx::utf8_from_utf16(info.shortTitle, 128);
-        params[static_cast<size_t>(i)].units = qx::utf8_from_utf16(info.units, 128);
-      }
-    }
-    nameParameters();
-  }
-  if (flags & kParamValuesChanged) readValuesFromController(false);
-  if (flags & (kParamTitlesChanged | kParamValuesChanged)) host(audioMasterUpdateDisplay);
   // A VST2 host has no way to take a new bus layout or reload the component.
-  if (flags & (kIoChanged | kReloadComponent)) result = kResultFalse;
-  return result;
+  return flags & (kIoChanged | kReloadComponent) ? kResultFalse : kResultOk;
+}
+
+void Effect::serveRestarts() {
+  if ((pendingRestart.load() & kLatencyChanged) && setupLock.try_lock()) {
+    if (pendingRestart.fetch_and(~kLatencyChanged) & kLatencyChanged) updateLatency();
+    setupLock.unlock();
+  }
+  constexpr int32 kOfController = kParamTitlesChanged | kParamValuesChanged;
+  if ((pendingRestart.load() & kOfController) && controllerLock.try_lock()) {
+    const int32 flags = pendingRestart.fetch_and(~kOfController) & kOfController;
+    if ((flags & kParamTitlesChanged) && controller) readTitles();
+    if ((flags & kParamValuesChanged) && controller) params.readFrom(*controller, false);
+    if (flags) hostLine.owe(audioMasterUpdateDisplay);
+    controllerLock.unlock();
+  }
+}
+
+void Effect::readTitles() {
+  for (int32 i = 0; i < paramCount; ++i) {
+    ParameterInfo info{};
+    if (controller->getParameterInfo(i, info) == kResultOk && info.id == params[i].id) {
+      params[i].name = qx::utf8_from_utf16(info.title, 128);
+      params[i].shortName = qx::utf8_from_utf16(info.shortTitle, 128);
+      params[i].units = qx::utf8_from_utf16(info.units, 128);
+    }
+  }
+  nameParameters();
 }
 
 }  // namespace vst2

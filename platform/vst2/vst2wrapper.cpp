@@ -41,20 +41,25 @@ void releaseAndClear(T*& p) {
 }  // namespace
 
 bool Effect::init(IPluginFactory* factory, const TUID cid, int32_t vst2ID) {
+  // The host has no effect yet: what the plug-in asks of it while it is made (a restart
+  // after the first state, a latency message) is not passed on; the host reads it all.
+  HostLine::Scope owed(hostLine, HostLine::Scope::kOwn);
+  owed.discard();
   const std::string version = readClassInfo(factory, cid);
   if (!makeComponentAndController(factory, cid) || !configure()) return false;
+  runner.attach(processor);
   readParameterInfos();
 
   effect.magic = kEffectMagic;
   effect.object = this;
   effect.numPrograms = programIndex >= 0 ? programSteps + 1 : 1;
   effect.numParams = paramCount;
-  effect.numInputs = isSynth ? 0 : inChannels;
-  effect.numOutputs = outChannels;
+  effect.numInputs = pins.isSynth ? 0 : pins.inChannels;
+  effect.numOutputs = pins.outChannels;
   effect.flags = effFlagsCanReplacing | effFlagsProgramChunks;
   // One editor for the effect's life, offered when the controller has one for X11 windows.
   if (controller && editorHost.create(controller)) effect.flags |= effFlagsHasEditor;
-  if (isSynth) effect.flags |= effFlagsIsSynth;
+  if (pins.isSynth) effect.flags |= effFlagsIsSynth;
   effect.initialDelay =
       static_cast<int32_t>(std::min<uint32>(processor->getLatencySamples(), std::numeric_limits<int32_t>::max()));
   effect.ioRatio = 1.f;
@@ -111,7 +116,7 @@ std::string Effect::readClassInfo(IPluginFactory* factory, const TUID cid) {
     PClassInfo2 info2{};
     if (factory2 && factory2->getClassInfo2(i, &info2) == kResultOk) {
       std::string sub(info2.subCategories, strnlen(info2.subCategories, PClassInfo2::kSubCategoriesSize));
-      isSynth = sub.find("Instrument") != std::string::npos;
+      pins.isSynth = sub.find("Instrument") != std::string::npos;
       std::string v(info2.vendor, strnlen(info2.vendor, PClassInfo2::kVendorSize));
       if (!v.empty()) vendorName = v;
       std::string ver(info2.version, strnlen(info2.version, PClassInfo2::kVersionSize));
@@ -174,9 +179,12 @@ bool Effect::makeComponentAndController(IPluginFactory* factory, const TUID cid)
 }
 
 void Effect::shutdown() {
+  // The host is closing the effect: nothing more is passed on to it.
+  HostLine::Scope owed(hostLine, HostLine::Scope::kOwn);
+  owed.discard();
   // The editor goes before the controller it shows.
   editorHost.destroy();
-  stopAudioCalls();
+  gate.close();
   if (processor) suspend();
   if (componentPoint && controllerPoint) {
     componentPoint->disconnect(controllerPoint);

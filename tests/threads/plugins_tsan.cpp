@@ -1,5 +1,5 @@
 // The eleven plug-ins between a host's two threads, under ThreadSanitizer, one table row per
-// plug-in and three cases per row:
+// plug-in and four cases per row:
 // - StateAgainstProcess: the audio thread runs blocks that move every parameter the
 //   controller lists (the instrument also gets notes, selection notes among them), while
 //   the UI thread takes the processor's state and loads it back into processor and
@@ -14,6 +14,8 @@
 //   while a third calls processReplacing: one suspends and resumes the effect with a new
 //   rate and block size each time, the other sets parameters, reads their texts and takes
 //   and loads chunks (a host saving from its autosave thread).
+// - Vst2CallbacksThatWaitForAnotherThread: a VST2 host whose callbacks wait for its other
+//   thread's dispatcher calls, in effSetChunk and in effGetChunk of a suspended effect.
 // Any data race between the threads fails the run; the output stays finite throughout.
 #include <gtest/gtest.h>
 
@@ -50,6 +52,7 @@
 #include "tests/support/table_rows.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/session.h"
+#include "tools/testhost/waiting_vst2.h"
 
 namespace {
 
@@ -188,10 +191,10 @@ IPluginFactory* factory() {
 // What a VST2 host's threads do to an opened effect.
 using Vst2Drive = void (*)(AEffect*, const qx::testhost::Vst2Check&);
 
-// One effect through the VST2 entry, driven by `drive`.
+// One effect through the VST2 entry of a host with the callback `host`, driven by `drive`.
 template <const qx::PluginIdentity& Id, class Processor, class Controller>
-void run_vst2(Vst2Drive drive) {
-  AEffect* e = qx::create_effect_instance<Id>(&vst2_host, &factory<Id, Processor, Controller>);
+void run_vst2(Vst2Drive drive, audioMasterCallback host) {
+  AEffect* e = qx::create_effect_instance<Id>(host, &factory<Id, Processor, Controller>);
   ASSERT_NE(e, nullptr);
   e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
   const qx::testhost::Vst2Check check = [](bool ok, const std::string& what) {
@@ -210,7 +213,7 @@ void setup_and_ui_threads(AEffect* e, const qx::testhost::Vst2Check& check) {
 struct Row {
   const char* name;
   StateRun (*stateThreads)();
-  void (*vst2)(Vst2Drive drive);
+  void (*vst2)(Vst2Drive drive, audioMasterCallback host);
 };
 
 template <const qx::PluginIdentity& Id, class Processor, class Controller>
@@ -259,10 +262,14 @@ TEST_P(PluginThreads, StateAgainstProcess) {
   EXPECT_EQ(r.refusedStates, 0) << "states the plug-in took itself and did not load again";
 }
 
-TEST_P(PluginThreads, Vst2HostAgainstProcessReplacing) { GetParam()->vst2(&setup_and_ui_threads); }
+TEST_P(PluginThreads, Vst2HostAgainstProcessReplacing) { GetParam()->vst2(&setup_and_ui_threads, &vst2_host); }
 
 TEST_P(PluginThreads, Vst2DispatcherThreadsAgainstProcessReplacing) {
-  GetParam()->vst2(&qx::testhost::vst2TwoDispatcherThreads);
+  GetParam()->vst2(&qx::testhost::vst2TwoDispatcherThreads, &vst2_host);
+}
+
+TEST_P(PluginThreads, Vst2CallbacksThatWaitForAnotherThread) {
+  GetParam()->vst2(&qx::testhost::vst2CallbacksWaitingForAnotherThread, &qx::testhost::vst2WaitingHost);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, PluginThreads, ::testing::ValuesIn(qx::test::row_pointers(kRows)), qx::test::RowName());

@@ -207,6 +207,7 @@ class Controller : public EditController {
     setParamNormalized(kGain, v[0]);
     setParamNormalized(kBypass, v[1]);
     setParamNormalized(kLongName, v[2]);
+    if (log().onComponentState) log().onComponentState(componentHandler);
     return kResultOk;
   }
   tresult PLUGIN_API setParamNormalized(ParamID id, ParamValue value) override {
@@ -214,7 +215,9 @@ class Controller : public EditController {
       log().displayTag = value;
       return kResultOk;
     }
-    return EditController::setParamNormalized(id, value);
+    const tresult result = EditController::setParamNormalized(id, value);
+    if (log().onSetParam) log().onSetParam(id);
+    return result;
   }
   tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) override {
     log().handler = handler;

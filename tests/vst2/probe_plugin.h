@@ -54,6 +54,11 @@ struct Log {
   Steinberg::Vst::IComponentHandler* handler = nullptr;  // the controller's handler
   std::function<void()> inProcess;                       // called first in every process call
   Steinberg::Vst::IEditController* controller = nullptr;
+  // Called by the controller at the end of setComponentState (with its component handler,
+  // null while it has none), and when a listed parameter is set: as controllers that move
+  // other values or ask the host to read them again.
+  std::function<void(Steinberg::Vst::IComponentHandler*)> onComponentState;
+  std::function<void(Steinberg::Vst::ParamID)> onSetParam;
   void clear() {
     changes.clear();
     callsWithChanges = 0;

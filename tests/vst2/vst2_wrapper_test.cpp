@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -89,6 +92,8 @@ class ProbeEffect : public ::testing::Test {
     probe::log().displayTag = -1;
     probe::log().latency = 7;
     probe::log().inProcess = nullptr;
+    probe::log().onComponentState = nullptr;
+    probe::log().onSetParam = nullptr;
     gTime = nullptr;
     probe::log().changes.reserve(64);
     probe::log().notes.reserve(256);
@@ -101,6 +106,8 @@ class ProbeEffect : public ::testing::Test {
   }
   void TearDown() override {
     probe::log().inProcess = nullptr;
+    probe::log().onComponentState = nullptr;
+    probe::log().onSetParam = nullptr;
     if (e) call(e, effClose);
   }
   virtual const TUID& cid() const { return probe::effectCid; }
@@ -340,6 +347,40 @@ TEST_F(ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero) {
   EXPECT_EQ(probe::log().changes[0].value, 1.0);
   call(e, effMainsChanged, 0, 0);
   EXPECT_FALSE(probe::log().active || probe::log().processing);
+}
+
+// A value written back as the host read it (a float) is not lost when another value changes
+// before the next block (the value held may be about to move with it): it reaches the
+// processor with that change, as the exact value held, however the float rounds it. Alone
+// it changes nothing.
+TEST_F(ProbeEffect, AValueWrittenBackGoesWithAChange) {
+  const int32_t gain = indexOf("Gain"), bypass = indexOf("Bypass");
+  call(e, effMainsChanged, 0, 1);
+  Buffers in(2, 64, 1.f), out(2, 64);
+  ASSERT_EQ(call(e, effString2Parameter, gain, 0, const_cast<char*>("-3.3")), 1);
+  e->processReplacing(e, in.get(), out.get(), 64);
+  const double held = probe::log().gain;
+  ASSERT_NE(held, static_cast<double>(static_cast<float>(held))) << "a value no float holds";
+  const int calls = probe::log().callsWithChanges;
+  struct Case {
+    const char* name;
+    bool gainFirst;
+  } const cases[] = {{"written back before the change", true}, {"written back after the change", false}};
+  for (const Case& c : cases) {
+    if (c.gainFirst) e->setParameter(e, gain, e->getParameter(e, gain));
+    e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
+    if (!c.gainFirst) e->setParameter(e, gain, e->getParameter(e, gain));
+    e->processReplacing(e, in.get(), out.get(), 64);
+    ASSERT_EQ(probe::log().changes.size(), 2u) << c.name;
+    EXPECT_EQ(probe::log().changes[0].id, probe::kGain) << c.name;
+    EXPECT_EQ(probe::log().changes[0].value, held) << c.name;
+  }
+  e->setParameter(e, gain, e->getParameter(e, gain));
+  e->processReplacing(e, in.get(), out.get(), 64);
+  EXPECT_EQ(probe::log().callsWithChanges, calls + 2) << "alone, it changes nothing";
+  e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
+  e->processReplacing(e, in.get(), out.get(), 64);
+  ASSERT_EQ(probe::log().changes.size(), 1u) << "let go at the block that had no change";
 }
 
 TEST_F(ProbeEffect, TheLastValueSetFromAnotherThreadArrives) {
@@ -589,6 +630,191 @@ TEST_F(ProbeEffect, ASuspendDoesNotWaitWhenNoBlockRuns) {
   call(e, effMainsChanged, 0, 1);
   e->processReplacing(e, in.get(), out.get(), 64);
   EXPECT_EQ(out.data[1][10], 1.f) << "it plays again once resumed";
+}
+
+// ---- callbacks owed to the host ----
+namespace {
+// A host that records each callback, whether it came while a dispatcher call of the test
+// was under way, and whether the effect's locks were free then: another thread's
+// effGetParamDisplay (the controller's lock) and effGetTailSize (the setup lock) must get
+// through within 2 s.
+struct Owed {
+  int32_t opcode;
+  int32_t index;
+  float opt;
+  bool inCall;
+  bool locksFree;
+};
+std::vector<Owed> gOwed;
+std::vector<std::thread> gOthers;  // joined once the test's call returned
+std::atomic<bool> gInCall{false};
+intptr_t hostCheckingLocks(AEffect* e, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+  if (opcode == audioMasterVersion) return 2400;
+  if (opcode == audioMasterGetTime) return 0;
+  if (!e || e->magic != kEffectMagic) {  // the effect is still being made
+    gOwed.push_back({opcode, index, opt, gInCall.load(), false});
+    return 0;
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread other([e, done] {
+    char buf[256];
+    call(e, effGetParamDisplay, 0, 0, buf);
+    call(e, effGetTailSize);
+    done->store(true);
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done->load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  gOwed.push_back({opcode, index, opt, gInCall.load(), done->load()});
+  gOthers.push_back(std::move(other));
+  return 0;
+}
+}  // namespace
+
+// What arises inside a dispatcher call reaches the host in the order it arose, before the
+// call returns, once the locks are released; a repeated request to read everything again
+// comes once.
+TEST_F(ProbeEffect, OwedCallbacksComeInOrderBeforeTheCallReturnsWithTheLocksFree) {
+  AEffect* x = Vst::Vst2Wrapper::create(probe::factory(), probe::effectCid, 1, hostCheckingLocks);
+  ASSERT_NE(x, nullptr);
+  const int32_t gain = 0, longName = 3;
+  IComponentHandler* handler = probe::log().handler;
+  void* data = nullptr;
+  const intptr_t size = call(x, effGetChunk, 0, 0, &data);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  struct Case {
+    const char* name;
+    std::function<void()> dispatch;
+    struct Want {
+      int32_t opcode;
+      int32_t index;
+      float opt;
+    };
+    std::vector<Want> want;
+  };
+  const std::vector<Case> cases = {
+      // A state that makes the controller edit and ask for a new reading of its values.
+      {"effSetChunk",
+       [&] {
+         probe::log().onComponentState = [](IComponentHandler* handler) {
+           handler->beginEdit(probe::kGain);
+           handler->performEdit(probe::kGain, 0.125);
+           handler->endEdit(probe::kGain);
+           handler->restartComponent(kParamValuesChanged);
+         };
+         call(x, effSetChunk, 0, size, chunk.data());
+       },
+       {{audioMasterBeginEdit, gain, 0.f},
+        {audioMasterAutomate, gain, 0.125f},
+        {audioMasterEndEdit, gain, 0.f},
+        {audioMasterUpdateDisplay, 0, 0.f}}},
+      // A value handed to the controller moves another and changes the latency.
+      {"effIdle",
+       [&] {
+         probe::log().onSetParam = [handler](ParamID id) {
+           if (id != probe::kGain) return;
+           probe::log().latency = 21;
+           handler->performEdit(probe::kLongName, 0.5);
+           handler->restartComponent(kLatencyChanged | kParamValuesChanged);
+         };
+         x->setParameter(x, gain, 0.375f);
+         call(x, effIdle);
+       },
+       {{audioMasterAutomate, longName, 0.5f}, {audioMasterIOChanged, 0, 0.f}, {audioMasterUpdateDisplay, 0, 0.f}}},
+  };
+  for (const Case& c : cases) {
+    gOwed.clear();
+    gInCall = true;
+    c.dispatch();
+    gInCall = false;
+    for (auto& t : gOthers) t.join();
+    gOthers.clear();
+    probe::log().onComponentState = nullptr;
+    probe::log().onSetParam = nullptr;
+    ASSERT_EQ(gOwed.size(), c.want.size()) << c.name;
+    for (size_t k = 0; k < c.want.size(); ++k) {
+      EXPECT_EQ(gOwed[k].opcode, c.want[k].opcode) << c.name << " #" << k;
+      EXPECT_EQ(gOwed[k].index, c.want[k].index) << c.name << " #" << k;
+      EXPECT_EQ(gOwed[k].opt, c.want[k].opt) << c.name << " #" << k;
+      EXPECT_TRUE(gOwed[k].inCall) << c.name << " #" << k << ": after the call returned";
+      EXPECT_TRUE(gOwed[k].locksFree) << c.name << " #" << k << ": made while the effect held a lock";
+    }
+  }
+  EXPECT_EQ(x->initialDelay, 21);
+  call(x, effClose);
+}
+
+// A controller that edits and asks for a new reading of its values when it takes the
+// first state, while the effect is made: the host, which has no effect yet, hears nothing.
+TEST_F(ProbeEffect, NothingReachesTheHostWhileTheEffectIsMade) {
+  gOwed.clear();
+  probe::log().onComponentState = [](IComponentHandler* handler) {
+    if (!handler) return;
+    handler->performEdit(probe::kGain, 0.125);
+    handler->restartComponent(kParamValuesChanged | kLatencyChanged);
+  };
+  AEffect* x = Vst::Vst2Wrapper::create(probe::factory(), probe::effectCid, 1, hostCheckingLocks);
+  probe::log().onComponentState = nullptr;
+  ASSERT_NE(x, nullptr);
+  for (auto& t : gOthers) t.join();
+  gOthers.clear();
+  EXPECT_TRUE(gOwed.empty()) << "callback " << gOwed.front().opcode;
+  call(x, effClose);
+}
+
+namespace {
+std::mutex gSafeMutex;
+std::vector<int32_t> gSafeCalls;
+intptr_t hostFromAnyThread(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  if (opcode == audioMasterVersion) return 2400;
+  const std::lock_guard<std::mutex> lock(gSafeMutex);
+  gSafeCalls.push_back(opcode);
+  return 0;
+}
+}  // namespace
+
+// A processor's message reaching the controller on the audio thread, which asks for a
+// restart while the UI thread suspends (and so waits for that audio call): the restart
+// waits for nothing, and what it asked for is served by the suspend before it returns.
+TEST_F(ProbeEffect, ARestartFromTheAudioThreadDuringASuspendDoesNotDeadlock) {
+  AEffect* x = Vst::Vst2Wrapper::create(probe::factory(), probe::effectCid, 1, hostFromAnyThread);
+  ASSERT_NE(x, nullptr);
+  IComponentHandler* handler = probe::log().handler;
+  call(x, effSetBlockSize, 0, 64);
+  call(x, effMainsChanged, 0, 1);
+  std::atomic<bool> inside{false}, suspending{false}, restarted{false}, suspended{false};
+  probe::log().inProcess = [&] {
+    if (inside.exchange(true)) return;
+    while (!suspending) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the suspend waits for this call
+    probe::log().latency = 33;
+    handler->restartComponent(kLatencyChanged);
+    restarted = true;
+  };
+  Buffers in(2, 64, 1.f), out(2, 64);
+  std::thread audio([&] { x->processReplacing(x, in.get(), out.get(), 64); });
+  while (!inside) std::this_thread::yield();
+  std::thread ui([&] {
+    suspending = true;
+    call(x, effMainsChanged, 0, 0);
+    suspended = true;
+  });
+  for (int k = 0; k < 2000 && !(restarted && suspended); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!(restarted && suspended)) {
+    // The audio thread waits for the suspend's lock, the suspend for the audio call.
+    audio.detach();
+    ui.detach();
+    FAIL() << "a restart from the audio thread deadlocks against a suspend";
+  }
+  audio.join();
+  ui.join();
+  probe::log().inProcess = nullptr;
+  EXPECT_EQ(x->initialDelay, 33) << "the suspend served the restart";
+  {
+    const std::lock_guard<std::mutex> lock(gSafeMutex);
+    EXPECT_EQ(std::count(gSafeCalls.begin(), gSafeCalls.end(), audioMasterIOChanged), 1);
+  }
+  call(x, effClose);
 }
 
 TEST_F(ProbeEffect, LatencyAndTransportReachTheirReaders) {

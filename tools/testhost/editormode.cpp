@@ -33,6 +33,7 @@
 #include "platform/vst2/aeffect.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "tools/testhost/module.h"
+#include "tools/testhost/waiting_vst2.h"
 
 namespace {
 
@@ -582,6 +583,37 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
   dlclose(lib);
 }
 
+// The editor through the VST2 entry of a host whose callbacks wait for its other thread's
+// dispatcher calls: a click at (x, y) makes an edit, which the host is told of from inside
+// effEditIdle.
+void runVst2EditorWaitingHost(Display& display, const std::string& so, int x, int y) {
+  void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+  using Main = AEffect* (*)(audioMasterCallback);
+  auto entry = lib ? reinterpret_cast<Main>(dlsym(lib, "VSTPluginMain")) : nullptr;
+  AEffect* e = entry ? entry(&qx::testhost::vst2WaitingHost) : nullptr;
+  check(e != nullptr, "VST2: the module's VSTPluginMain gives an effect to a host that waits in its callbacks");
+  if (e) {
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0.f);
+    check(
+        e->dispatcher(e, effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)), 0.f) == 1,
+        "VST2: effEditOpen for the host that waits in its callbacks");
+    for (const uint64_t end = nowMs() + 100; nowMs() < end;) {
+      e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    qx::testhost::vst2EditWaitingForAnotherThread(
+        e, [&] { display.click(x, y); },
+        [](bool ok, const std::string& what) {
+          check(ok, what);
+          return ok;
+        });
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
+    check(display.awaitChildren(0), "VST2: the waiting host's editor window is gone after effEditClose");
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0.f);
+  }
+  if (lib) dlclose(lib);
+}
+
 //------------------------------------------------------------------------
 // The steps of the mode, in the order they run.
 
@@ -873,6 +905,29 @@ void clickEveryControl(Host& h, const Options& o) {
               std::to_string(dialogTagClicks) + " clicks, " + std::to_string(dialogTagDialogs) + " dialogs)");
 }
 
+// Where a click makes an edit: the test module's button, or the middle of the first control
+// the UI description lays out for a parameter the host may set, other than one that opens
+// a dialog. False when there is none.
+bool editClickPoint(Host& h, const Options& o, int& x, int& y) {
+  if (gLayout) {
+    x = kButtonX;
+    y = kButtonY;
+    return true;
+  }
+  for (const auto& control : laidOutControls(o.bundle + "/Contents/Resources/plug.uidesc")) {
+    Vst::ParameterInfo info{};
+    bool settable = false;
+    for (int32 i = 0, n = h.ctrl->getParameterCount(); i < n && !settable; ++i)
+      settable = h.ctrl->getParameterInfo(i, info) == kResultOk && static_cast<int32>(info.id) == control.tag &&
+                 (info.flags & Vst::ParameterInfo::kIsReadOnly) == 0;
+    if (!settable || control.tag == o.dialogTag || control.w <= 0 || control.h <= 0) continue;
+    x = control.x + control.w / 2;
+    y = control.y + control.h / 2;
+    return true;
+  }
+  return false;
+}
+
 void checkClose(Host& h, IPlugView*& view) {
   h.closeView(view);
   check(h.display.awaitChildren(0), "removed destroys the editor's window");
@@ -1044,6 +1099,9 @@ int runEditorMode(int argc, char** argv) {
 
   loop.unregisterTimer(&closer);
   runVst2Editor(display, bundleBinaryPath(options.bundle), host.W, host.H);
+  int editX = 0, editY = 0;
+  if (editClickPoint(host, options, editX, editY))
+    runVst2EditorWaitingHost(display, bundleBinaryPath(options.bundle), editX, editY);
   display.close();
   inst.reset();
   module.reset();

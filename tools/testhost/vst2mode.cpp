@@ -9,9 +9,9 @@
 // extremes of rate and block size; the chunk round trip; settings written back by name; the
 // host thread's floating-point modes; input far beyond full scale; hosts that change the
 // setup or call from other threads while the audio thread plays (two dispatcher threads
-// among them); pins pointed at shared buffers; suspend and close. Every check prints one
-// line (and what a failing check over parameters found); the last line is "N passed, M
-// failed".
+// among them); a host whose callbacks wait for its other thread; pins pointed at shared
+// buffers; suspend and close. Every check prints one line (and what a failing check over
+// parameters found); the last line is "N passed, M failed".
 #include "tools/testhost/vst2mode.h"
 
 #include <dlfcn.h>
@@ -34,6 +34,7 @@
 #include "tools/testhost/float_modes.h"
 #include "tools/testhost/hostile_vst2.h"
 #include "tools/testhost/module.h"
+#include "tools/testhost/waiting_vst2.h"
 
 namespace {
 
@@ -638,6 +639,17 @@ void checkDemandingHosts(Tally& t, PluginMain main) {
   }
 }
 
+// A host that answers a callback by waiting for another of its threads' dispatcher calls.
+void checkWaitingHost(Tally& t, PluginMain main) {
+  AEffect* w = openEffect(main, qx::testhost::vst2WaitingHost);
+  if (t.check(w != nullptr, "one more instance for a host that waits in its callbacks")) {
+    call(w, effOpen);
+    qx::testhost::vst2CallbacksWaitingForAnotherThread(
+        w, [&t](bool ok, const std::string& what) { return t.check(ok, what); });
+    call(w, effClose);
+  }
+}
+
 // Hosts that point pins at one buffer: outputs they do not use, inputs and outputs in place.
 void checkSharedBuffers(Tally& t, PluginMain main, const Options& o) {
   const auto open = [&]() -> AEffect* {
@@ -688,6 +700,7 @@ int runVst2Mode(int argc, char** argv) {
   checkFloatModes(t, main, o, synth);
   checkHugeInput(t, main);
   checkDemandingHosts(t, main);
+  checkWaitingHost(t, main);
   checkSharedBuffers(t, main, o);
   call(e, effClose);
   t.check(true, "effClose");
