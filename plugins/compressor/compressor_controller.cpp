@@ -7,13 +7,6 @@
 
 namespace Steinberg::Vst::QXCompress {
 
-namespace {
-
-// The processor's state stream as the controller reads it.
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 // ---- CompressEditor -------------------------------------------------------------------
 
 CompressEditor::CompressEditor(EditController* controller, VSTGUI::UTF8StringPtr templateName,
@@ -80,8 +73,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   }
 }
 
+// The processor's state stream, read as the processor reads it.
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 }  // namespace Steinberg::Vst::QXCompress
