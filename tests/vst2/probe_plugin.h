@@ -54,7 +54,10 @@ struct Log {
   Steinberg::Vst::IComponentHandler* handler = nullptr;  // the controller's handler
   std::function<void()> inProcess;                       // called first in every process call
   Steinberg::Vst::IEditController* controller = nullptr;
+  // Component states the controller took, with and without a component handler set.
+  int statesWithHandler = 0, statesWithoutHandler = 0;
   void clear() {
+    statesWithHandler = statesWithoutHandler = 0;
     changes.clear();
     callsWithChanges = 0;
     notes.clear();
