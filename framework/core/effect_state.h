@@ -12,6 +12,7 @@
 
 #include "base/source/fstreamer.h"
 #include "framework/core/plugin_ids.h"
+#include "framework/core/state_form.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "public.sdk/source/vst/vstaudioeffect.h"
@@ -51,12 +52,6 @@ void for_each_last_point(Steinberg::Vst::IParameterChanges* changes, Apply&& app
     apply(queue->getParameterId(), value);
   }
 }
-
-// How setState treats a stream that ends early or holds an unusable value.
-enum class StateForm {
-  FieldByField,  // each field applied after its read; stop at the first failure
-  AllOrNothing,  // applied only when every field was read
-};
 
 namespace detail {
 template <typename D>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/core/plugin_ids.h"
 
@@ -54,27 +55,51 @@ void add_continuous_parameter(ParameterContainer& parameters, const TChar* title
                           shortTitle != nullptr ? shortTitle : title);
 }
 
-tresult apply_state_fields(IEditController& controller, IBStreamer& streamer, const StateField* fields,
-                           std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const StateField& field = fields[i];
-    ParamValue value = 0.0;
-    if (field.kind == StateField::kFlag) {
-      int32 flag = 0;
-      if (!streamer.readInt32(flag)) return kResultFalse;
-      value = flag != 0 ? 1.0 : 0.0;
-    } else {
-      float f = 0.0f;
-      if (!streamer.readFloat(f)) return kResultFalse;
-      // A damaged project must not push NaN or out-of-range values into the parameters;
-      // the processor refuses the same stream at the same field.
-      if (!std::isfinite(f)) return kResultFalse;
-      if (field.tag != kNoParameter && !(f >= 0.0f && f <= 1.0f)) return kResultFalse;
-      value = static_cast<ParamValue>(f);
-    }
-    if (field.tag != kNoParameter) controller.setParamNormalized(static_cast<ParamID>(field.tag), value);
+namespace {
+
+// One field's value as the controller applies it; false when the read fails or the value
+// is one the processor refuses (a damaged project must not push NaN or out-of-range values
+// into the parameters; the processor refuses the same stream at the same field).
+bool read_state_field(IBStreamer& streamer, const StateField& field, ParamValue& value) {
+  if (field.kind == StateField::kFlag) {
+    int32 flag = 0;
+    if (!streamer.readInt32(flag)) return false;
+    value = flag != 0 ? 1.0 : 0.0;
+    return true;
   }
-  return kResultOk;
+  float f = 0.0f;
+  if (!streamer.readFloat(f)) return false;
+  if (!std::isfinite(f)) return false;
+  if (field.tag != kNoParameter && !(f >= 0.0f && f <= 1.0f)) return false;
+  value = static_cast<ParamValue>(f);
+  return true;
+}
+
+}  // namespace
+
+StateFieldsRead apply_state_fields(IEditController& controller, IBStreamer& streamer, const StateField* fields,
+                                   std::size_t count, StateForm form) {
+  StateFieldsRead read;
+  if (form == StateForm::FieldByField) {
+    for (std::size_t i = 0; i < count; ++i) {
+      ParamValue value = 0.0;
+      if (!read_state_field(streamer, fields[i], value)) return read;
+      if (fields[i].tag == kNoParameter) continue;
+      controller.setParamNormalized(static_cast<ParamID>(fields[i].tag), value);
+      read.applied = true;
+    }
+  } else {
+    std::vector<ParamValue> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+      if (!read_state_field(streamer, fields[i], values[i])) return read;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (fields[i].tag == kNoParameter) continue;
+      controller.setParamNormalized(static_cast<ParamID>(fields[i].tag), values[i]);
+      read.applied = true;
+    }
+  }
+  read.whole = true;
+  return read;
 }
 
 }  // namespace qx

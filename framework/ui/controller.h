@@ -6,8 +6,9 @@
 // forwards getParamValueByString to the SDK (through the guards of controller_guards.h),
 // and offers the helpers the per-plug-in operations are built from: parameter registration
 // by the suite's conventions, value texts through a 32-byte buffer, the state reader that
-// applies each value through the controller's own setParamNormalized, and meter values and
-// texts handed to the display views of every open editor.
+// applies each value through the controller's own setParamNormalized in the form the
+// processor takes the same stream and then asks the host to read the values again, and
+// meter values and texts handed to the display views of every open editor.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "base/source/fstreamer.h"
 #include "framework/core/controller_guards.h"
 #include "framework/core/plugin_ids.h"
+#include "framework/core/state_form.h"
 #include "framework/ui/editor.h"
 #include "framework/ui/valuetext.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -75,11 +77,21 @@ struct StateField {
 };
 inline constexpr Steinberg::int32 kNoParameter = -1;
 
-// Reads the fields in order with little-endian byte order and applies each value right
-// after its read through controller.setParamNormalized (virtual: the plug-in's rules run).
-// The first failed read stops with kResultFalse; values applied before it stay applied.
-Steinberg::tresult apply_state_fields(Steinberg::Vst::IEditController& controller, Steinberg::IBStreamer& streamer,
-                                      const StateField* fields, std::size_t count);
+// What apply_state_fields did with a stream.
+struct StateFieldsRead {
+  bool whole = false;    // every field was read and held a value its processor takes
+  bool applied = false;  // at least one value went to a parameter (setParamNormalized)
+};
+
+// Reads the fields in order with little-endian byte order and applies their values through
+// controller.setParamNormalized (virtual: the plug-in's rules run) in the stream's order, in
+// the form its processor's setState takes the same stream: FieldByField applies each value
+// right after its read, and values applied before a failed read stay applied, as they do in
+// the processor; AllOrNothing reads and checks every field first and applies nothing unless
+// all were read, as the processor keeps all it held. Either way the controller shows what
+// the processor plays after the same stream.
+StateFieldsRead apply_state_fields(Steinberg::Vst::IEditController& controller, Steinberg::IBStreamer& streamer,
+                                   const StateField* fields, std::size_t count, StateForm form);
 
 // The values a fresh processor holds, field by field in the order of its state stream: the
 // bypass word and the switch words (all off after initialize), then every value slot in
@@ -241,12 +253,39 @@ class ControllerSkeleton : public qx::GuardedEditControllerEx1, public VSTGUI::V
     componentHandler2 = handler2;
   }
 
-  // setComponentState's shape: a missing stream answers kResultFalse; otherwise the
-  // fields are read and applied one by one (see apply_state_fields).
-  Steinberg::tresult readComponentState(Steinberg::IBStream* state, const StateField* fields, std::size_t count) {
+  // What follows the fields in a stream when the plug-in keeps nothing more: nothing to read.
+  struct NothingAfterFields {
+    Steinberg::tresult operator()(Steinberg::IBStreamer& /*streamer*/) const { return Steinberg::kResultOk; }
+  };
+
+  // setComponentState's shape: a missing stream answers kResultFalse; otherwise the fields
+  // are read and applied in the processor's form (see apply_state_fields) and, once every
+  // field was read, `rest` reads what the stream holds after them and gives the answer;
+  // kResultFalse when a field could not be read. When any value was applied, the host is
+  // asked to read the values again (restartComponent with kParamValuesChanged, once, after
+  // everything is in): hosts that fill their list from the declared defaults and then hand
+  // the processor's state on read the controller's values only when asked, and would go on
+  // showing, and sending back, values the processor does not play; that holds for a value
+  // equal to the one the controller held too. A call that applied nothing asks nothing.
+  template <class Rest = NothingAfterFields>
+  Steinberg::tresult readComponentState(Steinberg::IBStream* state, const StateField* fields, std::size_t count,
+                                        StateForm form, Rest&& rest = {}) {
     if (state == nullptr) return Steinberg::kResultFalse;
     Steinberg::IBStreamer streamer(state, kLittleEndian);
-    return apply_state_fields(*this, streamer, fields, count);
+    const StateFieldsRead read = apply_state_fields(*this, streamer, fields, count, form);
+    const Steinberg::tresult result = read.whole ? rest(streamer) : Steinberg::kResultFalse;
+    if (read.applied && componentHandler != nullptr)
+      componentHandler->restartComponent(Steinberg::Vst::kParamValuesChanged);
+    return result;
+  }
+
+  // An effect's setComponentState: the state stream of its processor (`Processor` on
+  // `Desc`), fields and form as the processor's table gives them (state_fields,
+  // Desc::kStateForm), then `rest` as readComponentState runs it.
+  template <class Processor, class Desc, class Rest = NothingAfterFields>
+  Steinberg::tresult readProcessorState(Steinberg::IBStream* state, Rest&& rest = {}) {
+    static constexpr auto fields = state_fields<Processor, Desc>();
+    return readComponentState(state, fields.data(), fields.size(), Desc::kStateForm, std::forward<Rest>(rest));
   }
 
  private:

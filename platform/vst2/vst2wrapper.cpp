@@ -158,7 +158,6 @@ bool Effect::makeComponentAndController(IPluginFactory* factory, const TUID cid)
     controllerIsComponent = controller != nullptr;
   }
   if (!controller) return true;
-  controller->setComponentHandler(this);
   if (!controllerIsComponent &&
       component->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&componentPoint)) == kResultOk &&
       controller->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint)) == kResultOk &&
@@ -175,6 +174,9 @@ bool Effect::makeComponentAndController(IPluginFactory* factory, const TUID cid)
     ByteStream in(state.data(), static_cast<int64>(state.size()));
     controller->setComponentState(&in);
   }
+  // Only now: a controller that asks the host to read its values again after the state
+  // would reach a VST2 host that has no effect from us yet.
+  controller->setComponentHandler(this);
   return true;
 }
 

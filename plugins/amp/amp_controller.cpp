@@ -11,15 +11,6 @@
 
 namespace Steinberg::Vst::QXAmp {
 
-namespace {
-
-// The processor's state stream as the controller reads it, up to the path; the reserved
-// value, which no parameter carries, is read like the processor reads it (any finite
-// value) and applied to nothing.
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 using namespace VSTGUI;
 
 //--- editor ---------------------------------------------------------------------------------
@@ -246,18 +237,19 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   return EditControllerEx1::setParamNormalized(tag, value);
 }
 
+// The processor's state stream, read as the processor reads it, up to the path; the
+// reserved value, which no parameter carries, is read like the processor reads it (any
+// finite value) and applied to nothing. The path follows once every value was read.
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  if (state == nullptr) return kResultFalse;
-  IBStreamer streamer(state, kLittleEndian);
-  if (qx::apply_state_fields(*this, streamer, kStateFields.data(), kStateFields.size()) != kResultOk)
-    return kResultFalse;
-  // A path too long for the buffer is refused (the processor refuses it too): the
-  // former path stays.
-  std::lock_guard<std::mutex> lock(pathMutex);
-  qx::amp::read_path(streamer, path);
-  showPathInEditors();
-  stateLoaded = true;
-  return kResultOk;
+  return readProcessorState<PlugProcessor, Desc>(state, [this](IBStreamer& streamer) {
+    // A path too long for the buffer is refused (the processor refuses it too): the
+    // former path stays.
+    std::lock_guard<std::mutex> lock(pathMutex);
+    qx::amp::read_path(streamer, path);
+    showPathInEditors();
+    stateLoaded = true;
+    return kResultOk;
+  });
 }
 
 tresult PlugController::receiveText(const char8* text) {

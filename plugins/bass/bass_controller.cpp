@@ -6,13 +6,6 @@
 
 namespace Steinberg::Vst::QXBass {
 
-namespace {
-
-// The processor's state stream as the controller reads it.
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 VST3EditorEx::VST3EditorEx(EditController* controller_, VSTGUI::UTF8StringPtr templateName,
                            VSTGUI::UTF8StringPtr xmlFile)
     : QuietDisplayEditor(controller_, templateName, xmlFile, {kTagMeterIn, kTagMeterOut}) {}
@@ -51,8 +44,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   return EditControllerEx1::setParamNormalized(tag, value);
 }
 
+// The processor's state stream, read as the processor reads it.
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 }  // namespace Steinberg::Vst::QXBass

@@ -7,15 +7,6 @@
 
 namespace Steinberg::Vst::QXDelay {
 
-namespace {
-
-// The processor's state stream as the controller reads it: bypass, the seven parameters,
-// then the thirteen values that no parameter carries (read as the processor reads them,
-// applied to nothing).
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 bool format_delay_ms(float value, char* text, std::size_t size) {
   if (text == nullptr || size == 0) return true;
   const float scaled = value * 450.0f;
@@ -56,8 +47,10 @@ tresult PLUGIN_API PlugController::getParamValueByString(ParamID tag, TChar* str
   return valueByStringWith(inverses, std::size(inverses), tag, string, valueNormalized);
 }
 
+// The processor's state stream, read as the processor reads it: bypass, the seven parameters,
+// then the thirteen values that no parameter carries (applied to nothing).
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 tresult PlugController::receiveText(const char8* /*text*/) { return kResultOk; }

@@ -99,13 +99,15 @@ tresult PLUGIN_API PlugController::getParamStringByValue(ParamID tag, ParamValue
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
   // Value by value through our own setParamNormalized; kParamSpare matches no parameter and
   // changes nothing. A value no parameter can hold ends the read as the processor's does.
+  // All or nothing: the processor leaves its kit as it was when the read fails, so the
+  // values shown stay those it plays.
   static constexpr qx::StateField kFields[8] = {
       {qx::StateField::kFloat, kParamSet},   {qx::StateField::kFloat, kParamBase},
       {qx::StateField::kFloat, kParamSnare}, {qx::StateField::kFloat, kParamToms},
       {qx::StateField::kFloat, kParamCrash}, {qx::StateField::kFloat, kParamRide},
       {qx::StateField::kFloat, kParamHiHat}, {qx::StateField::kFloat, kParamSpare},
   };
-  return readComponentState(state, kFields, 8);
+  return readComponentState(state, kFields, 8, qx::StateForm::AllOrNothing);
 }
 
 tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue value) {

@@ -9,13 +9,6 @@
 
 namespace Steinberg::Vst::QXExiter {
 
-namespace {
-
-// The processor's state stream as the controller reads it.
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 bool format_lo_hz(float value, char* text, std::size_t size) {
   if (text == nullptr || size == 0) return true;
   // The saturated rounding leaves room for the offset.
@@ -93,8 +86,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   }
 }
 
+// The processor's state stream, read as the processor reads it.
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 }  // namespace Steinberg::Vst::QXExiter

@@ -11,9 +11,6 @@ namespace Steinberg::Vst::QXLimit {
 
 namespace {
 
-// The processor's state stream as the controller reads it.
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
 float unit(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
 }  // namespace
@@ -73,8 +70,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   }
 }
 
+// The processor's state stream, read as the processor reads it.
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 }  // namespace Steinberg::Vst::QXLimit

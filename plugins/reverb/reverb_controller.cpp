@@ -8,13 +8,6 @@
 
 namespace Steinberg::Vst::QXReverb {
 
-namespace {
-
-// The processor's state stream as the controller reads it (Type first).
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 // ---- VST3EditorEx ---------------------------------------------------------------------
 
 VST3EditorEx::VST3EditorEx(EditController* controller, VSTGUI::UTF8StringPtr templateName,
@@ -94,8 +87,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   return EditControllerEx1::setParamNormalized(tag, value);
 }
 
+// The processor's state stream, read as the processor reads it (Type first).
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 }  // namespace Steinberg::Vst::QXReverb

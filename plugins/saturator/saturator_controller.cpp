@@ -7,13 +7,6 @@
 
 namespace Steinberg::Vst::QXSaturate {
 
-namespace {
-
-// The processor's state stream as the controller reads it.
-constexpr auto kStateFields = qx::state_fields<PlugProcessor, Desc>();
-
-}  // namespace
-
 tresult PLUGIN_API PlugController::initialize(FUnknown* context) {
   return initializeWith(context, [this] {
     qx::add_bypass_parameter(parameters);
@@ -70,8 +63,9 @@ tresult PLUGIN_API PlugController::setParamNormalized(ParamID tag, ParamValue va
   return EditControllerEx1::setParamNormalized(tag, value);
 }
 
+// The processor's state stream, read as the processor reads it.
 tresult PLUGIN_API PlugController::setComponentState(IBStream* state) {
-  return readComponentState(state, kStateFields.data(), kStateFields.size());
+  return readProcessorState<PlugProcessor, Desc>(state);
 }
 
 }  // namespace Steinberg::Vst::QXSaturate

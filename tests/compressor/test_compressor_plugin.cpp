@@ -223,16 +223,16 @@ TEST(CompressorProcessor, MetersAndBypass) {
 
 // ---- controller -------------------------------------------------------------------------
 
-TEST(CompressorController, ComponentStateIsAppliedFieldByField) {
+TEST(CompressorController, ComponentStateIsAppliedAllOrNothing) {
   Compressor p;
-  // No parameter can hold the NaN: the reading stops there. Ratio keeps what it held, the
-  // value the processor starts with.
+  // No parameter can hold the NaN: the processor refuses the stream and keeps every value,
+  // and so does the controller: each holds the value the processor starts with.
   const auto s = stream_with(effect_state(7, {0.1f, 0.2f, std::nanf("")}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
-  EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
-  EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
-  EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
-  EXPECT_EQ(p.controller->getParamNormalized(103), static_cast<double>(0.175f));
+  EXPECT_EQ(p.controller->getParamNormalized(100), 0.0);
+  EXPECT_EQ(p.controller->getParamNormalized(101), Desc::kInitial[0]);
+  EXPECT_EQ(p.controller->getParamNormalized(102), Desc::kInitial[1]);
+  EXPECT_EQ(p.controller->getParamNormalized(103), Desc::kInitial[2]);
 }
 
 TEST(CompressorController, SetActiveAndOtherMessages) {

@@ -786,8 +786,8 @@ TEST_P(LevelPlugins, TextsAndTheirReadBack) {
 // ---- state
 
 // A stream with the bypass word and every value is taken whole and written back byte for
-// byte; any shorter stream changes nothing in the processor, while the controller applies
-// the fields before the cut and answers kResultFalse.
+// byte; any shorter stream changes nothing in the processor, nor in the controller, which
+// answers kResultFalse.
 TEST_P(LevelPlugins, StateIsAllOrNothing) {
   const Row& r = row();
   const std::size_t n = r.stateIds.size();
@@ -808,18 +808,15 @@ TEST_P(LevelPlugins, StateIsAllOrNothing) {
     EXPECT_FALSE(p->isBypassed());
     for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(p->value(i), r.initial[i]) << r.stateIds[i];
     EXPECT_EQ(p->processorState(), fresh);
-    // The controller: the fields the stream holds whole, the rest as they were.
-    const std::size_t fields = length < 4 ? 0 : length / 4 - 1;
+    // The controller, as the processor: every value as it was.
     std::vector<double> before;
     for (ParamID id : r.stateIds) before.push_back(p->controller()->getParamNormalized(id));
     const double bypassBefore = p->controller()->getParamNormalized(100);
     ByteStream again(bytes);
     EXPECT_EQ(p->controller()->setComponentState(&again), kResultFalse);
-    EXPECT_EQ(p->controller()->getParamNormalized(100), length >= 4 ? 1.0 : bypassBefore);
+    EXPECT_EQ(p->controller()->getParamNormalized(100), bypassBefore);
     for (std::size_t i = 0; i < n; ++i)
-      EXPECT_EQ(p->controller()->getParamNormalized(r.stateIds[i]),
-                i < fields ? static_cast<double>(r.cut[i]) : before[i])
-          << r.stateIds[i];
+      EXPECT_EQ(p->controller()->getParamNormalized(r.stateIds[i]), before[i]) << r.stateIds[i];
   }
 
   // A whole stream, then a cut one that would change every value it holds.

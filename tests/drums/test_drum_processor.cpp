@@ -603,16 +603,17 @@ TEST(DrumController, ComponentState) {
   EXPECT_EQ(k.c->getParamNormalized(101), 0.25);
   EXPECT_EQ(k.c->getParamNormalized(103), 1.0);
   EXPECT_EQ(k.c->getParamNormalized(107), 1.0);
+  // A stream the processor refuses leaves its kit as it was, and every value shown too.
   s = stream_with(leFloats({0.75f, 0.125f}));
   EXPECT_EQ(k.c->setComponentState(s), kResultFalse);
-  EXPECT_EQ(k.c->getParamNormalized(101), 0.75);
-  EXPECT_EQ(k.c->getParamNormalized(102), 0.125);
+  EXPECT_EQ(k.c->getParamNormalized(101), 0.25);
+  EXPECT_EQ(k.c->getParamNormalized(102), 0.5);
   EXPECT_EQ(k.c->getParamNormalized(103), 1.0);
   EXPECT_EQ(k.c->setComponentState(nullptr), kResultFalse);
   s = stream_with(leFloats({0.5f, std::nanf(""), 0.f}));
   EXPECT_EQ(k.c->setComponentState(s), kResultFalse);
-  EXPECT_EQ(k.c->getParamNormalized(101), 0.5);
-  EXPECT_EQ(k.c->getParamNormalized(102), 0.125);
+  EXPECT_EQ(k.c->getParamNormalized(101), 0.25);
+  EXPECT_EQ(k.c->getParamNormalized(102), 0.5);
   // The meter tag is no parameter: accepted and dropped without an editor.
   EXPECT_EQ(k.c->setParamNormalized(201, 0.5), kResultOk);
 }

@@ -97,7 +97,7 @@ class FixtureController : public qx::ControllerSkeleton<FixtureEditor> {
                                             {qx::StateField::kFloat, qx::kNoParameter},
                                             {qx::StateField::kFloat, 112},
                                             {qx::StateField::kFloat, kMeterIn}};
-    return readComponentState(state, fields, std::size(fields));
+    return readComponentState(state, fields, std::size(fields), qx::StateForm::FieldByField);
   }
 
  protected:

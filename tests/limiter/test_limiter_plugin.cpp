@@ -183,13 +183,14 @@ TEST(LimiterController, TextsFollowTheEngineAndTypedNumbersRead) {
   EXPECT_EQ(p.controller->getParamValueByString(102, typed, back), kResultFalse);
 }
 
-TEST(LimiterController, ComponentStateIsAppliedFieldByField) {
+TEST(LimiterController, ComponentStateIsAppliedAllOrNothing) {
   Limiter p;
+  // A stream cut short: the processor keeps every value, and so does the controller.
   const auto s = stream_with(effect_state(7, {0.1f, 0.2f}));
   EXPECT_EQ(p.controller->setComponentState(s), kResultFalse);
-  EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);
-  EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.1f));
-  EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.2f));
+  EXPECT_EQ(p.controller->getParamNormalized(100), 0.0);
+  EXPECT_EQ(p.controller->getParamNormalized(101), static_cast<double>(0.665f));
+  EXPECT_EQ(p.controller->getParamNormalized(102), static_cast<double>(0.995f));
   EXPECT_EQ(p.controller->getParamNormalized(104), static_cast<double>(0.355f));  // as the processor starts
   // The processor's own stream is read whole.
   MemoryStream state;

@@ -333,7 +333,7 @@ TEST(ReverbState, StreamCutAfterTheBypassWord) {
   EXPECT_EQ(p.processor->value(2), 0.2);
   cut->seek(0, IBStream::kIBSeekSet, nullptr);
   EXPECT_EQ(p.controller->setComponentState(cut), kResultFalse);
-  EXPECT_EQ(p.controller->getParamNormalized(100), 1.0);  // field by field: the bypass only
+  EXPECT_EQ(p.controller->getParamNormalized(100), 0.0);  // all or nothing, as the processor
   EXPECT_EQ(p.controller->getParamNormalized(300), 0.5);
   cut->release();
   EXPECT_EQ(p.processor->setState(nullptr), kResultFalse);

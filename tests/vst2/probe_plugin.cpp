@@ -198,6 +198,7 @@ class Controller : public EditController {
     return kResultOk;
   }
   tresult PLUGIN_API setComponentState(IBStream* state) override {
+    ++(componentHandler != nullptr ? log().statesWithHandler : log().statesWithoutHandler);
     IBStreamer s(state, kLittleEndian);
     uint32 magic = 0;
     double v[3]{};

@@ -59,7 +59,10 @@ struct Log {
   // other values or ask the host to read them again.
   std::function<void(Steinberg::Vst::IComponentHandler*)> onComponentState;
   std::function<void(Steinberg::Vst::ParamID)> onSetParam;
+  // Component states the controller took, with and without a component handler set.
+  int statesWithHandler = 0, statesWithoutHandler = 0;
   void clear() {
+    statesWithHandler = statesWithoutHandler = 0;
     changes.clear();
     callsWithChanges = 0;
     notes.clear();

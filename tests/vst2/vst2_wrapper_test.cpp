@@ -518,6 +518,22 @@ TEST_F(ProbeEffect, ChunkIsTheProcessorState) {
   EXPECT_FLOAT_EQ(e->getParameter(e, gain), 0.3f);
 }
 
+// The controller takes the processor's state while the effect is made, before it has the
+// wrapper as its handler: a controller that asks its host to read its values again after a
+// state would otherwise call the VST2 host back before the host has the effect. A chunk
+// later reaches a controller that has its handler.
+TEST_F(ProbeEffect, TheFirstStateReachesTheControllerBeforeItsHandler) {
+  EXPECT_EQ(probe::log().statesWithoutHandler, 1);
+  EXPECT_EQ(probe::log().statesWithHandler, 0);
+  EXPECT_NE(probe::log().handler, nullptr);
+  void* data = nullptr;
+  const intptr_t size = call(e, effGetChunk, 0, 0, &data);
+  ASSERT_GT(size, 0);
+  std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  EXPECT_EQ(call(e, effSetChunk, 0, size, chunk.data()), 1);
+  EXPECT_EQ(probe::log().statesWithHandler, 1);
+}
+
 // A rate or block size set while resumed never reaches the processor under the audio
 // thread: it is kept and handed over at the next resume.
 TEST_F(ProbeEffect, RateAndBlockChangesWhileRunning) {

@@ -412,6 +412,7 @@ class ClassChecks {
   void stateRoundTrip(Check& c);
   void componentStateConsistency(Check& c);
   void freshController(Check& c);
+  void valuesReadOnlyWhenAsked(Check& c);
   std::set<ParamID> parametersTheStateLeavesOut(Check& c, const std::vector<ParameterInfo>& ps,
                                                 const std::vector<std::pair<ParamID, ParamValue>>& vals);
   void controllerStateRoundTrip(Check& c);
@@ -1592,6 +1593,67 @@ void ClassChecks::freshController(Check& c) {
                shown.size(), differ, quiet.size(), first));
 }
 
+// A host that fills its list of values from each parameter's declared default, hands the
+// controller the processor's state (getState, then setComponentState, as every instance
+// here is made: its handler is set first) and reads the controller's values again only when
+// asked (restartComponent with kParamValuesChanged) or told of an edit (the value performed),
+// as Ardour does with a new instance. Every value it then shows must be the one the
+// controller holds, which the other checks tie to the processor, at the state's float32
+// precision; and an effect whose processor holds that state renders the same samples, bit
+// for bit, when the host sends every value it shows in the first block as when it sends
+// nothing. (The state carries float32 values: a processor that never took it plays its own
+// doubles, which a value shown after a state gives back only to float32 precision.)
+void ClassChecks::valuesReadOnlyWhenAsked(Check& c) {
+  auto in = make(c);
+  if (!in) return;
+  if (in->singleComponent()) return c.skip("component and controller are one object");
+  IEditController* ctrl = in->controller();
+  const auto ps = parameters(ctrl);
+  std::map<ParamID, ParamValue> shown;
+  for (const ParameterInfo& p : ps) shown[p.id] = p.defaultNormalizedValue;
+  const bool asked = (in->handler().restartFlags() & kParamValuesChanged) != 0;
+  if (asked) {
+    for (const ParameterInfo& p : ps) shown[p.id] = ctrl->getParamNormalized(p.id);
+  } else {
+    for (const ComponentHandler::Edit& e : in->handler().edits())
+      if (e.kind == ComponentHandler::Edit::Perform) shown[e.id] = e.value;
+  }
+  std::vector<std::pair<ParamID, ParamValue>> sent;
+  int wrong = 0;
+  for (const ParameterInfo& p : ps) {
+    if (!settable(p)) continue;
+    const ParamValue v = shown[p.id], held = ctrl->getParamNormalized(p.id);
+    sent.push_back({p.id, v});
+    if (static_cast<float>(v) == static_cast<float>(held)) continue;
+    ++wrong;
+    c.failFor(p.id, fmt("parameter %u: the host shows %.9g (\"%s\"), the controller holds %.9g (\"%s\")", p.id, v,
+                        paramText(ctrl, p.id, v).c_str(), held, paramText(ctrl, p.id, held).c_str()));
+  }
+  c.note(fmt("%d of %zu values shown wrongly; the controller %s the host to read its values again", wrong, sent.size(),
+             asked ? "asked" : "did not ask"));
+  if (!isEffect(scanBuses(in->component()))) return;
+  auto other = make(c);
+  if (!other) return;
+  std::vector<uint8_t> state;
+  if (!c.expect(getComponentState(in->component(), state), "getState refused")) return;
+  c.expect(setComponentStateBytes(in->component(), state) == kResultOk &&
+               setComponentStateBytes(other->component(), state) == kResultOk,
+           "setState of the processor's own state refused");
+  bool okQuiet = false, okSent = false;
+  const int32 frames = 32768;  // longer than the longest delay a fresh effect starts with
+  const auto quiet = renderNoise(*in, 44100, 512, frames, 59, &okQuiet);
+  const auto withShown = renderNoise(*other, 44100, 512, frames, 59, &okSent, sent);
+  if (!c.expect(okQuiet && okSent, "render failed")) return;
+  std::size_t differ = 0, first = quiet.size();
+  for (std::size_t i = 0; i < quiet.size() && i < withShown.size(); ++i)
+    if (std::memcmp(&quiet[i], &withShown[i], sizeof(float)) != 0) {
+      if (differ++ == 0) first = i;
+    }
+  c.expect(quiet.size() == withShown.size() && differ == 0,
+           fmt("sending the %zu values the host shows changes %zu of %zu output samples (the first at %zu)",
+               sent.size(), differ, quiet.size(), first));
+}
+
 // Automatable parameters whose value the component's state does not carry (a switch the
 // plug-in keeps for the session only): changed by a flush that processes no audio, they leave
 // the state's bytes as they were. The controller cannot follow the state for those; they are
@@ -1820,6 +1882,9 @@ void ClassChecks::runAll() {
   R.run("state round trip", [this](Check& c) { stateRoundTrip(c); });
   R.run("controller follows component state", [this](Check& c) { componentStateConsistency(c); });
   R.run("fresh controller shows what the processor plays", [this](Check& c) { freshController(c); });
+  R.run(
+      "a host that reads values only when asked shows what the processor plays",
+      [this](Check& c) { valuesReadOnlyWhenAsked(c); }, Level::Robustness);
   R.run("controller state round trip", [this](Check& c) { controllerStateRoundTrip(c); });
   R.run("bypass persistence", [this](Check& c) { bypassPersistence(c); });
   R.run("truncated and garbage state", [this](Check& c) { badStateStreams(c); });
