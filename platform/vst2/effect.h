@@ -174,6 +174,7 @@ class Effect final : public IComponentHandler {
   // Building the effect (vst2wrapper.cpp) and what it says of itself (dispatch.cpp).
   std::string readClassInfo(IPluginFactory* factory, const TUID cid);
   bool makeComponentAndController(IPluginFactory* factory, const TUID cid);
+  void giveControllerTheState();
   intptr_t describe(int32_t opcode, int32_t index, intptr_t value, void* ptr);
   intptr_t pinProperties(bool input, int32_t index, VstPinProperties* props) const;
   intptr_t canDo(const char* text) const;

@@ -30,16 +30,14 @@ void ParamSlots::hostWrite(int32_t index, float value) {
   if (index < 0 || index >= n || !std::isfinite(value)) return;
   Slot& p = slots[static_cast<size_t>(index)];
   // Hosts read values as floats and write them back (a host that keeps settings by name
-  // does so on every apply). The value held may then be about to move: a drum kit written
-  // just before moves its groups in the next block, and the host's write of a group must
-  // win as any other. Such a write is an echo: it goes to the processor, as the exact value
-  // held, with the first change written before the next block; an apply that changes
-  // nothing sends nothing (the value held may be the controller's rounding of the
-  // processor's, which plays otherwise).
+  // does so on every apply), and the processor holds doubles: such a write carries the
+  // exact value held, so that writing back what was read changes no sample. It still goes
+  // to the processor: the value held may be about to move (a drum kit written just before
+  // moves its groups in the next block), and the host's write must win as any other.
   if (value == static_cast<float>(p.value.load(std::memory_order_acquire))) {
     if (p.flags & ParameterInfo::kIsReadOnly) return;
-    p.echo.store(true, std::memory_order_release);
-    anyEcho.store(true, std::memory_order_release);
+    p.toProcessor.store(true, std::memory_order_release);
+    anyToProcessor.store(true, std::memory_order_release);
     return;
   }
   set(index, std::clamp(static_cast<double>(value), 0.0, 1.0), false);
@@ -69,10 +67,15 @@ void ParamSlots::readFrom(IEditController& controller, bool dropPending) {
     p.value.store(controller.getParamNormalized(p.id));
     // A value the host set before this state arrived must not override it.
     p.toController.store(false);
-    if (dropPending) {
-      p.toProcessor.store(false);
-      p.echo.store(false);
-    }
+    if (dropPending) p.toProcessor.store(false);
+  }
+}
+
+void ParamSlots::readAlikeFrom(IEditController& controller) {
+  for (int32_t i = 0; i < n; ++i) {
+    Slot& p = slots[static_cast<size_t>(i)];
+    const double taken = controller.getParamNormalized(p.id);
+    if (static_cast<float>(taken) != static_cast<float>(p.value.load())) p.value.store(taken);
   }
 }
 
@@ -87,18 +90,6 @@ void ParamSlots::flushTo(IEditController& controller) {
     if (slot.dirty.exchange(false, std::memory_order_acq_rel))
       controller.setParamNormalized(slot.id.load(std::memory_order_acquire),
                                     slot.value.load(std::memory_order_acquire));
-}
-
-// Values written back go with the block's changes, or are let go when there are none.
-void ParamSlots::collectWithEchoes(ParamChanges& changes) {
-  anyEcho.store(false, std::memory_order_release);
-  const bool changed = anyToProcessor.exchange(false, std::memory_order_acq_rel);
-  for (int32_t i = 0; i < n; ++i) {
-    Slot& p = slots[static_cast<size_t>(i)];
-    const bool echoed = p.echo.exchange(false, std::memory_order_acq_rel);
-    if (changed && (p.toProcessor.exchange(false, std::memory_order_acq_rel) || echoed))
-      changes.add(p.id, 0, p.value.load(std::memory_order_acquire));
-  }
 }
 
 // Values the processor reports (meters) go to the controller on the thread that serves it.

@@ -36,7 +36,6 @@ class ParamSlots {
     std::atomic<double> value{0.0};
     std::atomic<bool> toProcessor{false};
     std::atomic<bool> toController{false};
-    std::atomic<bool> echo{false};  // the host wrote the value held: it goes along with a change
   };
 
   // `count` slots, whose ids are set before index() sorts them for indexOf.
@@ -50,7 +49,7 @@ class ParamSlots {
   int32_t indexOf(ParamID id) const;
 
   // Any thread. A host's write (setParameter): a value equal, as a float, to the value held
-  // goes to the processor, as the value held, with the next change.
+  // goes to the processor as the value held, any other as written.
   void hostWrite(int32_t index, float value);
   float read(int32_t index) const;
   // A value set by the host (fromController false) or by the controller: to the processor
@@ -59,11 +58,13 @@ class ParamSlots {
 
   // The thread that serves the controller.
   void readFrom(IEditController& controller, bool dropPending);
+  // The controller's values after it took a state the processor did not take (the one the
+  // effect is made with): a value that is, as a float, the one held keeps the one held.
+  void readAlikeFrom(IEditController& controller);
   void flushTo(IEditController& controller);
 
   // The audio thread (or the dispatcher thread while the processor is stopped): the host's
-  // changes since the last block, at offset 0, with the values written back if anything
-  // changed (else those are let go); the values the processor reported.
+  // changes since the last block, at offset 0; the values the processor reported.
   bool anyForProcessor() const { return anyToProcessor.load(std::memory_order_acquire); }
   void collect(ParamChanges& changes);
   void take(ParamChanges& reported);
@@ -77,7 +78,6 @@ class ParamSlots {
     std::atomic<bool> dirty{false};
   };
   void reportUnlisted(ParamID id, ParamValue v);
-  void collectWithEchoes(ParamChanges& changes);
 
   std::unique_ptr<Slot[]> slots;
   int32_t n = 0;
@@ -85,15 +85,10 @@ class ParamSlots {
   Unlisted unlisted[kUnlistedIds];
   std::atomic<bool> anyToProcessor{false};
   std::atomic<bool> anyToController{false};
-  std::atomic<bool> anyEcho{false};
 };
 
 // The host's changes go in once per block, on the audio thread: inline.
 inline void ParamSlots::collect(ParamChanges& changes) {
-  if (anyEcho.load(std::memory_order_relaxed)) {
-    collectWithEchoes(changes);
-    return;
-  }
   if (!anyToProcessor.exchange(false, std::memory_order_acq_rel)) return;
   for (int32_t i = 0; i < n; ++i) {
     Slot& p = slots[static_cast<size_t>(i)];

@@ -49,6 +49,7 @@ bool Effect::init(IPluginFactory* factory, const TUID cid, int32_t vst2ID) {
   if (!makeComponentAndController(factory, cid) || !configure()) return false;
   runner.attach(processor);
   readParameterInfos();
+  giveControllerTheState();
 
   effect.magic = kEffectMagic;
   effect.object = this;
@@ -129,7 +130,7 @@ std::string Effect::readClassInfo(IPluginFactory* factory, const TUID cid) {
 }
 
 // The component with its processor, and the controller (its own class, or the component
-// itself), connected and given the processor's state as in any VST3 host.
+// itself), connected as in any VST3 host.
 bool Effect::makeComponentAndController(IPluginFactory* factory, const TUID cid) {
   if (factory->createInstance(cid, IComponent::iid, reinterpret_cast<void**>(&component)) != kResultOk || !component) {
     component = nullptr;
@@ -168,16 +169,24 @@ bool Effect::makeComponentAndController(IPluginFactory* factory, const TUID cid)
     releaseAndClear(componentPoint);
     releaseAndClear(controllerPoint);
   }
+  return true;
+}
+
+// The controller takes the processor's state, as in any VST3 host, before it has the
+// effect as its handler: the restart it asks for then would only tell a host that has no
+// effect yet. The processor did not take that state and plays its own values, of which the
+// state carries floats: where the controller took the float of the value a slot holds, the
+// slot keeps it, so that a host that writes back the value it read sends what plays.
+void Effect::giveControllerTheState() {
+  if (!controller) return;
   std::vector<uint8_t> state;
   ByteStream out(&state);
   if (!controllerIsComponent && component->getState(&out) == kResultOk) {
     ByteStream in(state.data(), static_cast<int64>(state.size()));
     controller->setComponentState(&in);
+    params.readAlikeFrom(*controller);
   }
-  // Only now: a controller that asks the host to read its values again after the state
-  // would reach a VST2 host that has no effect from us yet.
   controller->setComponentHandler(this);
-  return true;
 }
 
 void Effect::shutdown() {

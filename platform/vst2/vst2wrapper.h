@@ -49,9 +49,9 @@ namespace Vst {
 //   that holds them, before it returns, or by the next call that takes them: it never
 //   waits for a lock;
 // - a value the host writes back as it read it (equal, as a float, to the value held)
-//   reaches the processor as the exact value held together with the first change written
-//   before the next block, so that a preset written back value by value ends with every
-//   value written, even where values move one another; alone it changes nothing;
+//   reaches the processor as the exact value held, which is what the processor plays, so
+//   that writing back what was read changes no sample while a preset written back value
+//   by value ends with every value written, even where values move one another;
 // - a program-change parameter, if any, also appears as VST2 programs;
 // - every dispatcher call and audio call runs in the engines' floating-point mode
 //   (dsp/denormals.h: subnormals flushed, rounding to nearest), whatever mode the host's

@@ -41,6 +41,7 @@ class Processor : public Component, public IAudioProcessor {
   tresult PLUGIN_API initialize(FUnknown* context) override {
     tresult r = Component::initialize(context);
     if (r != kResultOk) return r;
+    log().gain = gain = log().startGain;
     if (!instrument)
       audioInputs.push_back(owned(new AudioBus(STR16("In"), kMain, BusInfo::kDefaultActive, SpeakerArr::kStereo)));
     audioOutputs.push_back(owned(new AudioBus(STR16("Main"), kMain, BusInfo::kDefaultActive, SpeakerArr::kStereo)));

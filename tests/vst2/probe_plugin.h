@@ -46,6 +46,7 @@ struct Log {
   bool active = false;
   bool processing = false;
   std::atomic<double> gain{0.5};  // also written by a state loaded on the UI thread
+  double startGain = 0.5;         // the gain a processor starts with (initialize)
   uint32_t latency = 7;
   double tempo = 0;  // from the last process context
   uint32_t contextState = 0;

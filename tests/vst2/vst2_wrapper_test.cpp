@@ -331,7 +331,9 @@ TEST_F(ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero) {
   EXPECT_EQ(probe::log().callsWithChanges, 1) << "no repeat in the next block";
   e->setParameter(e, gain, e->getParameter(e, gain));
   e->processReplacing(e, in.get(), out.get(), 64);
-  EXPECT_EQ(probe::log().callsWithChanges, 1) << "a value written back as the host read it changes nothing";
+  ASSERT_EQ(probe::log().callsWithChanges, 2) << "a value written back as the host read it still arrives";
+  EXPECT_EQ(probe::log().changes[0].value, 0.25) << "as the value held, which changes nothing";
+  EXPECT_EQ(out.data[1][63], 0.5f);
   // The meter value the processor reports is what the host reads, and reaches the controller.
   const int32_t meter = indexOf("Meter");
   EXPECT_EQ(e->getParameter(e, meter), 0.75f);
@@ -353,7 +355,7 @@ TEST_F(ProbeEffect, HostChangesReachTheProcessorOnceAtOffsetZero) {
 // before the next block (the value held may be about to move with it): it reaches the
 // processor with that change, as the exact value held, however the float rounds it. Alone
 // it changes nothing.
-TEST_F(ProbeEffect, AValueWrittenBackGoesWithAChange) {
+TEST_F(ProbeEffect, AValueWrittenBackGoesToTheProcessorAsTheValueHeld) {
   const int32_t gain = indexOf("Gain"), bypass = indexOf("Bypass");
   call(e, effMainsChanged, 0, 1);
   Buffers in(2, 64, 1.f), out(2, 64);
@@ -361,26 +363,43 @@ TEST_F(ProbeEffect, AValueWrittenBackGoesWithAChange) {
   e->processReplacing(e, in.get(), out.get(), 64);
   const double held = probe::log().gain;
   ASSERT_NE(held, static_cast<double>(static_cast<float>(held))) << "a value no float holds";
-  const int calls = probe::log().callsWithChanges;
   struct Case {
     const char* name;
-    bool gainFirst;
-  } const cases[] = {{"written back before the change", true}, {"written back after the change", false}};
+    bool withChange, gainFirst;
+  } const cases[] = {{"alone", false, true},
+                     {"written back before a change", true, true},
+                     {"written back after a change", true, false}};
   for (const Case& c : cases) {
+    const int calls = probe::log().callsWithChanges;
     if (c.gainFirst) e->setParameter(e, gain, e->getParameter(e, gain));
-    e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
+    if (c.withChange) e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
     if (!c.gainFirst) e->setParameter(e, gain, e->getParameter(e, gain));
     e->processReplacing(e, in.get(), out.get(), 64);
-    ASSERT_EQ(probe::log().changes.size(), 2u) << c.name;
+    ASSERT_EQ(probe::log().callsWithChanges, calls + 1) << c.name;
+    ASSERT_EQ(probe::log().changes.size(), c.withChange ? 2u : 1u) << c.name;
     EXPECT_EQ(probe::log().changes[0].id, probe::kGain) << c.name;
-    EXPECT_EQ(probe::log().changes[0].value, held) << c.name;
+    EXPECT_EQ(probe::log().changes[0].value, held) << c.name << ": the exact value held, not the float written";
+    EXPECT_EQ(probe::log().gain, held) << c.name;
   }
+}
+
+// The controller's declared default is not what its processor starts with: the effect
+// holds the processor's value, which the controller took with the state it is made with.
+TEST_F(ProbeEffect, AFreshEffectHoldsTheValuesItsProcessorPlays) {
+  call(e, effClose);
+  probe::log().startGain = 0.3;
+  e = Vst::Vst2Wrapper::create(probe::factory(), cid(), vstFourCC('P', 'R', 'F', 'X'), host);
+  probe::log().startGain = 0.5;
+  ASSERT_NE(e, nullptr);
+  const int32_t gain = indexOf("Gain");
+  EXPECT_EQ(e->getParameter(e, gain), 0.3f) << "not the declared default 0.5";
+  call(e, effMainsChanged, 0, 1);
+  Buffers in(2, 64, 1.f), out(2, 64);
   e->setParameter(e, gain, e->getParameter(e, gain));
   e->processReplacing(e, in.get(), out.get(), 64);
-  EXPECT_EQ(probe::log().callsWithChanges, calls + 2) << "alone, it changes nothing";
-  e->setParameter(e, bypass, e->getParameter(e, bypass) > 0.5f ? 0.f : 1.f);
-  e->processReplacing(e, in.get(), out.get(), 64);
-  ASSERT_EQ(probe::log().changes.size(), 1u) << "let go at the block that had no change";
+  ASSERT_EQ(probe::log().changes.size(), 1u);
+  EXPECT_EQ(probe::log().changes[0].value, 0.3);
+  EXPECT_EQ(probe::log().gain, 0.3);
 }
 
 TEST_F(ProbeEffect, TheLastValueSetFromAnotherThreadArrives) {
