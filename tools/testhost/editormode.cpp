@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdk/runloop.h"
 #include "platform/vst2/aeffect.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "tools/testhost/module.h"
@@ -56,55 +57,13 @@ uint64_t nowMs() {
 }
 
 //------------------------------------------------------------------------
-// The host's run loop: descriptors polled, timers fired in registration order when due.
-// Handlers are held (addRef) while registered; a handler unregistered while others are
-// being dispatched is not called any more.
-class HostRunLoop : public L::IRunLoop, public IPlugFrame {
+// The host's run loop (platform/sdk/runloop.h), which is also the editor's frame, and the
+// host's two ways of running it: for a time, or until something has happened.
+class HostRunLoop : public L::RunLoop, public IPlugFrame {
  public:
-  struct Fd {
-    L::IEventHandler* handler;
-    int fd;
-  };
-  struct Timer {
-    L::ITimerHandler* handler;
-    uint64_t interval;
-    uint64_t due;
-  };
-  std::vector<Fd> fds;
-  std::vector<Timer> timers;
   bool offerRunLoop = true;
   int resizeRequests = 0;
 
-  tresult PLUGIN_API registerEventHandler(L::IEventHandler* handler, L::FileDescriptor fd) override {
-    if (!handler) return kInvalidArgument;
-    handler->addRef();
-    fds.push_back({handler, fd});
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterEventHandler(L::IEventHandler* handler) override {
-    for (auto it = fds.begin(); it != fds.end(); ++it)
-      if (it->handler == handler) {
-        fds.erase(it);
-        handler->release();
-        return kResultOk;
-      }
-    return kInvalidArgument;
-  }
-  tresult PLUGIN_API registerTimer(L::ITimerHandler* handler, L::TimerInterval ms) override {
-    if (!handler) return kInvalidArgument;
-    handler->addRef();
-    timers.push_back({handler, std::max<uint64_t>(ms, 1), nowMs() + std::max<uint64_t>(ms, 1)});
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterTimer(L::ITimerHandler* handler) override {
-    for (auto it = timers.begin(); it != timers.end(); ++it)
-      if (it->handler == handler) {
-        timers.erase(it);
-        handler->release();
-        return kResultOk;
-      }
-    return kInvalidArgument;
-  }
   tresult PLUGIN_API resizeView(IPlugView* v, ViewRect* r) override {
     ++resizeRequests;
     return v && r ? v->onSize(r) : kInvalidArgument;
@@ -124,47 +83,18 @@ class HostRunLoop : public L::IRunLoop, public IPlugFrame {
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
 
-  bool hasTimer(L::ITimerHandler* h) const {
-    return std::any_of(timers.begin(), timers.end(), [h](const Timer& t) { return t.handler == h; });
-  }
-  bool hasFd(L::IEventHandler* h) const {
-    return std::any_of(fds.begin(), fds.end(), [h](const Fd& f) { return f.handler == h; });
-  }
+  size_t fdCount() const { return eventHandlers().size(); }
+  size_t timerCount() const { return timerHandlers().size(); }
 
-  // One round: wait for a descriptor or the next timer (at most maxWait ms), then dispatch.
-  void iterate(int maxWait) {
-    const uint64_t now = nowMs();
-    int timeout = maxWait;
-    for (auto& t : timers) timeout = std::min<int>(timeout, t.due > now ? static_cast<int>(t.due - now) : 0);
-    std::vector<pollfd> pfds;
-    for (auto& f : fds) pfds.push_back({f.fd, POLLIN, 0});
-    const auto snapshotFds = fds;
-    ::poll(pfds.data(), pfds.size(), timeout);
-    for (size_t i = 0; i < pfds.size(); ++i)
-      if ((pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) && hasFd(snapshotFds[i].handler))
-        snapshotFds[i].handler->onFDIsSet(snapshotFds[i].fd);
-    dispatchDueTimers();
-  }
-  void dispatchDueTimers() {
-    const uint64_t now = nowMs();
-    std::vector<L::ITimerHandler*> due;
-    for (auto& t : timers)
-      if (t.due <= now) {
-        due.push_back(t.handler);
-        t.due = now + t.interval;
-      }
-    for (auto* h : due)
-      if (hasTimer(h)) h->onTimer();
-  }
   void runFor(int ms) {
     const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
-    while (nowMs() < end) iterate(static_cast<int>(end - nowMs()));
+    while (nowMs() < end) run(static_cast<int>(end - nowMs()));
   }
   bool runUntil(const std::function<bool()>& done, int ms = 3000) {
     const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
     while (!done()) {
       if (nowMs() >= end) return false;
-      iterate(10);
+      run(10);
     }
     return true;
   }
@@ -629,7 +559,7 @@ struct Host {
 
   void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)); }
   // Nothing of an editor left with the run loop: no descriptor, only the host's own timers.
-  bool nothingRegistered() const { return loop.fds.empty() && loop.timers.size() == hostTimers; }
+  bool nothingRegistered() const { return loop.fdCount() == 0 && loop.timerCount() == hostTimers; }
   // The view given the host's run loop as its frame and attached to the host window.
   tresult attach(IPlugView* view) {
     view->setFrame(&loop);
@@ -682,8 +612,8 @@ IPlugView* openEditor(Host& h) {
   int gx = -1, gy = -1, gw = 0, gh = 0;
   check(kids.size() == 1 && h.display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
         "one child window of the editor's size at the parent's origin");
-  check(h.loop.fds.size() == 1, "the X connection's descriptor is registered with the host's run loop");
-  check(h.loop.timers.size() > h.hostTimers, "the editor's timers are registered with the host's run loop");
+  check(h.loop.fdCount() == 1, "the X connection's descriptor is registered with the host's run loop");
+  check(h.loop.timerCount() > h.hostTimers, "the editor's timers are registered with the host's run loop");
   return view;
 }
 
@@ -906,11 +836,11 @@ void checkTwoEditors(Host& h) {
   IPlugView* first = h.ctrl->createView(Vst::ViewType::kEditor);
   IPlugView* second = h.ctrl->createView(Vst::ViewType::kEditor);
   check(h.attach(first) == kResultOk && h.attach(second) == kResultOk && h.display.children().size() == 2 &&
-            loop.fds.size() == 2,
+            loop.fdCount() == 2,
         "two editors open side by side, each with its own window and descriptor");
   loop.runFor(60);
   h.closeView(second);
-  check(tickerRepaints(h) && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
+  check(tickerRepaints(h) && loop.fdCount() == 1 && loop.timerCount() > h.hostTimers,
         "after the later editor closes, the earlier one's timers still run");
   h.closeView(first);
   check(h.display.awaitChildren(0) && h.nothingRegistered(), "and both close cleanly");
@@ -924,19 +854,19 @@ void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
   loop.runFor(60);
   std::vector<L::ITimerHandler*> stale;
   std::vector<L::IEventHandler*> staleFds;
-  for (auto& t : loop.timers)
-    if (t.handler != &closer) {
-      t.handler->addRef();
-      stale.push_back(t.handler);
+  for (auto* t : loop.timerHandlers())
+    if (t != &closer) {
+      t->addRef();
+      stale.push_back(t);
     }
-  for (auto& f : loop.fds) {
-    f.handler->addRef();
-    staleFds.push_back(f.handler);
+  for (auto* f : loop.eventHandlers()) {
+    f->addRef();
+    staleFds.push_back(f);
   }
   closer.action = [&] { h.closeView(view); };
   closer.armed = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(80));  // every timer is due now
-  loop.dispatchDueTimers();
+  loop.fireDueTimers();
   check(view == nullptr && h.nothingRegistered(),
         "closing from a host timer while the editor's timers are due unregisters them");
   // A careless host that calls handlers it no longer has registered: nothing happens.
@@ -1021,7 +951,7 @@ int runEditorMode(int argc, char** argv) {
   HostRunLoop loop;
   ActionTimer closer;
   loop.registerTimer(&closer, 1);
-  Host host{ctrl, inst->handler(), display, loop, loop.timers.size()};
+  Host host{ctrl, inst->handler(), display, loop, loop.timerCount()};
 
   IPlugView* view = openEditor(host);
   if (!view) return 1;
