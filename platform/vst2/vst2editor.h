@@ -5,8 +5,8 @@
 // one (Steinberg::Linux::IRunLoop on the view's IPlugFrame) from effEditIdle: descriptors
 // that are readable and timers that are due are called there, on the host's UI thread.
 #include <cstdint>
-#include <vector>
 
+#include "platform/sdk/runloop.h"
 #include "platform/vst2/aeffect.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -14,7 +14,7 @@
 namespace Steinberg {
 namespace Vst {
 
-class Vst2EditorHost final : public IPlugFrame, public Linux::IRunLoop {
+class Vst2EditorHost final : public IPlugFrame, public Linux::RunLoop {
  public:
   using SizeWindow = void (*)(void* context, int32 width, int32 height);
 
@@ -33,11 +33,7 @@ class Vst2EditorHost final : public IPlugFrame, public Linux::IRunLoop {
 
   // IPlugFrame
   tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override;
-  // IRunLoop
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
-  tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override;
-  tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
+  // IRunLoop: Linux::RunLoop's.
 
   tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
   // Lives as long as the effect.
@@ -45,25 +41,11 @@ class Vst2EditorHost final : public IPlugFrame, public Linux::IRunLoop {
   uint32 PLUGIN_API release() override { return 1; }
 
  private:
-  struct Fd {
-    Linux::IEventHandler* handler;
-    int fd;
-  };
-  struct Timer {
-    Linux::ITimerHandler* handler;
-    uint64_t interval;
-    uint64_t due;
-  };
-  bool hasFd(Linux::IEventHandler* h) const;
-  bool hasTimer(Linux::ITimerHandler* h) const;
-
   SizeWindow sizeWindow;
   void* sizeContext;
   IPlugView* view = nullptr;
   bool opened = false;
   ERect rect{};
-  std::vector<Fd> fds;
-  std::vector<Timer> timers;
 };
 
 }  // namespace Vst

@@ -814,20 +814,65 @@ void reactivation(Check& c, const CheckTarget& t) {
 //------------------------------------------------------------------------------------------
 // Output parameter values
 
-void outputValues(Check& c, const CheckTarget& t) {
-  auto in = t.make(c);
-  if (!in) return;
-  const auto ps = parameters(in->controller());
-  const BusLayout l = scanBuses(in->component());
-  const ParameterInfo* bypass = bypassParam(ps);
-  Rng rng(t.opt.seed + 53);
+namespace {
 
-  // The values as the plug-in starts, every value at either end, bypassed, and random sets.
+// The inputs every value set hears.
+struct OutputInput {
+  const char* name;
+  Session::Signal signal;
+  float amp;
+};
+const OutputInput kOutputInputs[] = {{"silence", Session::Signal::Silence, 0.f},
+                                     {"noise at -12 dBFS", Session::Signal::Noise, 0.25f},
+                                     {"noise at +12 dBFS", Session::Signal::Noise, 4.f},
+                                     {"impulses of 1.0", Session::Signal::Impulse, 1.f}};
+
+// The check's steps and what they share: the plug-in, its value sets, and the points it sent.
+class OutputValues {
+ public:
+  OutputValues(Check& check, const CheckTarget& target) : c(check), t(target), rng(t.opt.seed + 53) {}
+
+  // False when there is no instance (a failure recorded).
+  bool prepare();
+  // Every value set under every input, in blocks of 1, 64 and 1024 frames, at 44.1 kHz and
+  // at 1 kHz (where a plug-in's per-second rates turn into large steps).
+  void play();
+  // A failure for each output that sent a value outside [0, 1] or a point outside its
+  // block; a note of the outputs seen.
+  void report();
+
+ private:
   struct ValueSet {
     std::string name;
     ValueList values;
   };
-  std::vector<ValueSet> sets = {{"initial values", {}}};
+  struct Finding {
+    std::string first;
+    uint64_t more = 0;
+  };
+  void playSet(Session& s, const ValueSet& set, const OutputInput& input, int32 block, double rate);
+  void scan(Session& s, int32 frames, const std::string& where);
+
+  Check& c;
+  const CheckTarget& t;
+  Rng rng;
+  std::unique_ptr<Instance> in;
+  std::vector<ParameterInfo> ps;
+  BusLayout layout;
+  std::vector<ValueSet> sets;
+  std::map<ParamID, Finding> bad;
+  std::map<ParamID, uint64_t> seen;
+  int16 pitch = 0;
+};
+
+bool OutputValues::prepare() {
+  in = t.make(c);
+  if (!in) return false;
+  ps = parameters(in->controller());
+  layout = scanBuses(in->component());
+  const ParameterInfo* bypass = bypassParam(ps);
+  // The values as the plug-in starts, every value at either end, bypassed, and random sets.
+  sets = {{"initial values", {}}};
   for (ParamValue end : {0.0, 1.0}) {
     ValueSet s{fmt("every value at %g", end), {}};
     for (auto& p : ps)
@@ -840,74 +885,69 @@ void outputValues(Check& c, const CheckTarget& t) {
     if (bypass) s.values.push_back({bypass->id, 0.0});
     sets.push_back(s);
   }
-  struct Input {
-    const char* name;
-    Session::Signal signal;
-    float amp;
-  };
-  const Input inputs[] = {{"silence", Session::Signal::Silence, 0.f},
-                          {"noise at -12 dBFS", Session::Signal::Noise, 0.25f},
-                          {"noise at +12 dBFS", Session::Signal::Noise, 4.f},
-                          {"impulses of 1.0", Session::Signal::Impulse, 1.f}};
+  return true;
+}
 
-  struct Finding {
-    std::string first;
-    uint64_t more = 0;
-  };
-  std::map<ParamID, Finding> bad;
-  std::map<ParamID, uint64_t> seen;
-  int16 pitch = 0;
-  auto scan = [&](Session& s, int32 frames, const std::string& where) {
-    for (int32 q = 0; q < s.outParams.getParameterCount(); ++q) {
-      IParamValueQueue* queue = s.outParams.getParameterData(q);
-      if (!queue) continue;
-      const ParamID id = queue->getParameterId();
-      for (int32 k = 0; k < queue->getPointCount(); ++k) {
-        int32 offset = -1;
-        ParamValue v = 0;
-        if (queue->getPoint(k, offset, v) != kResultOk) continue;
-        ++seen[id];
-        std::string problem;
-        if (!(v >= 0.0 && v <= 1.0))
-          problem = fmt("sends %g, outside [0, 1]", v);
-        else if (offset < 0 || offset >= frames)
-          problem = fmt("sends a point at offset %d, outside its block of %d samples", offset, frames);
-        if (problem.empty()) continue;
-        Finding& f = bad[id];
-        if (f.first.empty())
-          f.first = outputName(ps, id) + " " + problem + " (" + where + ")";
-        else
-          ++f.more;
-      }
-    }
-  };
-
+void OutputValues::play() {
   onAudioThread([&] {
     for (double rate : {44100.0, 1000.0}) {
       Session s(*in);
       if (!c.expect(s.start(rate, 1024) == kResultOk, fmt("%g Hz: start failed", rate))) continue;
       for (auto& set : sets)
-        for (auto& input : inputs)
-          for (int32 block : {1, 64, 1024}) {
-            const int blocks = block == 1 ? 32 : (block == 64 ? 8 : 3);
-            for (int k = 0; k < blocks; ++k) {
-              s.clearLists();
-              if (k == 0)
-                for (auto& [id, v] : set.values) s.inParams.add(id, 0, v);
-              s.fillInputs(input.signal, block, rng, input.amp, block > 1 ? rng.range(0, block) : 0);
-              if (!l.eventIn.empty()) {
-                // Every note number in turn, at velocities up to the full 1.0.
-                auto on = makeNoteOn(0, 0, pitch, k % 2 ? 1.f : static_cast<float>(rng.uniform()), -1);
-                s.inEvents.addEvent(on);
-                pitch = static_cast<int16>((pitch + 1) % 128);
-              }
-              s.process(block, false);
-              scan(s, block, fmt("%s, %s, blocks of %d at %g Hz", set.name.c_str(), input.name, block, rate));
-            }
-          }
+        for (auto& input : kOutputInputs)
+          for (int32 block : {1, 64, 1024}) playSet(s, set, input, block, rate);
       s.stop();
     }
   });
+}
+
+// A few blocks of one size: the set's values at the first, and an instrument every note
+// number in turn, at velocities up to the full 1.0.
+void OutputValues::playSet(Session& s, const ValueSet& set, const OutputInput& input, int32 block, double rate) {
+  const int blocks = block == 1 ? 32 : (block == 64 ? 8 : 3);
+  for (int k = 0; k < blocks; ++k) {
+    s.clearLists();
+    if (k == 0)
+      for (auto& [id, v] : set.values) s.inParams.add(id, 0, v);
+    s.fillInputs(input.signal, block, rng, input.amp, block > 1 ? rng.range(0, block) : 0);
+    if (!layout.eventIn.empty()) {
+      auto on = makeNoteOn(0, 0, pitch, k % 2 ? 1.f : static_cast<float>(rng.uniform()), -1);
+      s.inEvents.addEvent(on);
+      pitch = static_cast<int16>((pitch + 1) % 128);
+    }
+    s.process(block, false);
+    scan(s, block, fmt("%s, %s, blocks of %d at %g Hz", set.name.c_str(), input.name, block, rate));
+  }
+}
+
+// The points the block sent: each counted for its output, the first wrong one of each
+// output kept with where it came from.
+void OutputValues::scan(Session& s, int32 frames, const std::string& where) {
+  for (int32 q = 0; q < s.outParams.getParameterCount(); ++q) {
+    IParamValueQueue* queue = s.outParams.getParameterData(q);
+    if (!queue) continue;
+    const ParamID id = queue->getParameterId();
+    for (int32 k = 0; k < queue->getPointCount(); ++k) {
+      int32 offset = -1;
+      ParamValue v = 0;
+      if (queue->getPoint(k, offset, v) != kResultOk) continue;
+      ++seen[id];
+      std::string problem;
+      if (!(v >= 0.0 && v <= 1.0))
+        problem = fmt("sends %g, outside [0, 1]", v);
+      else if (offset < 0 || offset >= frames)
+        problem = fmt("sends a point at offset %d, outside its block of %d samples", offset, frames);
+      if (problem.empty()) continue;
+      Finding& f = bad[id];
+      if (f.first.empty())
+        f.first = outputName(ps, id) + " " + problem + " (" + where + ")";
+      else
+        ++f.more;
+    }
+  }
+}
+
+void OutputValues::report() {
   for (auto& [id, f] : bad)
     c.fail(f.more ? fmt("%s; %llu more such points", f.first.c_str(), static_cast<unsigned long long>(f.more))
                   : f.first);
@@ -915,6 +955,15 @@ void outputValues(Check& c, const CheckTarget& t) {
   std::string ids;
   for (auto& [id, n] : seen) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
   c.note(fmt("output values of %zu ID%s checked (%s)", seen.size(), seen.size() == 1 ? "" : "s", ids.c_str()));
+}
+
+}  // namespace
+
+void outputValues(Check& c, const CheckTarget& t) {
+  OutputValues check(c, t);
+  if (!check.prepare()) return;
+  check.play();
+  check.report();
 }
 
 //------------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdk/runloop.h"
 #include "platform/vst2/aeffect.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "tools/testhost/module.h"
@@ -56,56 +57,29 @@ uint64_t nowMs() {
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+// How long the mode waits for something it expects to happen (a repaint, a window, an edit,
+// a dialog) before it looks anyway. Only an editor that fails takes that long: a loaded
+// machine slows the mode down, but never fails a check.
+constexpr uint64_t kPatienceMs = 20000;
+
+// Polls `done` every 5 ms until it holds or the patience runs out; what it answered last.
+bool await(const std::function<bool()>& done) {
+  const uint64_t end = nowMs() + kPatienceMs;
+  while (!done()) {
+    if (nowMs() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 //------------------------------------------------------------------------
-// The host's run loop: descriptors polled, timers fired in registration order when due.
-// Handlers are held (addRef) while registered; a handler unregistered while others are
-// being dispatched is not called any more.
-class HostRunLoop : public L::IRunLoop, public IPlugFrame {
+// The host's run loop (platform/sdk/runloop.h), which is also the editor's frame, and the
+// host's two ways of running it: for a time, or until something has happened.
+class HostRunLoop : public L::RunLoop, public IPlugFrame {
  public:
-  struct Fd {
-    L::IEventHandler* handler;
-    int fd;
-  };
-  struct Timer {
-    L::ITimerHandler* handler;
-    uint64_t interval;
-    uint64_t due;
-  };
-  std::vector<Fd> fds;
-  std::vector<Timer> timers;
   bool offerRunLoop = true;
   int resizeRequests = 0;
 
-  tresult PLUGIN_API registerEventHandler(L::IEventHandler* handler, L::FileDescriptor fd) override {
-    if (!handler) return kInvalidArgument;
-    handler->addRef();
-    fds.push_back({handler, fd});
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterEventHandler(L::IEventHandler* handler) override {
-    for (auto it = fds.begin(); it != fds.end(); ++it)
-      if (it->handler == handler) {
-        fds.erase(it);
-        handler->release();
-        return kResultOk;
-      }
-    return kInvalidArgument;
-  }
-  tresult PLUGIN_API registerTimer(L::ITimerHandler* handler, L::TimerInterval ms) override {
-    if (!handler) return kInvalidArgument;
-    handler->addRef();
-    timers.push_back({handler, std::max<uint64_t>(ms, 1), nowMs() + std::max<uint64_t>(ms, 1)});
-    return kResultOk;
-  }
-  tresult PLUGIN_API unregisterTimer(L::ITimerHandler* handler) override {
-    for (auto it = timers.begin(); it != timers.end(); ++it)
-      if (it->handler == handler) {
-        timers.erase(it);
-        handler->release();
-        return kResultOk;
-      }
-    return kInvalidArgument;
-  }
   tresult PLUGIN_API resizeView(IPlugView* v, ViewRect* r) override {
     ++resizeRequests;
     return v && r ? v->onSize(r) : kInvalidArgument;
@@ -125,47 +99,18 @@ class HostRunLoop : public L::IRunLoop, public IPlugFrame {
   uint32 PLUGIN_API addRef() override { return 1; }
   uint32 PLUGIN_API release() override { return 1; }
 
-  bool hasTimer(L::ITimerHandler* h) const {
-    return std::any_of(timers.begin(), timers.end(), [h](const Timer& t) { return t.handler == h; });
-  }
-  bool hasFd(L::IEventHandler* h) const {
-    return std::any_of(fds.begin(), fds.end(), [h](const Fd& f) { return f.handler == h; });
-  }
+  size_t fdCount() const { return eventHandlers().size(); }
+  size_t timerCount() const { return timerHandlers().size(); }
 
-  // One round: wait for a descriptor or the next timer (at most maxWait ms), then dispatch.
-  void iterate(int maxWait) {
-    const uint64_t now = nowMs();
-    int timeout = maxWait;
-    for (auto& t : timers) timeout = std::min<int>(timeout, t.due > now ? static_cast<int>(t.due - now) : 0);
-    std::vector<pollfd> pfds;
-    for (auto& f : fds) pfds.push_back({f.fd, POLLIN, 0});
-    const auto snapshotFds = fds;
-    ::poll(pfds.data(), pfds.size(), timeout);
-    for (size_t i = 0; i < pfds.size(); ++i)
-      if ((pfds[i].revents & (POLLIN | POLLHUP | POLLERR)) && hasFd(snapshotFds[i].handler))
-        snapshotFds[i].handler->onFDIsSet(snapshotFds[i].fd);
-    dispatchDueTimers();
-  }
-  void dispatchDueTimers() {
-    const uint64_t now = nowMs();
-    std::vector<L::ITimerHandler*> due;
-    for (auto& t : timers)
-      if (t.due <= now) {
-        due.push_back(t.handler);
-        t.due = now + t.interval;
-      }
-    for (auto* h : due)
-      if (hasTimer(h)) h->onTimer();
-  }
   void runFor(int ms) {
     const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
-    while (nowMs() < end) iterate(static_cast<int>(end - nowMs()));
+    while (nowMs() < end) run(static_cast<int>(end - nowMs()));
   }
-  bool runUntil(const std::function<bool()>& done, int ms = 3000) {
-    const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
+  bool runUntil(const std::function<bool()>& done) {
+    const uint64_t end = nowMs() + kPatienceMs;
     while (!done()) {
       if (nowMs() >= end) return false;
-      iterate(10);
+      run(10);
     }
     return true;
   }
@@ -218,14 +163,12 @@ struct Display {
     xcb_flush(conn);
     const auto* ext = xcb_get_extension_data(conn, &xtest);
     haveXTest = ext && ext->present;
-    for (int i = 0; i < 200; ++i) {
+    return await([&] {
       auto* a = xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
       const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
       std::free(a);
-      if (viewable) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+      return viewable;
+    });
   }
   void close() {
     if (!conn) return;
@@ -236,6 +179,9 @@ struct Display {
   void drain() {
     while (auto* e = xcb_poll_for_event(conn)) std::free(e);
   }
+  // A round trip: the server has taken every request sent before, fake input included, and
+  // made the events it causes.
+  void sync() { std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr)); }
   std::vector<xcb_window_t> children() {
     std::vector<xcb_window_t> out;
     auto* r = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
@@ -248,11 +194,7 @@ struct Display {
   // Whether the host window comes to have n children. The plug-in's own connection destroys
   // its window; wait for the server to get there.
   bool awaitChildren(size_t n) {
-    for (int i = 0; i < 400; ++i) {
-      if (children().size() == n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return await([&] { return children().size() == n; });
   }
   bool geometry(xcb_window_t w, int& gx, int& gy, int& gw, int& gh) {
     auto* g = xcb_get_geometry_reply(conn, xcb_get_geometry(conn, w), nullptr);
@@ -496,6 +438,31 @@ class DialogProbe {
     for (std::string line; std::getline(in, line);) ++n;
     return n;
   }
+  // Whether a dialog is still there: a child process of this host that has not ended, or
+  // whose end the editor has not taken yet. One that is gone has noted its start.
+  static bool running() {
+    const std::string parent = std::to_string(getpid());
+    DIR* d = opendir("/proc");
+    if (!d) return false;
+    bool found = false;
+    while (const dirent* e = readdir(d)) {
+      if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+      std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+      std::string stat;
+      std::getline(in, stat);
+      // pid (name) state ppid ...: the name may hold spaces and parentheses.
+      const size_t close = stat.rfind(')');
+      std::istringstream fields(close == std::string::npos ? std::string() : stat.substr(close + 1));
+      std::string state, ppid;
+      fields >> state >> ppid;
+      if (ppid == parent) {
+        found = true;
+        break;
+      }
+    }
+    closedir(d);
+    return found;
+  }
 
  private:
   std::string dir, log, oldPath;
@@ -548,29 +515,29 @@ void runVst2Editor(Display& display, const std::string& so, int width, int heigh
   check(call(effEditGetRect, 0, 0, &rect) == 1 && rect && rect->right - rect->left == width &&
             rect->bottom - rect->top == height,
         "VST2: effEditGetRect answers the editor's size");
-  // The host's idle calls until done or ms have passed.
-  auto idleUntil = [&](const std::function<bool()>& done, int ms) {
-    const uint64_t end = nowMs() + static_cast<uint64_t>(ms);
-    while (!done() && nowMs() < end) {
+  // The host's idle calls until done (at most the patience).
+  auto idleUntil = [&](const std::function<bool()>& done) {
+    await([&] {
       call(effEditIdle);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return done();
+    });
   };
   for (int round = 0; round < 2; ++round) {
     const std::string r = round ? " (opened again: the same editor)" : "";
     check(call(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(display.window))) == 1 &&
               display.children().size() == 1,
           "VST2: effEditOpen embeds the editor in the host's window" + r);
-    idleUntil([] { return false; }, 100);
-    auto px = display.grab();
-    check(gLayout ? at(px, display, kBackX, kBackY) == kBack : drawn(px, display, width, height),
-          "VST2: the editor is drawn" + r);
+    auto shown = [&](const std::vector<uint32_t>& px) {
+      return gLayout ? at(px, display, kBackX, kBackY) == kBack : drawn(px, display, width, height);
+    };
+    idleUntil([&] { return shown(display.grab()); });
+    check(shown(display.grab()), "VST2: the editor is drawn" + r);
     // The button (bypass, the first VST2 parameter) clicked: an edit the host sees.
     if (gLayout) {
       const int before = gVst2.automates;
       const float bypassBefore = e->getParameter(e, 0);
       display.click(kButtonX, kButtonY);
-      idleUntil([&] { return gVst2.ends >= round + 1; }, 3000);
+      idleUntil([&] { return gVst2.ends >= round + 1; });
       check(gVst2.begins == round + 1 && gVst2.ends == round + 1 && gVst2.automates > before &&
                 e->getParameter(e, 0) != bypassBefore,
             "VST2: a click in the editor reaches the host as beginEdit, automation and endEdit" + r);
@@ -661,7 +628,22 @@ struct Host {
 
   void* parent() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(display.window)); }
   // Nothing of an editor left with the run loop: no descriptor, only the host's own timers.
-  bool nothingRegistered() const { return loop.fds.empty() && loop.timers.size() == hostTimers; }
+  bool nothingRegistered() const { return loop.fdCount() == 0 && loop.timerCount() == hostTimers; }
+  // Until the editor has taken all the input sent so far: the server has made its events,
+  // the editor has read its descriptor dry, and then its timers have come round once, for
+  // events it read while it waited for a reply (the toolkit's service timer runs every
+  // 16 ms; a timer due within the run is called before the run ends, however late).
+  void settle() {
+    display.sync();
+    const uint64_t end = nowMs() + kPatienceMs;
+    while (loop.run(0) > 0 && nowMs() < end) {
+    }
+    loop.runFor(40);
+  }
+  // Until the editor's pixel (ex, ey) is the colour wanted.
+  void awaitColour(int ex, int ey, uint32_t want) {
+    loop.runUntil([&] { return at(display.grab(), display, ex, ey) == want; });
+  }
   // The view given the host's run loop as its frame and attached to the host window.
   tresult attach(IPlugView* view) {
     view->setFrame(&loop);
@@ -714,14 +696,22 @@ IPlugView* openEditor(Host& h) {
   int gx = -1, gy = -1, gw = 0, gh = 0;
   check(kids.size() == 1 && h.display.geometry(kids[0], gx, gy, gw, gh) && gx == 0 && gy == 0 && gw == W && gh == H,
         "one child window of the editor's size at the parent's origin");
-  check(h.loop.fds.size() == 1, "the X connection's descriptor is registered with the host's run loop");
-  check(h.loop.timers.size() > h.hostTimers, "the editor's timers are registered with the host's run loop");
+  check(h.loop.fdCount() == 1, "the X connection's descriptor is registered with the host's run loop");
+  check(h.loop.timerCount() > h.hostTimers, "the editor's timers are registered with the host's run loop");
   return view;
+}
+
+// Something drawn in the editor's area; with the test module, its background, the knob at
+// its first value and the button off.
+bool showsFirstPicture(const Host& h, const std::vector<uint32_t>& px) {
+  if (!gLayout) return drawn(px, h.display, h.W, h.H);
+  return at(px, h.display, kBackX, kBackY) == kBack && at(px, h.display, kKnobX, kKnobY) == knobFrame(0.5) &&
+         at(px, h.display, kButtonX, kButtonY) == kButtonOff;
 }
 
 void checkFirstPicture(Host& h, const std::string& screenshot) {
   Display& display = h.display;
-  h.loop.runFor(200);
+  h.loop.runUntil([&] { return showsFirstPicture(h, display.grab()); });
   auto px = display.grab();
   check(!px.empty(), "the host window can be read back");
   if (!screenshot.empty()) check(display.savePNG(px, screenshot), "screenshot saved to " + screenshot);
@@ -759,18 +749,17 @@ void runUntilEditEnds(Host& h, ParamID id) {
 // Press, move out of the knob and out of the window, release outside the knob.
 void checkKnobDrag(Host& h) {
   Display& display = h.display;
-  HostRunLoop& loop = h.loop;
   h.handler.reset();
   display.moveTo(kKnobX, kKnobY);
-  loop.runFor(30);
+  h.settle();
   display.press(1);
-  loop.runFor(30);
+  h.settle();
   display.moveTo(kKnobX, kKnobY - 25);
-  loop.runFor(30);
+  h.settle();
   display.moveTo(kKnobX, kKnobY - 100);  // above the editor's window
-  loop.runFor(30);
+  h.settle();
   display.moveTo(kKnobX, kKnobY - 50);
-  loop.runFor(30);
+  h.settle();
   display.releaseButton(1);
   runUntilEditEnds(h, kGain);
   const std::string dragEdits = kinds(h.handler.edits(), kGain);
@@ -783,7 +772,7 @@ void checkKnobDrag(Host& h) {
   for (auto& e : h.handler.edits())
     if (e.id == kGain && e.kind == ComponentHandler::Edit::Perform) lastPerform = e.value;
   check(std::fabs(lastPerform - 0.75) < 1e-6, "the last performEdit carries 0.75");
-  loop.runFor(40);
+  h.awaitColour(kKnobX, kKnobY, knobFrame(0.75));
   const auto px = display.grab();
   checkColour(px, display, kKnobX, kKnobY, knobFrame(0.75), "the knob is repainted at 0.75");
 }
@@ -799,7 +788,7 @@ void checkWheel(Host& h) {
 
 void checkHostChangeRepaints(Host& h) {
   h.ctrl->setParamNormalized(kGain, 0.0);
-  h.loop.runFor(40);
+  h.awaitColour(kKnobX, kKnobY, knobFrame(0.0));
   const auto px = h.display.grab();
   checkColour(px, h.display, kKnobX, kKnobY, knobFrame(0.0), "a host change of the gain repaints the knob");
 }
@@ -807,14 +796,13 @@ void checkHostChangeRepaints(Host& h) {
 // A click on the button, then Return on the focused button, from the keyboard and from the host.
 void checkButton(Host& h, IPlugView* view) {
   Display& display = h.display;
-  HostRunLoop& loop = h.loop;
   ComponentHandler& handler = h.handler;
   handler.reset();
   display.click(kButtonX, kButtonY);
   runUntilEditEnds(h, kBypass);
   check(h.ctrl->getParamNormalized(kBypass) == 1.0 && kinds(handler.edits(), kBypass) == "bpe",
         "a click switches the button on (" + kinds(handler.edits(), kBypass) + ")");
-  loop.runFor(40);
+  h.awaitColour(kButtonX, kButtonY, kButtonOn);
   const auto px = display.grab();
   check(at(px, display, kButtonX, kButtonY) == kButtonOn, "the button is repainted on");
   handler.reset();
@@ -831,16 +819,15 @@ void checkButton(Host& h, IPlugView* view) {
 // A drag from the editor's centre; whatever edits it makes are bracketed.
 void checkDragBracketed(Host& h) {
   Display& display = h.display;
-  HostRunLoop& loop = h.loop;
   h.handler.reset();
   display.moveTo(h.W / 2, h.H / 2);
-  loop.runFor(30);
+  h.settle();
   display.press(1);
-  loop.runFor(30);
+  h.settle();
   display.moveTo(h.W / 2, h.H / 2 - 30);
-  loop.runFor(30);
+  h.settle();
   display.releaseButton(1);
-  loop.runFor(100);
+  h.settle();
   bool bracketed = true;
   for (auto& e : h.handler.edits()) {
     const std::string k = kinds(h.handler.edits(), e.id);
@@ -869,16 +856,16 @@ void clickEveryControl(Host& h, const Options& o) {
     if (!settable.count(control.tag) || control.w <= 0 || control.h <= 0) continue;
     const int before = dialogs.started();
     display.moveTo(control.x + control.w / 2, control.y + control.h / 2);
-    loop.runFor(20);
+    h.settle();
     display.press(1);
     display.releaseButton(1);
-    loop.runFor(150);
+    h.settle();
     // The dialog runs as a process of its own, which notes its start when the machine
     // gets to it: the control that opens one is given the time.
-    if (control.tag == o.dialogTag) loop.runUntil([&] { return dialogs.started() > before; }, 5000);
-    // A dialog that started ends (cancelled) and the editor takes its end; a second one,
-    // started by the same click, has had the time to note its start too.
-    if (dialogs.started() > before) loop.runFor(800);
+    if (control.tag == o.dialogTag) loop.runUntil([&] { return dialogs.started() > before; });
+    // Every dialog the click started ends (cancelled) and the editor takes its end; by then
+    // each has noted its start.
+    loop.runUntil([] { return !DialogProbe::running(); });
     const int opened = dialogs.started() - before;
     ++clicks;
     total += opened;
@@ -892,8 +879,9 @@ void clickEveryControl(Host& h, const Options& o) {
   }
   check(probing && clicks > 0,
         "a click on each of the " + std::to_string(clicks) + " parameter controls the UI description lays out");
-  // A dialog that noted its start only after its click was counted shows here.
+  // A dialog that a timer of the editor started after its click was counted shows here.
   loop.runFor(500);
+  loop.runUntil([] { return !DialogProbe::running(); });
   check(dialogs.started() == total, "every dialog started within its click's time (" +
                                         std::to_string(dialogs.started()) + " started, " + std::to_string(total) +
                                         " counted)");
@@ -961,11 +949,11 @@ void checkTwoEditors(Host& h) {
   IPlugView* first = h.ctrl->createView(Vst::ViewType::kEditor);
   IPlugView* second = h.ctrl->createView(Vst::ViewType::kEditor);
   check(h.attach(first) == kResultOk && h.attach(second) == kResultOk && h.display.children().size() == 2 &&
-            loop.fds.size() == 2,
+            loop.fdCount() == 2,
         "two editors open side by side, each with its own window and descriptor");
   loop.runFor(60);
   h.closeView(second);
-  check(tickerRepaints(h) && loop.fds.size() == 1 && loop.timers.size() > h.hostTimers,
+  check(tickerRepaints(h) && loop.fdCount() == 1 && loop.timerCount() > h.hostTimers,
         "after the later editor closes, the earlier one's timers still run");
   h.closeView(first);
   check(h.display.awaitChildren(0) && h.nothingRegistered(), "and both close cleanly");
@@ -979,19 +967,19 @@ void checkCloseFromDueTimer(Host& h, ActionTimer& closer) {
   loop.runFor(60);
   std::vector<L::ITimerHandler*> stale;
   std::vector<L::IEventHandler*> staleFds;
-  for (auto& t : loop.timers)
-    if (t.handler != &closer) {
-      t.handler->addRef();
-      stale.push_back(t.handler);
+  for (auto* t : loop.timerHandlers())
+    if (t != &closer) {
+      t->addRef();
+      stale.push_back(t);
     }
-  for (auto& f : loop.fds) {
-    f.handler->addRef();
-    staleFds.push_back(f.handler);
+  for (auto* f : loop.eventHandlers()) {
+    f->addRef();
+    staleFds.push_back(f);
   }
   closer.action = [&] { h.closeView(view); };
   closer.armed = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(80));  // every timer is due now
-  loop.dispatchDueTimers();
+  loop.fireDueTimers();
   check(view == nullptr && h.nothingRegistered(),
         "closing from a host timer while the editor's timers are due unregisters them");
   // A careless host that calls handlers it no longer has registered: nothing happens.
@@ -1015,16 +1003,19 @@ void checkWithoutRunLoop(Host& h) {
   IPlugView* view = h.ctrl->createView(Vst::ViewType::kEditor);
   check(h.attach(view) == kResultOk && h.nothingRegistered(),
         "without a host run loop the editor opens and registers nothing");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Nothing to run: the editor painted when it was attached, the server shows it.
+  auto shown = [&](const std::vector<uint32_t>& px) {
+    return gLayout ? at(px, display, kKnobX, kKnobY) == knobFrame(0.5) && at(px, display, kBackX, kBackY) == kBack
+                   : drawn(px, display, h.W, h.H);
+  };
+  await([&] { return shown(display.grab()); });
   auto px = display.grab();
-  check(gLayout ? at(px, display, kKnobX, kKnobY) == knobFrame(0.5) && at(px, display, kBackX, kBackY) == kBack
-                : drawn(px, display, h.W, h.H),
-        "without a host run loop the editor's picture is on screen");
+  check(shown(px), "without a host run loop the editor's picture is on screen");
   if (gLayout) {
     h.ctrl->setParamNormalized(kGain, 1.0);
     ViewRect ignored{};
     view->getSize(&ignored);  // any call from the host lets the editor catch up
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    await([&] { return at(display.grab(), display, kKnobX, kKnobY) == knobFrame(1.0); });
     px = display.grab();
     check(at(px, display, kKnobX, kKnobY) == knobFrame(1.0),
           "without a host run loop a host call repaints what changed");
@@ -1076,7 +1067,7 @@ int runEditorMode(int argc, char** argv) {
   HostRunLoop loop;
   ActionTimer closer;
   loop.registerTimer(&closer, 1);
-  Host host{ctrl, inst->handler(), display, loop, loop.timers.size()};
+  Host host{ctrl, inst->handler(), display, loop, loop.timerCount()};
 
   IPlugView* view = openEditor(host);
   if (!view) return 1;

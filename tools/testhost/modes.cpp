@@ -112,10 +112,11 @@ void midiEvents(Session& s, const std::vector<MidiMessage>& msgs, size_t& next, 
   }
 }
 
-}  // namespace
+//------------------------------------------------------------------------
+// The render mode's steps, in the order they run.
 
-int runRenderMode(int argc, char** argv) {
-  std::vector<std::string> pos;
+struct RenderOptions {
+  std::vector<std::string> pos;  // the bundle, the input ('-': silence), the output
   double rate = 0;
   int block = 512;
   bool notes = false;
@@ -126,38 +127,42 @@ int runRenderMode(int argc, char** argv) {
   std::string statePath;
   ParamList params;
   std::vector<TimedParam> timed;
+};
+
+// 0 when the arguments make a render; else the mode's exit code, the reason printed.
+int parseRenderOptions(int argc, char** argv, RenderOptions& o) {
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--param-at" && i + 1 < argc) {
-      if (!parseTimedParam(argv[++i], timed)) {
+      if (!parseTimedParam(argv[++i], o.timed)) {
         std::fprintf(stderr, "render: --param-at wants seconds:id=value with value in [0,1], got %s\n", argv[i]);
         return 2;
       }
     } else if (a == "--state" && i + 1 < argc)
-      statePath = argv[++i];
+      o.statePath = argv[++i];
     else if (a == "--all-buses")
-      allBuses = true;
+      o.allBuses = true;
     else if (a == "--rate" && i + 1 < argc)
-      rate = std::atof(argv[++i]);
+      o.rate = std::atof(argv[++i]);
     else if (a == "--block" && i + 1 < argc)
-      block = std::atoi(argv[++i]);
+      o.block = std::atoi(argv[++i]);
     else if (a == "--param" && i + 1 < argc) {
-      if (!parseParam(argv[++i], params)) {
+      if (!parseParam(argv[++i], o.params)) {
         std::fprintf(stderr, "render: --param wants id=value with value in [0,1], got %s\n", argv[i]);
         return 2;
       }
     } else if (a == "--notes")
-      notes = true;
+      o.notes = true;
     else if (a == "--seconds" && i + 1 < argc)
-      seconds = std::atof(argv[++i]);
+      o.seconds = std::atof(argv[++i]);
     else if (a == "--midi" && i + 1 < argc)
-      midiPath = argv[++i];
+      o.midiPath = argv[++i];
     else if (a == "--pcm16")
-      pcm16 = true;
+      o.pcm16 = true;
     else
-      pos.push_back(a);
+      o.pos.push_back(a);
   }
-  if (pos.size() != 3 || block < 1 || block > 65536) {
+  if (o.pos.size() != 3 || o.block < 1 || o.block > 65536) {
     std::fprintf(
         stderr,
         "usage: qx_testhost render <bundle> <in.wav|-> <out.wav> [--rate R] [--block B] [--param id=value ...]\n"
@@ -170,111 +175,156 @@ int runRenderMode(int argc, char** argv) {
         "  --state writes the processor's state after the render\n");
     return 2;
   }
-  WavData input;
+  return 0;
+}
+
+// The MIDI file's messages and the input: the file, or silence as long as asked (by default
+// the MIDI file and two seconds of release). The rate, unless asked, is the input's.
+bool readRenderInput(RenderOptions& o, WavData& input, std::vector<MidiMessage>& midi) {
   std::string err;
-  std::vector<MidiMessage> midi;
-  if (!midiPath.empty() && !readMidiFile(midiPath, midi, err)) {
+  if (!o.midiPath.empty() && !readMidiFile(o.midiPath, midi, err)) {
     std::fprintf(stderr, "render: %s\n", err.c_str());
-    return 1;
+    return false;
   }
-  if (seconds < 0) seconds = midi.empty() ? 0 : midi.back().seconds + 2.0;  // the file and two seconds of release
-  if (pos[1] == "-") {
-    input.sampleRate = rate > 0 ? rate : 48000;
-    const auto frames = static_cast<size_t>(std::max(0.0, seconds) * input.sampleRate);
+  if (o.seconds < 0) o.seconds = midi.empty() ? 0 : midi.back().seconds + 2.0;
+  if (o.pos[1] == "-") {
+    input.sampleRate = o.rate > 0 ? o.rate : 48000;
+    const auto frames = static_cast<size_t>(std::max(0.0, o.seconds) * input.sampleRate);
     input.channels.assign(2, std::vector<float>(frames, 0.f));
-  } else if (!readWav(pos[1], input, err)) {
+  } else if (!readWav(o.pos[1], input, err)) {
     std::fprintf(stderr, "render: %s\n", err.c_str());
-    return 1;
+    return false;
   }
-  if (rate <= 0) rate = input.sampleRate;
-  auto m = Module::load(pos[0], err);
-  if (!m) {
+  if (o.rate <= 0) o.rate = input.sampleRate;
+  return true;
+}
+
+// The bundle's first audio class, made (the module outlives the instance).
+struct RenderPlugin {
+  std::unique_ptr<Module> module;
+  std::unique_ptr<Instance> inst;
+};
+
+bool loadRenderPlugin(const std::string& bundle, RenderPlugin& p) {
+  std::string err;
+  p.module = Module::load(bundle, err);
+  if (!p.module) {
     std::fprintf(stderr, "render: %s\n", err.c_str());
-    return 1;
+    return false;
   }
-  const ClassRecord* cls = firstAudioClass(*m);
+  const ClassRecord* cls = firstAudioClass(*p.module);
   if (!cls) {
     std::fprintf(stderr, "render: no audio module class\n");
-    return 1;
+    return false;
   }
-  auto inst = Instance::create(*m, *cls, err);
-  if (!inst) {
+  p.inst = Instance::create(*p.module, *cls, err);
+  if (!p.inst) {
     std::fprintf(stderr, "render: %s\n", err.c_str());
+    return false;
+  }
+  return true;
+}
+
+IPtr<IMidiMapping> midiMapping(IEditController* controller) {
+  void* p = nullptr;
+  if (controller->queryInterface(IMidiMapping::iid, &p) == kResultOk && p) return owned(static_cast<IMidiMapping*>(p));
+  return nullptr;
+}
+
+// (bus, channel) of each written channel: the first output bus's, or every bus's in turn.
+std::vector<std::pair<int32, int32>> writtenChannels(Session& s, bool allBuses) {
+  std::vector<std::pair<int32, int32>> written;
+  for (int32 b = 0; b < (allBuses ? s.out.busCount() : std::min<int32>(1, s.out.busCount())); ++b)
+    for (int32 c = 0; c < s.out.channels(b); ++c) written.push_back({b, c});
+  return written;
+}
+
+// The input through the plug-in block by block, with the values, notes and MIDI messages
+// each block holds; the written channels appended to output. False when process fails
+// (reported).
+bool renderBlocks(Session& s, Instance& inst, const RenderOptions& o, const WavData& input,
+                  const std::vector<MidiMessage>& midi, IMidiMapping* mapping,
+                  const std::vector<std::pair<int32, int32>>& written, WavData& output) {
+  const double rate = o.rate;
+  const int block = o.block;
+  size_t nextMidi = 0;
+  output.sampleRate = rate;
+  output.channels.assign(written.size(), {});
+  const int64_t frames = input.frames();
+  for (int64_t done = 0; done < frames; done += block) {
+    const int32 n = static_cast<int32>(std::min<int64_t>(block, frames - done));
+    s.clearLists();
+    if (done == 0)
+      for (auto& [id, v] : o.params) s.inParams.add(id, 0, v);
+    for (const TimedParam& t : o.timed) {
+      const auto at = static_cast<int64_t>(t.seconds * rate);
+      if (at < done || at >= done + n) continue;
+      inst.controller()->setParamNormalized(t.id, t.value);
+      s.inParams.add(t.id, 0, t.value);
+    }
+    if (s.in.busCount() > 0)
+      for (int32 c = 0; c < s.in.channels(0); ++c) {
+        const auto& src = input.channels[static_cast<size_t>(c) % input.channels.size()];
+        std::copy(src.begin() + done, src.begin() + done + n, s.in.channel32(0, c));
+      }
+    if (o.notes && !s.layout.eventIn.empty()) patternEvents(s, done, n);
+    if (!midi.empty()) midiEvents(s, midi, nextMidi, done, n, mapping);
+    if (s.process(n, false) != kResultOk) {
+      std::fprintf(stderr, "render: process failed at frame %lld\n", (long long)done);
+      return false;
+    }
+    for (size_t c = 0; c < written.size(); ++c) {
+      const auto [bus, ch] = written[c];
+      output.channels[c].insert(output.channels[c].end(), s.out.channel32(bus, ch), s.out.channel32(bus, ch) + n);
+    }
+  }
+  return true;
+}
+
+// The output file, and the processor's state when asked. False when either cannot be
+// written (reported).
+bool writeRenderResults(const RenderOptions& o, const WavData& output, Instance& inst) {
+  std::string err;
+  if (!writeWav(o.pos[2], output, o.pcm16 ? WavFormat::Pcm16 : WavFormat::Float32, err)) {
+    std::fprintf(stderr, "render: %s\n", err.c_str());
+    return false;
+  }
+  if (o.statePath.empty()) return true;
+  std::vector<uint8_t> state;
+  FILE* f = getComponentState(inst.component(), state) ? std::fopen(o.statePath.c_str(), "wb") : nullptr;
+  const bool ok = f && std::fwrite(state.data(), 1, state.size(), f) == state.size();
+  if (!ok) std::fprintf(stderr, "render: cannot write the state to %s\n", o.statePath.c_str());
+  if (f) std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int runRenderMode(int argc, char** argv) {
+  RenderOptions o;
+  if (const int rc = parseRenderOptions(argc, argv, o)) return rc;
+  WavData input;
+  std::vector<MidiMessage> midi;
+  if (!readRenderInput(o, input, midi)) return 1;
+  RenderPlugin plugin;
+  if (!loadRenderPlugin(o.pos[0], plugin)) return 1;
+  Instance& inst = *plugin.inst;
+  Session s(inst);
+  if (s.start(o.rate, o.block) != kResultOk) {
+    std::fprintf(stderr, "render: the plug-in refused %g Hz / %d frames\n", o.rate, o.block);
     return 1;
   }
-  int rc = 0;
-  {
-    Session s(*inst);
-    if (s.start(rate, block) != kResultOk) {
-      std::fprintf(stderr, "render: the plug-in refused %g Hz / %d frames\n", rate, block);
-      return 1;
-    }
-    for (auto& [id, v] : params) inst->controller()->setParamNormalized(id, v);
-    IPtr<IMidiMapping> mapping;
-    {
-      void* p = nullptr;
-      if (inst->controller()->queryInterface(IMidiMapping::iid, &p) == kResultOk && p)
-        mapping = owned(static_cast<IMidiMapping*>(p));
-    }
-    size_t nextMidi = 0;
-    WavData output;
-    output.sampleRate = rate;
-    // (bus, channel) of each written channel.
-    std::vector<std::pair<int32, int32>> written;
-    for (int32 b = 0; b < (allBuses ? s.out.busCount() : std::min<int32>(1, s.out.busCount())); ++b)
-      for (int32 c = 0; c < s.out.channels(b); ++c) written.push_back({b, c});
-    const int32 outCh = static_cast<int32>(written.size());
-    if (outCh <= 0) {
-      std::fprintf(stderr, "render: the plug-in has no audio output\n");
-      return 1;
-    }
-    output.channels.assign(static_cast<size_t>(outCh), {});
-    const int64_t frames = input.frames();
-    for (int64_t done = 0; done < frames; done += block) {
-      const int32 n = static_cast<int32>(std::min<int64_t>(block, frames - done));
-      s.clearLists();
-      if (done == 0)
-        for (auto& [id, v] : params) s.inParams.add(id, 0, v);
-      for (const TimedParam& t : timed) {
-        const auto at = static_cast<int64_t>(t.seconds * rate);
-        if (at < done || at >= done + n) continue;
-        inst->controller()->setParamNormalized(t.id, t.value);
-        s.inParams.add(t.id, 0, t.value);
-      }
-      if (s.in.busCount() > 0)
-        for (int32 c = 0; c < s.in.channels(0); ++c) {
-          const auto& src = input.channels[static_cast<size_t>(c) % input.channels.size()];
-          std::copy(src.begin() + done, src.begin() + done + n, s.in.channel32(0, c));
-        }
-      if (notes && !s.layout.eventIn.empty()) patternEvents(s, done, n);
-      if (!midi.empty()) midiEvents(s, midi, nextMidi, done, n, mapping.get());
-      if (s.process(n, false) != kResultOk) {
-        std::fprintf(stderr, "render: process failed at frame %lld\n", (long long)done);
-        rc = 1;
-        break;
-      }
-      for (int32 c = 0; c < outCh; ++c) {
-        const auto [bus, ch] = written[static_cast<size_t>(c)];
-        output.channels[static_cast<size_t>(c)].insert(output.channels[static_cast<size_t>(c)].end(),
-                                                       s.out.channel32(bus, ch), s.out.channel32(bus, ch) + n);
-      }
-    }
-    s.stop();
-    if (rc == 0 && !writeWav(pos[2], output, pcm16 ? WavFormat::Pcm16 : WavFormat::Float32, err)) {
-      std::fprintf(stderr, "render: %s\n", err.c_str());
-      rc = 1;
-    }
-    if (rc == 0 && !statePath.empty()) {
-      std::vector<uint8_t> state;
-      FILE* f = getComponentState(inst->component(), state) ? std::fopen(statePath.c_str(), "wb") : nullptr;
-      if (!f || std::fwrite(state.data(), 1, state.size(), f) != state.size()) {
-        std::fprintf(stderr, "render: cannot write the state to %s\n", statePath.c_str());
-        rc = 1;
-      }
-      if (f) std::fclose(f);
-    }
+  for (auto& [id, v] : o.params) inst.controller()->setParamNormalized(id, v);
+  const IPtr<IMidiMapping> mapping = midiMapping(inst.controller());
+  const auto written = writtenChannels(s, o.allBuses);
+  if (written.empty()) {
+    std::fprintf(stderr, "render: the plug-in has no audio output\n");
+    return 1;
   }
-  return rc;
+  WavData output;
+  const bool rendered = renderBlocks(s, inst, o, input, midi, mapping.get(), written, output);
+  s.stop();
+  return rendered && writeRenderResults(o, output, inst) ? 0 : 1;
 }
 
 bool benchBundle(const std::string& bundle, const ParamList& params, int runs, double secondsPerRun, BenchResult& out,
