@@ -337,6 +337,26 @@ std::vector<float> renderNoise(Instance& inst, double rate, int32 block, int32 f
   return out;
 }
 
+// Sending `values` in the first block changes no sample: `quiet`, sent nothing, and `sent`
+// render the same noise bit for bit. `who` says whose values they are in the report.
+void expectValuesChangeNoSample(Check& c, Instance& quiet, Instance& sent,
+                                const std::vector<std::pair<ParamID, ParamValue>>& values, uint64_t seed,
+                                const char* who) {
+  bool okQuiet = false, okSent = false;
+  const int32 frames = 32768;  // longer than the longest delay a fresh effect starts with
+  const auto a = renderNoise(quiet, 44100, 512, frames, seed, &okQuiet);
+  const auto b = renderNoise(sent, 44100, 512, frames, seed, &okSent, values);
+  if (!c.expect(okQuiet && okSent, "render failed")) return;
+  std::size_t differ = 0, first = a.size();
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+      if (differ++ == 0) first = i;
+    }
+  c.expect(a.size() == b.size() && differ == 0,
+           fmt("sending the %zu values %s changes %zu of %zu output samples (the first at %zu)", values.size(), who,
+               differ, a.size(), first));
+}
+
 // Edits a controller reports must come as beginEdit, performEdit…, endEdit per parameter,
 // with values a parameter can hold.
 void checkEdits(Check& c, Instance& in) {
@@ -1578,19 +1598,7 @@ void ClassChecks::freshController(Check& c) {
   if (!isEffect(scanBuses(in->component()))) return;
   auto sent = make(c);
   if (!sent) return;
-  bool okQuiet = false, okSent = false;
-  const int32 frames = 32768;  // longer than the longest delay a fresh effect starts with
-  const auto quiet = renderNoise(*in, 44100, 512, frames, 53, &okQuiet);
-  const auto withShown = renderNoise(*sent, 44100, 512, frames, 53, &okSent, shown);
-  if (!c.expect(okQuiet && okSent, "render failed")) return;
-  std::size_t differ = 0, first = quiet.size();
-  for (std::size_t i = 0; i < quiet.size() && i < withShown.size(); ++i)
-    if (std::memcmp(&quiet[i], &withShown[i], sizeof(float)) != 0) {
-      if (differ++ == 0) first = i;
-    }
-  c.expect(quiet.size() == withShown.size() && differ == 0,
-           fmt("sending the %zu values a fresh controller shows changes %zu of %zu output samples (the first at %zu)",
-               shown.size(), differ, quiet.size(), first));
+  expectValuesChangeNoSample(c, *in, *sent, shown, 53, "a fresh controller shows");
 }
 
 // A host that fills its list of values from each parameter's declared default, hands the
@@ -1639,19 +1647,7 @@ void ClassChecks::valuesReadOnlyWhenAsked(Check& c) {
   c.expect(setComponentStateBytes(in->component(), state) == kResultOk &&
                setComponentStateBytes(other->component(), state) == kResultOk,
            "setState of the processor's own state refused");
-  bool okQuiet = false, okSent = false;
-  const int32 frames = 32768;  // longer than the longest delay a fresh effect starts with
-  const auto quiet = renderNoise(*in, 44100, 512, frames, 59, &okQuiet);
-  const auto withShown = renderNoise(*other, 44100, 512, frames, 59, &okSent, sent);
-  if (!c.expect(okQuiet && okSent, "render failed")) return;
-  std::size_t differ = 0, first = quiet.size();
-  for (std::size_t i = 0; i < quiet.size() && i < withShown.size(); ++i)
-    if (std::memcmp(&quiet[i], &withShown[i], sizeof(float)) != 0) {
-      if (differ++ == 0) first = i;
-    }
-  c.expect(quiet.size() == withShown.size() && differ == 0,
-           fmt("sending the %zu values the host shows changes %zu of %zu output samples (the first at %zu)",
-               sent.size(), differ, quiet.size(), first));
+  expectValuesChangeNoSample(c, *in, *other, sent, 59, "the host shows");
 }
 
 // Automatable parameters whose value the component's state does not carry (a switch the
