@@ -1,6 +1,8 @@
 // The callbacks owed to the host, collected per thread while a dispatcher call runs.
 #include "platform/vst2/host_calls.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace Steinberg {
@@ -8,17 +10,44 @@ namespace Vst {
 namespace vst2 {
 
 namespace {
-// The collecting Scopes of the calling thread, innermost first (through Scope::outer).
-thread_local HostLine::Scope* tScopes = nullptr;
+
+// The collecting Scopes of the calling thread, innermost first (through Scope::outer). A
+// thread-specific key rather than a thread_local: a module's thread_local lives in the
+// dynamic TLS of the host's threads, which leak checkers cannot walk while a module stays
+// loaded. One key for the module, given back when it is unloaded.
+class ThreadScopes {
+ public:
+  ThreadScopes() { usable = pthread_key_create(&key, nullptr) == 0; }
+  ~ThreadScopes() {
+    if (usable) pthread_key_delete(key);
+  }
+  ThreadScopes(const ThreadScopes&) = delete;
+  ThreadScopes& operator=(const ThreadScopes&) = delete;
+  HostLine::Scope* get() const { return usable ? static_cast<HostLine::Scope*>(pthread_getspecific(key)) : nullptr; }
+  // Without a key (none left in the process) nothing is collected: callbacks go out at once.
+  void set(HostLine::Scope* s) const {
+    if (usable) pthread_setspecific(key, s);
+  }
+
+ private:
+  pthread_key_t key{};
+  bool usable = false;
+};
+
+const ThreadScopes& threadScopes() {
+  static const ThreadScopes scopes;
+  return scopes;
+}
+
 }  // namespace
 
-HostLine::Scope::Scope(HostLine& line, Kind kind) : line(line), outer(tScopes) {
+HostLine::Scope::Scope(HostLine& line, Kind kind) : line(line), outer(threadScopes().get()) {
   if (kind == kJoin) joined = innermost(&line);
-  tScopes = this;
+  threadScopes().set(this);
 }
 
 HostLine::Scope::~Scope() {
-  tScopes = outer;
+  threadScopes().set(outer);
   if (!joined && !dropped) deliver();
 }
 
@@ -33,7 +62,7 @@ void HostLine::Scope::deliver() {
 }
 
 HostLine::Scope* HostLine::innermost(const HostLine* line) {
-  for (Scope* s = tScopes; s; s = s->outer)
+  for (Scope* s = threadScopes().get(); s; s = s->outer)
     if (&s->line == line) return s->joined ? s->joined : s;
   return nullptr;
 }
